@@ -1,0 +1,78 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parser/model.hpp"
+#include "text/ordered_map.hpp"
+#include "yaml/value.hpp"
+
+namespace morvane::generators {
+
+struct ColumnInfo {
+    std::string name;
+    std::string type;  // never with " NOT NULL"
+    bool nullable = true;
+    bool primary_key = false;
+};
+
+struct ForeignKeyInfo {
+    std::string name;
+    std::string column;
+    std::string reference_table;
+    std::string reference_column;
+};
+
+struct IndexInfo {
+    std::string name;
+    std::string table;
+    std::string column;
+};
+
+// Turns one logical entity into the physical table of one dialect: the DDL script and the same
+// facts as metadata. All logic lives here; a dialect only supplies map_type.
+class BaseGenerator {
+public:
+    // `naming` is the value under the naming standard's `naming` key, normally a mapping; anything
+    // else, or a missing or non-text entry, yields the defaults.
+    explicit BaseGenerator(text::OrderedMap abbreviations = {}, yaml::Value naming = {});
+    virtual ~BaseGenerator() = default;
+
+    // Writes script(model) to `output_path`, creating missing folders, and returns the path.
+    std::filesystem::path generate(const parser::LogicalModel& model,
+                                   const std::filesystem::path& output_path) const;
+    // The whole script text, ending in a line feed. Throws Error when a field that must be text
+    // holds another kind of value.
+    std::string script(const parser::LogicalModel& model) const;
+
+    std::string get_table_name(const parser::LogicalModel& model) const;
+    std::vector<ColumnInfo> get_columns(const parser::LogicalModel& model) const;
+    std::vector<std::string> get_primary_keys(const parser::LogicalModel& model) const;
+    std::vector<ForeignKeyInfo> get_foreign_keys(const parser::LogicalModel& model) const;
+    std::vector<IndexInfo> get_indexes(const parser::LogicalModel& model) const;
+
+    const text::OrderedMap abbreviations;
+    const yaml::Value naming;
+    const std::string primary_key_prefix;
+    const std::string primary_key_suffix;
+    const std::string foreign_key_prefix;
+    const std::string foreign_key_suffix;
+    const std::string index_prefix;
+    const std::string index_suffix;
+
+protected:
+    std::string get_naming_value(std::string_view section, std::string_view key,
+                                 std::string_view default_value) const;
+    static std::string build_constraint_name(std::string_view prefix, std::string_view suffix,
+                                             std::string_view base_name);
+    static std::string escape_comment(std::string_view value);
+    // The dialect's type text for a logical type; a null or non-text type takes the default.
+    virtual std::string map_type(const yaml::Value& logical_type) const = 0;
+    std::string format_identifier(std::string_view value) const;
+    static std::vector<std::string> split_tokens(std::string_view value);
+    static bool is_primary_key(const parser::Attribute& attribute);
+};
+
+}  // namespace morvane::generators

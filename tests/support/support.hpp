@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace morvane::testing {
+
+namespace stdfs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const stdfs::path& path() const { return m_path; }
+    // Writes `content` to `relative` under the folder, creating parent folders; returns the path.
+    stdfs::path write(const stdfs::path& relative, std::string_view content) const;
+
+private:
+    stdfs::path m_path;
+};
+
+std::string read_file(const stdfs::path& path);
+
+struct RunResult {
+    int status = -1;  // the exit status; -1 when the process did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs the built morvane with `args` in folder `cwd`, feeding `input` to its standard input.
+RunResult run_morvane(const std::vector<std::string>& args, const stdfs::path& cwd = ".",
+                      std::string_view input = "");
+
+// Every path below `root`, relative and sorted, folders with a trailing slash.
+std::vector<std::string> list_tree(const stdfs::path& root);
+
+}  // namespace morvane::testing
+
+// Expects `stmt` to throw `type` whose what() is exactly `msg`.
+#define EXPECT_THROW_MSG(stmt, type, msg)                                        \
+    do {                                                                         \
+        try {                                                                    \
+            stmt;                                                                \
+            ADD_FAILURE() << "expected " #type " with message: " << (msg);      \
+        } catch (const type& e) {                                                \
+            EXPECT_EQ(std::string(e.what()), std::string(msg));                  \
+        }                                                                        \
+    } while (0)
