@@ -13,6 +13,8 @@ packages=(
 
 missing=()
 for p in "${packages[@]}"; do
+  # A nodejs package from outside Debian ships its own npm and conflicts with Debian's.
+  [ "$p" = npm ] && command -v npm >/dev/null && continue
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
     missing+=("$p")
   fi
