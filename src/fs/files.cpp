@@ -1,13 +1,176 @@
 #include "fs/files.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
 #include "error.hpp"
+#include "text/utf8.hpp"
 
 namespace morvane::fs {
 
-std::string read_text(const stdfs::path&) { throw Error("read_text is not implemented yet"); }
-void write_text(const stdfs::path&, std::string_view) { throw Error("write_text is not implemented yet"); }
-stdfs::path resolve(const stdfs::path&) { throw Error("resolve is not implemented yet"); }
-bool exists(const stdfs::path&) { throw Error("exists is not implemented yet"); }
-stdfs::path data_dir() { throw Error("data_dir is not implemented yet"); }
+namespace {
+
+std::string os_reason(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+[[noreturn]] void fail_read(const stdfs::path& path, int error) {
+    throw Error("Cannot read " + path.string() + ": " + os_reason(error));
+}
+
+[[noreturn]] void fail_write(const stdfs::path& path, int error) {
+    throw Error("Cannot write " + path.string() + ": " + os_reason(error));
+}
+
+// Closes the descriptor on every way out.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    // Closes now so that a failing close (a full disk on some file systems) is seen.
+    int close() {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+  private:
+    int m_fd;
+};
+
+// The permission bits a new file gets under the current umask.
+mode_t new_file_mode() {
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
+}
+
+}  // namespace
+
+std::string read_text(const stdfs::path& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        fail_read(path, errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        fail_read(path, errno);
+    if (S_ISDIR(info.st_mode))
+        fail_read(path, EISDIR);
+
+    std::string bytes;
+    if (S_ISREG(info.st_mode) && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail_read(path, errno);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    text::check_utf8(bytes, path.string());
+    return bytes;
+}
+
+void write_text(const stdfs::path& path, std::string_view text) {
+    const stdfs::path folder = path.has_parent_path() ? path.parent_path() : stdfs::path(".");
+    std::error_code ec;
+    stdfs::create_directories(folder, ec);
+    if (ec)
+        fail_write(path, ec.value());
+
+    // A hidden name of fixed length: it stays within the name limit whatever the target's name,
+    // and no listing of model or script files picks it up.
+    std::string temp = (folder / ".morvane-tmp-XXXXXX").string();
+    Descriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        fail_write(path, errno);
+
+    auto abandon = [&](int error) {
+        ::unlink(temp.c_str());
+        fail_write(path, error);
+    };
+    // mkostemp makes the file private; give it the bits of the file it replaces, or those of a
+    // new file.
+    struct stat existing {};
+    const mode_t mode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+                            ? static_cast<mode_t>(existing.st_mode & 07777)
+                            : new_file_mode();
+    if (::fchmod(fd.get(), mode) != 0)
+        abandon(errno);
+
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd.get(), text.data() + written, text.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            abandon(errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (fd.close() != 0)
+        abandon(errno);
+    if (::rename(temp.c_str(), path.c_str()) != 0)
+        abandon(errno);
+}
+
+stdfs::path resolve(const stdfs::path& path) {
+    std::error_code ec;
+    // An empty path names the current folder, as "." does.
+    const stdfs::path absolute = stdfs::absolute(path.empty() ? stdfs::path(".") : path, ec);
+    if (ec)
+        throw Error("Cannot resolve " + path.string() + ": " + ec.message());
+
+    // Walk one part at a time: a part that exists is resolved with its links, so a later ".."
+    // climbs from where a link really leads; a missing part is kept as written.
+    stdfs::path current = absolute.root_path();
+    for (const stdfs::path& part : absolute.relative_path()) {
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            current = current.parent_path();
+            continue;
+        }
+        stdfs::path next = current / part;
+        if (stdfs::exists(next, ec)) {
+            stdfs::path real = stdfs::canonical(next, ec);
+            if (!ec)
+                next = std::move(real);
+        }
+        current = std::move(next);
+    }
+    return current;
+}
+
+bool exists(const stdfs::path& path) {
+    std::error_code ec;
+    return stdfs::exists(path, ec);
+}
+
+stdfs::path data_dir() {
+    std::error_code ec;
+    const stdfs::path program = stdfs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        throw Error("Cannot find the program's own folder: " + ec.message());
+    return program.parent_path().parent_path() / "share";
+}
 
 }  // namespace morvane::fs

@@ -1,14 +1,93 @@
 #include "text/unicode.hpp"
 
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/stringpiece.h>
+#include <unicode/uchar.h>
+
+#include <cstdint>
+#include <limits>
+
 #include "error.hpp"
+#include "text/utf8.hpp"
 
 namespace morvane::text {
 
-std::string to_upper(std::string_view) { throw Error("to_upper is not implemented yet"); }
-std::string to_lower(std::string_view) { throw Error("to_lower is not implemented yet"); }
-bool is_uppercase(char32_t) { throw Error("is_uppercase is not implemented yet"); }
-bool is_lowercase(char32_t) { throw Error("is_lowercase is not implemented yet"); }
-bool is_white_space(char32_t) { throw Error("is_white_space is not implemented yet"); }
-bool is_blank(std::string_view) { throw Error("is_blank is not implemented yet"); }
+namespace {
+
+bool is_ascii(std::string_view s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+enum class Case { upper, lower };
+
+std::string map_case(std::string_view utf8, Case to) {
+    std::string out;
+    if (is_ascii(utf8)) {
+        out.resize(utf8.size());
+        const char from_first = to == Case::upper ? 'a' : 'A';
+        for (std::size_t i = 0; i < utf8.size(); ++i) {
+            const char c = utf8[i];
+            out[i] = c >= from_first && c <= from_first + 25 ? static_cast<char>(c ^ 0x20) : c;
+        }
+        return out;
+    }
+    if (utf8.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        throw Error("Text too long to change its case");
+    // The root locale "" keeps the mapping the same on every machine: no Turkish dotless i, no
+    // Lithuanian dot rules. ICU appends the result straight into `out`.
+    icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(utf8.size()));
+    const icu::StringPiece piece(utf8.data(), static_cast<int32_t>(utf8.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    if (to == Case::upper) {
+        icu::CaseMap::utf8ToUpper("", 0, piece, sink, nullptr, status);
+    } else {
+        icu::CaseMap::utf8ToLower("", 0, piece, sink, nullptr, status);
+    }
+    if (U_FAILURE(status))
+        throw Error(std::string("Cannot change case: ") + u_errorName(status));
+    return out;
+}
+
+}  // namespace
+
+std::string to_upper(std::string_view utf8) {
+    return map_case(utf8, Case::upper);
+}
+std::string to_lower(std::string_view utf8) {
+    return map_case(utf8, Case::lower);
+}
+
+bool is_uppercase(char32_t c) {
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z';
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
+
+bool is_lowercase(char32_t c) {
+    if (c < 0x80)
+        return c >= 'a' && c <= 'z';
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+
+bool is_white_space(char32_t c) {
+    if (c < 0x80)
+        return c == ' ' || (c >= '\t' && c <= '\r');
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+}
+
+bool is_blank(std::string_view utf8) {
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const char32_t c = next_code_point(utf8, pos);
+        // The information separators U+001C..U+001F count as blank beside White_Space.
+        if (!is_white_space(c) && !(c >= 0x1C && c <= 0x1F))
+            return false;
+    }
+    return true;
+}
 
 }  // namespace morvane::text

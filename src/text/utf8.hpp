@@ -7,12 +7,18 @@
 
 namespace morvane::text {
 
-// Throws Error "<source> is not valid UTF-8 (line L, byte B)" (or similar wording that names the
-// place) when `bytes` holds a sequence that is not well-formed UTF-8: overlong forms, surrogates and
-// code points above U+10FFFF included.
+// Throws Error "<source> is not valid UTF-8: <problem> at line L, column C (byte offset B); save
+// the file as UTF-8" when `bytes` holds a sequence that is not well-formed UTF-8: overlong forms,
+// surrogates, code points above U+10FFFF and truncated sequences included. Lines and columns count
+// from 1, columns in characters; the byte offset counts from 0 and points at the sequence's start.
 void check_utf8(std::string_view bytes, std::string_view source);
 
-// The code points of valid UTF-8 text, and back.
+// The code point that starts at `pos` in `utf8`, advancing `pos` past it. An ill-formed sequence
+// yields U+FFFD and advances by at least one byte. `pos` must be below `utf8.size()`.
+char32_t next_code_point(std::string_view utf8, std::size_t& pos);
+
+// The code points of valid UTF-8 text, and back. Ill-formed input decodes to U+FFFD; surrogates and
+// values above U+10FFFF encode as U+FFFD.
 std::u32string decode_utf8(std::string_view utf8);
 void append_utf8(std::string& out, char32_t c);
 std::string encode_utf8(std::u32string_view text);
