@@ -4,7 +4,9 @@
 
 namespace morvane::cli {
 
-// The body of `morvane validate PATH`: prints its closing line on success; throws UsageError or Error.
+// The body of `morvane validate PATH`: reads the model file and prints "Validated model: <entity
+// name>" and "Attributes: <count>". Any failure on the way, printing included, throws UsageError
+// "Please specify the path, for example: morvane validate models/customer.yaml".
 void run_validate(const std::filesystem::path& path);
 
 }  // namespace morvane::cli
