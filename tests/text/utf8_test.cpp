@@ -1,0 +1,94 @@
+#include "text/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "error.hpp"
+#include "support/support.hpp"
+
+namespace morvane::text {
+namespace {
+
+TEST(CheckUtf8, AcceptsWellFormedText) {
+    const std::string_view cases[] = {
+        "",
+        "entity: Order\r\n",
+        std::string_view("a\0b", 3),
+        "caf\xc3\xa9",       // é
+        "\xe2\x82\xac",      // €
+        "\xed\x9f\xbf",      // U+D7FF, just below the surrogates
+        "\xee\x80\x80",      // U+E000, just above them
+        "\xf0\x9f\x98\x80",  // 😀
+        "\xf4\x8f\xbf\xbf",  // U+10FFFF
+        "abcdefgh\xc3\xa9ijklmnop",
+        "\xef\xbb\xbfwith a byte-order mark",
+    };
+    for (std::string_view in : cases)
+        EXPECT_NO_THROW(check_utf8(in, "models/order.yaml")) << in;
+}
+
+TEST(CheckUtf8, NamesTheProblemAndItsPlace) {
+    struct Case {
+        std::string_view in;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"\xff", "invalid byte 0xFF at line 1, column 1 (byte offset 0)"},
+        {"ab\x80", "invalid byte 0x80 at line 1, column 3 (byte offset 2)"},
+        {"\xf5\x80\x80\x80", "invalid byte 0xF5 at line 1, column 1 (byte offset 0)"},
+        {"\xc0", "invalid byte 0xC0 at line 1, column 1 (byte offset 0)"},
+        {"\xc0\xaf", "overlong encoding 0xC0 0xAF at line 1, column 1 (byte offset 0)"},
+        {"\xc1\xbf", "overlong encoding 0xC1 0xBF at line 1, column 1 (byte offset 0)"},
+        {"\xe0\x80\xaf", "overlong encoding 0xE0 0x80 0xAF at line 1, column 1 (byte offset 0)"},
+        {"\xf0\x8f\xbf\xbf",
+         "overlong encoding 0xF0 0x8F 0xBF 0xBF at line 1, column 1 (byte offset 0)"},
+        {"\xed\xa0\x80",
+         "encoded surrogate U+D800 (0xED 0xA0 0x80) at line 1, column 1 (byte offset 0)"},
+        {"\xed\xbf\xbf",
+         "encoded surrogate U+DFFF (0xED 0xBF 0xBF) at line 1, column 1 (byte offset 0)"},
+        {"\xf4\x90\x80\x80",
+         "code point above U+10FFFF (0xF4 0x90 0x80 0x80) at line 1, column 1 (byte offset 0)"},
+        {"x\xc3", "incomplete sequence 0xC3 at line 1, column 2 (byte offset 1)"},
+        {"\xe2\x82", "incomplete sequence 0xE2 0x82 at line 1, column 1 (byte offset 0)"},
+        {"\xe2\x82\x41", "incomplete sequence 0xE2 0x82 at line 1, column 1 (byte offset 0)"},
+        {"\xf0\x9f\x98 x",
+         "incomplete sequence 0xF0 0x9F 0x98 at line 1, column 1 (byte offset 0)"},
+        // Columns count characters, lines count line feeds.
+        {"entity: Order\nname: caf\xc3\xa9 \xff",
+         "invalid byte 0xFF at line 2, column 12 (byte offset 26)"},
+        {"a\r\n\r\n\xff", "invalid byte 0xFF at line 3, column 1 (byte offset 5)"},
+        {"abcdefgh\xff", "invalid byte 0xFF at line 1, column 9 (byte offset 8)"},
+        {"abcdefghijklmnop\n\xe2\x82\xac\xe2\x82\xac\xff",
+         "invalid byte 0xFF at line 2, column 3 (byte offset 23)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THROW_MSG(check_utf8(c.in, "models/order.yaml"), Error,
+                         "models/order.yaml is not valid UTF-8: " + std::string(c.want) +
+                             "; save the file as UTF-8");
+    }
+}
+
+TEST(Utf8Codec, DecodesAndEncodesCodePoints) {
+    const std::string_view utf8 = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80";
+    const std::u32string code_points = U"a\u00e9\u20ac\U0001F600";
+    EXPECT_EQ(decode_utf8(utf8), code_points);
+    EXPECT_EQ(encode_utf8(code_points), utf8);
+
+    std::size_t pos = 1;
+    EXPECT_EQ(next_code_point(utf8, pos), U'\u00e9');
+    EXPECT_EQ(pos, 3u);
+}
+
+TEST(Utf8Codec, ReplacesWhatCannotBeCoded) {
+    EXPECT_EQ(decode_utf8("a\xff"
+                          "b\xe2\x82"),
+              U"a\uFFFDb\uFFFD");
+    EXPECT_EQ(decode_utf8("\xed\xa0\x80"), U"\uFFFD");
+    const std::u32string bad = {U'a', char32_t(0xD800), char32_t(0x110000)};
+    EXPECT_EQ(encode_utf8(bad), "a\xef\xbf\xbd\xef\xbf\xbd");
+}
+
+}  // namespace
+}  // namespace morvane::text
