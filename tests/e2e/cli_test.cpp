@@ -1,1 +1,196 @@
 #include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/support.hpp"
+
+namespace morvane::testing {
+namespace {
+
+constexpr std::string_view k_help = R"(morvane CLI
+Usage: morvane [OPTIONS] [SUBCOMMAND]
+
+Options:
+  -h,--help                   Print this help message and exit
+  --version                   Show the installed version.
+
+Subcommands:
+  validate                    Validate a logical model YAML file.
+  init                        Initialize a new morvane project directory.
+  build                       Build a morvane project directory.
+  docs                        Generate HTML documentation for a morvane project.
+
+)";
+
+constexpr std::string_view k_validate_usage =
+    "Error: Please specify the path, for example: morvane validate models/customer.yaml\n";
+
+constexpr std::string_view k_customer = R"(entity: Customer
+description: A person or company that buys from us
+attributes:
+  - name: customer_id
+    type: identifier
+    primary_key: true
+  - name: name
+    type: text
+    required: true
+  - name: email
+relationships:
+  - entity: Order
+    type: one-to-many
+)";
+
+std::string joined(const std::vector<std::string>& args) {
+    std::string s;
+    for (const auto& a : args)
+        s += (s.empty() ? "" : " ") + a;
+    return s;
+}
+
+TEST(CliTest, NoCommandPrintsTheHelp) {
+    const RunResult r = run_morvane({});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, k_help);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(CliTest, VersionWinsOverTheNamedCommand) {
+    TempDir project;
+    project.write("morvane.yml", "dialects: [postgres]\n");
+    project.write("models/customer.yaml", k_customer);
+    const std::vector<std::string> before = list_tree(project.path());
+
+    const std::vector<std::string> cases[] = {
+        {"--version"},
+        {"--version", "build"},
+        {"--version", "build", "."},
+        {"--version", "docs"},
+        {"--version", "init", "fresh"},
+        {"--version", "validate", "models/customer.yaml"},
+    };
+    for (const auto& args : cases) {
+        const RunResult r = run_morvane(args, project.path());
+        EXPECT_EQ(r.status, 0) << joined(args);
+        EXPECT_EQ(r.out, "morvane 0.1.1\n") << joined(args);
+        EXPECT_EQ(r.err, "") << joined(args);
+    }
+    EXPECT_EQ(list_tree(project.path()), before);
+}
+
+TEST(CliTest, ValidatePrintsTheEntityAndItsAttributeCount) {
+    struct Case {
+        std::string_view model;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {k_customer, "Validated model: Customer\nAttributes: 3\n"},
+        {"entity: Customer\n", "Validated model: Customer\nAttributes: 0\n"},
+        {"entity: \"  Customer \"\nattributes: []\n",
+         "Validated model:   Customer \nAttributes: 0\n"},
+        {"entity: |\n  Customer\n", "Validated model: Customer\n\nAttributes: 0\n"},
+        {"entity: Kunde\nattributes:\n  - name: 1\n  - name: 2.5\n    type: 7\n  - {}\n",
+         "Validated model: Kunde\nAttributes: 3\n"},
+        {"\xEF\xBB\xBF"
+         "entity: Straße\n",
+         "Validated model: Straße\nAttributes: 0\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir project;
+        project.write("models/customer.yaml", c.model);
+        const RunResult r = run_morvane({"validate", "models/customer.yaml"}, project.path());
+        EXPECT_EQ(r.status, 0) << c.model;
+        EXPECT_EQ(r.out, c.want) << c.model;
+        EXPECT_EQ(r.err, "") << c.model;
+        EXPECT_EQ(list_tree(project.path()),
+                  (std::vector<std::string>{"models/", "models/customer.yaml"}))
+            << c.model;
+    }
+}
+
+TEST(CliTest, ValidateHasOneMessageForEveryFailure) {
+    TempDir project;
+    project.write("models/customer.yaml", k_customer);
+    project.write("models/latin1.yaml",
+                  "entity: Stra\xDF"
+                  "e\n");
+    project.write("models/syntax.yaml", "entity: [Customer\n");
+    project.write("models/two.yaml", "entity: A\n---\nentity: B\n");
+    project.write("models/no_entity.yaml", "attributes:\n  - name: id\n");
+    project.write("models/bad_attribute.yaml", "entity: Customer\nattributes:\n  - id\n");
+    project.write("models/bad_relationship.yaml", "entity: Customer\nrelationships: [Order]\n");
+    project.write("models/root_list.yaml", "- entity: Customer\n");
+
+    const std::string_view paths[] = {
+        "models/missing.yaml",       "models",
+        "models/latin1.yaml",        "models/syntax.yaml",
+        "models/two.yaml",           "models/no_entity.yaml",
+        "models/bad_attribute.yaml", "models/bad_relationship.yaml",
+        "models/root_list.yaml",     "",
+    };
+    for (std::string_view path : paths) {
+        const RunResult r = run_morvane({"validate", std::string(path)}, project.path());
+        EXPECT_EQ(r.status, 2) << path;
+        EXPECT_EQ(r.out, "") << path;
+        EXPECT_EQ(r.err, k_validate_usage) << path;
+    }
+}
+
+TEST(CliTest, CommandLineMistakesAreUsageErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string_view err;
+    };
+    const Case cases[] = {
+        {{"validate"}, "Error: path is required\n"},
+        {{"nosuch"}, "Error: The following argument was not expected: nosuch\n"},
+        {{"--bogus"}, "Error: The following argument was not expected: --bogus\n"},
+        {{"validate", "a.yaml", "b.yaml"},
+         "Error: The following argument was not expected: b.yaml\n"},
+        {{"validate", "a.yaml", "build"},
+         "Error: The following argument was not expected: build\n"},
+        {{"build", "--version"}, "Error: The following argument was not expected: --version\n"},
+        {{"build", "a", "b"}, "Error: The following argument was not expected: b\n"},
+        {{"--version=false"}, "Error: version was given a disallowed flag override\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir cwd;
+        const RunResult r = run_morvane(c.args, cwd.path());
+        EXPECT_EQ(r.status, 2) << joined(c.args);
+        EXPECT_EQ(r.out, "") << joined(c.args);
+        EXPECT_EQ(r.err, std::string(c.err) + "Run with --help for more information.\n")
+            << joined(c.args);
+        EXPECT_EQ(list_tree(cwd.path()), std::vector<std::string>{}) << joined(c.args);
+    }
+}
+
+TEST(CliTest, CommandHelpListsItsPathArgument) {
+    const RunResult validate = run_morvane({"validate", "--help"});
+    EXPECT_EQ(validate.status, 0);
+    EXPECT_EQ(validate.out, R"(Validate a logical model YAML file.
+Usage: morvane validate [OPTIONS] path
+
+Positionals:
+  path TEXT REQUIRED          The model file to check.
+
+Options:
+  -h,--help                   Print this help message and exit
+
+)");
+    const RunResult build = run_morvane({"build", "--help"});
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, R"(Build a morvane project directory.
+Usage: morvane build [OPTIONS] [path]
+
+Positionals:
+  path TEXT=.                 The project folder.
+
+Options:
+  -h,--help                   Print this help message and exit
+
+)");
+}
+
+}  // namespace
+}  // namespace morvane::testing

@@ -1,1 +1,376 @@
+#include "parser/model_parser.hpp"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "error.hpp"
+#include "support/support.hpp"
+#include "yaml/loader.hpp"
+
+namespace morvane::parser {
+namespace {
+
+constexpr std::string_view k_entity = "Model must include a non-empty 'entity' field";
+constexpr std::string_view k_attribute = "Each attribute must be a mapping";
+constexpr std::string_view k_relationship = "Each relationship must be a mapping";
+
+LogicalModel parse(std::string_view text) {
+    return ModelParser().parse_text(text);
+}
+
+// The message parse_text fails with, or "" when it succeeds.
+std::string failure(std::string_view text) {
+    try {
+        parse(text);
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// A value with its kind, so that a number 42 and the text "42" read differently.
+std::string show(const yaml::Value& v) {
+    switch (v.kind) {
+        case yaml::Kind::null:
+            return "null";
+        case yaml::Kind::text:
+            return '"' + v.scalar + '"';
+        case yaml::Kind::boolean:
+            return v.boolean ? "boolean true" : "boolean false";
+        case yaml::Kind::integer:
+            return "integer " + v.scalar;
+        case yaml::Kind::floating:
+            return "floating " + v.scalar;
+        case yaml::Kind::timestamp:
+            return "timestamp " + v.scalar;
+        case yaml::Kind::binary:
+            return "binary";
+        case yaml::Kind::sequence:
+            return "sequence of " + std::to_string(v.size());
+        case yaml::Kind::mapping:
+            return "mapping of " + std::to_string(v.size());
+    }
+    return "?";
+}
+
+std::string show(const Attribute& a) {
+    return "name=" + show(a.name) + " type=" + show(a.type) +
+           " required=" + (a.required ? "true" : "false") + " length=" + show(a.length) +
+           " primary_key=" + (a.primary_key ? "true" : "false") +
+           " description=" + show(a.description);
+}
+
+std::string show(const Relationship& r) {
+    return "entity=" + show(r.entity) + " type=" + show(r.type) +
+           " source_attribute=" + show(r.source_attribute) +
+           " target_attribute=" + show(r.target_attribute);
+}
+
+struct Case {
+    std::string_view in;
+    std::string_view want;
+};
+
+TEST(ModelParserTest, EmptyOrFalseDocumentsReadAsAnEmptyMapping) {
+    const std::string_view cases[] = {
+        "", "# only a comment\n", "---\n", "~", "null", "false", "0", "0.0", "\"\"", "[]", "{}",
+    };
+    for (std::string_view in : cases)
+        EXPECT_EQ(failure(in), k_entity) << in;
+}
+
+TEST(ModelParserTest, DocumentThatIsNoMappingFailsWithItsOwnMessage) {
+    const std::string_view cases[] = {"[Customer]", "Customer", "5", "true", "2024-01-31"};
+    for (std::string_view in : cases) {
+        const std::string want =
+            "line 1, column 1: The model must be a mapping of keys such as 'entity' and "
+            "'attributes', not " +
+            yaml::describe(yaml::load(in));
+        EXPECT_EQ(failure(in), want) << in;
+    }
+}
+
+TEST(ModelParserTest, EntityIsKeptExactlyAsWritten) {
+    const Case cases[] = {
+        {"entity: Customer", "Customer"},
+        {"entity: \"  Customer \"", "  Customer "},
+        {"entity: \"2024\"", "2024"},
+        {"entity: !!str 2024", "2024"},
+        {"entity: |\n  Customer\n", "Customer\n"},
+        {"entity: \"\\u200BCustomer\"", "\u200BCustomer"},  // zero width space is no white space
+        {"entity: Kunde\nentity: Customer", "Customer"},    // the last value wins
+        {"Entity: Kunde\nentity: Customer", "Customer"},
+    };
+    for (const Case& c : cases) {
+        std::string got;
+        try {
+            got = parse(c.in).entity_name;
+        } catch (const Error& e) {
+            got = std::string("error: ") + e.what();
+        }
+        EXPECT_EQ(got, c.want) << c.in;
+    }
+}
+
+TEST(ModelParserTest, EntityMustBeTextThatIsNotBlank) {
+    const std::string_view cases[] = {
+        "description: no entity",
+        "Entity: Customer",
+        "entity:",
+        "entity: ~",
+        "entity: \"\"",
+        "entity: \"   \"",
+        "entity: \"\\t\\n\\r\"",
+        "entity: \"\\u3000\\u2028\\u0085\"",  // ideographic space, line separator, next line
+        "entity: \"\\x1C\\x1D\\x1E\\x1F\"",
+        "entity: 2024",
+        "entity: 1.5",
+        "entity: yes",
+        "entity: 2024-01-31",
+        "entity: [Customer]",
+        "entity: {name: Customer}",
+        "entity: Customer\nentity:",
+    };
+    for (std::string_view in : cases)
+        EXPECT_EQ(failure(in), k_entity) << in;
+}
+
+TEST(ModelParserTest, EntityAloneGivesAnEmptyModel) {
+    const LogicalModel m = parse("entity: Customer\nnotes: ignored\n");
+    EXPECT_EQ(m.entity_name, "Customer");
+    EXPECT_EQ(show(m.description), "null");
+    EXPECT_TRUE(m.attributes.empty());
+    EXPECT_TRUE(m.relationships.empty());
+}
+
+TEST(ModelParserTest, AttributeFieldsTakeDefaultsOnlyWhenTheKeyIsAbsent) {
+    const Case cases[] = {
+        {"{}",
+         "name=\"\" type=\"text\" required=false length=null primary_key=false description=null"},
+        {"{name: id, type: identifier, required: true, length: 10, primary_key: yes, "
+         "description: The key}",
+         "name=\"id\" type=\"identifier\" required=true length=integer 10 primary_key=true "
+         "description=\"The key\""},
+        {"{name: ~, type: ~, required: ~, length: ~, primary_key: ~, description: ~}",
+         "name=null type=null required=false length=null primary_key=false description=null"},
+        {"{name: '', type: ''}",
+         "name=\"\" type=\"\" required=false length=null primary_key=false description=null"},
+        {"{name: 42, type: yes, length: short, description: 2024-01-31}",
+         "name=integer 42 type=boolean true required=false length=\"short\" primary_key=false "
+         "description=timestamp 2024-01-31"},
+        {"{name: [a, b], type: {x: 1}, length: [1, 2]}",
+         "name=sequence of 2 type=mapping of 1 required=false length=sequence of 2 "
+         "primary_key=false description=null"},
+        {"{Name: id, nullable: false, required: false}",
+         "name=\"\" type=\"text\" required=false length=null primary_key=false description=null"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "entity: E\nattributes:\n  - " + std::string(c.in) + "\n";
+        const LogicalModel m = parse(text);
+        ASSERT_EQ(m.attributes.size(), 1u) << c.in;
+        EXPECT_EQ(show(m.attributes[0]), c.want) << c.in;
+    }
+}
+
+TEST(ModelParserTest, AttributeKeyWithoutValueIsNull) {
+    const LogicalModel m = parse("entity: E\nattributes:\n  - name:\n    type:\n");
+    ASSERT_EQ(m.attributes.size(), 1u);
+    EXPECT_EQ(show(m.attributes[0]),
+              "name=null type=null required=false length=null primary_key=false "
+              "description=null");
+}
+
+TEST(ModelParserTest, RequiredAndPrimaryKeyFollowTheTruthRule) {
+    struct TruthCase {
+        std::string_view in;
+        bool want;
+    };
+    const TruthCase cases[] = {
+        {"true", true},   {"yes", true},   {"On", true},     {"\"false\"", true},
+        {"\"no\"", true}, {"'0'", true},   {"n", true},      {"N", true},
+        {"2", true},      {"-1", true},    {"0.5", true},    {".nan", true},
+        {".inf", true},   {"[x]", true},   {"{a: 1}", true}, {"2024-01-31", true},
+        {"false", false}, {"no", false},   {"off", false},   {"OFF", false},
+        {"0", false},     {"-0", false},   {"00", false},    {"0x0", false},
+        {"0.0", false},   {"\"\"", false}, {"[]", false},    {"{}", false},
+        {"~", false},     {"", false},
+    };
+    for (const TruthCase& c : cases) {
+        const std::string v(c.in);
+        const LogicalModel m =
+            parse("entity: E\nattributes:\n  - required: " + v + "\n    primary_key: " + v + "\n");
+        ASSERT_EQ(m.attributes.size(), 1u) << c.in;
+        EXPECT_EQ(m.attributes[0].required, c.want) << c.in;
+        EXPECT_EQ(m.attributes[0].primary_key, c.want) << c.in;
+    }
+}
+
+TEST(ModelParserTest, RelationshipFieldsTakeDefaultsOnlyWhenTheKeyIsAbsent) {
+    const Case cases[] = {
+        {"{}", "entity=\"\" type=\"one-to-many\" source_attribute=null target_attribute=null"},
+        {"{entity: Customer}",
+         "entity=\"Customer\" type=\"one-to-many\" source_attribute=null target_attribute=null"},
+        {"{entity: Customer, type: ~}",
+         "entity=\"Customer\" type=null source_attribute=null target_attribute=null"},
+        {"{entity: Order, type: many-to-one, source_attribute: order_id, target_attribute: id}",
+         "entity=\"Order\" type=\"many-to-one\" source_attribute=\"order_id\" "
+         "target_attribute=\"id\""},
+        {"{entity: ~, type: '', source_attribute: 7, target_attribute: [id], cardinality: 1}",
+         "entity=null type=\"\" source_attribute=integer 7 target_attribute=sequence of 1"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "entity: E\nrelationships:\n  - " + std::string(c.in) + "\n";
+        const LogicalModel m = parse(text);
+        ASSERT_EQ(m.relationships.size(), 1u) << c.in;
+        EXPECT_EQ(show(m.relationships[0]), c.want) << c.in;
+    }
+}
+
+// attributes and relationships are walked by the same rules, each with its own message.
+struct ListKey {
+    std::string_view key;
+    std::string_view message;
+    std::string_view entry_name;
+};
+const ListKey k_list_keys[] = {
+    {"attributes", k_attribute, "attribute"},
+    {"relationships", k_relationship, "relationship"},
+};
+
+TEST(ModelParserTest, EmptyOrFalseListsGiveNoEntries) {
+    const std::string_view values[] = {"", "~", "[]", "{}", "\"\"", "false", "no", "0", "0.0"};
+    for (const ListKey& k : k_list_keys) {
+        for (std::string_view v : values) {
+            const std::string text = "entity: E\n" + std::string(k.key) + ": " + std::string(v);
+            const LogicalModel m = parse(text);
+            EXPECT_TRUE(m.attributes.empty()) << text;
+            EXPECT_TRUE(m.relationships.empty()) << text;
+        }
+    }
+}
+
+TEST(ModelParserTest, EntriesThatAreNoMappingFail) {
+    const std::string_view values[] = {
+        "[id]",         "id",
+        "\" \"",        "{id: {type: identifier}}",
+        "\n  -\n",      "\n  - {name: a}\n  - b\n",
+        "[{}, [name]]", "[{}, 5]",
+        "[~]",          "[yes]",
+    };
+    for (const ListKey& k : k_list_keys) {
+        for (std::string_view v : values) {
+            const std::string text = "entity: E\n" + std::string(k.key) + ": " + std::string(v);
+            EXPECT_EQ(failure(text), k.message) << text;
+        }
+    }
+}
+
+TEST(ModelParserTest, ListValuesThatCannotBeWalkedFailWithTheirOwnMessage) {
+    const std::string_view values[] = {"5", "-0.5", ".inf", "true", "2024-01-31"};
+    for (const ListKey& k : k_list_keys) {
+        for (std::string_view v : values) {
+            const std::string value(v);
+            const std::string text = "entity: E\n" + std::string(k.key) + ": " + value;
+            const std::string want =
+                "line 2, column " + std::to_string(k.key.size() + 3) + ": '" + std::string(k.key) +
+                "' must be a list of " + std::string(k.entry_name) + " mappings, one per " +
+                std::string(k.entry_name) + ", not " + yaml::describe(yaml::load(value));
+            EXPECT_EQ(failure(text), want) << text;
+        }
+    }
+}
+
+TEST(ModelParserTest, ChecksRunInTheirOrder) {
+    const Case cases[] = {
+        {"attributes: [id]\nrelationships: [x]\n", k_entity},
+        {"relationships: [x]\nattributes: [id]\nentity: E\n", k_attribute},
+        {"entity: E\nattributes: [{name: id}]\nrelationships: [x]\n", k_relationship},
+        {"entity: ''\nattributes: 5\n", k_entity},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(failure(c.in), c.want) << c.in;
+}
+
+TEST(ModelParserTest, YamlErrorsKeepTheLoadersMessage) {
+    const std::string_view cases[] = {
+        "entity: A\n---\nentity: B\n",
+        "entity: [Customer\n",
+        "entity: Customer\n  bad: indent\n",
+        "entity: \x01\n",
+        "? [a]\n: b\n",
+        "entity: !!nosuchtype x\n",
+    };
+    for (std::string_view in : cases) {
+        std::string want = "no error from the loader";
+        try {
+            yaml::load(in);
+        } catch (const Error& e) {
+            want = e.what();
+        }
+        EXPECT_EQ(failure(in), want) << in;
+        EXPECT_NE(want, "no error from the loader") << in;
+    }
+}
+
+TEST(ModelParserTest, KeepsFileOrderAndTheDescription) {
+    const LogicalModel m = parse(R"(
+relationships:
+  - entity: Customer
+  - entity: Product
+    type: many-to-one
+description: Orders placed by customers
+entity: Order
+attributes:
+  - name: order_id
+    primary_key: true
+  - name: customer_id
+  - name: placed_at
+    type: timestamp
+    required: yes
+)");
+    EXPECT_EQ(m.entity_name, "Order");
+    EXPECT_EQ(show(m.description), "\"Orders placed by customers\"");
+    ASSERT_EQ(m.attributes.size(), 3u);
+    EXPECT_EQ(show(m.attributes[0].name), "\"order_id\"");
+    EXPECT_TRUE(m.attributes[0].primary_key);
+    EXPECT_EQ(show(m.attributes[1].name), "\"customer_id\"");
+    EXPECT_EQ(show(m.attributes[2]),
+              "name=\"placed_at\" type=\"timestamp\" required=true length=null "
+              "primary_key=false description=null");
+    ASSERT_EQ(m.relationships.size(), 2u);
+    EXPECT_EQ(show(m.relationships[0].entity), "\"Customer\"");
+    EXPECT_EQ(show(m.relationships[1]),
+              "entity=\"Product\" type=\"many-to-one\" source_attribute=null "
+              "target_attribute=null");
+}
+
+TEST(ModelParserTest, AnchorsAndMergeKeysFeedTheEntries) {
+    const LogicalModel m = parse(R"(
+entity: Order
+attributes:
+  - &key {name: id, type: identifier, primary_key: true}
+  - <<: *key
+    name: other_id
+    primary_key: false
+)");
+    ASSERT_EQ(m.attributes.size(), 2u);
+    EXPECT_EQ(show(m.attributes[1]),
+              "name=\"other_id\" type=\"identifier\" required=false length=null "
+              "primary_key=false description=null");
+}
+
+TEST(ModelParserTest, RootDescriptionIsKeptAsRead) {
+    const Case cases[] = {
+        {"entity: E\ndescription:", "null"},
+        {"entity: E\ndescription: 2024-01-31", "timestamp 2024-01-31"},
+        {"entity: E\ndescription: [a]", "sequence of 1"},
+        {"entity: E\ndescription: |\n  two\n  lines\n", "\"two\nlines\n\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(show(parse(c.in).description), c.want) << c.in;
+}
+
+}  // namespace
+}  // namespace morvane::parser
