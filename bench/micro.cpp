@@ -1,0 +1,163 @@
+// Microbenchmarks of the functions that `build` and `docs` spend their time in, on the models of a
+// synthetic project.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "docs/page.hpp"
+#include "generators/registry.hpp"
+#include "parser/model_parser.hpp"
+#include "synthetic.hpp"
+#include "text/ordered_map.hpp"
+#include "yaml/loader.hpp"
+
+namespace {
+
+using namespace morvane;
+
+struct Fixture {
+    bench::Project project;
+    text::OrderedMap abbreviations;
+    text::OrderedMap glossary;
+    yaml::Value naming;
+    std::vector<parser::LogicalModel> models;
+
+    explicit Fixture(std::size_t entities) {
+        bench::ProjectOptions options;
+        options.entities = entities;
+        project = bench::make_project(options);
+        abbreviations = map_of(project.abbreviations, "abbreviations");
+        glossary = map_of(project.glossary, "terms");
+        naming = *yaml::load(project.naming).find("naming");
+        parser::ModelParser parser;
+        for (const auto& m : project.models) {
+            models.push_back(parser.parse_text(m.text));
+        }
+    }
+
+    static text::OrderedMap map_of(const std::string& text, std::string_view key) {
+        text::OrderedMap out;
+        for (const auto& e : *yaml::load(text).find(key)->entries) {
+            out.set(e.key.scalar, e.value.scalar);
+        }
+        return out;
+    }
+
+    std::unique_ptr<generators::BaseGenerator> generator(std::string_view dialect) const {
+        return generators::find_dialect(dialect)->make(abbreviations, naming);
+    }
+};
+
+const Fixture& fixture(std::size_t entities) {
+    static std::map<std::size_t, std::unique_ptr<Fixture>> cache;
+    auto& f = cache[entities];
+    if (!f) {
+        f = std::make_unique<Fixture>(entities);
+    }
+    return *f;
+}
+
+constexpr std::size_t k_sample = 200;
+
+void set_bytes(benchmark::State& state, std::size_t bytes_per_iteration) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes_per_iteration));
+}
+
+void yaml_load(benchmark::State& state) {
+    const auto& models = fixture(k_sample).project.models;
+    std::size_t i = 0, bytes = 0;
+    for (auto _ : state) {
+        const std::string& text = models[i++ % models.size()].text;
+        bytes += text.size();
+        benchmark::DoNotOptimize(yaml::load(text));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(yaml_load);
+
+void parse_text(benchmark::State& state) {
+    const auto& models = fixture(k_sample).project.models;
+    parser::ModelParser parser;
+    std::size_t i = 0, bytes = 0;
+    for (auto _ : state) {
+        const std::string& text = models[i++ % models.size()].text;
+        bytes += text.size();
+        benchmark::DoNotOptimize(parser.parse_text(text));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(parse_text);
+
+// Identifier formatting as the page and the scripts use it: the table and every column.
+void table_and_columns(benchmark::State& state) {
+    const Fixture& f = fixture(k_sample);
+    auto generator = f.generator("postgres");
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto& model = f.models[i++ % f.models.size()];
+        benchmark::DoNotOptimize(generator->get_table_name(model));
+        benchmark::DoNotOptimize(generator->get_columns(model));
+    }
+}
+BENCHMARK(table_and_columns);
+
+void script(benchmark::State& state) {
+    const Fixture& f = fixture(k_sample);
+    const std::string_view dialect = bench::k_all_dialects[state.range(0)];
+    auto generator = f.generator(dialect);
+    std::size_t i = 0, bytes = 0;
+    for (auto _ : state) {
+        std::string text = generator->script(f.models[i++ % f.models.size()]);
+        bytes += text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.SetLabel(std::string(dialect));
+}
+BENCHMARK(script)->DenseRange(0, 3);
+
+// The whole page of a project of range(0) entities, four dialects, scripts served from memory.
+void render_page(benchmark::State& state) {
+    const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
+    std::map<std::string, std::string> scripts;
+    for (std::string_view dialect : bench::k_all_dialects) {
+        auto generator = f.generator(dialect);
+        for (std::size_t i = 0; i < f.models.size(); ++i) {
+            scripts[std::string(dialect) + "/" + f.project.models[i].script_name] =
+                generator->script(f.models[i]);
+        }
+    }
+    docs::PageInput input;
+    input.abbreviations = f.abbreviations;
+    input.glossary = f.glossary;
+    input.naming = f.naming;
+    yaml::Sequence dialects;
+    for (std::string_view d : bench::k_all_dialects) {
+        dialects.push_back(yaml::Value::make_text(std::string(d)));
+    }
+    input.selected_dialects = yaml::Value::make_sequence(std::move(dialects));
+    for (std::size_t i = 0; i < f.models.size(); ++i) {
+        input.models.push_back({f.project.models[i].file_name, f.models[i]});
+    }
+    const docs::ScriptReader reader = [&](const std::string& path) -> std::optional<std::string> {
+        auto it = scripts.find(path);
+        return it == scripts.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string page = docs::render_page(input, reader);
+        bytes = page.size();
+        benchmark::DoNotOptimize(page);
+    }
+    set_bytes(state, bytes);
+    state.counters["page_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(render_page)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

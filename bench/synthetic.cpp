@@ -1,0 +1,512 @@
+#include "synthetic.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace morvane::bench {
+
+namespace {
+
+using Abbreviations = std::vector<std::pair<std::string, std::string>>;
+
+// Fifty terms as a modelling team would abbreviate them. "offset" abbreviates to a word that YAML
+// reads as a boolean and "Order" and "Number" are spelled capitalised, as the second word of a
+// camel-case name is, so the files exercise quoting and exact-case matching.
+const std::pair<std::string_view, std::string_view> k_terms[] = {
+    {"account", "acct"},     {"address", "addr"},    {"amount", "amt"},       {"average", "avg"},
+    {"balance", "bal"},      {"category", "cat"},    {"code", "cd"},          {"company", "co"},
+    {"count", "cnt"},        {"country", "ctry"},    {"currency", "curr"},    {"customer", "cust"},
+    {"date", "dt"},          {"department", "dept"}, {"description", "desc"}, {"document", "doc"},
+    {"employee", "emp"},     {"invoice", "inv"},     {"item", "itm"},         {"language", "lang"},
+    {"location", "loc"},     {"manager", "mgr"},     {"maximum", "max"},      {"message", "msg"},
+    {"minimum", "min"},      {"month", "mth"},       {"number", "nbr"},       {"order", "ord"},
+    {"organisation", "org"}, {"payment", "pmt"},     {"percent", "pct"},      {"period", "prd"},
+    {"position", "pos"},     {"price", "prc"},       {"product", "prod"},     {"quantity", "qty"},
+    {"reference", "ref"},    {"region", "rgn"},      {"schedule", "sched"},   {"sequence", "seq"},
+    {"shipment", "shpmt"},   {"source", "src"},      {"status", "stat"},      {"supplier", "supp"},
+    {"transaction", "txn"},  {"warehouse", "whse"},  {"offset", "OFF"},       {"year", "yr"},
+    {"Order", "ord"},        {"Number", "nbr"},
+};
+
+// Logical types with the weights they have in a typical model; "decimal" and "uuid" are outside
+// every dialect's map and take its default type.
+struct TypeWeight {
+    std::string_view logical;
+    std::string_view postgres;
+    int weight;
+};
+const TypeWeight k_types[] = {
+    {"text", "text", 35},   {"integer", "integer", 15},    {"boolean", "boolean", 10},
+    {"date", "date", 10},   {"datetime", "timestamp", 10}, {"identifier", "bigint", 10},
+    {"decimal", "text", 5}, {"uuid", "text", 5},
+};
+
+enum class Style { title, lower, snake, camel, kebab };
+
+// splitmix64: small, fast and the same on every platform, so projects are reproducible.
+class Random {
+  public:
+    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (m_state += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+    bool chance(int percent) { return below(100) < static_cast<std::size_t>(percent); }
+
+  private:
+    std::uint64_t m_state;
+};
+
+bool is_upper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool is_lower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (is_lower(c)) {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (is_upper(c)) {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+std::string capitalised(std::string_view word) {
+    std::string out(word);
+    if (!out.empty() && is_lower(out[0])) {
+        out[0] = static_cast<char>(out[0] - 'a' + 'A');
+    }
+    return out;
+}
+
+// Joins words (the last may be a number) in one of the ways modellers write names.
+std::string logical_name(const std::vector<std::string>& words, Style style) {
+    std::string out;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        switch (style) {
+            case Style::title:
+                out += (i ? " " : "") + capitalised(w);
+                break;
+            case Style::lower:
+                out += (i ? " " : "") + w;
+                break;
+            case Style::snake:
+                out += (i ? "_" : "") + w;
+                break;
+            case Style::kebab:
+                out += (i ? "-" : "") + w;
+                break;
+            case Style::camel:
+                out += i ? capitalised(w) : w;
+                break;
+        }
+    }
+    return out;
+}
+
+bool is_yaml_special_word(std::string_view s) {
+    static const std::string_view words[] = {
+        "true", "True", "TRUE", "false", "False", "FALSE", "yes",  "Yes", "YES",
+        "no",   "No",   "NO",   "on",    "On",    "ON",    "off",  "Off", "OFF",
+        "y",    "Y",    "n",    "N",     "null",  "Null",  "NULL", "~",
+    };
+    return std::find(std::begin(words), std::end(words), s) != std::end(words);
+}
+
+// A scalar that reads back as exactly this text: plain when that is safe, double-quoted
+// otherwise (words YAML takes for booleans or null, anything that could read as a number or a
+// date, indicators, quotes, leading or trailing blanks).
+std::string yaml_text(std::string_view s) {
+    bool plain = !s.empty() && (is_lower(s[0]) || is_upper(s[0])) && !is_yaml_special_word(s) &&
+                 s.back() != ' ';
+    for (char c : s) {
+        bool ok = is_lower(c) || is_upper(c) || (c >= '0' && c <= '9') || c == ' ' || c == '_' ||
+                  c == '-' || c == '.';
+        plain = plain && ok;
+    }
+    if (plain) {
+        return std::string(s);
+    }
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+// A single-quoted string of the schema language, whose escape is the backslash.
+std::string dbml_text(std::string_view s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "'";
+}
+
+const std::string* find_term(const Abbreviations& map, std::string_view key) {
+    for (const auto& [term, abbreviation] : map) {
+        if (term == key) {
+            return &abbreviation;
+        }
+    }
+    return nullptr;
+}
+
+struct Attribute {
+    std::string name;
+    std::string physical;
+    const TypeWeight* type = nullptr;
+    bool required = false;
+    bool primary_key = false;
+    bool with_length = false;
+    std::string description;
+};
+
+struct Relationship {
+    std::size_t target = 0;
+    std::string type;
+};
+
+struct Entity {
+    std::string name;
+    std::string physical;
+    std::string description;
+    std::vector<Attribute> attributes;  // the key first, then one column per relationship
+    std::vector<Relationship> relationships;
+};
+
+const TypeWeight& pick_type(Random& random) {
+    int total = 0;
+    for (const auto& t : k_types) {
+        total += t.weight;
+    }
+    int roll = static_cast<int>(random.below(static_cast<std::size_t>(total)));
+    for (const auto& t : k_types) {
+        if (roll < t.weight) {
+            return t;
+        }
+        roll -= t.weight;
+    }
+    return k_types[0];
+}
+
+std::string pick_word(Random& random) {
+    // Lower-case terms only: capitalised forms come from the camel and title styles.
+    constexpr std::size_t lower_terms = std::size(k_terms) - 2;
+    return std::string(k_terms[random.below(lower_terms)].first);
+}
+
+std::string attribute_description(Random& random, const std::string& name) {
+    switch (random.below(4)) {
+        case 0:
+            return "The \"" + name + "\" as the source system records it.";
+        case 1:
+            return "The record's " + name + "; it's kept for reporting.";
+        case 2:
+            return "Value of '" + name + "' (see the glossary's \"terms\").";
+        default:
+            return "Filled in by the clerk, e.g. \"n/a\" when unknown.";
+    }
+}
+
+std::vector<Entity> make_entities(const ProjectOptions& options, const Abbreviations& map) {
+    Random random(options.seed);
+    const std::size_t n = options.entities;
+    std::vector<Entity> entities(n);
+    std::vector<std::vector<std::string>> key_words(n);
+    std::vector<Style> styles(n);
+
+    const Style entity_styles[] = {Style::title, Style::lower, Style::snake, Style::camel};
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<std::string> words = {pick_word(random), pick_word(random),
+                                          std::to_string(i + 1)};
+        styles[i] = entity_styles[random.below(std::size(entity_styles))];
+        entities[i].name = logical_name(words, styles[i]);
+        entities[i].physical = physical_name(entities[i].name, map);
+        entities[i].description = "Each \"" + entities[i].name +
+                                  "\" that the business's systems keep, one row per record.";
+        words.push_back("id");
+        key_words[i] = std::move(words);
+    }
+
+    const std::string relationship_types[] = {"many-to-one", "many-to-one", "one-to-one",
+                                              "one-to-many"};
+    for (std::size_t i = 0; i < n; ++i) {
+        Entity& e = entities[i];
+        Attribute key;
+        key.name = logical_name(key_words[i], styles[i]);
+        key.physical = physical_name(key.name, map);
+        key.type = &k_types[5];
+        key.required = true;
+        key.primary_key = true;
+        key.description = "Surrogate key of the \"" + e.name + "\" entity.";
+        e.attributes.push_back(std::move(key));
+
+        // Distinct targets other than the entity itself, so that no two foreign keys or indexes
+        // of one table share a name.
+        std::size_t wanted = std::min({1 + random.below(3), n - 1, options.attributes - 1});
+        while (e.relationships.size() < wanted) {
+            std::size_t target = random.below(n);
+            bool taken = target == i;
+            for (const auto& r : e.relationships) {
+                taken = taken || r.target == target;
+            }
+            if (taken) {
+                continue;
+            }
+            e.relationships.push_back(
+                {target, relationship_types[random.below(std::size(relationship_types))]});
+        }
+        for (const auto& r : e.relationships) {
+            Attribute column;
+            column.name = logical_name(key_words[r.target], styles[r.target]);
+            column.physical = physical_name(column.name, map);
+            column.type = &k_types[5];
+            column.required = random.chance(60);
+            e.attributes.push_back(std::move(column));
+        }
+        const Style attribute_styles[] = {Style::lower, Style::snake, Style::camel, Style::kebab};
+        while (e.attributes.size() < options.attributes) {
+            std::vector<std::string> words = {pick_word(random), pick_word(random),
+                                              std::to_string(e.attributes.size() + 1)};
+            Attribute a;
+            a.name = logical_name(words, attribute_styles[random.below(4)]);
+            a.physical = physical_name(a.name, map);
+            a.type = &pick_type(random);
+            a.required = random.chance(40);
+            a.with_length = a.type->logical == "text" && random.chance(50);
+            if (random.chance(60)) {
+                a.description = attribute_description(random, a.name);
+            }
+            e.attributes.push_back(std::move(a));
+        }
+    }
+    return entities;
+}
+
+std::string model_text(const Entity& e, const std::vector<Entity>& entities, std::size_t index) {
+    std::string out = "entity: " + yaml_text(e.name) + "\n";
+    out += "description: " + yaml_text(e.description) + "\n";
+    out += "attributes:\n";
+    for (const auto& a : e.attributes) {
+        out += "  - name: " + yaml_text(a.name) + "\n";
+        out += "    type: " + std::string(a.type->logical) + "\n";
+        if (a.required) {
+            out += "    required: true\n";
+        } else if (index % 2) {
+            out += "    required: false\n";
+        }
+        if (a.with_length) {
+            out += "    length: 50\n";
+        }
+        if (a.primary_key) {
+            out += "    primary_key: true\n";
+        }
+        if (!a.description.empty()) {
+            out += "    description: " + yaml_text(a.description) + "\n";
+        }
+    }
+    if (!e.relationships.empty()) {
+        out += "relationships:\n";
+        for (std::size_t k = 0; k < e.relationships.size(); ++k) {
+            const Relationship& r = e.relationships[k];
+            const std::string& target_key = entities[r.target].attributes[0].name;
+            out += "  - entity: " + yaml_text(entities[r.target].name) + "\n";
+            out += "    type: " + r.type + "\n";
+            out += "    source_attribute: " + yaml_text(e.attributes[1 + k].name) + "\n";
+            out += "    target_attribute: " + yaml_text(target_key) + "\n";
+        }
+    }
+    return out;
+}
+
+std::string constraint_name(std::string_view prefix, std::string_view base,
+                            std::string_view suffix) {
+    return upper(std::string(prefix) + std::string(base) + std::string(suffix));
+}
+
+std::string dbml_schema(const std::vector<Entity>& entities) {
+    std::string out;
+    for (const Entity& e : entities) {
+        out += "Table " + e.physical + " {\n";
+        for (const auto& a : e.attributes) {
+            out += "  " + a.physical + " " + std::string(a.type->postgres);
+            std::vector<std::string> settings;
+            if (a.primary_key) {
+                settings.push_back("pk");
+            }
+            if (a.required) {
+                settings.push_back("not null");
+            }
+            if (!a.description.empty()) {
+                settings.push_back("note: " + dbml_text(a.description));
+            }
+            if (!settings.empty()) {
+                out += " [";
+                for (std::size_t i = 0; i < settings.size(); ++i) {
+                    out += (i ? ", " : "") + settings[i];
+                }
+                out += "]";
+            }
+            out += "\n";
+        }
+        if (!e.relationships.empty()) {
+            out += "  indexes {\n";
+            for (std::size_t k = 0; k < e.relationships.size(); ++k) {
+                const Entity& target = entities[e.relationships[k].target];
+                out += "    " + e.attributes[1 + k].physical + " [name: '" +
+                       constraint_name("idx_", e.physical + "_" + target.physical, "") + "']\n";
+            }
+            out += "  }\n";
+        }
+        out += "  Note: " + dbml_text(e.description) + "\n";
+        out += "}\n\n";
+    }
+    for (const Entity& e : entities) {
+        for (std::size_t k = 0; k < e.relationships.size(); ++k) {
+            const Entity& target = entities[e.relationships[k].target];
+            out += "Ref " + constraint_name("fk_", e.physical + "_" + target.physical, "_ref") +
+                   ": " + e.physical + "." + e.attributes[1 + k].physical + " > " +
+                   target.physical + "." + target.attributes[0].physical + "\n";
+        }
+    }
+    return out;
+}
+
+std::string file_stem(std::string_view name) {
+    std::string out;
+    for (char c : lower(name)) {
+        out += (is_lower(c) || (c >= '0' && c <= '9')) ? c : '_';
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string physical_name(std::string_view logical, const Abbreviations& abbreviations) {
+    if (const std::string* a = find_term(abbreviations, logical)) {
+        return upper(*a);
+    }
+    std::string normalised(logical);
+    std::replace(normalised.begin(), normalised.end(), ' ', '_');
+    std::replace(normalised.begin(), normalised.end(), '-', '_');
+    if (const std::string* a = find_term(abbreviations, normalised)) {
+        return upper(*a);
+    }
+    std::vector<std::string> tokens;
+    std::string current;
+    for (char c : normalised) {
+        if (c == '_') {
+            if (!current.empty()) {
+                tokens.push_back(std::move(current));
+            }
+            current.clear();
+        } else if (is_upper(c) && !current.empty() && is_lower(current.back())) {
+            tokens.push_back(std::move(current));
+            current.assign(1, c);
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) {
+        tokens.push_back(std::move(current));
+    }
+    if (tokens.empty()) {
+        return upper(normalised);
+    }
+    std::string out;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        out += i ? "_" : "";
+        if (const std::string* a = find_term(abbreviations, tokens[i])) {
+            out += upper(*a);
+        } else if (lower(tokens[i]) == "id" || lower(tokens[i]) == "identifier") {
+            out += "ID";
+        } else {
+            out += upper(tokens[i]);
+        }
+    }
+    return out;
+}
+
+Project make_project(const ProjectOptions& options) {
+    if (options.entities == 0) {
+        throw std::invalid_argument("the number of entities must be at least 1");
+    }
+    if (options.attributes < 4) {
+        throw std::invalid_argument("the number of attributes must be at least 4");
+    }
+    for (const auto& d : options.dialects) {
+        if (std::find(std::begin(k_all_dialects), std::end(k_all_dialects), d) ==
+            std::end(k_all_dialects)) {
+            throw std::invalid_argument("unknown dialect: " + d);
+        }
+    }
+
+    Abbreviations map;
+    for (const auto& [term, abbreviation] : k_terms) {
+        map.emplace_back(term, abbreviation);
+    }
+    const std::vector<Entity> entities = make_entities(options, map);
+
+    Project p;
+    p.config = "# Synthetic project: " + std::to_string(options.entities) + " entities of " +
+               std::to_string(options.attributes) + " attributes each.\ndialects:\n";
+    for (const auto& d : options.dialects) {
+        p.config += "  - " + d + "\n";
+    }
+    p.abbreviations = "abbreviations:\n";
+    p.glossary = "terms:\n";
+    for (const auto& [term, abbreviation] : map) {
+        p.abbreviations += "  " + yaml_text(term) + ": " + yaml_text(abbreviation) + "\n";
+        p.glossary += "  " + yaml_text(term) + ": " +
+                      yaml_text("A \"" + term + "\" as the business's glossary defines it.") + "\n";
+    }
+    p.naming =
+        "naming:\n"
+        "  primary_key:\n"
+        "    prefix: \"pk_\"\n"
+        "  foreign_key:\n"
+        "    prefix: \"fk_\"\n"
+        "    suffix: \"_ref\"\n"
+        "  index:\n"
+        "    prefix: \"idx_\"\n";
+
+    const std::size_t width = std::max<std::size_t>(6, std::to_string(options.entities).size());
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        std::string number = std::to_string(i + 1);
+        number.insert(0, width - number.size(), '0');
+        ModelFile m;
+        m.file_name = number + "_" + file_stem(entities[i].name) + (i % 3 ? ".yaml" : ".yml");
+        m.script_name = lower(entities[i].name) + ".sql";
+        m.text = model_text(entities[i], entities, i);
+        p.models.push_back(std::move(m));
+    }
+    p.dbml = dbml_schema(entities);
+    return p;
+}
+
+}  // namespace morvane::bench

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane::bench {
+
+inline constexpr std::string_view k_all_dialects[] = {"oracle", "snowflake", "postgres",
+                                                      "sqlserver"};
+
+struct ProjectOptions {
+    std::size_t entities = 1000;
+    // Attributes per entity, the key and the foreign-key columns included; at least 4 so that
+    // every entity can hold its key and up to three foreign-key columns.
+    std::size_t attributes = 12;
+    std::vector<std::string> dialects = {"oracle", "snowflake", "postgres", "sqlserver"};
+    std::uint64_t seed = 1;
+};
+
+struct ModelFile {
+    std::string file_name;    // in models/, e.g. "000017_customer_order.yaml"
+    std::string script_name;  // the entity name lower-cased + ".sql"
+    std::string text;
+};
+
+// The texts of one synthetic project. Every run with the same options gives the same texts.
+struct Project {
+    std::string config;         // morvane.yml
+    std::string abbreviations;  // standards/abbreviations.yml
+    std::string naming;         // standards/naming.yml
+    std::string glossary;       // standards/glossary.yml
+    std::vector<ModelFile> models;
+    // The same tables in the peer converter's schema language, with PostgreSQL types and the
+    // physical names that morvane derives, so that both tools do the same work.
+    std::string dbml;
+};
+
+// Throws std::invalid_argument when the options cannot make a project.
+Project make_project(const ProjectOptions& options);
+
+// The physical identifier of a logical name under `abbreviations` (term, abbreviation pairs), by
+// the rule the generators apply; ASCII names only, which is all a synthetic project holds.
+std::string physical_name(std::string_view logical,
+                          const std::vector<std::pair<std::string, std::string>>& abbreviations);
+
+}  // namespace morvane::bench
