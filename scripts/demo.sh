@@ -1,8 +1,37 @@
 #!/usr/bin/env bash
-# Builds morvane and shows it at work.
+# Builds morvane and runs it the way a new user would: makes a project from the template in a fresh
+# folder, checks a model file, writes the DDL scripts and the documentation page.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
+
 scripts/install-deps.sh
+echo "Building morvane in build/release ..."
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)" --target morvane
-build/release/bin/morvane --version
+cmake --build build/release -j "$(nproc)" --target morvane >/dev/null
+morvane=$root/build/release/bin/morvane
+
+project=$root/build/demo-project
+rm -rf "$project"
+mkdir -p "$project"
+cd "$project"
+
+run() {
+  echo
+  echo "\$ morvane $*"
+  "$morvane" "$@"
+}
+
+run --version
+run init
+run validate models/customer.yaml
+run build
+run docs
+
+echo
+echo "The project is in $project:"
+(cd "$project" && find . -path ./target -prune -o -type f -print | sed 's|^\./|  |' | sort)
+echo "DDL scripts:"
+find "$project/target" -name '*.sql' | sort | sed 's|^|  |'
+echo "Documentation page (open it in a browser):"
+echo "  $project/target/documentation/index.html"
