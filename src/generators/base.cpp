@@ -1,33 +1,476 @@
 #include "generators/base.hpp"
 
+#include <unordered_set>
+
 #include "error.hpp"
+#include "fs/files.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace morvane::generators {
 
-BaseGenerator::BaseGenerator(text::OrderedMap abbreviations_, yaml::Value naming_)
-    : abbreviations(std::move(abbreviations_)), naming(std::move(naming_)) {}
+namespace {
 
-std::filesystem::path BaseGenerator::generate(const parser::LogicalModel&,
-                                              const std::filesystem::path&) const {
-    throw Error("generate is not implemented yet");
+bool is_ascii(std::string_view s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
 }
-std::string BaseGenerator::script(const parser::LogicalModel&) const {
-    throw Error("script is not implemented yet");
+
+void append_upper(std::string& out, std::string_view s) {
+    if (!is_ascii(s)) {
+        out += text::to_upper(s);
+        return;
+    }
+    for (char c : s)
+        out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
-std::string BaseGenerator::get_table_name(const parser::LogicalModel&) const {
-    throw Error("get_table_name is not implemented yet");
+
+std::string upper(std::string s) {
+    if (!is_ascii(s))
+        return text::to_upper(s);
+    for (char& c : s) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return s;
 }
-std::vector<ColumnInfo> BaseGenerator::get_columns(const parser::LogicalModel&) const {
-    throw Error("get_columns is not implemented yet");
+
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != b[i])
+            return false;
+    }
+    return true;
 }
-std::vector<std::string> BaseGenerator::get_primary_keys(const parser::LogicalModel&) const {
-    throw Error("get_primary_keys is not implemented yet");
+
+bool is_id_token(std::string_view token) {
+    if (is_ascii(token)) {
+        return ascii_equal_ignoring_case(token, "id") ||
+               ascii_equal_ignoring_case(token, "identifier");
+    }
+    const std::string lower = text::to_lower(token);
+    return lower == "id" || lower == "identifier";
 }
-std::vector<ForeignKeyInfo> BaseGenerator::get_foreign_keys(const parser::LogicalModel&) const {
-    throw Error("get_foreign_keys is not implemented yet");
+
+bool is_upper(char32_t c) {
+    return c < 0x80 ? (c >= 'A' && c <= 'Z') : text::is_uppercase(c);
 }
-std::vector<IndexInfo> BaseGenerator::get_indexes(const parser::LogicalModel&) const {
-    throw Error("get_indexes is not implemented yet");
+bool is_lower(char32_t c) {
+    return c < 0x80 ? (c >= 'a' && c <= 'z') : text::is_lowercase(c);
+}
+
+std::size_t utf8_length(char32_t c) {
+    if (c < 0x80)
+        return 1;
+    if (c < 0x800)
+        return 2;
+    if (c < 0x10000)
+        return 3;
+    return 4;
+}
+
+// Calls `emit` with each token of `s`, a view into `s`. Tokens are contiguous, so a token's last
+// character is always the one just before the current position.
+template <class Emit>
+void for_each_token(std::string_view s, Emit&& emit) {
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t start = none;
+    if (is_ascii(s)) {
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const char c = s[i];
+            if (c == '_') {
+                if (start != none)
+                    emit(s.substr(start, i - start));
+                start = none;
+            } else if (start == none) {
+                start = i;
+            } else if (c >= 'A' && c <= 'Z' && s[i - 1] >= 'a' && s[i - 1] <= 'z') {
+                emit(s.substr(start, i - start));
+                start = i;
+            }
+        }
+    } else {
+        std::size_t pos = 0;
+        bool last_is_lower = false;
+        for (char32_t c : text::decode_utf8(s)) {
+            if (c == U'_') {
+                if (start != none)
+                    emit(s.substr(start, pos - start));
+                start = none;
+            } else if (start == none) {
+                start = pos;
+            } else if (last_is_lower && is_upper(c)) {
+                emit(s.substr(start, pos - start));
+                start = pos;
+            }
+            last_is_lower = is_lower(c);
+            pos += utf8_length(c);
+        }
+    }
+    if (start != none)
+        emit(s.substr(start));
+}
+
+enum class Null { allowed, refused };
+
+// `what` is "attribute" or "relationship" with the 0-based `index`, or empty for the entity itself.
+void check_text(const yaml::Value& value, Null null, std::string_view what, std::size_t index,
+                std::string_view field) {
+    if (value.is_text() || (null == Null::allowed && value.is_null()))
+        return;
+    std::string message;
+    if (!what.empty()) {
+        message += what;
+        message += ' ';
+        message += std::to_string(index + 1);
+        message += ": ";
+    }
+    message += '\'';
+    message += field;
+    message += "' is ";
+    message += yaml::describe(value);
+    // Quoting turns a number, a date or a boolean written "no" into text; an empty value needs one.
+    message += value.is_null() ? ", not text; give it a value in the model file"
+                               : ", not text; quote it in the model file";
+    throw Error(message);
+}
+
+// Run first by every operation that takes a model, so that all of them fail alike.
+void check_fields(const parser::LogicalModel& model) {
+    check_text(model.description, Null::allowed, "", 0, "description");
+    for (std::size_t i = 0; i < model.attributes.size(); ++i) {
+        const parser::Attribute& a = model.attributes[i];
+        check_text(a.name, Null::refused, "attribute", i, "name");
+        check_text(a.description, Null::allowed, "attribute", i, "description");
+    }
+    for (std::size_t i = 0; i < model.relationships.size(); ++i) {
+        const parser::Relationship& r = model.relationships[i];
+        check_text(r.entity, Null::refused, "relationship", i, "entity");
+        check_text(r.source_attribute, Null::allowed, "relationship", i, "source_attribute");
+        check_text(r.target_attribute, Null::allowed, "relationship", i, "target_attribute");
+    }
+}
+
+// A present, non-empty description after check_fields; nullptr when there is no comment to write.
+const std::string* comment_of(const yaml::Value& description) {
+    return description.is_text() && !description.scalar.empty() ? &description.scalar : nullptr;
+}
+
+void append_comment(std::string& out, std::string_view value) {
+    for (char c : value) {
+        if (c == '\'')
+            out += '\'';
+        out += c;
+    }
+}
+
+}  // namespace
+
+BaseGenerator::BaseGenerator(text::OrderedMap abbreviations_, yaml::Value naming_)
+    : abbreviations(std::move(abbreviations_)),
+      naming(std::move(naming_)),
+      primary_key_prefix(get_naming_value("primary_key", "prefix", "PK_")),
+      primary_key_suffix(get_naming_value("primary_key", "suffix", "")),
+      foreign_key_prefix(get_naming_value("foreign_key", "prefix", "FK_")),
+      foreign_key_suffix(get_naming_value("foreign_key", "suffix", "")),
+      index_prefix(get_naming_value("index", "prefix", "IX_")),
+      index_suffix(get_naming_value("index", "suffix", "")) {
+    for (const auto& [term, abbreviation] : abbreviations.entries()) {
+        m_upper_abbreviations.set(term, upper(abbreviation));
+    }
+    m_default_column = format_identifier("id");
+}
+
+std::filesystem::path BaseGenerator::generate(const parser::LogicalModel& model,
+                                              const std::filesystem::path& output_path) const {
+    fs::write_text(output_path, script(model));
+    return output_path;
+}
+
+std::string BaseGenerator::script(const parser::LogicalModel& model) const {
+    check_fields(model);
+    const std::string table = format_identifier(model.entity_name);
+    const std::vector<ColumnInfo> columns = make_columns(model);
+    const std::vector<Link> links = make_links(model, table);
+
+    std::size_t size = 64 + 3 * table.size();
+    for (const ColumnInfo& c : columns)
+        size += 2 * c.name.size() + c.type.size() + 48;
+    for (const Link& l : links) {
+        size += 80 + 2 * l.foreign_key.name.size() + 2 * l.foreign_key.column.size() +
+                l.foreign_key.reference_table.size() + l.foreign_key.reference_column.size();
+    }
+    if (const std::string* d = comment_of(model.description))
+        size += d->size() + 32;
+    for (const parser::Attribute& a : model.attributes) {
+        if (const std::string* d = comment_of(a.description))
+            size += d->size() + 32;
+    }
+    std::string out;
+    out.reserve(size);
+
+    out += "CREATE TABLE ";
+    out += table;
+    out += " (\n";
+    bool first = true;
+    const auto begin_body_line = [&] {
+        if (!first)
+            out += ",\n";
+        first = false;
+        out += "    ";
+    };
+    bool has_key = false;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        begin_body_line();
+        out += columns[i].name;
+        out += ' ';
+        out += columns[i].type;
+        if (model.attributes[i].required)
+            out += " NOT NULL";
+        has_key = has_key || columns[i].primary_key;
+    }
+    if (has_key) {
+        begin_body_line();
+        out += "CONSTRAINT ";
+        out += build_constraint_name(primary_key_prefix, primary_key_suffix, table);
+        out += " PRIMARY KEY (";
+        bool first_key = true;
+        for (const ColumnInfo& c : columns) {
+            if (!c.primary_key)
+                continue;
+            if (!first_key)
+                out += ", ";
+            first_key = false;
+            out += c.name;
+        }
+        out += ')';
+    }
+    for (const Link& l : links) {
+        begin_body_line();
+        out += "CONSTRAINT ";
+        out += l.foreign_key.name;
+        out += " FOREIGN KEY (";
+        out += l.foreign_key.column;
+        out += ") REFERENCES ";
+        out += l.foreign_key.reference_table;
+        out += '(';
+        out += l.foreign_key.reference_column;
+        out += ')';
+    }
+    if (!first)
+        out += '\n';
+    out += ");\n";
+
+    if (const std::string* d = comment_of(model.description)) {
+        out += "COMMENT ON TABLE ";
+        out += table;
+        out += " IS '";
+        append_comment(out, *d);
+        out += "';\n";
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::string* d = comment_of(model.attributes[i].description);
+        if (d == nullptr)
+            continue;
+        out += "COMMENT ON COLUMN ";
+        out += table;
+        out += '.';
+        out += columns[i].name;
+        out += " IS '";
+        append_comment(out, *d);
+        out += "';\n";
+    }
+    for (const Link& l : links) {
+        out += "CREATE INDEX ";
+        out += l.index_name;
+        out += " ON ";
+        out += table;
+        out += '(';
+        out += l.foreign_key.column;
+        out += ");\n";
+    }
+    return out;
+}
+
+std::string BaseGenerator::get_naming_value(std::string_view section, std::string_view key,
+                                            std::string_view default_value) const {
+    if (const yaml::Value* s = naming.find(section)) {
+        if (const yaml::Value* v = s->find(key);
+            v != nullptr && v->is_text() && !v->scalar.empty()) {
+            return v->scalar;
+        }
+    }
+    return std::string(default_value);
+}
+
+std::string BaseGenerator::build_constraint_name(std::string_view prefix, std::string_view suffix,
+                                                 std::string_view base_name) {
+    std::string name;
+    name.reserve(prefix.size() + base_name.size() + suffix.size());
+    name += prefix;
+    name += base_name;
+    name += suffix;
+    return upper(std::move(name));
+}
+
+std::string BaseGenerator::escape_comment(std::string_view value) {
+    std::string out;
+    out.reserve(value.size() + 8);
+    append_comment(out, value);
+    return out;
+}
+
+std::string BaseGenerator::format_identifier(std::string_view value) const {
+    const bool any_abbreviations = !m_upper_abbreviations.empty();
+    if (any_abbreviations) {
+        if (const std::string* a = m_upper_abbreviations.find(value))
+            return *a;
+    }
+    std::string normalised(value);
+    bool changed = false;
+    for (char& c : normalised) {
+        if (c == ' ' || c == '-') {
+            c = '_';
+            changed = true;
+        }
+    }
+    if (any_abbreviations && changed) {
+        if (const std::string* a = m_upper_abbreviations.find(normalised))
+            return *a;
+    }
+
+    std::string out;
+    out.reserve(normalised.size() + 4);
+    bool any_token = false;
+    for_each_token(normalised, [&](std::string_view token) {
+        if (any_token)
+            out += '_';
+        any_token = true;
+        if (any_abbreviations) {
+            if (const std::string* a = m_upper_abbreviations.find(token)) {
+                out += *a;
+                return;
+            }
+        }
+        if (is_id_token(token)) {
+            out += "ID";
+        } else {
+            append_upper(out, token);
+        }
+    });
+    // Without tokens the text holds underscores only, which upper-casing leaves as they are.
+    return any_token ? out : normalised;
+}
+
+std::vector<std::string> BaseGenerator::split_tokens(std::string_view value) {
+    std::vector<std::string> tokens;
+    for_each_token(value, [&](std::string_view token) { tokens.emplace_back(token); });
+    return tokens;
+}
+
+bool BaseGenerator::is_primary_key(const parser::Attribute& attribute) {
+    return attribute.primary_key;
+}
+
+std::string BaseGenerator::get_table_name(const parser::LogicalModel& model) const {
+    check_fields(model);
+    return format_identifier(model.entity_name);
+}
+
+std::vector<ColumnInfo> BaseGenerator::get_columns(const parser::LogicalModel& model) const {
+    check_fields(model);
+    return make_columns(model);
+}
+
+std::vector<std::string> BaseGenerator::get_primary_keys(const parser::LogicalModel& model) const {
+    std::vector<std::string> keys;
+    for (ColumnInfo& c : get_columns(model)) {
+        if (c.primary_key)
+            keys.push_back(std::move(c.name));
+    }
+    return keys;
+}
+
+std::vector<ForeignKeyInfo> BaseGenerator::get_foreign_keys(
+    const parser::LogicalModel& model) const {
+    std::vector<ForeignKeyInfo> keys;
+    check_fields(model);
+    for (Link& l : make_links(model, format_identifier(model.entity_name))) {
+        keys.push_back(std::move(l.foreign_key));
+    }
+    return keys;
+}
+
+std::vector<IndexInfo> BaseGenerator::get_indexes(const parser::LogicalModel& model) const {
+    std::vector<IndexInfo> indexes;
+    check_fields(model);
+    const std::string table = format_identifier(model.entity_name);
+    for (Link& l : make_links(model, table)) {
+        indexes.push_back({std::move(l.index_name), table, std::move(l.foreign_key.column)});
+    }
+    return indexes;
+}
+
+std::vector<ColumnInfo> BaseGenerator::make_columns(const parser::LogicalModel& model) const {
+    std::vector<ColumnInfo> columns;
+    columns.reserve(model.attributes.size());
+    for (const parser::Attribute& a : model.attributes) {
+        columns.push_back(
+            {format_identifier(a.name.scalar), map_type(a.type), !a.required, is_primary_key(a)});
+    }
+    return columns;
+}
+
+std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::LogicalModel& model,
+                                                           std::string_view table) const {
+    std::vector<Link> links;
+    links.reserve(model.relationships.size());
+    // Two relationships to one entity would give two constraints and two indexes of one name,
+    // which every database rejects; later ones are numbered instead. The test is on the final
+    // foreign-key name, and an index name repeats exactly when its foreign-key name does, since
+    // both put fixed texts around the same base.
+    std::unordered_set<std::string> used;
+    for (const parser::Relationship& r : model.relationships) {
+        Link l;
+        l.foreign_key.column = format_column(r.source_attribute);
+        l.foreign_key.reference_table = format_identifier(r.entity.scalar);
+        l.foreign_key.reference_column = format_column(r.target_attribute);
+        std::string base;
+        base.reserve(table.size() + 1 + l.foreign_key.reference_table.size() + 4);
+        base += table;
+        base += '_';
+        base += l.foreign_key.reference_table;
+        l.foreign_key.name = build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
+        if (model.relationships.size() > 1 && !used.insert(l.foreign_key.name).second) {
+            const std::size_t plain_size = base.size();
+            for (std::size_t n = 2;; ++n) {
+                base.resize(plain_size);
+                base += '_';
+                base += std::to_string(n);
+                l.foreign_key.name =
+                    build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
+                if (used.insert(l.foreign_key.name).second)
+                    break;
+            }
+        }
+        l.index_name = build_constraint_name(index_prefix, index_suffix, base);
+        links.push_back(std::move(l));
+    }
+    return links;
+}
+
+std::string BaseGenerator::format_column(const yaml::Value& name) const {
+    if (name.is_null() || name.scalar.empty())
+        return m_default_column;
+    return format_identifier(name.scalar);
 }
 
 }  // namespace morvane::generators

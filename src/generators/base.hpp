@@ -16,6 +16,8 @@ struct ColumnInfo {
     std::string type;  // never with " NOT NULL"
     bool nullable = true;
     bool primary_key = false;
+
+    bool operator==(const ColumnInfo&) const = default;
 };
 
 struct ForeignKeyInfo {
@@ -23,18 +25,32 @@ struct ForeignKeyInfo {
     std::string column;
     std::string reference_table;
     std::string reference_column;
+
+    bool operator==(const ForeignKeyInfo&) const = default;
 };
 
 struct IndexInfo {
     std::string name;
     std::string table;
     std::string column;
+
+    bool operator==(const IndexInfo&) const = default;
 };
 
 // Turns one logical entity into the physical table of one dialect: the DDL script and the same
 // facts as metadata. All logic lives here; a dialect only supplies map_type.
+//
+// Every operation that takes a model throws the same Error for the same model when a field that
+// must be text holds something else: a null or non-text attribute `name` or relationship `entity`,
+// or a non-text `description`, `source_attribute` or `target_attribute`. The message names the
+// attribute or relationship by its 1-based position, the field and the value, e.g.
+// "attribute 2: 'name' is the number 2024, not text; quote it in the model file".
+//
+// Foreign-key and index names are made unique within a model: a relationship whose foreign-key
+// name repeats an earlier one gets "_2", "_3", ... after its base name (FK_CUSTOMER_COUNTRY, then
+// FK_CUSTOMER_COUNTRY_2), and its index the same number.
 class BaseGenerator {
-public:
+  public:
     // `naming` is the value under the naming standard's `naming` key, normally a mapping; anything
     // else, or a missing or non-text entry, yields the defaults.
     explicit BaseGenerator(text::OrderedMap abbreviations = {}, yaml::Value naming = {});
@@ -62,7 +78,7 @@ public:
     const std::string index_prefix;
     const std::string index_suffix;
 
-protected:
+  protected:
     std::string get_naming_value(std::string_view section, std::string_view key,
                                  std::string_view default_value) const;
     static std::string build_constraint_name(std::string_view prefix, std::string_view suffix,
@@ -73,6 +89,19 @@ protected:
     std::string format_identifier(std::string_view value) const;
     static std::vector<std::string> split_tokens(std::string_view value);
     static bool is_primary_key(const parser::Attribute& attribute);
+
+  private:
+    struct Link {
+        ForeignKeyInfo foreign_key;
+        std::string index_name;
+    };
+    std::vector<ColumnInfo> make_columns(const parser::LogicalModel& model) const;
+    std::vector<Link> make_links(const parser::LogicalModel& model, std::string_view table) const;
+    std::string format_column(const yaml::Value& name) const;
+
+    // Abbreviations upper-cased once, and the identifier of the default column "id".
+    text::OrderedMap m_upper_abbreviations;
+    std::string m_default_column;
 };
 
 }  // namespace morvane::generators

@@ -1,1 +1,741 @@
+#include "generators/base.hpp"
+
 #include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "error.hpp"
+#include "generators/oracle.hpp"
+#include "generators/postgres.hpp"
+#include "generators/registry.hpp"
+#include "generators/snowflake.hpp"
+#include "generators/sqlserver.hpp"
+#include "support/support.hpp"
+
+namespace morvane::generators {
+
+void PrintTo(const ColumnInfo& c, std::ostream* os) {
+    *os << "{" << c.name << ", " << c.type << ", nullable " << c.nullable << ", key "
+        << c.primary_key << "}";
+}
+void PrintTo(const ForeignKeyInfo& f, std::ostream* os) {
+    *os << "{" << f.name << ", " << f.column << ", " << f.reference_table << ", "
+        << f.reference_column << "}";
+}
+void PrintTo(const IndexInfo& i, std::ostream* os) {
+    *os << "{" << i.name << ", " << i.table << ", " << i.column << "}";
+}
+
+namespace {
+
+using parser::Attribute;
+using parser::LogicalModel;
+using parser::Relationship;
+using yaml::Kind;
+using yaml::Value;
+
+Value txt(std::string_view s) {
+    return Value::make_text(std::string(s));
+}
+Value scalar(Kind kind, std::string_view written) {
+    Value v;
+    v.kind = kind;
+    v.scalar = written;
+    return v;
+}
+Value boolean(bool b, std::string_view written) {
+    Value v = Value::make_boolean(b);
+    v.scalar = written;
+    return v;
+}
+Value mapping(std::vector<std::pair<std::string, Value>> entries) {
+    yaml::Mapping m;
+    for (auto& [k, v] : entries)
+        m.push_back({txt(k), std::move(v)});
+    return Value::make_mapping(std::move(m));
+}
+
+text::OrderedMap abbreviation_map(std::vector<std::pair<std::string, std::string>> entries) {
+    text::OrderedMap map;
+    for (auto& [term, abbreviation] : entries)
+        map.set(term, abbreviation);
+    return map;
+}
+
+Attribute attribute(std::string_view name, std::string_view type = "text", bool required = false,
+                    bool key = false, Value description = {}) {
+    return Attribute{.name = txt(name),
+                     .type = txt(type),
+                     .required = required,
+                     .primary_key = key,
+                     .description = std::move(description)};
+}
+
+Relationship relationship(std::string_view entity, Value source = {}, Value target = {}) {
+    return Relationship{.entity = txt(entity),
+                        .type = txt("many-to-one"),
+                        .source_attribute = std::move(source),
+                        .target_attribute = std::move(target)};
+}
+
+LogicalModel customer_model() {
+    LogicalModel m;
+    m.entity_name = "Customer";
+    m.description = txt("A person or company that places orders");
+    m.attributes = {
+        attribute("customer_id", "identifier", true, true, txt("Surrogate key")),
+        attribute("fullName", "text", true, false, txt("Customer's legal name")),
+        attribute("email address", "text"),
+        attribute("is-active", "boolean"),
+        attribute("country_code", "text", true),
+        attribute("segment_id", "identifier"),
+        attribute("created_at", "datetime", false, false, txt("Moment of registration")),
+    };
+    m.relationships = {
+        relationship("Country", txt("country_code"), txt("code")),
+        relationship("Segment", txt("segment_id")),
+    };
+    return m;
+}
+
+// Opens the generator family's internal operations to the tests.
+template <class Generator>
+class Exposed : public Generator {
+  public:
+    using BaseGenerator::build_constraint_name;
+    using BaseGenerator::escape_comment;
+    using BaseGenerator::format_identifier;
+    using BaseGenerator::get_naming_value;
+    using BaseGenerator::split_tokens;
+    using Generator::Generator;
+    using Generator::map_type;
+};
+using Probe = Exposed<PostgresGenerator>;
+
+TEST(BaseGenerator, WorkedExampleScriptInPostgres) {
+    EXPECT_EQ(PostgresGenerator().script(customer_model()), R"(CREATE TABLE CUSTOMER (
+    CUSTOMER_ID BIGINT NOT NULL,
+    FULL_NAME TEXT NOT NULL,
+    EMAIL_ADDRESS TEXT,
+    IS_ACTIVE BOOLEAN,
+    COUNTRY_CODE TEXT NOT NULL,
+    SEGMENT_ID BIGINT,
+    CREATED_AT TIMESTAMP,
+    CONSTRAINT PK_CUSTOMER PRIMARY KEY (CUSTOMER_ID),
+    CONSTRAINT FK_CUSTOMER_COUNTRY FOREIGN KEY (COUNTRY_CODE) REFERENCES COUNTRY(CODE),
+    CONSTRAINT FK_CUSTOMER_SEGMENT FOREIGN KEY (SEGMENT_ID) REFERENCES SEGMENT(ID)
+);
+COMMENT ON TABLE CUSTOMER IS 'A person or company that places orders';
+COMMENT ON COLUMN CUSTOMER.CUSTOMER_ID IS 'Surrogate key';
+COMMENT ON COLUMN CUSTOMER.FULL_NAME IS 'Customer''s legal name';
+COMMENT ON COLUMN CUSTOMER.CREATED_AT IS 'Moment of registration';
+CREATE INDEX IX_CUSTOMER_COUNTRY ON CUSTOMER(COUNTRY_CODE);
+CREATE INDEX IX_CUSTOMER_SEGMENT ON CUSTOMER(SEGMENT_ID);
+)");
+}
+
+TEST(BaseGenerator, WorkedExampleMetadata) {
+    const PostgresGenerator g;
+    const LogicalModel m = customer_model();
+    EXPECT_EQ(g.get_table_name(m), "CUSTOMER");
+    const std::vector<ColumnInfo> columns = {
+        {"CUSTOMER_ID", "BIGINT", false, true},   {"FULL_NAME", "TEXT", false, false},
+        {"EMAIL_ADDRESS", "TEXT", true, false},   {"IS_ACTIVE", "BOOLEAN", true, false},
+        {"COUNTRY_CODE", "TEXT", false, false},   {"SEGMENT_ID", "BIGINT", true, false},
+        {"CREATED_AT", "TIMESTAMP", true, false},
+    };
+    EXPECT_EQ(g.get_columns(m), columns);
+    EXPECT_EQ(g.get_primary_keys(m), std::vector<std::string>{"CUSTOMER_ID"});
+    const std::vector<ForeignKeyInfo> keys = {
+        {"FK_CUSTOMER_COUNTRY", "COUNTRY_CODE", "COUNTRY", "CODE"},
+        {"FK_CUSTOMER_SEGMENT", "SEGMENT_ID", "SEGMENT", "ID"},
+    };
+    EXPECT_EQ(g.get_foreign_keys(m), keys);
+    const std::vector<IndexInfo> indexes = {
+        {"IX_CUSTOMER_COUNTRY", "CUSTOMER", "COUNTRY_CODE"},
+        {"IX_CUSTOMER_SEGMENT", "CUSTOMER", "SEGMENT_ID"},
+    };
+    EXPECT_EQ(g.get_indexes(m), indexes);
+}
+
+TEST(BaseGenerator, IdentifiersOfTheWorkedExamples) {
+    const Probe g(abbreviation_map(
+        {{"customer", "cust"}, {"number", "nbr"}, {"address", "addr"}, {"Order Date", "ord_dt"}}));
+    struct Case {
+        std::string_view in;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"customer_id", "CUST_ID"},
+        {"customerNumber", "CUST_NUMBER"},
+        {"CustomerIdentifier", "CUSTOMER_ID"},
+        {"customerID", "CUST_ID"},
+        {"order number", "ORDER_NBR"},
+        {"Order Date", "ORD_DT"},
+        {"Order-Date", "ORDER_DATE"},
+        {"e-mail address", "E_MAIL_ADDR"},
+        {"zipCode", "ZIP_CODE"},
+        {"lastName2", "LAST_NAME2"},
+        {"address2Line", "ADDRESS2LINE"},
+        {"VATNumber", "VATNUMBER"},
+        {"getVATRate", "GET_VATRATE"},
+        {"uuid", "UUID"},
+        {"Identifier", "ID"},
+        {"straße", "STRASSE"},
+        {"_order__line_", "ORDER_LINE"},
+        {"-", "_"},
+        {"", ""},
+        {"_ -", "___"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(g.format_identifier(c.in), c.want) << c.in;
+}
+
+TEST(BaseGenerator, IdentifiersWithoutAbbreviations) {
+    const Probe g;
+    struct Case {
+        std::string_view in;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"customer_id", "CUSTOMER_ID"},
+        {"orderIdentifier", "ORDER_ID"},
+        {"IDENTIFIER_Id", "ID_ID"},
+        {"iD", "I_D"},
+        {"identifiers", "IDENTIFIERS"},
+        {" name ", "NAME"},
+        {"tab\tname", "TAB\tNAME"},
+        {"istanbul", "ISTANBUL"},
+        {"ﬁle", "FILE"},
+        {"großeStraße", "GROSSE_STRASSE"},
+        {"ǆungla", "ǄUNGLA"},
+        {"ΑθήναΠόλη", "ΑΘΉΝΑ_ΠΌΛΗ"},
+        {"Ｉｄ", "ＩＤ"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(g.format_identifier(c.in), c.want) << c.in;
+}
+
+TEST(BaseGenerator, AbbreviationMatching) {
+    const Probe g(abbreviation_map({
+        {"customer", "cust"},
+        {"id", "key"},
+        {"Order Date", "ord_dt"},
+        {"order_line", "ol"},
+        {"e-mail", "em"},
+        {"postal code", "zip code"},
+        {"vat", ""},
+        {"Amount", "AmT"},
+    }));
+    struct Case {
+        std::string_view in;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"customer", "CUST"},           // whole name
+        {"Customer", "CUSTOMER"},       // terms match in their exact case only
+        {"customer_id", "CUST_KEY"},    // a term id beats the rule for id tokens
+        {"customer_Id", "CUST_ID"},     // ... but only for tokens written exactly id
+        {"id", "KEY"},                  // whole name
+        {"identifier", "ID"},           // not the term id
+        {"Order Date", "ORD_DT"},       // whole name before normalising
+        {"Order_Date", "ORDER_DATE"},   // a term with a blank matches only as written
+        {"Order Date ", "ORDER_DATE"},  // a trailing blank keeps the whole name from matching
+        {"order line", "OL"},           // normalised name
+        {"order-line", "OL"},           // normalised name
+        {"orderLine", "ORDER_LINE"},    // a term with an underscore never matches tokens
+        {"order_line_no", "ORDER_LINE_NO"},
+        {"e-mail", "EM"},              // whole name
+        {"e_mail", "E_MAIL"},          // not written with the hyphen
+        {"postal code", "ZIP CODE"},   // the abbreviation's blank reaches the identifier
+        {"vat_rate", "_RATE"},         // an empty abbreviation renders as nothing
+        {"totalAmount", "TOTAL_AMT"},  // abbreviations are upper-cased, never split
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(g.format_identifier(c.in), c.want) << c.in;
+}
+
+TEST(BaseGenerator, SplitTokens) {
+    struct Case {
+        std::string_view in;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"customerNumber", {"customer", "Number"}},
+        {"CustomerIdentifier", {"Customer", "Identifier"}},
+        {"customerID", {"customer", "ID"}},
+        {"VATNumber", {"VATNumber"}},
+        {"getVATRate", {"get", "VATRate"}},
+        {"lastName2", {"last", "Name2"}},
+        {"address2Line", {"address2Line"}},
+        {"_order__line_", {"order", "line"}},
+        {"e-mail address", {"e-mail address"}},  // blanks and hyphens are ordinary here
+        {"", {}},
+        {"___", {}},
+        {"straßeNummer", {"straße", "Nummer"}},
+        {"αβΓδ", {"αβ", "Γδ"}},
+        {"aⒶb", {"a", "Ⓐb"}},  // Ⓐ has the Uppercase property without being a letter
+        {"ªB", {"ª", "B"}},    // ª has the Lowercase property
+        {"aǅb", {"aǅb"}},      // a title-case letter is neither upper- nor lower-case
+        {"ǅB", {"ǅB"}},
+        {"é1É", {"é1É"}},  // a digit allows no split right after it
+        {"éÉ_x", {"é", "É", "x"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Probe::split_tokens(c.in), c.want) << c.in;
+}
+
+TEST(BaseGenerator, EscapeComment) {
+    struct Case {
+        std::string_view in;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"Customer's name", "Customer''s name"},
+        {"''", "''''"},
+        {"no quotes", "no quotes"},
+        {"line\nbreak \\ \"double\" `tick` ’", "line\nbreak \\ \"double\" `tick` ’"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Probe::escape_comment(c.in), c.want) << c.in;
+}
+
+TEST(BaseGenerator, ConstraintNames) {
+    struct Case {
+        std::string_view prefix, suffix, base, want;
+    };
+    const Case cases[] = {
+        {"pk_", "", "CUSTOMER", "PK_CUSTOMER"},
+        {"FK_", "_fk", "CUSTOMER_COUNTRY", "FK_CUSTOMER_COUNTRY_FK"},
+        {"idx_", "_i", "CUSTOMER_COUNTRY", "IDX_CUSTOMER_COUNTRY_I"},
+        {"ß_", "", "x", "SS_X"},
+        {" ", " ", "a", " A "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Probe::build_constraint_name(c.prefix, c.suffix, c.base), c.want) << c.base;
+    }
+}
+
+LogicalModel customer_to_country() {
+    LogicalModel m;
+    m.entity_name = "Customer";
+    m.attributes = {attribute("customer_id", "identifier", true, true)};
+    m.relationships = {relationship("Country", txt("country_code"), txt("code"))};
+    return m;
+}
+
+TEST(BaseGenerator, DefaultNaming) {
+    const PostgresGenerator g;
+    EXPECT_EQ(g.primary_key_prefix, "PK_");
+    EXPECT_EQ(g.primary_key_suffix, "");
+    EXPECT_EQ(g.foreign_key_prefix, "FK_");
+    EXPECT_EQ(g.foreign_key_suffix, "");
+    EXPECT_EQ(g.index_prefix, "IX_");
+    EXPECT_EQ(g.index_suffix, "");
+    const LogicalModel m = customer_to_country();
+    EXPECT_EQ(g.get_foreign_keys(m)[0].name, "FK_CUSTOMER_COUNTRY");
+    EXPECT_EQ(g.get_indexes(m)[0].name, "IX_CUSTOMER_COUNTRY");
+}
+
+TEST(BaseGenerator, NamingStandard) {
+    const PostgresGenerator g(
+        {}, mapping({
+                {"primary_key", mapping({{"prefix", txt("pk_")}})},
+                {"foreign_key", mapping({{"prefix", txt("")}, {"suffix", txt("_fk")}})},
+                {"index", mapping({{"prefix", txt("idx_")}, {"suffix", txt("_i")}})},
+            }));
+    EXPECT_EQ(g.script(customer_to_country()), R"(CREATE TABLE CUSTOMER (
+    CUSTOMER_ID BIGINT NOT NULL,
+    CONSTRAINT PK_CUSTOMER PRIMARY KEY (CUSTOMER_ID),
+    CONSTRAINT FK_CUSTOMER_COUNTRY_FK FOREIGN KEY (COUNTRY_CODE) REFERENCES COUNTRY(CODE)
+);
+CREATE INDEX IDX_CUSTOMER_COUNTRY_I ON CUSTOMER(COUNTRY_CODE);
+)");
+    EXPECT_EQ(g.primary_key_prefix, "pk_");  // held as written, upper-cased only in names
+    EXPECT_EQ(g.foreign_key_suffix, "_fk");
+}
+
+TEST(BaseGenerator, NamingFallbacks) {
+    struct Case {
+        std::string_view label;
+        Value naming;
+        std::string_view want;  // the resolved primary_key_prefix
+    };
+    const Case cases[] = {
+        {"no naming", Value{}, "PK_"},
+        {"naming as text", txt("pk_"), "PK_"},
+        {"naming as a list", Value::make_sequence({txt("pk_")}), "PK_"},
+        {"section missing", mapping({{"index", mapping({{"prefix", txt("x_")}})}}), "PK_"},
+        {"section empty", mapping({{"primary_key", Value{}}}), "PK_"},
+        {"section as text", mapping({{"primary_key", txt("prefix")}}), "PK_"},
+        {"section as a list",
+         mapping({{"primary_key", Value::make_sequence({mapping({{"prefix", txt("k_")}})})}}),
+         "PK_"},
+        {"prefix empty", mapping({{"primary_key", mapping({{"prefix", txt("")}})}}), "PK_"},
+        {"prefix null", mapping({{"primary_key", mapping({{"prefix", Value{}}})}}), "PK_"},
+        {"prefix a number",
+         mapping({{"primary_key", mapping({{"prefix", scalar(Kind::integer, "5")}})}}), "PK_"},
+        {"prefix a boolean",
+         mapping({{"primary_key", mapping({{"prefix", boolean(false, "no")}})}}), "PK_"},
+        {"prefix of blanks", mapping({{"primary_key", mapping({{"prefix", txt("  ")}})}}), "  "},
+        {"prefix untrimmed", mapping({{"primary_key", mapping({{"prefix", txt(" k_ ")}})}}),
+         " k_ "},
+        {"key in other case", mapping({{"primary_key", mapping({{"Prefix", txt("k_")}})}}), "PK_"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PostgresGenerator({}, c.naming).primary_key_prefix, c.want) << c.label;
+    }
+}
+
+TEST(BaseGenerator, GetNamingValueReadsAnySectionAndKey) {
+    const Probe g({}, mapping({{"custom", mapping({{"key", txt("value")}})}}));
+    EXPECT_EQ(g.get_naming_value("custom", "key", "default"), "value");
+    EXPECT_EQ(g.get_naming_value("custom", "other", "default"), "default");
+    EXPECT_EQ(g.get_naming_value("primary_key", "prefix", "PK_"), "PK_");
+}
+
+TEST(BaseGenerator, GenerateWritesTheScriptAndCreatesFolders) {
+    testing::TempDir dir;
+    const PostgresGenerator g;
+    const LogicalModel m = customer_model();
+    const std::filesystem::path path = dir.path() / "target" / "postgres" / "sub" / "customer.sql";
+    EXPECT_EQ(g.generate(m, path), path);
+    EXPECT_EQ(testing::read_file(path), g.script(m));
+}
+
+TEST(BaseGenerator, GenerateReplacesALongerFileWhole) {
+    testing::TempDir dir;
+    const std::filesystem::path path =
+        dir.write("target/postgres/x.sql", std::string(10000, 'x') + "\n");
+    LogicalModel m;
+    m.entity_name = "x";
+    EXPECT_EQ(PostgresGenerator().generate(m, path), path);
+    EXPECT_EQ(testing::read_file(path), "CREATE TABLE X (\n);\n");
+}
+
+struct DialectCase {
+    std::string_view key;
+    std::string_view identifier, text, boolean, integer, date, datetime;
+};
+
+const DialectCase dialect_cases[] = {
+    {"oracle", "NUMBER", "VARCHAR2(255)", "NUMBER(1)", "NUMBER", "VARCHAR2(255)", "VARCHAR2(255)"},
+    {"snowflake", "NUMBER", "VARCHAR(255)", "BOOLEAN", "INTEGER", "DATE", "TIMESTAMP_NTZ"},
+    {"postgres", "BIGINT", "TEXT", "BOOLEAN", "INTEGER", "DATE", "TIMESTAMP"},
+    {"sqlserver", "BIGINT", "VARCHAR(255)", "BIT", "INT", "DATE", "DATETIME2"},
+};
+
+// Behaviour shared by all dialects; expected scripts name their types by {identifier}, {text},
+// {boolean} and {datetime}.
+class Dialects : public ::testing::TestWithParam<DialectCase> {
+  protected:
+    std::unique_ptr<BaseGenerator> make(text::OrderedMap abbreviations = {},
+                                        Value naming = {}) const {
+        return find_dialect(GetParam().key)->make(std::move(abbreviations), std::move(naming));
+    }
+    std::string expand(std::string_view pattern) const {
+        const std::pair<std::string_view, std::string_view> types[] = {
+            {"{identifier}", GetParam().identifier},
+            {"{text}", GetParam().text},
+            {"{boolean}", GetParam().boolean},
+            {"{datetime}", GetParam().datetime},
+        };
+        std::string out(pattern);
+        for (const auto& [from, to] : types) {
+            for (std::size_t at = out.find(from); at != std::string::npos;
+                 at = out.find(from, at + to.size())) {
+                out.replace(at, from.size(), to);
+            }
+        }
+        return out;
+    }
+    std::string script(const LogicalModel& m) const { return make()->script(m); }
+};
+
+INSTANTIATE_TEST_SUITE_P(All, Dialects, ::testing::ValuesIn(dialect_cases),
+                         [](const auto& info) { return std::string(info.param.key); });
+
+TEST_P(Dialects, WorkedExampleDiffersOnlyInTypes) {
+    EXPECT_EQ(script(customer_model()), expand(R"(CREATE TABLE CUSTOMER (
+    CUSTOMER_ID {identifier} NOT NULL,
+    FULL_NAME {text} NOT NULL,
+    EMAIL_ADDRESS {text},
+    IS_ACTIVE {boolean},
+    COUNTRY_CODE {text} NOT NULL,
+    SEGMENT_ID {identifier},
+    CREATED_AT {datetime},
+    CONSTRAINT PK_CUSTOMER PRIMARY KEY (CUSTOMER_ID),
+    CONSTRAINT FK_CUSTOMER_COUNTRY FOREIGN KEY (COUNTRY_CODE) REFERENCES COUNTRY(CODE),
+    CONSTRAINT FK_CUSTOMER_SEGMENT FOREIGN KEY (SEGMENT_ID) REFERENCES SEGMENT(ID)
+);
+COMMENT ON TABLE CUSTOMER IS 'A person or company that places orders';
+COMMENT ON COLUMN CUSTOMER.CUSTOMER_ID IS 'Surrogate key';
+COMMENT ON COLUMN CUSTOMER.FULL_NAME IS 'Customer''s legal name';
+COMMENT ON COLUMN CUSTOMER.CREATED_AT IS 'Moment of registration';
+CREATE INDEX IX_CUSTOMER_COUNTRY ON CUSTOMER(COUNTRY_CODE);
+CREATE INDEX IX_CUSTOMER_SEGMENT ON CUSTOMER(SEGMENT_ID);
+)"));
+}
+
+TEST_P(Dialects, ColumnTypesAreThoseOfTheScript) {
+    const std::vector<ColumnInfo> columns = make()->get_columns(customer_model());
+    ASSERT_EQ(columns.size(), 7u);
+    EXPECT_EQ(columns[0].type, GetParam().identifier);
+    EXPECT_EQ(columns[1].type, GetParam().text);
+    EXPECT_EQ(columns[3].type, GetParam().boolean);
+    EXPECT_EQ(columns[6].type, GetParam().datetime);
+}
+
+TEST_P(Dialects, EmptyEntity) {
+    LogicalModel m;
+    m.entity_name = "Audit Log";
+    EXPECT_EQ(script(m), "CREATE TABLE AUDIT_LOG (\n);\n");
+}
+
+TEST_P(Dialects, RelationshipsWithoutAttributes) {
+    LogicalModel m;
+    m.entity_name = "OrderLine";
+    m.relationships = {
+        relationship("Order"),                      // neither column given: both ID
+        relationship("Product", txt(""), txt("")),  // empty texts take the default as well
+    };
+    EXPECT_EQ(script(m), R"(CREATE TABLE ORDER_LINE (
+    CONSTRAINT FK_ORDER_LINE_ORDER FOREIGN KEY (ID) REFERENCES ORDER(ID),
+    CONSTRAINT FK_ORDER_LINE_PRODUCT FOREIGN KEY (ID) REFERENCES PRODUCT(ID)
+);
+CREATE INDEX IX_ORDER_LINE_ORDER ON ORDER_LINE(ID);
+CREATE INDEX IX_ORDER_LINE_PRODUCT ON ORDER_LINE(ID);
+)");
+}
+
+TEST_P(Dialects, DefaultColumnTakesTheAbbreviationOfId) {
+    LogicalModel m;
+    m.entity_name = "Line";
+    m.relationships = {relationship("Order")};
+    const auto g = make(abbreviation_map({{"id", "key"}}));
+    EXPECT_EQ(g->get_foreign_keys(m),
+              (std::vector<ForeignKeyInfo>{{"FK_LINE_ORDER", "KEY", "ORDER", "KEY"}}));
+}
+
+TEST_P(Dialects, NoKeyAndSeveralKeys) {
+    LogicalModel m;
+    m.entity_name = "note";
+    m.attributes = {attribute("body", "text", true)};
+    EXPECT_EQ(script(m), expand("CREATE TABLE NOTE (\n    BODY {text} NOT NULL\n);\n"));
+
+    m.entity_name = "order_line";
+    m.attributes = {
+        attribute("order_id", "identifier", true, true), attribute("quantity", "text"),
+        attribute("line_no", "identifier", false, true),  // a key that is not required
+    };
+    EXPECT_EQ(script(m), expand(R"(CREATE TABLE ORDER_LINE (
+    ORDER_ID {identifier} NOT NULL,
+    QUANTITY {text},
+    LINE_NO {identifier},
+    CONSTRAINT PK_ORDER_LINE PRIMARY KEY (ORDER_ID, LINE_NO)
+);
+)"));
+    EXPECT_EQ(make()->get_primary_keys(m), (std::vector<std::string>{"ORDER_ID", "LINE_NO"}));
+}
+
+TEST_P(Dialects, UnknownAndMissingTypesTakeTheDefault) {
+    LogicalModel m;
+    m.entity_name = "t";
+    m.attributes = {attribute("a", "Text"), attribute("b", "uuid"), attribute("c", "")};
+    m.attributes.push_back(Attribute{.name = txt("d"), .type = Value{}});
+    m.attributes.push_back(Attribute{.name = txt("e"), .type = scalar(Kind::integer, "5")});
+    for (const ColumnInfo& c : make()->get_columns(m)) {
+        EXPECT_EQ(c.type, GetParam().text) << c.name;
+    }
+}
+
+TEST_P(Dialects, Descriptions) {
+    LogicalModel m;
+    m.entity_name = "t";
+    m.description = txt("It's\n'quoted'");
+    m.attributes = {
+        attribute("empty", "text", false, false, txt("")),
+        attribute("blank", "text", false, false, txt("   ")),
+        attribute("none", "text", false, false, Value{}),
+        attribute("raw", "text", false, false, txt(" \\n \"x\" ")),
+    };
+    EXPECT_EQ(script(m), expand(R"(CREATE TABLE T (
+    EMPTY {text},
+    BLANK {text},
+    NONE {text},
+    RAW {text}
+);
+COMMENT ON TABLE T IS 'It''s
+''quoted''';
+COMMENT ON COLUMN T.BLANK IS '   ';
+COMMENT ON COLUMN T.RAW IS ' \n "x" ';
+)"));
+    m.description = txt("");
+    EXPECT_EQ(script(m).find("COMMENT ON TABLE"), std::string::npos);
+}
+
+LogicalModel customer_with_countries(std::vector<std::string_view> related) {
+    LogicalModel m;
+    m.entity_name = "Customer";
+    const std::string_view columns[] = {"billing_country", "delivery_country", "home_country"};
+    for (std::size_t i = 0; i < related.size(); ++i) {
+        m.relationships.push_back(relationship(related[i], txt(columns[i]), txt("code")));
+    }
+    return m;
+}
+
+TEST_P(Dialects, RepeatedRelationshipsGetNumberedNames) {
+    const LogicalModel m = customer_with_countries({"Country", "Country", "country"});
+    EXPECT_EQ(script(m), R"(CREATE TABLE CUSTOMER (
+    CONSTRAINT FK_CUSTOMER_COUNTRY FOREIGN KEY (BILLING_COUNTRY) REFERENCES COUNTRY(CODE),
+    CONSTRAINT FK_CUSTOMER_COUNTRY_2 FOREIGN KEY (DELIVERY_COUNTRY) REFERENCES COUNTRY(CODE),
+    CONSTRAINT FK_CUSTOMER_COUNTRY_3 FOREIGN KEY (HOME_COUNTRY) REFERENCES COUNTRY(CODE)
+);
+CREATE INDEX IX_CUSTOMER_COUNTRY ON CUSTOMER(BILLING_COUNTRY);
+CREATE INDEX IX_CUSTOMER_COUNTRY_2 ON CUSTOMER(DELIVERY_COUNTRY);
+CREATE INDEX IX_CUSTOMER_COUNTRY_3 ON CUSTOMER(HOME_COUNTRY);
+)");
+}
+
+TEST_P(Dialects, NumberedNamesStayClearOfWrittenOnesAndKeepTheSuffix) {
+    const auto g = make({}, mapping({
+                                {"foreign_key", mapping({{"suffix", txt("_fk")}})},
+                                {"index", mapping({{"suffix", txt("_i")}})},
+                            }));
+    const LogicalModel m = customer_with_countries({"Country", "Country_2", "Country"});
+    EXPECT_EQ(g->get_foreign_keys(m),
+              (std::vector<ForeignKeyInfo>{
+                  {"FK_CUSTOMER_COUNTRY_FK", "BILLING_COUNTRY", "COUNTRY", "CODE"},
+                  {"FK_CUSTOMER_COUNTRY_2_FK", "DELIVERY_COUNTRY", "COUNTRY_2", "CODE"},
+                  {"FK_CUSTOMER_COUNTRY_3_FK", "HOME_COUNTRY", "COUNTRY", "CODE"},
+              }));
+    EXPECT_EQ(g->get_indexes(m), (std::vector<IndexInfo>{
+                                     {"IX_CUSTOMER_COUNTRY_I", "CUSTOMER", "BILLING_COUNTRY"},
+                                     {"IX_CUSTOMER_COUNTRY_2_I", "CUSTOMER", "DELIVERY_COUNTRY"},
+                                     {"IX_CUSTOMER_COUNTRY_3_I", "CUSTOMER", "HOME_COUNTRY"},
+                                 }));
+    const std::string s = g->script(m);
+    for (const std::string_view name : {"FK_CUSTOMER_COUNTRY_2_FK FOREIGN KEY (DELIVERY_COUNTRY)",
+                                        "FK_CUSTOMER_COUNTRY_3_FK FOREIGN KEY (HOME_COUNTRY)",
+                                        "IX_CUSTOMER_COUNTRY_3_I ON CUSTOMER(HOME_COUNTRY)"}) {
+        EXPECT_NE(s.find(name), std::string::npos) << name;
+    }
+}
+
+TEST_P(Dialects, ValuesThatAreNotText) {
+    struct Case {
+        std::string_view label;
+        void (*spoil)(LogicalModel&);
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"attribute name a number",
+         [](LogicalModel& m) { m.attributes[1].name = scalar(Kind::integer, "2024"); },
+         "attribute 2: 'name' is the number 2024, not text; quote it in the model file"},
+        {"attribute name null", [](LogicalModel& m) { m.attributes[0].name = Value{}; },
+         "attribute 1: 'name' is an empty value, not text; give it a value in the model file"},
+        {"attribute description a boolean",
+         [](LogicalModel& m) { m.attributes[6].description = boolean(false, "No"); },
+         "attribute 7: 'description' is the boolean false (written \"No\"), not text; quote it "
+         "in the model file"},
+        {"entity description a date",
+         [](LogicalModel& m) { m.description = scalar(Kind::timestamp, "2024-01-31"); },
+         "'description' is the date 2024-01-31, not text; quote it in the model file"},
+        {"related entity null", [](LogicalModel& m) { m.relationships[1].entity = Value{}; },
+         "relationship 2: 'entity' is an empty value, not text; give it a value in the model "
+         "file"},
+        {"related entity a number",
+         [](LogicalModel& m) { m.relationships[0].entity = scalar(Kind::integer, "7"); },
+         "relationship 1: 'entity' is the number 7, not text; quote it in the model file"},
+        {"source attribute a list",
+         [](LogicalModel& m) {
+             m.relationships[0].source_attribute = Value::make_sequence({txt("a")});
+         },
+         "relationship 1: 'source_attribute' is a list, not text; quote it in the model file"},
+        {"target attribute a number",
+         [](LogicalModel& m) { m.relationships[1].target_attribute = scalar(Kind::integer, "1"); },
+         "relationship 2: 'target_attribute' is the number 1, not text; quote it in the model "
+         "file"},
+    };
+    const auto g = make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        LogicalModel m = customer_model();
+        c.spoil(m);
+        EXPECT_THROW_MSG(g->script(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_table_name(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_columns(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_primary_keys(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_foreign_keys(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_indexes(m), Error, c.want);
+    }
+}
+
+TEST_P(Dialects, NullColumnsOfARelationshipTakeTheDefault) {
+    LogicalModel m;
+    m.entity_name = "Line";
+    m.relationships = {relationship("Order", Value{}, Value{})};
+    EXPECT_EQ(make()->get_foreign_keys(m),
+              (std::vector<ForeignKeyInfo>{{"FK_LINE_ORDER", "ID", "ORDER", "ID"}}));
+}
+
+template <class Generator>
+void expect_type_table(const std::vector<std::pair<Value, std::string_view>>& cases) {
+    const Exposed<Generator> g;
+    for (const auto& [type, want] : cases)
+        EXPECT_EQ(g.map_type(type), want) << type.scalar;
+}
+
+// The names that no dialect knows; each falls back to the dialect's text type.
+std::vector<std::pair<Value, std::string_view>> with_defaults(
+    std::vector<std::pair<Value, std::string_view>> known, std::string_view fallback) {
+    for (const Value& v : {txt("Integer"), txt("TEXT"), txt("DATE"), txt("text "), txt("timestamp"),
+                           txt("uuid"), txt(""), Value{}, scalar(Kind::integer, "5")}) {
+        known.emplace_back(v, fallback);
+    }
+    return known;
+}
+
+TEST(OracleGenerator, TypeTable) {
+    expect_type_table<OracleGenerator>(with_defaults({{txt("identifier"), "NUMBER"},
+                                                      {txt("text"), "VARCHAR2(255)"},
+                                                      {txt("boolean"), "NUMBER(1)"},
+                                                      {txt("integer"), "NUMBER"},
+                                                      {txt("date"), "VARCHAR2(255)"},
+                                                      {txt("datetime"), "VARCHAR2(255)"}},
+                                                     "VARCHAR2(255)"));
+}
+
+TEST(SnowflakeGenerator, TypeTable) {
+    expect_type_table<SnowflakeGenerator>(with_defaults({{txt("identifier"), "NUMBER"},
+                                                         {txt("text"), "VARCHAR(255)"},
+                                                         {txt("boolean"), "BOOLEAN"},
+                                                         {txt("integer"), "INTEGER"},
+                                                         {txt("date"), "DATE"},
+                                                         {txt("datetime"), "TIMESTAMP_NTZ"}},
+                                                        "VARCHAR(255)"));
+}
+
+TEST(PostgresGenerator, TypeTable) {
+    expect_type_table<PostgresGenerator>(with_defaults({{txt("identifier"), "BIGINT"},
+                                                        {txt("text"), "TEXT"},
+                                                        {txt("boolean"), "BOOLEAN"},
+                                                        {txt("integer"), "INTEGER"},
+                                                        {txt("date"), "DATE"},
+                                                        {txt("datetime"), "TIMESTAMP"}},
+                                                       "TEXT"));
+}
+
+TEST(SqlServerGenerator, TypeTable) {
+    expect_type_table<SqlServerGenerator>(with_defaults({{txt("identifier"), "BIGINT"},
+                                                         {txt("text"), "VARCHAR(255)"},
+                                                         {txt("boolean"), "BIT"},
+                                                         {txt("integer"), "INT"},
+                                                         {txt("date"), "DATE"},
+                                                         {txt("datetime"), "DATETIME2"}},
+                                                        "VARCHAR(255)"));
+}
+
+}  // namespace
+}  // namespace morvane::generators
