@@ -4,10 +4,11 @@
 //
 //   morvane_floor record PROJECT LAYOUT SIZES   after a real build and docs: note output sizes
 //   morvane_floor build PROJECT SIZES [--dialects LIST] [--atomic]
-//   morvane_floor docs PROJECT SIZES [--atomic]
+//   morvane_floor docs PROJECT SIZES [--atomic] [--with-scripts]
 //
 // --atomic writes each file to a temporary file in the same folder and renames it over the
-// target, as morvane does, to show what the safe write costs on its own.
+// target, as morvane does, to show what the safe write costs on its own. --with-scripts makes the
+// docs floor also read back every recorded script, as the physical pages do.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -241,12 +242,19 @@ int build(const std::string& project, const Sizes& sizes, const std::vector<std:
     return 0;
 }
 
-int docs(const std::string& project, const Sizes& sizes, bool atomic) {
+int docs(const std::string& project, const Sizes& sizes, bool atomic, bool with_scripts) {
     std::string buffer;
     read_settings(project, true, buffer);
     check_listing(list_models(project + "/models"), sizes);
     for (const auto& m : sizes.models) {
         read_whole(project + "/" + m.model, buffer);
+    }
+    if (with_scripts) {
+        for (const auto& m : sizes.models) {
+            for (const auto& o : m.outputs) {
+                read_whole(project + "/target/" + o.path, buffer);
+            }
+        }
     }
     stdfs::create_directories(project + "/target/documentation");
     const std::string page(sizes.page, 'x');
@@ -257,7 +265,7 @@ int docs(const std::string& project, const Sizes& sizes, bool atomic) {
 constexpr std::string_view k_usage =
     "Usage: morvane_floor record PROJECT LAYOUT SIZES\n"
     "       morvane_floor build PROJECT SIZES [--dialects LIST] [--atomic]\n"
-    "       morvane_floor docs PROJECT SIZES [--atomic]\n";
+    "       morvane_floor docs PROJECT SIZES [--atomic] [--with-scripts]\n";
 
 }  // namespace
 
@@ -270,9 +278,12 @@ int main(int argc, char** argv) {
         if (args.size() >= 3 && (args[0] == "build" || args[0] == "docs")) {
             std::vector<std::string> dialects(std::begin(k_dialects), std::end(k_dialects));
             bool atomic = false;
+            bool with_scripts = false;
             for (std::size_t i = 3; i < args.size(); ++i) {
                 if (args[i] == "--atomic") {
                     atomic = true;
+                } else if (args[i] == "--with-scripts" && args[0] == "docs") {
+                    with_scripts = true;
                 } else if (args[i] == "--dialects" && i + 1 < args.size()) {
                     dialects = split_list(args[++i]);
                 } else {
@@ -282,7 +293,7 @@ int main(int argc, char** argv) {
             }
             const Sizes sizes = read_sizes(args[2]);
             return args[0] == "build" ? build(args[1], sizes, dialects, atomic)
-                                      : docs(args[1], sizes, atomic);
+                                      : docs(args[1], sizes, atomic, with_scripts);
         }
         std::cerr << k_usage;
         return 2;

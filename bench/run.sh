@@ -1,0 +1,282 @@
+#!/usr/bin/env bash
+# Times `morvane build` (four dialects, and postgres only) and `morvane docs` on synthetic projects
+# of 1,000 and 10,000 entities, beside the I/O floor of the same work and, when it is installed,
+# the peer converter on the equivalent schema. Each case runs several times, interleaved; the
+# report gives medians, peak memory and the ratios that the targets are stated in.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+usage() {
+  cat <<'EOF'
+Usage: bench/run.sh [options]
+  --large            also measure 50,000 entities
+  --sizes "N ..."    measure these numbers of entities instead (e.g. "100 1000")
+  --attributes K     attributes per entity (default 12)
+  --runs R           timed runs of each morvane and floor case (default 5)
+  --peer-runs P      timed runs of the peer converter (default 3; it is slow)
+  --install-peer     install the peer converter (npm package @dbml/cli) without asking
+  --no-peer          leave the peer converter out
+  --micro            also run the microbenchmarks (morvane_micro)
+  --build-dir DIR    build tree to use (default build/release)
+Writes projects and results under bench/out/ and the report to bench/out/report.txt.
+EOF
+}
+
+sizes=(1000 10000)
+attributes=12
+runs=5
+peer_runs=3
+peer_mode=ask
+micro=no
+build_dir=build/release
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --large) sizes+=(50000) ;;
+    --sizes) read -r -a sizes <<<"$2"; shift ;;
+    --attributes) attributes=$2; shift ;;
+    --runs) runs=$2; shift ;;
+    --peer-runs) peer_runs=$2; shift ;;
+    --install-peer) peer_mode=install ;;
+    --no-peer) peer_mode=no ;;
+    --micro) micro=yes ;;
+    --build-dir) build_dir=$2; shift ;;
+    -h|--help) usage; exit 0 ;;
+    *) echo "Unknown option: $1" >&2; usage >&2; exit 2 ;;
+  esac
+  shift
+done
+
+scripts/install-deps.sh
+echo "Building in $build_dir ..."
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCH=ON >/dev/null
+targets=(morvane morvane_benchgen morvane_floor morvane_benchrun morvane_hello_static)
+[ "$micro" = yes ] && targets+=(morvane_micro)
+cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+
+morvane=$PWD/$build_dir/bin/morvane
+bin=$PWD/$build_dir/bench
+gen=$bin/morvane_benchgen
+floor=$bin/morvane_floor
+runner=$bin/morvane_benchrun
+hello=$bin/morvane_hello_static
+
+# The peer converter, pinned so that figures stay comparable.
+peer_package=@dbml/cli@6.6.0
+peer_dir=$PWD/bench/.cache
+peer=$peer_dir/node_modules/.bin/dbml2sql
+install_peer() {
+  command -v npm >/dev/null || { echo "npm is missing; run scripts/install-deps.sh" >&2; exit 1; }
+  echo "Installing $peer_package into bench/.cache ..."
+  mkdir -p "$peer_dir"
+  npm install --prefix "$peer_dir" --no-audit --no-fund --loglevel=error "$peer_package" >/dev/null
+}
+if [ "$peer_mode" != no ] && [ ! -x "$peer" ]; then
+  if [ "$peer_mode" = install ]; then
+    install_peer
+  elif [ -t 0 ]; then
+    read -r -p "The peer converter ($peer_package) is not installed. Install it into bench/.cache? [y/N] " answer
+    case "$answer" in [yY]*) install_peer ;; esac
+  fi
+fi
+have_peer=no
+if [ "$peer_mode" != no ] && [ -x "$peer" ]; then
+  have_peer=yes
+else
+  echo "Leaving out the peer converter (install it with --install-peer)."
+fi
+
+out=$PWD/bench/out
+results=$out/results
+rm -rf "$results"
+mkdir -p "$results"
+
+# Runs one case once, after flushing earlier writes so that their write-back does not land in it.
+# Appends "seconds KiB" to results/<size>.<case>.
+measure() {
+  local size=$1 name=$2
+  shift 2
+  sync
+  if ! "$runner" -- "$@" >>"$results/$size.$name" 2>"$results/$size.$name.err"; then
+    echo "  $name failed at $size entities:" >&2
+    tail -n 5 "$results/$size.$name.err" >&2
+    return 1
+  fi
+}
+
+# Median of column 1 (seconds) or 2 (KiB) of a result file; empty when there is none.
+median() {
+  [ -s "$1" ] || return 0
+  awk -v c="$2" '{print $c}' "$1" | sort -g | awk '{v[NR]=$1} END {
+    if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2] + v[NR/2+1]) / 2 }'
+}
+
+prepare() {
+  local size=$1 dir=$out/n$1
+  echo "Generating $size entities ..."
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  "$gen" --out "$dir/project" --entities "$size" --attributes "$attributes" \
+    --dbml "$dir/schema.dbml" --layout "$dir/layout.tsv"
+  # The same models and standards, postgres only.
+  mkdir -p "$dir/project-pg"
+  printf 'models_dir: ../project/models\nstandards_dir: ../project/standards\ndialects:\n  - postgres\n' \
+    >"$dir/project-pg/morvane.yml"
+
+  # One untimed run of each: warms the caches, writes the scripts that docs reads, and gives the
+  # sizes that the floor writes.
+  "$morvane" build "$dir/project" >/dev/null
+  "$morvane" build "$dir/project-pg" >/dev/null
+  "$morvane" docs "$dir/project" >/dev/null
+  local scripts
+  scripts=$(find "$dir/project/target" -name '*.sql' | wc -l)
+  if [ "$scripts" -ne $((size * 4)) ]; then
+    echo "build wrote $scripts scripts for $size entities in four dialects" >&2
+    exit 1
+  fi
+  "$floor" record "$dir/project" "$dir/layout.tsv" "$dir/sizes.txt" >/dev/null
+  # Both tools must make the same tables of the same names.
+  if ! diff -q <(grep -h '^CREATE TABLE ' -r "$dir/project-pg/target/postgres" | awk '{print $3}' | sort) \
+    <(awk '/^Table /{print $2}' "$dir/schema.dbml" | sort) >/dev/null; then
+    echo "The peer schema's table names differ from the scripts that morvane writes" >&2
+    exit 1
+  fi
+}
+
+for size in "${sizes[@]}"; do
+  prepare "$size"
+done
+
+peer_note=""
+[ "$have_peer" = yes ] && peer_note=", $peer_runs of the peer"
+echo "Measuring: $runs runs of each case$peer_note ..."
+peer_failed=()
+for round in $(seq 1 "$runs"); do
+  for size in "${sizes[@]}"; do
+    dir=$out/n$size
+    echo "  round $round, $size entities"
+    # The floors write fake bytes over the scripts and the page, so each runs before the real
+    # command that rewrites the same files: docs always reads real scripts.
+    measure "$size" floor4 "$floor" build "$dir/project" "$dir/sizes.txt"
+    measure "$size" floor4atomic "$floor" build "$dir/project" "$dir/sizes.txt" --atomic
+    measure "$size" floorpg "$floor" build "$dir/project" "$dir/sizes.txt" --dialects postgres
+    measure "$size" build4 "$morvane" build "$dir/project"
+    measure "$size" buildpg "$morvane" build "$dir/project-pg"
+    measure "$size" floordocs "$floor" docs "$dir/project" "$dir/sizes.txt"
+    measure "$size" floordocsscripts "$floor" docs "$dir/project" "$dir/sizes.txt" --with-scripts
+    measure "$size" docs "$morvane" docs "$dir/project"
+    if [ "$have_peer" = yes ] && [ "$round" -le "$peer_runs" ] &&
+      [[ " ${peer_failed[*]} " != *" $size "* ]]; then
+      measure "$size" peer "$peer" "$dir/schema.dbml" --postgres -o "$dir/peer.sql" ||
+        peer_failed+=("$size")
+    fi
+  done
+done
+
+echo "Measuring start-up ..."
+for batch in $(seq 1 10); do
+  "$runner" --runs 20 -- "$morvane" --version >>"$results/startup.version"
+  "$runner" --runs 20 -- "$hello" >>"$results/startup.hello"
+done
+
+if [ "$micro" = yes ]; then
+  "$bin/morvane_micro" --benchmark_min_time=0.2 | tee "$out/micro.txt"
+fi
+
+# ---- report
+
+fmt_time() { awk -v s="$1" 'BEGIN { if (s >= 1) printf "%.2f s", s; else printf "%.1f ms", s * 1000 }'; }
+fmt_mem() { awk -v k="$1" 'BEGIN { if (k >= 1048576) printf "%.2f GiB", k / 1048576; else printf "%.1f MiB", k / 1024 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# check LABEL VALUE OP LIMIT TEXT: one line that says at a glance whether a target is met.
+check() {
+  local ok
+  ok=$(awk -v v="$2" -v l="$4" -v op="$3" 'BEGIN { print ((op == "<=" ? v <= l : v >= l) ? "met " : "MISS") }')
+  printf '  [%s] %-58s %s\n' "$ok" "$1" "$5"
+}
+
+t() { median "$results/$1.$2" 1; }
+m() { median "$results/$1.$2" 2; }
+commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
+
+{
+  echo
+  echo "morvane benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD)"
+  echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/{print $2; exit}' /proc/cpuinfo), $(awk '/MemTotal/{printf "%.0f GiB", $2/1048576}' /proc/meminfo) memory"
+  echo "medians of $runs runs (peer: $peer_runs), warm file cache; $attributes attributes and 1 to 3 relationships per entity"
+  for size in "${sizes[@]}"; do
+    dir=$out/n$size
+    page=$(awk '/^P\t/{print $2}' "$dir/sizes.txt")
+    script_bytes=$(awk -F'\t' '/^S\t/{s += $2} END {print s}' "$dir/sizes.txt")
+    echo
+    echo "$(commas "$size") entities: $(commas $((size * 4))) scripts of $(fmt_mem $((script_bytes / 1024))) in all, page $(fmt_mem $((page / 1024)))"
+    printf '  %-34s %10s %11s %14s\n' "case" "time" "peak memory" "per entity"
+    row() {
+      local label=$1 name=$2 tv mv
+      tv=$(t "$size" "$name")
+      mv=$(m "$size" "$name")
+      if [ -z "$tv" ]; then
+        if [ -s "$results/$size.$name.err" ]; then
+          printf '  %-34s %10s\n' "$label" "failed: $(tail -n 1 "$results/$size.$name.err" | cut -c1-60)"
+        fi
+        return 0
+      fi
+      printf '  %-34s %10s %11s %11.1f us\n' "$label" "$(fmt_time "$tv")" "$(fmt_mem "$mv")" \
+        "$(awk -v s="$tv" -v n="$size" 'BEGIN { print s / n * 1e6 }')"
+    }
+    row "morvane build, 4 dialects" build4
+    row "floor, 4 dialects" floor4
+    row "floor, 4 dialects, atomic writes" floor4atomic
+    row "morvane build, postgres" buildpg
+    row "floor, postgres" floorpg
+    row "morvane docs" docs
+    row "floor, docs (models + page)" floordocs
+    row "floor, docs, scripts read too" floordocsscripts
+    row "peer dbml2sql --postgres" peer
+  done
+  echo
+  echo "start-up (median of 200 runs each): morvane --version $(fmt_time "$(median "$results/startup.version" 1)"), static hello-world $(fmt_time "$(median "$results/startup.hello" 1)")"
+
+  echo
+  echo "targets"
+  big=${sizes[-1]}
+  for s in "${sizes[@]}"; do [ "$s" = 10000 ] && big=10000; done
+  small=${sizes[0]}
+  b4=$(t "$big" build4) f4=$(t "$big" floor4) bpg=$(t "$big" buildpg) d=$(t "$big" docs) fd=$(t "$big" floordocs)
+  check "build, 4 dialects, vs floor at $(commas "$big")" "$(ratio "$b4" "$f4")" "<=" 1.5 "$(ratio "$b4" "$f4")x (at most 1.5x)"
+  check "build, postgres, vs floor at $(commas "$big")" "$(ratio "$bpg" "$(t "$big" floorpg)")" "<=" 1.5 "$(ratio "$bpg" "$(t "$big" floorpg)")x (at most 1.5x)"
+  peer_t=$(t "$big" peer)
+  if [ -n "$peer_t" ]; then
+    check "peer vs build, postgres, at $(commas "$big")" "$(ratio "$peer_t" "$bpg")" ">=" 100 "$(ratio "$peer_t" "$bpg")x faster (at least 100x)"
+  fi
+  check "docs vs floor (models + page) at $(commas "$big")" "$(ratio "$d" "$fd")" "<=" 2 "$(ratio "$d" "$fd")x (at most 2x)"
+  page=$(awk '/^P\t/{print $2}' "$out/n$big/sizes.txt")
+  docs_mem=$(m "$big" docs)
+  limit=$(awk -v p="$page" 'BEGIN { print (3 * p + 20 * 1048576) / 1024 }')
+  check "docs peak memory at $(commas "$big")" "$docs_mem" "<=" "$limit" "$(fmt_mem "$docs_mem") (at most 3 x page + 20 MiB = $(fmt_mem "${limit%.*}"))"
+  if [ "$small" != "$big" ]; then
+    grow=$(awk -v a="$(m "$big" build4)" -v b="$(m "$small" build4)" 'BEGIN { print a - b }')
+    check "build peak memory, $(commas "$small") -> $(commas "$big") entities" "$grow" "<=" 2048 "$(fmt_mem "$(m "$small" build4)") -> $(fmt_mem "$(m "$big" build4)") (growth at most 2 MiB)"
+    factor=$((big / small))
+    for name in build4 buildpg docs; do
+      lin=$(ratio "$(t "$big" "$name")" "$(t "$small" "$name")")
+      limit=$(awk -v f="$factor" 'BEGIN { print f * 1.1 }')
+      check "$name time, ${factor}x the entities" "$lin" "<=" "$limit" "${lin}x (at most ${limit}x)"
+    done
+  fi
+  for s in "${sizes[@]}"; do
+    if [ "$s" -gt "$big" ]; then
+      factor=$((s / big))
+      for name in build4 buildpg docs; do
+        [ -n "$(t "$s" "$name")" ] || continue
+        lin=$(ratio "$(t "$s" "$name")" "$(t "$big" "$name")")
+        limit=$(awk -v f="$factor" 'BEGIN { print f * 1.1 }')
+        check "$name time, $(commas "$big") -> $(commas "$s") entities" "$lin" "<=" "$limit" "${lin}x (at most ${limit}x)"
+      done
+    fi
+  done
+  sv=$(median "$results/startup.version" 1) sh=$(median "$results/startup.hello" 1)
+  check "morvane --version vs static hello-world" "$(ratio "$sv" "$sh")" "<=" 3 "$(ratio "$sv" "$sh")x (at most 3x)"
+  for s in "${peer_failed[@]}"; do
+    echo "  the peer converter failed at $(commas "$s") entities (see bench/out/results/$s.peer.err)"
+  done
+} | tee "$out/report.txt"
