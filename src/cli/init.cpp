@@ -154,6 +154,12 @@ class TreeCopy {
                 return;
             }
         }
+        struct stat made {};
+        if (::stat(destination.c_str(), &made) != 0) {
+            fail(source, destination, errno);
+            return;
+        }
+        m_destinations.emplace_back(made.st_dev, made.st_ino);
 
         std::vector<std::string> names;
         if (const int error = list(from, names)) {
@@ -231,6 +237,15 @@ class TreeCopy {
                 fail(source, destination, ELOOP);
                 return;
             }
+            // A destination inside the source, or a link in the source that leads into the
+            // destination, would have the copy walk into what it has just written.
+            const bool written =
+                std::find(m_destinations.begin(), m_destinations.end(),
+                          std::pair(info.st_dev, info.st_ino)) != m_destinations.end();
+            if (written) {
+                fail(source, destination, "it is a folder of the copy's own destination");
+                return;
+            }
             copy_folder(source, destination, from.get(), info);
         } else if (S_ISREG(info.st_mode)) {
             copy_file(source, destination, from.get(), info);
@@ -287,6 +302,8 @@ class TreeCopy {
     std::vector<CopyFailure> m_failures;
     // The source folders on the way down from the root, to catch links that lead back up.
     std::vector<std::pair<dev_t, ino_t>> m_ancestors;
+    // Every destination folder made or reused so far.
+    std::vector<std::pair<dev_t, ino_t>> m_destinations;
 };
 
 std::string describe(const std::vector<CopyFailure>& failures, const stdfs::path& path) {

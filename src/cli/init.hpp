@@ -22,7 +22,8 @@ struct CopyFailure {
 // Copies the folder tree at `source` into the folder `destination` (created when missing).
 // Existing folders are reused, files of the same path are replaced, and whatever else the
 // destination holds is left alone. Links in `source` are followed, so the copy holds ordinary
-// files and folders; a link that leads back into a folder above it is a failed entry. Every
+// files and folders; a link that leads back into a folder above it, and a source folder that is
+// one of the destination's own (a destination inside the source), are failed entries. Every
 // copied file and folder, `destination` included, takes the permission bits (set-ID bits aside),
 // the access and modification times and the extended attributes of its source; a folder takes
 // them once its contents are copied. An entry that fails does not stop the walk: the result lists

@@ -54,8 +54,7 @@ std::optional<std::string> xattr_of(const stdfs::path& path, const char* name) {
 
 // An access time later than the modification time and less than a day old, so that reading the
 // source during the copy does not move it on a file system mounted with relatime.
-Times distinct_times(long nanoseconds) {
-    const std::time_t now = std::time(nullptr);
+Times distinct_times(std::time_t now, long nanoseconds) {
     return {{now - 3600, nanoseconds}, {1'600'000'000, nanoseconds + 1}};
 }
 
@@ -86,6 +85,7 @@ TEST(CopyTree, CopiesContentModesTimesAndAttributesOfEveryEntry) {
         {"sub", 01750, 01750, 444444444},
         {"", 0755, 0755, 555555555},
     };
+    const std::time_t now = std::time(nullptr);
     bool has_xattrs = true;
     for (const Entry& e : entries) {
         const stdfs::path path = source / e.relative;
@@ -95,25 +95,27 @@ TEST(CopyTree, CopiesContentModesTimesAndAttributesOfEveryEntry) {
             has_xattrs = false;
         }
         ASSERT_EQ(::chmod(path.c_str(), e.mode), 0);
-        set_times(path, distinct_times(e.nanoseconds));
+        set_times(path, distinct_times(now, e.nanoseconds));
     }
 
     EXPECT_EQ(copy_tree(source, destination), std::vector<CopyFailure>{});
 
+    // Metadata first: reading the copies would move their access times.
+    for (const Entry& e : entries) {
+        const stdfs::path path = destination / e.relative;
+        const Stat got = stat_of(path);
+        const Times want = distinct_times(now, e.nanoseconds);
+        EXPECT_EQ(got.mode, e.want_mode) << path;
+        EXPECT_TRUE(same(got.mtime, want.mtime)) << path;
+        EXPECT_TRUE(same(got.atime, want.atime)) << path;
+        if (has_xattrs) {
+            EXPECT_EQ(xattr_of(path, "user.morvane"), "from " + e.relative.string()) << path;
+        }
+    }
     EXPECT_EQ(list_tree(destination),
               (std::vector<std::string>{"a.txt", "sub/", "sub/empty/", "sub/run.sh"}));
     EXPECT_EQ(read_file(destination / "a.txt"), "alpha\n");
     EXPECT_EQ(read_file(destination / "sub/run.sh"), "#!/bin/sh\n");
-    for (const Entry& e : entries) {
-        const stdfs::path path = destination / e.relative;
-        const Stat got = stat_of(path);
-        const Times want = distinct_times(e.nanoseconds);
-        EXPECT_EQ(got.mode, e.want_mode) << path;
-        EXPECT_TRUE(same(got.mtime, want.mtime)) << path;
-        EXPECT_TRUE(same(got.atime, want.atime)) << path;
-        if (has_xattrs)
-            EXPECT_EQ(xattr_of(path, "user.morvane"), "from " + e.relative.string()) << path;
-    }
 }
 
 TEST(CopyTree, MergesIntoAnExistingTreeAndKeepsWhatTheTemplateLacks) {
@@ -205,6 +207,21 @@ TEST(CopyTree, StopsALinkThatLeadsBackUp) {
     };
     EXPECT_EQ(copy_tree(source, destination), want);
     EXPECT_EQ(list_tree(destination), (std::vector<std::string>{"sub/", "sub/b.txt"}));
+}
+
+TEST(CopyTree, DoesNotWalkIntoItsOwnDestination) {
+    TempDir dir;
+    const stdfs::path source = dir.path() / "template";
+    const stdfs::path destination = source / "sub";
+    dir.write("template/a.txt", "alpha\n");
+    dir.write("template/sub/b.txt", "beta\n");
+
+    const std::vector<CopyFailure> want = {
+        {source / "sub", destination / "sub", "it is a folder of the copy's own destination"},
+    };
+    EXPECT_EQ(copy_tree(source, destination), want);
+    EXPECT_EQ(list_tree(source),
+              (std::vector<std::string>{"a.txt", "sub/", "sub/a.txt", "sub/b.txt"}));
 }
 
 TEST(CopyTree, ReportsAMissingSource) {

@@ -179,13 +179,14 @@ TEST(InitCommand, OnYesReplacesTheTemplateFilesAndKeepsTheProjectsOwn) {
     EXPECT_EQ(read_file(project / ".git/HEAD"), "ref: refs/heads/main\n");
 }
 
+// The link is replaced by its target, and ".." climbs from where the link leads.
 TEST(InitCommand, NamesTheResolvedPath) {
     TempDir dir;
     const stdfs::path real = make_folder(dir, "real/shop");
     dir.write("real/shop/notes.txt", "mine\n");
     stdfs::create_directory_symlink(real, dir.path() / "link");
 
-    const RunResult r = run_morvane({"init", "link/../link/./"}, dir.path(), "y\n");
+    const RunResult r = run_morvane({"init", "link/../shop/."}, dir.path(), "y\n");
 
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, question(real) + closing_line(real));
