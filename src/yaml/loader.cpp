@@ -1,9 +1,601 @@
 #include "yaml/loader.hpp"
 
+#include <yaml.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "error.hpp"
+#include "yaml/scalar_types.hpp"
 
 namespace morvane::yaml {
 
-Value load(std::string_view) { throw Error("yaml::load is not implemented yet"); }
+namespace {
+
+// Values are destroyed and walked recursively, so their depth must stay well within the stack.
+constexpr std::size_t k_max_depth = 1000;
+// Aliases and merge keys copy data. Past this allowance a small text could fill the memory, so
+// the copies may not outgrow a fixed amount plus a multiple of the text's size.
+constexpr std::size_t k_copy_allowance = 16 * 1024 * 1024;
+constexpr std::size_t k_copy_allowance_per_byte = 64;
+// Mappings up to this size are searched entry by entry; larger ones through a hash table.
+constexpr std::size_t k_linear_search_limit = 8;
+constexpr std::size_t k_not_found = static_cast<std::size_t>(-1);
+
+constexpr std::string_view k_standard_tag_prefix = "tag:yaml.org,2002:";
+constexpr std::string_view k_second_document =
+    "a second document starts here, but the file can hold only one; remove it or move it to a "
+    "file of its own";
+constexpr std::string_view k_collection_key =
+    "a list or a mapping cannot be used as a key; use a text, a number or another scalar";
+constexpr std::string_view k_too_deep =
+    "the data is nested more than 1000 levels deep, deeper than can be loaded safely";
+constexpr std::string_view k_too_large =
+    "aliases and merge keys expand the document beyond the size that can be loaded safely";
+
+std::string location(Mark mark) {
+    return "line " + std::to_string(mark.line) + ", column " + std::to_string(mark.column);
+}
+
+[[noreturn]] void fail(Mark mark, std::string_view problem) {
+    throw Error(location(mark) + ": " + std::string(problem));
+}
+
+Mark mark_of(const yaml_mark_t& mark) {
+    return {mark.line + 1, mark.column + 1};
+}
+
+bool operator==(Mark a, Mark b) {
+    return a.line == b.line && a.column == b.column;
+}
+
+std::string_view view(const yaml_char_t* text) {
+    return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text)) : "";
+}
+
+std::string shown_tag(std::string_view tag) {
+    if (tag.substr(0, k_standard_tag_prefix.size()) == k_standard_tag_prefix)
+        return "!!" + std::string(tag.substr(k_standard_tag_prefix.size()));
+    return std::string(tag);
+}
+
+[[noreturn]] void fail_unknown_tag(Mark mark, std::string_view tag) {
+    fail(mark, "the tag " + shown_tag(tag) +
+                   " names no standard type; remove it or use a standard tag such as !!str");
+}
+
+// The reader reports a byte offset only; lines and columns are counted here the way the scanner
+// counts them, by characters, with every YAML line break ending a line.
+Mark mark_at_offset(std::string_view text, std::size_t offset) {
+    Mark mark{1, 1};
+    offset = std::min(offset, text.size());
+    std::size_t i = 0;
+    while (i < offset) {
+        const auto byte = [&](std::size_t k) {
+            return k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
+        };
+        const unsigned char c = byte(i);
+        std::size_t width = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        bool line_break = c == '\n' || c == '\r';
+        if (c == '\r' && byte(i + 1) == '\n')
+            width = 2;
+        if (c == 0xC2 && byte(i + 1) == 0x85)
+            line_break = true;
+        if (c == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9))
+            line_break = true;
+        if (line_break) {
+            ++mark.line;
+            mark.column = 1;
+        } else {
+            ++mark.column;
+        }
+        i += width;
+    }
+    return mark;
+}
+
+[[noreturn]] void fail_parse(const yaml_parser_t& parser, std::string_view text) {
+    std::string problem(parser.problem != nullptr ? parser.problem : "the text is not valid YAML");
+    if (parser.error == YAML_MEMORY_ERROR)
+        throw Error("not enough memory to read the YAML text");
+    if (parser.error == YAML_READER_ERROR) {
+        if (parser.problem_value != -1) {
+            char found[32];
+            const bool is_byte = problem.find("octet") != std::string::npos;
+            std::snprintf(found, sizeof found, is_byte ? " (found byte 0x%02X)" : " (found U+%04X)",
+                          static_cast<unsigned>(parser.problem_value));
+            problem += found;
+        }
+        fail(mark_at_offset(text, parser.problem_offset), problem);
+    }
+    const Mark problem_mark = mark_of(parser.problem_mark);
+    if (parser.context != nullptr) {
+        problem += " (" + std::string(parser.context);
+        const Mark context_mark = mark_of(parser.context_mark);
+        if (!(context_mark == problem_mark))
+            problem += " starting at " + location(context_mark);
+        problem += ")";
+    }
+    fail(problem_mark, problem);
+}
+
+struct Parser {
+    yaml_parser_t parser;
+    Parser() {
+        if (yaml_parser_initialize(&parser) == 0)
+            throw Error("not enough memory to read the YAML text");
+    }
+    ~Parser() { yaml_parser_delete(&parser); }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+};
+
+struct Event {
+    yaml_event_t event;
+    Event() { std::memset(&event, 0, sizeof event); }
+    ~Event() { yaml_event_delete(&event); }
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+};
+
+bool compared_by_bytes(Kind kind) {
+    return kind == Kind::text || kind == Kind::binary;
+}
+
+std::size_t hash_of(const Value& key, const std::string& identity) {
+    const std::string_view bytes = compared_by_bytes(key.kind) ? key.scalar : identity;
+    return std::hash<std::string_view>{}(bytes)*31 + static_cast<std::size_t>(key.kind);
+}
+
+bool same_key(const Value& a, const std::string& a_identity, const Value& b,
+              const std::string& b_identity) {
+    if (a.kind != b.kind)
+        return false;
+    return compared_by_bytes(a.kind) ? a.scalar == b.scalar : a_identity == b_identity;
+}
+
+// Collects the entries of one mapping, keeping every key once, in linear time.
+class MappingBuilder {
+  public:
+    // An entry written in the mapping: a repeated key keeps its first place and takes the new
+    // value, over a merged one too.
+    void put(Value key, Value value) {
+        std::string identity = key_identity(key);
+        const std::size_t hash = hash_of(key, identity);
+        const std::size_t i = find(key, identity, hash);
+        if (i != k_not_found) {
+            m_entries[i].value = std::move(value);
+            m_meta[i].merge = 0;
+            return;
+        }
+        append(Entry{std::move(key), std::move(value)}, Meta{hash, std::move(identity), 0});
+    }
+
+    // An entry that the mapping's merge key number `merge` (counted from 1) brings in. Keys
+    // written in the mapping win over it, and so do keys that the same merge key brought in
+    // before; a later merge key wins over an earlier one, as a repeated key does.
+    void merge(const Entry& entry, unsigned merge) {
+        std::string identity = key_identity(entry.key);
+        const std::size_t hash = hash_of(entry.key, identity);
+        const std::size_t i = find(entry.key, identity, hash);
+        if (i == k_not_found) {
+            append(entry, Meta{hash, std::move(identity), merge});
+        } else if (m_meta[i].merge != 0 && m_meta[i].merge < merge) {
+            m_entries[i].value = entry.value;
+            m_meta[i].merge = merge;
+        }
+    }
+
+    Mapping& entries() { return m_entries; }
+
+  private:
+    struct Meta {
+        std::size_t hash;
+        std::string identity;
+        unsigned merge;  // 0 for an entry written in the mapping
+    };
+
+    std::size_t find(const Value& key, const std::string& identity, std::size_t hash) const {
+        if (m_slots.empty()) {
+            for (std::size_t i = 0; i < m_entries.size(); ++i) {
+                if (m_meta[i].hash == hash &&
+                    same_key(m_entries[i].key, m_meta[i].identity, key, identity))
+                    return i;
+            }
+            return k_not_found;
+        }
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+            if (m_slots[s] == 0)
+                return k_not_found;
+            const std::size_t i = m_slots[s] - 1;
+            if (m_meta[i].hash == hash &&
+                same_key(m_entries[i].key, m_meta[i].identity, key, identity))
+                return i;
+        }
+    }
+
+    void append(Entry entry, Meta meta) {
+        m_entries.push_back(std::move(entry));
+        m_meta.push_back(std::move(meta));
+        const std::size_t count = m_entries.size();
+        if (count <= k_linear_search_limit)
+            return;
+        if (count * 2 > m_slots.size()) {
+            std::size_t capacity = 16;
+            while (capacity < count * 4)
+                capacity *= 2;
+            m_slots.assign(capacity, 0);
+            for (std::size_t i = 0; i < count; ++i)
+                place(i);
+        } else {
+            place(count - 1);
+        }
+    }
+
+    void place(std::size_t i) {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t s = m_meta[i].hash & mask;
+        while (m_slots[s] != 0)
+            s = (s + 1) & mask;
+        m_slots[s] = static_cast<std::uint32_t>(i + 1);
+    }
+
+    Mapping m_entries;
+    std::vector<Meta> m_meta;
+    std::vector<std::uint32_t> m_slots;  // entry index + 1; 0 for a free slot
+};
+
+// What an explicit tag makes of a collection.
+enum class Shape { plain, set, omap, pairs };
+
+struct Frame {
+    bool is_mapping = false;
+    Shape shape = Shape::plain;
+    Mark mark;
+    std::string anchor;
+    std::size_t anchor_serial = 0;
+    std::size_t height = 0;  // of the highest child; 0 when every child is a scalar
+    Sequence items;
+    MappingBuilder mapping;
+    std::optional<Value> key;
+    bool key_is_merge = false;
+    unsigned merges = 0;
+};
+
+struct Anchor {
+    Value value;
+    std::size_t height = 0;
+    std::size_t serial = 0;  // tells a redefinition inside the anchored collection apart
+    bool complete = false;
+};
+
+Kind tagged_scalar_kind(std::string_view tag, std::string_view written, Mark mark) {
+    if (tag.substr(0, k_standard_tag_prefix.size()) != k_standard_tag_prefix)
+        fail_unknown_tag(mark, tag);
+    const std::string_view name = tag.substr(k_standard_tag_prefix.size());
+    const auto checked = [&](bool valid, Kind kind) {
+        if (!valid)
+            fail(mark, quoted(written) + " is not a valid " + shown_tag(tag));
+        return kind;
+    };
+    if (name == "str" || name == "merge")
+        return Kind::text;
+    if (name == "int")
+        return checked(is_integer_form(written), Kind::integer);
+    if (name == "float")
+        return checked(is_floating_form(written) || is_decimal_form(written), Kind::floating);
+    if (name == "bool")
+        return checked(boolean_form(written).has_value(), Kind::boolean);
+    if (name == "null")
+        return checked(is_null_form(written), Kind::null);
+    if (name == "timestamp")
+        return checked(is_timestamp_form(written), Kind::timestamp);
+    if (name == "binary")
+        return Kind::binary;
+    if (name == "seq" || name == "map" || name == "set" || name == "omap" || name == "pairs")
+        fail(mark, "the tag " + shown_tag(tag) + " cannot be given to a scalar");
+    fail_unknown_tag(mark, tag);
+}
+
+Shape collection_shape(std::string_view tag, bool is_mapping, Mark mark) {
+    if (tag.empty() || tag == "!")
+        return Shape::plain;
+    if (tag.substr(0, k_standard_tag_prefix.size()) != k_standard_tag_prefix)
+        fail_unknown_tag(mark, tag);
+    const std::string_view name = tag.substr(k_standard_tag_prefix.size());
+    const std::string_view sequence_tags[] = {"seq", "omap", "pairs"};
+    const std::string_view mapping_tags[] = {"map", "set"};
+    const auto has = [&](const auto& names) {
+        return std::find(std::begin(names), std::end(names), name) != std::end(names);
+    };
+    if ((is_mapping && has(mapping_tags)) || (!is_mapping && has(sequence_tags))) {
+        if (name == "set")
+            return Shape::set;
+        if (name == "omap")
+            return Shape::omap;
+        if (name == "pairs")
+            return Shape::pairs;
+        return Shape::plain;
+    }
+    const std::string_view scalar_tags[] = {"str",  "int",       "float",  "bool",
+                                            "null", "timestamp", "binary", "merge"};
+    if (has(sequence_tags) || has(mapping_tags) || has(scalar_tags)) {
+        fail(mark, "the tag " + shown_tag(tag) + " cannot be given to " +
+                       (is_mapping ? "a mapping" : "a list"));
+    }
+    fail_unknown_tag(mark, tag);
+}
+
+// The one entry of an item of an ordered map or a list of pairs.
+const Entry& single_entry(const Value& item, Shape shape) {
+    if (!item.is_mapping() || item.size() != 1) {
+        fail(item.mark, std::string("each item of a ") +
+                            (shape == Shape::omap ? "!!omap" : "!!pairs") +
+                            " must be a mapping of one key to its value, not " + describe(item));
+    }
+    return item.entries->front();
+}
+
+// Builds plain data from the parser's events with a stack of open collections, so that no
+// recursion follows the depth of the text.
+class Loader {
+  public:
+    explicit Loader(std::string_view text)
+        : m_text(text), m_allowance(k_copy_allowance + k_copy_allowance_per_byte * text.size()) {
+        m_stack.reserve(32);
+    }
+
+    Value run() {
+        static constexpr unsigned char k_empty[] = "";
+        Parser parser;
+        const auto* input =
+            m_text.empty() ? k_empty : reinterpret_cast<const unsigned char*>(m_text.data());
+        yaml_parser_set_input_string(&parser.parser, input, m_text.size());
+        yaml_parser_set_encoding(&parser.parser, YAML_UTF8_ENCODING);
+        std::size_t documents = 0;
+        while (true) {
+            Event event;
+            if (yaml_parser_parse(&parser.parser, &event.event) == 0)
+                fail_parse(parser.parser, m_text);
+            const yaml_event_t& e = event.event;
+            switch (e.type) {
+                case YAML_DOCUMENT_START_EVENT:
+                    if (++documents > 1)
+                        fail(mark_of(e.start_mark), k_second_document);
+                    break;
+                case YAML_SCALAR_EVENT:
+                    on_scalar(e);
+                    break;
+                case YAML_ALIAS_EVENT:
+                    on_alias(e);
+                    break;
+                case YAML_SEQUENCE_START_EVENT:
+                    on_collection_start(mark_of(e.start_mark), false,
+                                        view(e.data.sequence_start.anchor),
+                                        view(e.data.sequence_start.tag));
+                    break;
+                case YAML_MAPPING_START_EVENT:
+                    on_collection_start(mark_of(e.start_mark), true,
+                                        view(e.data.mapping_start.anchor),
+                                        view(e.data.mapping_start.tag));
+                    break;
+                case YAML_SEQUENCE_END_EVENT:
+                case YAML_MAPPING_END_EVENT:
+                    on_collection_end();
+                    break;
+                case YAML_STREAM_END_EVENT:
+                    return std::move(m_root);
+                default:
+                    break;
+            }
+        }
+    }
+
+  private:
+    bool expects_key() const {
+        return !m_stack.empty() && m_stack.back().is_mapping && !m_stack.back().key;
+    }
+
+    void spend(std::size_t bytes, Mark mark) {
+        if (bytes > m_allowance)
+            fail(mark, k_too_large);
+        m_allowance -= bytes;
+    }
+
+    void on_scalar(const yaml_event_t& event) {
+        const auto& scalar = event.data.scalar;
+        const std::string_view written(reinterpret_cast<const char*>(scalar.value), scalar.length);
+        const std::string_view tag = view(scalar.tag);
+        Value value;
+        value.mark = mark_of(event.start_mark);
+        bool is_merge_key = false;
+        if (tag.empty()) {
+            const bool plain = scalar.style == YAML_PLAIN_SCALAR_STYLE;
+            value.kind = plain ? resolve_plain(written) : Kind::text;
+            is_merge_key = plain && written == "<<" && expects_key();
+        } else if (tag == "!") {
+            value.kind = Kind::text;
+        } else {
+            value.kind = tagged_scalar_kind(tag, written, value.mark);
+            if (tag.substr(k_standard_tag_prefix.size()) == "merge") {
+                if (!expects_key())
+                    fail(value.mark, "the tag !!merge can only be given to a key");
+                is_merge_key = true;
+            }
+        }
+        if (value.kind == Kind::binary) {
+            std::optional<std::string> bytes = decode_base64(written);
+            if (!bytes)
+                fail(value.mark, "the !!binary value is not valid base64");
+            value.scalar = std::move(*bytes);
+        } else {
+            value.scalar.assign(written);
+        }
+        if (value.kind == Kind::boolean)
+            value.boolean = *boolean_form(written);
+        if (scalar.anchor != nullptr) {
+            Anchor& anchor = m_anchors[std::string(view(scalar.anchor))];
+            anchor = Anchor{value, 0, ++m_serial, true};
+        }
+        add(std::move(value), 0, is_merge_key);
+    }
+
+    void on_alias(const yaml_event_t& event) {
+        const Mark mark = mark_of(event.start_mark);
+        const std::string name(view(event.data.alias.anchor));
+        const auto it = m_anchors.find(name);
+        if (it == m_anchors.end())
+            fail(mark, "the alias *" + name + " names no anchor defined before it");
+        if (!it->second.complete) {
+            fail(mark, "the alias *" + name +
+                           " stands inside the collection that it names; a collection cannot "
+                           "contain itself");
+        }
+        spend(it->second.value.scalar.size(), mark);
+        Value value = it->second.value;
+        value.mark = mark;
+        add(std::move(value), it->second.height, false);
+    }
+
+    void on_collection_start(Mark mark, bool is_mapping, std::string_view anchor,
+                             std::string_view tag) {
+        if (expects_key())
+            fail(mark, k_collection_key);
+        if (m_stack.size() >= k_max_depth)
+            fail(mark, k_too_deep);
+        Frame frame;
+        frame.is_mapping = is_mapping;
+        frame.shape = collection_shape(tag, is_mapping, mark);
+        frame.mark = mark;
+        if (!anchor.empty()) {
+            frame.anchor = anchor;
+            frame.anchor_serial = ++m_serial;
+            m_anchors[frame.anchor] = Anchor{Value{}, 0, frame.anchor_serial, false};
+        }
+        m_stack.push_back(std::move(frame));
+    }
+
+    void on_collection_end() {
+        Frame frame = std::move(m_stack.back());
+        m_stack.pop_back();
+        Value value;
+        value.mark = frame.mark;
+        if (frame.is_mapping) {
+            if (frame.shape == Shape::set) {
+                for (const Entry& entry : frame.mapping.entries()) {
+                    if (!entry.value.is_null()) {
+                        fail(entry.value.mark, "a !!set holds keys only, but this key is given " +
+                                                   describe(entry.value));
+                    }
+                }
+            }
+            value.kind = Kind::mapping;
+            value.entries = std::make_shared<const Mapping>(std::move(frame.mapping.entries()));
+        } else if (frame.shape == Shape::omap) {
+            MappingBuilder mapping;
+            for (const Value& item : frame.items) {
+                const Entry& entry = single_entry(item, frame.shape);
+                mapping.put(entry.key, entry.value);
+            }
+            value.kind = Kind::mapping;
+            value.entries = std::make_shared<const Mapping>(std::move(mapping.entries()));
+        } else {
+            if (frame.shape == Shape::pairs) {
+                for (const Value& item : frame.items)
+                    single_entry(item, frame.shape);
+            }
+            value.kind = Kind::sequence;
+            value.items = std::make_shared<const Sequence>(std::move(frame.items));
+        }
+        const std::size_t height = frame.height + 1;
+        if (!frame.anchor.empty()) {
+            Anchor& anchor = m_anchors[frame.anchor];
+            if (anchor.serial == frame.anchor_serial)
+                anchor = Anchor{value, height, frame.anchor_serial, true};
+        }
+        add(std::move(value), height, false);
+    }
+
+    // Hands a finished node to the collection that holds it, or makes it the root.
+    void add(Value value, std::size_t height, bool is_merge_key) {
+        if (m_stack.empty()) {
+            m_root = std::move(value);
+            return;
+        }
+        if (m_stack.size() + height > k_max_depth)
+            fail(value.mark, k_too_deep);
+        Frame& frame = m_stack.back();
+        frame.height = std::max(frame.height, height);
+        if (!frame.is_mapping) {
+            frame.items.push_back(std::move(value));
+            return;
+        }
+        if (!frame.key) {
+            if (value.is_sequence() || value.is_mapping())
+                fail(value.mark, k_collection_key);
+            frame.key = std::move(value);
+            frame.key_is_merge = is_merge_key;
+            return;
+        }
+        if (frame.key_is_merge)
+            merge_into(frame, value);
+        else
+            frame.mapping.put(std::move(*frame.key), std::move(value));
+        frame.key.reset();
+    }
+
+    void merge_into(Frame& frame, const Value& source) {
+        const unsigned merge = ++frame.merges;
+        if (source.is_mapping()) {
+            merge_entries(frame, *source.entries, merge, source.mark);
+            return;
+        }
+        if (source.is_sequence()) {
+            for (const Value& item : *source.items) {
+                if (!item.is_mapping()) {
+                    fail(item.mark,
+                         "a merge key (<<) takes a mapping or a list of mappings, but "
+                         "this item of its list is " +
+                             describe(item));
+                }
+            }
+            for (const Value& item : *source.items)
+                merge_entries(frame, *item.entries, merge, source.mark);
+            return;
+        }
+        fail(source.mark,
+             "a merge key (<<) takes a mapping or a list of mappings, not " + describe(source));
+    }
+
+    void merge_entries(Frame& frame, const Mapping& entries, unsigned merge, Mark mark) {
+        for (const Entry& entry : entries) {
+            spend(sizeof(Entry) + entry.key.scalar.size() + entry.value.scalar.size(), mark);
+            frame.mapping.merge(entry, merge);
+        }
+    }
+
+    std::string_view m_text;
+    std::size_t m_allowance;
+    std::vector<Frame> m_stack;
+    std::unordered_map<std::string, Anchor> m_anchors;
+    std::size_t m_serial = 0;
+    Value m_root;
+};
+
+}  // namespace
+
+Value load(std::string_view text) {
+    constexpr std::string_view k_byte_order_mark = "\xEF\xBB\xBF";
+    if (text.substr(0, k_byte_order_mark.size()) == k_byte_order_mark)
+        text.remove_prefix(k_byte_order_mark.size());
+    return Loader(text).run();
+}
 
 }  // namespace morvane::yaml

@@ -30,9 +30,9 @@ struct Value {
     // text: the text itself; binary: the decoded bytes; null, boolean, integer, floating and
     // timestamp: the scalar as written in the file (numbers of any size stay exact this way).
     std::string scalar;
-    bool boolean = false;  // the value of a boolean
-    std::shared_ptr<const Sequence> items;    // set for a sequence
-    std::shared_ptr<const Mapping> entries;   // set for a mapping
+    bool boolean = false;                    // the value of a boolean
+    std::shared_ptr<const Sequence> items;   // set for a sequence
+    std::shared_ptr<const Mapping> entries;  // set for a mapping
     Mark mark;
 
     static Value make_null();
