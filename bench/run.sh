@@ -85,6 +85,7 @@ else
   echo "Leaving out the peer converter (install it with --install-peer)."
 fi
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 out=$PWD/bench/out
 results=$out/results
 rm -rf "$results"
@@ -201,7 +202,7 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
 {
   echo
   echo "morvane benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD)"
-  echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/{print $2; exit}' /proc/cpuinfo), $(awk '/MemTotal/{printf "%.0f GiB", $2/1048576}' /proc/meminfo) memory"
+  echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/{print $2; exit}' /proc/cpuinfo), $(awk '/MemTotal/{printf "%.0f GiB", $2/1048576}' /proc/meminfo) memory, load average before the runs $load_before"
   echo "medians of $runs runs (peer: $peer_runs), warm file cache; $attributes attributes and 1 to 3 relationships per entity"
   for size in "${sizes[@]}"; do
     dir=$out/n$size
