@@ -1,11 +1,134 @@
 #include "cli/build.hpp"
 
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/project.hpp"
 #include "error.hpp"
+#include "fs/files.hpp"
+#include "parser/model_parser.hpp"
+#include "text/unicode.hpp"
 
 namespace morvane::cli {
 
-void run_build(const std::filesystem::path&) {
-    throw Error("The build command is not available yet.");
+namespace stdfs = std::filesystem;
+
+namespace {
+
+std::string dialect_keys() {
+    std::string keys;
+    for (const generators::Dialect& d : generators::dialects()) {
+        if (!keys.empty())
+            keys += ", ";
+        keys += d.key;
+    }
+    return keys;
+}
+
+// Why an entity name cannot name a script inside its dialect folder.
+std::string script_name_problem(std::string_view entity_name) {
+    const std::string lowered = text::to_lower(entity_name);
+    if (lowered.find('\0') != std::string::npos)
+        return "it holds a NUL character";
+    if (lowered.starts_with('/'))
+        return "it begins with a slash";
+    return "it holds a \"..\" part, which would lead out of the dialect folder";
+}
+
+// The entity name for a message, with NUL characters made visible.
+std::string shown_name(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '\0') {
+            out += "\\0";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// One entry of the selection, worked out once: the generator and the folder of its scripts.
+struct Target {
+    const generators::BaseGenerator* generator;
+    stdfs::path folder;
+};
+
+}  // namespace
+
+std::vector<const generators::Dialect*> select_dialects(const yaml::Value& selection,
+                                                        const stdfs::path& config_file) {
+    if (!selection.is_sequence()) {
+        throw Error(config_file.string() + ": dialects must be a dialect key or a list of them (" +
+                    dialect_keys() + "), not " + yaml::describe(selection));
+    }
+    for (const yaml::Value& entry : *selection.items) {
+        if (!entry.is_text()) {
+            throw Error(config_file.string() + ": each entry of dialects must be a dialect key (" +
+                        dialect_keys() + "), not " + yaml::describe(entry));
+        }
+    }
+    std::vector<const generators::Dialect*> chosen;
+    std::string unknown;
+    bool any_unknown = false;
+    for (const yaml::Value& entry : *selection.items) {
+        const generators::Dialect* dialect = generators::find_dialect(entry.scalar);
+        if (dialect != nullptr) {
+            chosen.push_back(dialect);
+            continue;
+        }
+        if (any_unknown)
+            unknown += ", ";
+        unknown += entry.scalar;
+        any_unknown = true;
+    }
+    if (any_unknown)
+        throw UsageError("Unknown dialect(s): " + unknown);
+    return chosen;
+}
+
+void run_build(const stdfs::path& path) {
+    const ProjectSettings settings = load_project_settings(path, Glossary::no);
+
+    const auto& all = generators::dialects();
+    std::vector<std::unique_ptr<generators::BaseGenerator>> made;
+    made.reserve(all.size());
+    for (const generators::Dialect& d : all) {
+        made.push_back(d.make(settings.abbreviations, settings.naming));
+    }
+
+    std::vector<Target> targets;
+    for (const generators::Dialect* d :
+         select_dialects(settings.selected_dialects, config_file(settings.path))) {
+        std::size_t i = 0;
+        while (all[i].key != d->key)
+            ++i;
+        targets.push_back({made[i].get(), settings.path / "target" / std::string(d->key)});
+    }
+
+    const parser::ModelParser parser;
+    for (const stdfs::path& file : list_model_files(settings.models_dir)) {
+        // Read errors name the file already; the reader's and the generators' do not.
+        const std::string text = fs::read_text(file);
+        try {
+            const parser::LogicalModel model = parser.parse_text(text);
+            const std::optional<std::string> name = generators::script_file_name(model.entity_name);
+            if (!name) {
+                throw Error("the entity name \"" + shown_name(model.entity_name) +
+                            "\" cannot name a script file: " +
+                            script_name_problem(model.entity_name) + "; rename the entity");
+            }
+            for (const Target& target : targets) {
+                target.generator->generate(model, target.folder / *name);
+            }
+        } catch (const Error& e) {
+            throw Error(file.string() + ": " + e.what());
+        }
+    }
+    std::cout << "Build complete for " << settings.path.string() << '\n';
 }
 
 }  // namespace morvane::cli

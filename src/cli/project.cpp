@@ -1,14 +1,242 @@
 #include "cli/project.hpp"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <system_error>
+
 #include "error.hpp"
+#include "fs/files.hpp"
+#include "yaml/loader.hpp"
 
 namespace morvane::cli {
 
-ProjectSettings load_project_settings(const std::filesystem::path&, Glossary) {
-    throw Error("load_project_settings is not implemented yet");
+namespace stdfs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view k_config_name = "morvane.yml";
+
+[[noreturn]] void fail(const stdfs::path& file, std::string_view message) {
+    throw Error(file.string() + ": " + std::string(message));
 }
-std::vector<std::filesystem::path> list_model_files(const std::filesystem::path&) {
-    throw Error("list_model_files is not implemented yet");
+
+// The file rule: one YAML document whose root is a mapping; an empty or false root counts as an
+// empty mapping. Read errors already name the file; the loader's do not.
+yaml::Value read_mapping_file(const stdfs::path& file) {
+    const std::string text = fs::read_text(file);
+    yaml::Value root;
+    try {
+        root = yaml::load(text);
+    } catch (const Error& e) {
+        fail(file, e.what());
+    }
+    if (!yaml::is_truthy(root))
+        return yaml::Value::make_mapping({});
+    if (!root.is_mapping()) {
+        fail(file, "the document must be a mapping of keys at its top level, not " +
+                       yaml::describe(root));
+    }
+    return root;
+}
+
+// Whether the folder holds an entry of that name, of any kind; a dangling link counts, so that
+// reading it reports the broken link instead of passing over it.
+bool has_entry(const stdfs::path& path) {
+    std::error_code ec;
+    return stdfs::symlink_status(path, ec).type() != stdfs::file_type::not_found;
+}
+
+// Joins a folder value to the project folder. Links and ".." are left to the file system, since
+// resolving them by hand would disagree with it when a link points elsewhere; empty parts and "."
+// parts are dropped so that messages show a tidy path.
+stdfs::path join_folder(const stdfs::path& project, const stdfs::path& value) {
+    stdfs::path result = value.is_absolute() ? value.root_path() : project;
+    for (const stdfs::path& part : value.relative_path()) {
+        if (part.empty() || part == ".")
+            continue;
+        result /= part;
+    }
+    return result;
+}
+
+stdfs::path folder_setting(const yaml::Value& config, const stdfs::path& config_file,
+                           std::string_view key, std::string_view default_value,
+                           const stdfs::path& project) {
+    const yaml::Value* value = config.find(key);
+    if (value == nullptr)
+        return join_folder(project, default_value);
+    if (!value->is_text()) {
+        fail(config_file, std::string(key) + " is " + yaml::describe(*value) +
+                              ", not a folder name; write a quoted folder name, as in " +
+                              std::string(key) + ": \"" + std::string(default_value) + "\"");
+    }
+    // The operating system would cut the name at the NUL and read another folder.
+    if (value->scalar.find('\0') != std::string::npos) {
+        fail(config_file, std::string(key) + " holds a NUL character; write a plain folder name");
+    }
+    return join_folder(project, value->scalar);
+}
+
+// Writes a scalar back as a double-quoted YAML text, the form that keeps it text.
+std::string yaml_quoted(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+// How to make a value text in the file.
+std::string text_hint(const yaml::Value& value) {
+    switch (value.kind) {
+        case yaml::Kind::boolean:
+        case yaml::Kind::integer:
+        case yaml::Kind::floating:
+        case yaml::Kind::timestamp:
+            return "quote it: " + yaml_quoted(value.scalar);
+        case yaml::Kind::null:
+            if (!value.scalar.empty())
+                return "quote it: " + yaml_quoted(value.scalar);
+            return "write the text in quotes after the colon";
+        default:
+            return "write it as one quoted text";
+    }
+}
+
+struct StandardsKey {
+    std::string_view key;    // the top-level key read from the file
+    std::string_view value;  // what each term maps to, for messages
+};
+
+constexpr StandardsKey k_abbreviations{"abbreviations", "abbreviation"};
+constexpr StandardsKey k_terms{"terms", "description"};
+
+// A standards map from term to text. Entries that are not text could not serve as terms or
+// values later, so they are rejected here, where the file and the entry can still be named.
+text::OrderedMap load_text_map(const stdfs::path& file, const StandardsKey& standard) {
+    text::OrderedMap map;
+    if (!has_entry(file))
+        return map;
+    const yaml::Value root = read_mapping_file(file);
+    const yaml::Value* value = root.find(standard.key);
+    if (value == nullptr || !yaml::is_truthy(*value))
+        return map;
+    if (!value->is_mapping()) {
+        fail(file, "the value of " + std::string(standard.key) + " is " + yaml::describe(*value) +
+                       ", not a mapping; write one \"term: " + std::string(standard.value) +
+                       "\" line per entry under it");
+    }
+    for (const yaml::Entry& entry : *value->entries) {
+        if (!entry.key.is_text()) {
+            fail(file,
+                 "a term is " + yaml::describe(entry.key) + ", not text; " + text_hint(entry.key));
+        }
+        if (!entry.value.is_text()) {
+            fail(file, "the " + std::string(standard.value) + " of " +
+                           yaml_quoted(entry.key.scalar) + " is " + yaml::describe(entry.value) +
+                           ", not text; " + text_hint(entry.value));
+        }
+        map.set(entry.key.scalar, entry.value.scalar);
+    }
+    return map;
+}
+
+yaml::Value load_naming(const stdfs::path& standards_dir) {
+    stdfs::path file = standards_dir / "naming.yml";
+    if (!has_entry(file))
+        file = standards_dir / "naming.yaml";
+    if (!has_entry(file))
+        return yaml::Value::make_mapping({});
+    const yaml::Value root = read_mapping_file(file);
+    const yaml::Value* value = root.find("naming");
+    if (value == nullptr || !yaml::is_truthy(*value))
+        return yaml::Value::make_mapping({});
+    return *value;
+}
+
+yaml::Value dialect_selection(const yaml::Value& config) {
+    const yaml::Value* value = config.find("dialects");
+    if (value == nullptr) {
+        yaml::Sequence all;
+        for (std::string_view key : {"oracle", "snowflake", "postgres", "sqlserver"}) {
+            all.push_back(yaml::Value::make_text(std::string(key)));
+        }
+        return yaml::Value::make_sequence(std::move(all));
+    }
+    if (value->is_text())
+        return yaml::Value::make_sequence({*value});
+    return *value;
+}
+
+}  // namespace
+
+stdfs::path config_file(const stdfs::path& project) {
+    return project / k_config_name;
+}
+
+ProjectSettings load_project_settings(const stdfs::path& path_argument, Glossary glossary) {
+    ProjectSettings settings;
+    settings.path = fs::resolve(path_argument);
+    if (!fs::exists(settings.path)) {
+        throw UsageError("Project path does not exist: " + settings.path.string());
+    }
+    const stdfs::path config_path = config_file(settings.path);
+    if (!fs::exists(config_path)) {
+        throw UsageError("Missing project config: " + config_path.string());
+    }
+    const yaml::Value config = read_mapping_file(config_path);
+    settings.models_dir =
+        folder_setting(config, config_path, "models_dir", "models", settings.path);
+    settings.standards_dir =
+        folder_setting(config, config_path, "standards_dir", "standards", settings.path);
+
+    // The two commands take the remaining steps in different orders; only the order in which
+    // their failures are met can tell them apart, and that is kept as each command has it.
+    if (glossary == Glossary::no) {
+        settings.selected_dialects = dialect_selection(config);
+        settings.abbreviations =
+            load_text_map(settings.standards_dir / "abbreviations.yml", k_abbreviations);
+        settings.naming = load_naming(settings.standards_dir);
+    } else {
+        settings.abbreviations =
+            load_text_map(settings.standards_dir / "abbreviations.yml", k_abbreviations);
+        settings.glossary = load_text_map(settings.standards_dir / "glossary.yml", k_terms);
+        settings.naming = load_naming(settings.standards_dir);
+        settings.selected_dialects = dialect_selection(config);
+    }
+    return settings;
+}
+
+bool is_model_file_name(std::string_view name) {
+    // "*.y*ml" on the whole name: ends in "ml", with ".y" somewhere before that final "ml".
+    if (name.size() < 4 || !name.ends_with("ml"))
+        return false;
+    const std::size_t dot_y = name.find(".y");
+    return dot_y != std::string_view::npos && dot_y + 2 <= name.size() - 2;
+}
+
+std::vector<stdfs::path> list_model_files(const stdfs::path& models_dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    stdfs::directory_iterator it(models_dir, ec);
+    for (; !ec && it != stdfs::directory_iterator(); it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (is_model_file_name(name))
+            names.push_back(std::move(name));
+    }
+    if (ec)
+        return {};
+    // std::string compares as unsigned bytes, which for UTF-8 is code-point order.
+    std::sort(names.begin(), names.end());
+    std::vector<stdfs::path> files;
+    files.reserve(names.size());
+    for (const std::string& name : names)
+        files.push_back(models_dir / name);
+    return files;
 }
 
 }  // namespace morvane::cli

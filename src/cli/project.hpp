@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "text/ordered_map.hpp"
@@ -14,16 +15,26 @@ struct ProjectSettings {
     std::filesystem::path standards_dir;
     yaml::Value selected_dialects;  // normally a sequence of texts, in the order written
     text::OrderedMap abbreviations;
-    yaml::Value naming;  // handed on unchanged; an empty mapping when missing
+    yaml::Value naming;         // handed on unchanged; an empty mapping when missing
     text::OrderedMap glossary;  // empty unless asked for
 };
 
 enum class Glossary { no, yes };
 
-// Throws UsageError "Project path does not exist: <path>" / "Missing project config: <file>", or
-// Error naming the config or standards file that cannot be used.
+// The project config file of a project folder: `morvane.yml` directly in it.
+std::filesystem::path config_file(const std::filesystem::path& project);
+
+// Loads the project at `path_argument`; with Glossary::yes the glossary too. Throws UsageError
+// "Project path does not exist: <path>" / "Missing project config: <file>" with resolved paths, or
+// Error naming the config or standards file that cannot be used: unreadable, malformed, a root
+// that is not a mapping, a folder setting that is not text, or a term, abbreviation or
+// description that is not text. Nothing is written.
 ProjectSettings load_project_settings(const std::filesystem::path& path_argument,
                                       Glossary glossary);
+
+// Whether an entry name matches the model file pattern "*.y*ml", on the whole name and
+// case-sensitively: it ends in "ml" and holds ".y" somewhere before that.
+bool is_model_file_name(std::string_view name);
 
 // The entries of `models_dir` whose whole name matches "*.y*ml", in code-point order; empty when
 // the folder is missing, not a folder or cannot be listed.

@@ -1,1 +1,450 @@
+#include "cli/project.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "error.hpp"
+#include "support/support.hpp"
+
+namespace morvane::cli {
+namespace {
+
+namespace stdfs = std::filesystem;
+using testing::TempDir;
+
+// The selection as "[a|b]" when it is a sequence of texts, otherwise its kind.
+std::string selection_of(const yaml::Value& v) {
+    if (!v.is_sequence())
+        return "not a sequence";
+    std::string out = "[";
+    for (const yaml::Value& item : *v.items) {
+        if (out.size() > 1)
+            out += "|";
+        out += item.is_text() ? item.scalar : "<not text>";
+    }
+    return out + "]";
+}
+
+std::string entries_of(const text::OrderedMap& map) {
+    std::string out;
+    for (const auto& [key, value] : map.entries())
+        out += key + "=" + value + ";";
+    return out;
+}
+
+// A project folder with a config file; `files` are written relative to it.
+struct Project {
+    TempDir tmp;
+    stdfs::path root;
+
+    explicit Project(std::string_view config,
+                     std::vector<std::pair<std::string, std::string>> files = {}) {
+        root = stdfs::canonical(tmp.path()) / "p";
+        tmp.write("p/morvane.yml", config);
+        for (const auto& [path, content] : files)
+            tmp.write(stdfs::path("p") / path, content);
+    }
+    ProjectSettings load(Glossary glossary = Glossary::no) const {
+        return load_project_settings(root, glossary);
+    }
+};
+
+TEST(ModelFilePattern, MatchesTheWholeNameCaseSensitively) {
+    struct Case {
+        std::string_view name;
+        bool want;
+    };
+    const Case cases[] = {
+        {"customer.yaml", true},
+        {"customer.yml", true},
+        {".yml", true},
+        {"order.yaml.html", true},
+        {"a.y.xml", true},
+        {"notes.y-ml", true},
+        {".y.ml", true},
+        {"customer.YAML", false},
+        {"Customer.Yml", false},
+        {"customer.yml.bak", false},
+        {"customer.yaml~", false},
+        {"customer.txt", false},
+        {"yml", false},
+        {".ym", false},
+        {"a.ml", false},
+        {"ayml", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_model_file_name(c.name), c.want) << c.name;
+}
+
+TEST(ListModelFiles, TakesEveryMatchingEntryInCodePointOrder) {
+    TempDir tmp;
+    const stdfs::path models = tmp.path() / "models";
+    for (const char* name : {"b.yaml", "country.yaml", "a.yml", "Order.yaml", "A.yml", "a.yaml",
+                             ".hidden.yml", "notes.txt", "b.yaml.bak", "\xc3\xa9t\xc3\xa9.yml"}) {
+        tmp.write(stdfs::path("models") / name, "entity: X\n");
+    }
+    // A folder and a link are listed like files; what lies in a subfolder is not.
+    stdfs::create_directory(models / "old.yaml");
+    tmp.write("models/sub/inner.yaml", "entity: X\n");
+    stdfs::create_symlink("nowhere", models / "gone.yml");
+
+    std::vector<std::string> names;
+    for (const stdfs::path& p : list_model_files(models)) {
+        EXPECT_EQ(p.parent_path(), models);
+        names.push_back(p.filename().string());
+    }
+    const std::vector<std::string> want = {
+        ".hidden.yml", "A.yml",        "Order.yaml", "a.yaml",   "a.yml",
+        "b.yaml",      "country.yaml", "gone.yml",   "old.yaml", "\xc3\xa9t\xc3\xa9.yml"};
+    EXPECT_EQ(names, want);
+}
+
+TEST(ListModelFiles, IsEmptyWhenTheFolderCannotBeListed) {
+    TempDir tmp;
+    tmp.write("file.yaml", "entity: X\n");
+    EXPECT_TRUE(list_model_files(tmp.path() / "missing").empty());
+    EXPECT_TRUE(list_model_files(tmp.path() / "file.yaml").empty());
+    if (geteuid() != 0) {  // root reads any folder
+        tmp.write("locked/a.yaml", "entity: X\n");
+        chmod((tmp.path() / "locked").c_str(), 0);
+        EXPECT_TRUE(list_model_files(tmp.path() / "locked").empty());
+    }
+}
+
+TEST(LoadProjectSettings, EmptyConfigsGiveTheDefaults) {
+    for (std::string_view config : {"", "# only a comment\n", "{}\n", "~\n", "false\n", "0\n",
+                                    "[]\n", "\"\"\n", "other: ignored\n"}) {
+        Project p(config);
+        const ProjectSettings s = p.load();
+        EXPECT_EQ(s.path, p.root) << config;
+        EXPECT_EQ(s.models_dir, p.root / "models") << config;
+        EXPECT_EQ(s.standards_dir, p.root / "standards") << config;
+        EXPECT_EQ(selection_of(s.selected_dialects), "[oracle|snowflake|postgres|sqlserver]")
+            << config;
+        EXPECT_TRUE(s.abbreviations.empty()) << config;
+        EXPECT_TRUE(s.glossary.empty()) << config;
+        EXPECT_TRUE(s.naming.is_mapping() && s.naming.size() == 0) << config;
+    }
+}
+
+TEST(LoadProjectSettings, ResolvesThePathArgument) {
+    Project p("");
+    stdfs::create_directory_symlink(p.root, p.tmp.path() / "link");
+    struct InFolder {
+        stdfs::path saved = stdfs::current_path();
+        explicit InFolder(const stdfs::path& p) { stdfs::current_path(p); }
+        ~InFolder() { stdfs::current_path(saved); }
+    };
+    ProjectSettings s, via_link;
+    {
+        InFolder in(p.tmp.path());
+        s = load_project_settings("link/../p/./", Glossary::no);
+        via_link = load_project_settings("link", Glossary::no);
+    }
+    EXPECT_EQ(s.path, p.root);
+    EXPECT_EQ(via_link.path, p.root);
+    EXPECT_EQ(via_link.models_dir, p.root / "models");
+}
+
+TEST(LoadProjectSettings, UsageErrorsNameTheResolvedPath) {
+    TempDir tmp;
+    const stdfs::path root = stdfs::canonical(tmp.path());
+    tmp.write("file", "x");
+    stdfs::create_directory(root / "empty");
+    stdfs::create_symlink("nowhere", root / "dangling");
+    stdfs::create_symlink("nowhere", root / "empty" / "morvane.yml");
+    EXPECT_THROW_MSG(load_project_settings(root / "missing" / ".." / "x", Glossary::no), UsageError,
+                     "Project path does not exist: " + (root / "x").string());
+    EXPECT_THROW_MSG(load_project_settings(root / "dangling", Glossary::no), UsageError,
+                     "Project path does not exist: " + (root / "dangling").string());
+    EXPECT_THROW_MSG(load_project_settings(root / "file", Glossary::yes), UsageError,
+                     "Missing project config: " + (root / "file" / "morvane.yml").string());
+    EXPECT_THROW_MSG(load_project_settings(root / "empty", Glossary::no), UsageError,
+                     "Missing project config: " + (root / "empty" / "morvane.yml").string());
+}
+
+TEST(LoadProjectSettings, DialectSelectionIsHandedOnAsWritten) {
+    struct Case {
+        std::string_view config;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"dialects: postgres\n", "[postgres]"},
+        {"dialects: []\n", "[]"},
+        {"dialects: \"oracle, postgres\"\n", "[oracle, postgres]"},
+        {"dialects: [Oracle, \" postgres\"]\n", "[Oracle| postgres]"},
+        {"dialects: [postgres, oracle, postgres]\n", "[postgres|oracle|postgres]"},
+        {"dialects: \"\"\n", "[]"},
+        {"dialects: [oracle, 5]\n", "[oracle|<not text>]"},
+        {"dialects:\n", "not a sequence"},
+        {"dialects: yes\n", "not a sequence"},
+    };
+    for (const Case& c : cases) {
+        Project p(c.config);
+        EXPECT_EQ(selection_of(p.load().selected_dialects), c.want) << c.config;
+        EXPECT_EQ(selection_of(p.load(Glossary::yes).selected_dialects), c.want) << c.config;
+    }
+    // An empty text is one entry, not an empty selection.
+    Project empty_text("dialects: \"\"\n");
+    EXPECT_EQ(empty_text.load().selected_dialects.size(), 1u);
+}
+
+TEST(LoadProjectSettings, FolderValuesAreTakenAsWritten) {
+    struct Case {
+        std::string_view value;
+        std::string_view want;  // relative to the project, or absolute
+    };
+    const Case cases[] = {
+        {"data/models", "data/models"},
+        {"\"\"", ""},
+        {".", ""},
+        {"./", ""},
+        {"data//models/./", "data/models"},
+        {"../shared/models", "../shared/models"},
+        {"~/models", "~/models"},
+        {"$HOME/models", "$HOME/models"},
+        {"/srv/shared/models", "/srv/shared/models"},
+        {"//srv///shared/", "/srv/shared"},
+        {"\"2024\"", "2024"},
+    };
+    for (const Case& c : cases) {
+        Project p("models_dir: " + std::string(c.value) +
+                  "\nstandards_dir: " + std::string(c.value) + "\n");
+        const stdfs::path want = stdfs::path(c.want).is_absolute()
+                                     ? stdfs::path(c.want)
+                                     : (c.want.empty() ? p.root : p.root / c.want);
+        const ProjectSettings s = p.load();
+        EXPECT_EQ(s.models_dir, want) << c.value;
+        EXPECT_EQ(s.standards_dir, want) << c.value;
+    }
+}
+
+TEST(LoadProjectSettings, FolderValuesThatAreNotTextFail) {
+    struct Case {
+        std::string_view config;
+        std::string_view want;  // after "<config file>: "
+    };
+    const Case cases[] = {
+        {"models_dir:\n",
+         "models_dir is an empty value, not a folder name; write a quoted folder name, as in "
+         "models_dir: \"models\""},
+        {"models_dir: 2024\n",
+         "models_dir is the number 2024, not a folder name; write a quoted folder name, as in "
+         "models_dir: \"models\""},
+        {"models_dir: m\nstandards_dir: No\n",
+         "standards_dir is the boolean false (written \"No\"), not a folder name; write a quoted "
+         "folder name, as in standards_dir: \"standards\""},
+        {"standards_dir: [a]\nmodels_dir: 2024-01-31\n",
+         "models_dir is the date 2024-01-31, not a folder name; write a quoted folder name, as in "
+         "models_dir: \"models\""},
+        {"standards_dir: {a: b}\n",
+         "standards_dir is a mapping, not a folder name; write a quoted folder name, as in "
+         "standards_dir: \"standards\""},
+        {"models_dir: \"a\\0b\"\n", "models_dir holds a NUL character; write a plain folder name"},
+    };
+    for (const Case& c : cases) {
+        Project p(c.config);
+        EXPECT_THROW_MSG(p.load(), Error,
+                         (p.root / "morvane.yml").string() + ": " + std::string(c.want));
+    }
+}
+
+TEST(LoadProjectSettings, ConfigAndStandardsRootsMustBeMappings) {
+    struct Case {
+        std::string file;
+        std::string_view content;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"morvane.yml", "[oracle]\n",
+         "the document must be a mapping of keys at its top level, not a list"},
+        {"morvane.yml", "dialects\n",
+         "the document must be a mapping of keys at its top level, not the text \"dialects\""},
+        {"standards/abbreviations.yml", "5\n",
+         "the document must be a mapping of keys at its top level, not the number 5"},
+        {"standards/naming.yml", "true\n",
+         "the document must be a mapping of keys at its top level, not the boolean true"},
+        {"standards/glossary.yml", "2024-01-31\n",
+         "the document must be a mapping of keys at its top level, not the date 2024-01-31"},
+    };
+    for (const Case& c : cases) {
+        Project p("", {{"standards/keep", ""}});
+        p.tmp.write(stdfs::path("p") / c.file, c.content);
+        EXPECT_THROW_MSG(p.load(Glossary::yes), Error,
+                         (p.root / c.file).string() + ": " + std::string(c.want));
+    }
+}
+
+TEST(LoadProjectSettings, UnreadableAndMalformedFilesFailNamingTheFile) {
+    struct Case {
+        std::string file;
+        std::string content;
+        std::string want;  // <file> stands for the file's path
+    };
+    const Case cases[] = {
+        {"morvane.yml", "models_dir: [a\n",
+         "<file>: line 2, column 1: did not find expected ',' or ']' (while parsing a flow "
+         "sequence starting at line 1, column 13)"},
+        {"standards/glossary.yml", "terms: {}\n---\nterms: {}\n",
+         "<file>: line 2, column 1: a second document starts here, but the file can hold only "
+         "one; remove it or move it to a file of its own"},
+        {"standards/abbreviations.yml", "abbreviations:\n  a: \xff\n",
+         "<file> is not valid UTF-8: invalid byte 0xFF at line 2, column 6 (byte offset 20); save "
+         "the file as UTF-8"},
+        // An entry of the looked-for name that cannot be read is reported, not passed over.
+        {"standards/naming.yml/x", "", "Cannot read <file>: Is a directory"},
+        {"standards/abbreviations.yml/x", "", "Cannot read <file>: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        Project p("", {{c.file, c.content}});
+        std::string want = c.want;
+        const stdfs::path file =
+            c.file.ends_with("/x") ? stdfs::path(c.file).parent_path() : stdfs::path(c.file);
+        want.replace(want.find("<file>"), 6, (p.root / file).string());
+        EXPECT_THROW_MSG(p.load(Glossary::yes), Error, want);
+    }
+    Project dangling("");
+    stdfs::create_directory(dangling.root / "standards");
+    stdfs::create_symlink("nowhere", dangling.root / "standards/abbreviations.yml");
+    EXPECT_THROW_MSG(dangling.load(), Error,
+                     "Cannot read " + (dangling.root / "standards/abbreviations.yml").string() +
+                         ": No such file or directory");
+}
+
+TEST(LoadProjectSettings, StandardsMapsKeepTheirFileOrder) {
+    Project p(
+        "", {{"standards/abbreviations.yml",
+              "abbreviations:\n  number: nbr\n  customer: cust\n  number: num\n"
+              "  Order Date: ord_dt\nother: [ignored]\n"},
+             {"standards/glossary.yml", "terms:\n  Customer: A person who buys\n  Order: \"No\"\n"},
+             {"standards/abbreviations.yaml", "abbreviations: {never: read}\n"}});
+    EXPECT_EQ(entries_of(p.load().abbreviations), "number=num;customer=cust;Order Date=ord_dt;");
+    EXPECT_TRUE(p.load().glossary.empty());
+    const ProjectSettings docs = p.load(Glossary::yes);
+    EXPECT_EQ(entries_of(docs.glossary), "Customer=A person who buys;Order=No;");
+    EXPECT_EQ(entries_of(docs.abbreviations), "number=num;customer=cust;Order Date=ord_dt;");
+}
+
+TEST(LoadProjectSettings, EmptyStandardsValuesGiveEmptyMaps) {
+    for (std::string_view value : {"", "~", "false", "0", "\"\"", "[]", "{}"}) {
+        const std::string v(value);
+        Project p("", {{"standards/abbreviations.yml", "abbreviations: " + v + "\n"},
+                       {"standards/glossary.yml", "terms: " + v + "\n"},
+                       {"standards/naming.yml", "naming: " + v + "\n"}});
+        const ProjectSettings s = p.load(Glossary::yes);
+        EXPECT_TRUE(s.abbreviations.empty()) << value;
+        EXPECT_TRUE(s.glossary.empty()) << value;
+        EXPECT_TRUE(s.naming.is_mapping() && s.naming.size() == 0) << value;
+    }
+}
+
+TEST(LoadProjectSettings, NamingYmlWinsOverNamingYaml) {
+    const std::string yml = "naming:\n  primary_key: {prefix: yml_}\n";
+    const std::string yaml = "naming:\n  primary_key: {prefix: yaml_}\n";
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string_view want;  // the primary-key prefix, or "" for an empty naming map
+    };
+    const Case cases[] = {
+        {{{"standards/naming.yml", yml}, {"standards/naming.yaml", yaml}}, "yml_"},
+        {{{"standards/naming.yaml", yaml}}, "yaml_"},
+        {{{"standards/naming.yml", ""}, {"standards/naming.yaml", yaml}}, ""},
+        {{{"standards/naming.yml", "other: 1\n"}, {"standards/naming.yaml", yaml}}, ""},
+    };
+    for (const Case& c : cases) {
+        Project p("", c.files);
+        const yaml::Value naming = p.load().naming;
+        const yaml::Value* section = naming.find("primary_key");
+        const yaml::Value* prefix = section ? section->find("prefix") : nullptr;
+        EXPECT_EQ(prefix ? prefix->scalar : "", c.want) << c.files.size();
+        if (c.want.empty()) {
+            EXPECT_TRUE(naming.is_mapping() && naming.size() == 0);
+        }
+    }
+    // A naming value of another kind is handed on for the generators to judge.
+    Project text("", {{"standards/naming.yml", "naming: plain\n"}});
+    EXPECT_TRUE(text.load().naming.is_text());
+}
+
+TEST(LoadProjectSettings, StandardsEntriesMustBeText) {
+    struct Case {
+        std::string file;
+        std::string_view content;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"abbreviations.yml", "abbreviations:\n  Customer: cust\n  Number: No\n",
+         "the abbreviation of \"Number\" is the boolean false (written \"No\"), not text; quote "
+         "it: \"No\""},
+        {"abbreviations.yml", "abbreviations:\n  Year: 2024\n",
+         "the abbreviation of \"Year\" is the number 2024, not text; quote it: \"2024\""},
+        {"abbreviations.yml", "abbreviations:\n  Day: 2024-01-31\n",
+         "the abbreviation of \"Day\" is the date 2024-01-31, not text; quote it: \"2024-01-31\""},
+        {"abbreviations.yml", "abbreviations:\n  Number:\n",
+         "the abbreviation of \"Number\" is an empty value, not text; write the text in quotes "
+         "after the colon"},
+        {"abbreviations.yml", "abbreviations:\n  Number: [nbr]\n",
+         "the abbreviation of \"Number\" is a list, not text; write it as one quoted text"},
+        {"abbreviations.yml", "abbreviations:\n  On: active\n",
+         "a term is the boolean true (written \"On\"), not text; quote it: \"On\""},
+        {"abbreviations.yml", "abbreviations: [Number, nbr]\n",
+         "the value of abbreviations is a list, not a mapping; write one \"term: abbreviation\" "
+         "line per entry under it"},
+        {"abbreviations.yml", "abbreviations: nbr\n",
+         "the value of abbreviations is the text \"nbr\", not a mapping; write one \"term: "
+         "abbreviation\" line per entry under it"},
+        {"glossary.yml", "terms:\n  Customer: Yes\n",
+         "the description of \"Customer\" is the boolean true (written \"Yes\"), not text; quote "
+         "it: \"Yes\""},
+        {"glossary.yml", "terms:\n  1.5: ratio\n",
+         "a term is the number 1.5, not text; quote it: \"1.5\""},
+        {"glossary.yml", "terms: 7\n",
+         "the value of terms is the number 7, not a mapping; write one \"term: description\" "
+         "line per entry under it"},
+    };
+    for (const Case& c : cases) {
+        Project p("", {{"standards/" + c.file, std::string(c.content)}});
+        EXPECT_THROW_MSG(p.load(Glossary::yes), Error,
+                         (p.root / "standards" / c.file).string() + ": " + std::string(c.want));
+    }
+    // Quoting fixes it; and the glossary is judged only when it is loaded.
+    Project quoted("", {{"standards/abbreviations.yml", "abbreviations:\n  Number: \"No\"\n"},
+                        {"standards/glossary.yml", "terms:\n  Customer: Yes\n"}});
+    EXPECT_EQ(entries_of(quoted.load().abbreviations), "Number=No;");
+}
+
+TEST(LoadProjectSettings, TheFirstFailingStepIsReported) {
+    const std::string bad = "key: [\n";
+    Project p("models_dir: 5\n", {{"standards/abbreviations.yml", bad},
+                                  {"standards/glossary.yml", bad},
+                                  {"standards/naming.yml", bad}});
+    auto first_file = [&](Glossary g) {
+        try {
+            p.load(g);
+        } catch (const Error& e) {
+            const std::string message = e.what();
+            return message.substr(0, message.find(": "));
+        }
+        return std::string("no failure");
+    };
+    const std::string standards = (p.root / "standards").string();
+    EXPECT_EQ(first_file(Glossary::no), (p.root / "morvane.yml").string());
+    p.tmp.write("p/morvane.yml", "");
+    EXPECT_EQ(first_file(Glossary::no), standards + "/abbreviations.yml");
+    EXPECT_EQ(first_file(Glossary::yes), standards + "/abbreviations.yml");
+    p.tmp.write("p/standards/abbreviations.yml", "");
+    EXPECT_EQ(first_file(Glossary::no), standards + "/naming.yml");
+    EXPECT_EQ(first_file(Glossary::yes), standards + "/glossary.yml");
+    p.tmp.write("p/standards/glossary.yml", "");
+    EXPECT_EQ(first_file(Glossary::yes), standards + "/naming.yml");
+}
+
+}  // namespace
+}  // namespace morvane::cli

@@ -1,1 +1,334 @@
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "support/support.hpp"
+
+namespace morvane::testing {
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// A project folder in a temporary folder; `root` is its resolved path, as messages print it.
+struct Project {
+    TempDir tmp;
+    stdfs::path root;
+
+    explicit Project(std::string_view config, const Files& files = {}) {
+        root = stdfs::canonical(tmp.path()) / "shop";
+        tmp.write("shop/morvane.yml", config);
+        for (const auto& [path, content] : files)
+            tmp.write(stdfs::path("shop") / path, content);
+    }
+    RunResult build() const { return run_morvane({"build", root.string()}); }
+    std::string model(std::string_view name) const { return (root / "models" / name).string(); }
+    std::vector<std::string> target() const {
+        return stdfs::exists(root / "target") ? list_tree(root / "target")
+                                              : std::vector<std::string>{};
+    }
+};
+
+std::string entity(std::string_view name) {
+    return "entity: " + std::string(name) + "\n";
+}
+
+TEST(BuildCommand, WritesEveryModelInEverySelectedDialect) {
+    Project p("dialects: [postgres, oracle]\n",
+              {{"models/customer.yaml", R"(entity: Customer
+description: A person's account
+attributes:
+  - name: customer number
+    type: identifier
+    required: true
+    primary_key: true
+  - name: country code
+relationships:
+  - entity: Country
+    source_attribute: country code
+    target_attribute: code
+)"},
+               {"models/cust.yml", entity("Sales Order")},
+               {"models/line.yaml", entity("Order/Line")},
+               {"models/i.yaml", entity("\"\xc4\xb0stanbul Stra\xc3\x9f"
+                                        "e\"")},
+               {"models/notes.txt", "not a model"},
+               {"standards/abbreviations.yml", "abbreviations:\n  number: nbr\n"},
+               {"standards/naming.yml", "naming:\n  foreign_key: {prefix: fk_, suffix: _ref}\n"},
+               {"target/oracle/stale.sql", "kept\n"}});
+    const RunResult r = p.build();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Build complete for " + p.root.string() + "\n");
+    EXPECT_EQ(r.status, 0);
+    // The file name is the entity name lower-cased by the full mapping, blanks and all.
+    const std::vector<std::string> want = {
+        "oracle/",
+        "oracle/customer.sql",
+        "oracle/i\xcc\x87stanbul stra\xc3\x9f"
+        "e.sql",
+        "oracle/order/",
+        "oracle/order/line.sql",
+        "oracle/sales order.sql",
+        "oracle/stale.sql",
+        "postgres/",
+        "postgres/customer.sql",
+        "postgres/i\xcc\x87stanbul stra\xc3\x9f"
+        "e.sql",
+        "postgres/order/",
+        "postgres/order/line.sql",
+        "postgres/sales order.sql",
+    };
+    EXPECT_EQ(p.target(), want);
+    EXPECT_EQ(read_file(p.root / "target/postgres/customer.sql"), R"(CREATE TABLE CUSTOMER (
+    CUSTOMER_NBR BIGINT NOT NULL,
+    COUNTRY_CODE TEXT,
+    CONSTRAINT PK_CUSTOMER PRIMARY KEY (CUSTOMER_NBR),
+    CONSTRAINT FK_CUSTOMER_COUNTRY_REF FOREIGN KEY (COUNTRY_CODE) REFERENCES COUNTRY(CODE)
+);
+COMMENT ON TABLE CUSTOMER IS 'A person''s account';
+CREATE INDEX IX_CUSTOMER_COUNTRY ON CUSTOMER(COUNTRY_CODE);
+)");
+    EXPECT_EQ(read_file(p.root / "target/oracle/sales order.sql"),
+              "CREATE TABLE SALES_ORDER (\n);\n");
+    EXPECT_EQ(read_file(p.root / "target/oracle/stale.sql"), "kept\n");
+
+    // A second run writes the same scripts again.
+    const std::string first = read_file(p.root / "target/postgres/customer.sql");
+    EXPECT_EQ(p.build().status, 0);
+    EXPECT_EQ(read_file(p.root / "target/postgres/customer.sql"), first);
+    EXPECT_EQ(p.target(), want);
+}
+
+TEST(BuildCommand, UsageErrorsNameTheResolvedPath) {
+    TempDir tmp;
+    const stdfs::path root = stdfs::canonical(tmp.path());
+    tmp.write("file.txt", "x");
+    stdfs::create_directory(root / "empty");
+    struct Case {
+        std::vector<std::string> args;
+        std::string want;
+    };
+    const Case cases[] = {
+        {{"build", "missing/../gone"}, "Project path does not exist: " + (root / "gone").string()},
+        {{"build", "file.txt"},
+         "Missing project config: " + (root / "file.txt/morvane.yml").string()},
+        {{"build", "./empty/"}, "Missing project config: " + (root / "empty/morvane.yml").string()},
+        {{"build"}, "Missing project config: " + (root / "morvane.yml").string()},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run_morvane(c.args, root);
+        EXPECT_EQ(r.err, "Error: " + c.want + "\n") << c.args.back();
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 2);
+    }
+    EXPECT_EQ(list_tree(root), (std::vector<std::string>{"empty/", "file.txt"}));
+}
+
+TEST(BuildCommand, ABadSelectionReadsNoModelAndWritesNothing) {
+    const std::string keys = "(oracle, snowflake, postgres, sqlserver)";
+    struct Case {
+        std::string config;
+        std::string want;
+        int status;
+    };
+    const Case cases[] = {
+        {"dialects: [oracle, Oracle, foo, foo]\n", "Unknown dialect(s): Oracle, foo, foo", 2},
+        {"dialects: \"oracle, postgres\"\n", "Unknown dialect(s): oracle, postgres", 2},
+        {"dialects: \"\"\n", "Unknown dialect(s): ", 2},
+        {"dialects:\n",
+         "<config>: dialects must be a dialect key or a list of them " + keys +
+             ", not an empty value",
+         1},
+        {"dialects: [oracle, 2024]\n",
+         "<config>: each entry of dialects must be a dialect key " + keys + ", not the number 2024",
+         1},
+    };
+    for (const Case& c : cases) {
+        // The malformed model would fail the command if it were read.
+        Project p(c.config, {{"models/a.yaml", entity("A")}, {"models/b.yaml", "entity: [\n"}});
+        std::string want = c.want;
+        if (want.starts_with("<config>")) {
+            want.replace(0, 8, (p.root / "morvane.yml").string());
+        }
+        const RunResult r = p.build();
+        EXPECT_EQ(r.err, "Error: " + want + "\n") << c.config;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_FALSE(stdfs::exists(p.root / "target")) << c.config;
+    }
+}
+
+TEST(BuildCommand, NoScriptToWriteCreatesNoFolder) {
+    struct Case {
+        std::string config;
+        Files files;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"", {{"models/notes.txt", "x"}, {"models/a.yaml.bak", "x"}}},
+        {"dialects: []\n", {{"models/a.yaml", entity("A")}}},
+        {"models_dir: elsewhere\n", {{"models/a.yaml", entity("A")}}},
+    };
+    for (const Case& c : cases) {
+        Project p(c.config, c.files);
+        const RunResult r = p.build();
+        EXPECT_EQ(r.out, "Build complete for " + p.root.string() + "\n") << c.config;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_FALSE(stdfs::exists(p.root / "target")) << c.config;
+    }
+    // With no dialect selected every model is still read.
+    Project p("dialects: []\n", {{"models/a.yaml", "attributes: []\n"}});
+    const RunResult r = p.build();
+    EXPECT_EQ(r.err,
+              "Error: " + p.model("a.yaml") + ": Model must include a non-empty 'entity' field\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(BuildCommand, AFailingModelLeavesTheScriptsOfTheModelsBeforeIt) {
+    Project p("dialects: [sqlserver, snowflake]\n",
+              {{"models/a.yaml", entity("A")},
+               {"models/b.yaml", entity("B")},
+               {"models/c.yaml", "entity: C\nattributes:\n  - name: [x\n"},
+               {"models/d.yaml", entity("D")}});
+    const RunResult r = p.build();
+    EXPECT_EQ(r.err, "Error: " + p.model("c.yaml") +
+                         ": line 4, column 1: did not find expected ',' or ']' (while parsing a "
+                         "flow sequence starting at line 3, column 11)\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(p.target(),
+              (std::vector<std::string>{"snowflake/", "snowflake/a.sql", "snowflake/b.sql",
+                                        "sqlserver/", "sqlserver/a.sql", "sqlserver/b.sql"}));
+}
+
+TEST(BuildCommand, ModelFailuresNameTheModelFile) {
+    struct Case {
+        std::string content;  // of models/b.yaml, read after a good a.yaml
+        std::string want;     // after "Error: "; <file> stands for the model file's path
+    };
+    const Case cases[] = {
+        {"entity: B\nattributes: [id]\n", "<file>: Each attribute must be a mapping"},
+        {"entity: B\nrelationships: {x: 1}\n", "<file>: Each relationship must be a mapping"},
+        {"entity: \"  \"\n", "<file>: Model must include a non-empty 'entity' field"},
+        {"entity: Caf\xe9\n",
+         "<file> is not valid UTF-8: incomplete sequence 0xE9 at line 1, column 12 (byte offset "
+         "11); save the file as UTF-8"},
+        {"entity: B\nattributes:\n  - name: 5\n",
+         "<file>: attribute 1: 'name' is the number 5, not text; quote it in the model file"},
+        {"entity: B\nrelationships:\n  - entity: yes\n",
+         "<file>: relationship 1: 'entity' is the boolean true (written \"yes\"), not text; quote "
+         "it in the model file"},
+    };
+    for (const Case& c : cases) {
+        Project p("dialects: [oracle]\n",
+                  {{"models/a.yaml", entity("A")}, {"models/b.yaml", c.content}});
+        std::string want = "Error: " + c.want + "\n";
+        want.replace(want.find("<file>"), 6, p.model("b.yaml"));
+        const RunResult r = p.build();
+        EXPECT_EQ(r.err, want);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(p.target(), (std::vector<std::string>{"oracle/", "oracle/a.sql"})) << c.content;
+    }
+    // A folder whose name matches the pattern is listed, and fails when its turn comes.
+    Project folder("", {{"models/old.yaml/inner.yaml", entity("A")}});
+    const RunResult r = folder.build();
+    EXPECT_EQ(r.err, "Error: Cannot read " + folder.model("old.yaml") + ": Is a directory\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(BuildCommand, EntityNamesThatWouldLeaveTheDialectFolderFail) {
+    const std::string dots = "it holds a \"..\" part, which would lead out of the dialect folder";
+    struct Case {
+        std::string_view written;  // the entity value as the model file writes it
+        std::string shown;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"../shared/x", "../shared/x", dots},
+        {"Sales/../../x", "Sales/../../x", dots},
+        {"\"..\"", "..", dots},
+        {"/etc/x", "/etc/x", "it begins with a slash"},
+        {"\"a\\0b\"", "a\\0b", "it holds a NUL character"},
+    };
+    for (const Case& c : cases) {
+        Project p("dialects: [oracle, postgres]\n",
+                  {{"models/a.yaml", entity("A")}, {"models/b.yaml", entity(c.written)}});
+        const RunResult r = p.build();
+        EXPECT_EQ(r.err, "Error: " + p.model("b.yaml") + ": the entity name \"" + c.shown +
+                             "\" cannot name a script file: " + c.why + "; rename the entity\n")
+            << c.written;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(p.target(), (std::vector<std::string>{"oracle/", "oracle/a.sql", "postgres/",
+                                                        "postgres/a.sql"}))
+            << c.written;
+        // Nothing landed beside the dialect folders either.
+        EXPECT_EQ(
+            list_tree(p.tmp.path()),
+            (std::vector<std::string>{"shop/", "shop/models/", "shop/models/a.yaml",
+                                      "shop/models/b.yaml", "shop/morvane.yml", "shop/target/",
+                                      "shop/target/oracle/", "shop/target/oracle/a.sql",
+                                      "shop/target/postgres/", "shop/target/postgres/a.sql"}))
+            << c.written;
+        EXPECT_FALSE(stdfs::exists("/etc/x.sql"));
+    }
+}
+
+TEST(BuildCommand, RepeatsAndCaseCollisionsRewriteTheSameFile) {
+    const Files files = {{"models/a.yaml", "entity: Customer\nattributes: [{name: first}]\n"},
+                         {"models/b.yaml", "entity: CUSTOMER\nattributes: [{name: second}]\n"}};
+    Project twice("dialects: [postgres, postgres]\n", files);
+    Project once("dialects: postgres\n", files);
+    EXPECT_EQ(twice.build().status, 0);
+    EXPECT_EQ(once.build().status, 0);
+    EXPECT_EQ(twice.target(), (std::vector<std::string>{"postgres/", "postgres/customer.sql"}));
+    EXPECT_EQ(read_file(twice.root / "target/postgres/customer.sql"),
+              "CREATE TABLE CUSTOMER (\n    SECOND TEXT\n);\n");
+    EXPECT_EQ(read_file(once.root / "target/postgres/customer.sql"),
+              read_file(twice.root / "target/postgres/customer.sql"));
+}
+
+TEST(BuildCommand, AFailedWriteKeepsTheDialectsWrittenBefore) {
+    Project p("dialects: [oracle, postgres]\n",
+              {{"models/a.yaml", entity("A")}, {"target/postgres", "a file in the way"}});
+    const RunResult r = p.build();
+    EXPECT_EQ(r.err, "Error: " + p.model("a.yaml") + ": Cannot write " +
+                         (p.root / "target/postgres/a.sql").string() + ": Not a directory\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(p.target(), (std::vector<std::string>{"oracle/", "oracle/a.sql", "postgres"}));
+}
+
+TEST(BuildCommand, StandardsFailuresComeBeforeTheSelectionTest) {
+    Project bad("dialects: [nope]\n",
+                {{"standards/abbreviations.yml", "abbreviations:\n  Number: No\n"}});
+    const RunResult r = bad.build();
+    EXPECT_EQ(r.err, "Error: " + (bad.root / "standards/abbreviations.yml").string() +
+                         ": the abbreviation of \"Number\" is the boolean false (written \"No\"), "
+                         "not text; quote it: \"No\"\n");
+    EXPECT_EQ(r.status, 1);
+
+    // The glossary is not part of a build.
+    Project glossary("dialects: [oracle]\n",
+                     {{"standards/glossary.yml", "terms: [\n"}, {"models/a.yaml", entity("A")}});
+    EXPECT_EQ(glossary.build().status, 0);
+    EXPECT_EQ(glossary.target(), (std::vector<std::string>{"oracle/", "oracle/a.sql"}));
+}
+
+TEST(BuildCommand, TheProjectFolderCanHoldTheModels) {
+    // morvane.yml matches the model pattern and is read as a model like the others.
+    Project p("models_dir: .\ndialects: [oracle]\n", {{"z.yaml", entity("Z")}});
+    const RunResult r = p.build();
+    EXPECT_EQ(r.err, "Error: " + (p.root / "morvane.yml").string() +
+                         ": Model must include a non-empty 'entity' field\n");
+    EXPECT_EQ(r.status, 1);
+
+    Project with_entity("models_dir: \"\"\ndialects: [oracle]\nentity: Config\n",
+                        {{"z.yaml", entity("Z")}});
+    EXPECT_EQ(with_entity.build().status, 0);
+    EXPECT_EQ(with_entity.target(),
+              (std::vector<std::string>{"oracle/", "oracle/config.sql", "oracle/z.sql"}));
+}
+
+}  // namespace
+}  // namespace morvane::testing
