@@ -3,7 +3,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "parser/model.hpp"
@@ -17,7 +16,9 @@ struct ModelEntry {
     parser::LogicalModel model;
 };
 
+// Everything the page shows, loaded before the page is built.
 struct PageInput {
+    std::string config_file;  // the project config file, for messages about the selection
     text::OrderedMap abbreviations;
     text::OrderedMap glossary;
     yaml::Value naming;
@@ -29,10 +30,20 @@ struct PageInput {
 // ("postgres/customer.sql"); nullopt when no file exists there. May throw Error.
 using ScriptReader = std::function<std::optional<std::string>(const std::string& relative_path)>;
 
-// The whole documentation page. Touches no disk except through `read_script`.
+// The whole documentation page: the frame, the logical entity pages, the diagram, the lexicon and
+// the physical pages of each selected dialect. Touches no disk except through `read_script`.
+//
+// Throws Error when a value that the page shows is not text (naming the model file, the field and
+// the value), when the selection is not a list of dialect keys (naming `config_file`), and with
+// the errors of `read_script` and of the generators (those with the model file in front).
 std::string render_page(const PageInput& input, const ScriptReader& read_script);
 
-// Replaces & < > " ' by their entities.
-std::string escape_html(std::string_view text);
+// Throws the Error of render_page for the first value in `models` that the page shows and that is
+// not text: entity and attribute descriptions (null allowed), attribute names and types,
+// relationship entities and types.
+void check_shown_values(const std::vector<ModelEntry>& models);
+
+// An entity's id: its name lower-cased by the full Unicode mapping.
+std::string model_id(std::string_view entity_name);
 
 }  // namespace morvane::docs

@@ -1,0 +1,233 @@
+#include "docs/diagram.hpp"
+
+#include <array>
+
+#include "text/transliterate.hpp"
+#include "text/unicode.hpp"
+
+namespace morvane::docs {
+
+namespace {
+
+bool is_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+// A character of a word in the sense of \b in Mermaid's patterns.
+bool is_word_character(char c) {
+    return is_letter(c) || is_digit(c) || c == '_';
+}
+
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// Mermaid's erDiagram reader tries its cardinality and keyword patterns before names, so a name
+// that begins with one of these words followed by a hyphen, or is one of them, is read as the
+// keyword. The accessibility keywords only bite when followed by ":" or "{", as after a name.
+bool is_mermaid_word(std::string_view name) {
+    const std::string lower = ascii_lower(name);
+    const std::string_view head = std::string_view(lower).substr(0, lower.find('-'));
+    static constexpr std::array<std::string_view, 5> k_heads = {"one", "many", "to", "u",
+                                                                "erdiagram"};
+    for (std::string_view word : k_heads) {
+        if (head == word)
+            return true;
+    }
+    return lower == "acctitle" || lower == "accdescr";
+}
+
+bool reads_as_bare_name(std::string_view name) {
+    if (name.empty() || !(is_letter(name[0]) || name[0] == '_'))
+        return false;
+    for (char c : name) {
+        if (!is_word_character(c) && c != '-')
+            return false;
+    }
+    return !is_mermaid_word(name);
+}
+
+bool can_start_word(char c) {
+    return is_letter(c) || c == '_' || c == '*';
+}
+bool can_continue_word(char c) {
+    return is_word_character(c) || c == '-' || c == '[' || c == ']' || c == '(' || c == ')';
+}
+// PK, FK and UK mark keys inside an entity block wherever they stand as a word of their own.
+bool is_key_word(std::string_view word) {
+    if (word.size() < 2 || (word.size() > 2 && is_word_character(word[2])))
+        return false;
+    const std::string lower = ascii_lower(word.substr(0, 2));
+    return lower == "pk" || lower == "fk" || lower == "uk";
+}
+
+bool reads_as_bare_word(std::string_view word) {
+    if (word.empty() || !can_start_word(word[0]))
+        return false;
+    for (std::size_t i = 1; i < word.size(); ++i) {
+        if (!can_continue_word(word[i]))
+            return false;
+    }
+    return !is_key_word(word);
+}
+
+bool is_continuation_byte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Other scalars as written; a null as empty.
+std::string_view text_of(const yaml::Value& value) {
+    return value.is_null() ? std::string_view() : std::string_view(value.scalar);
+}
+
+struct Relation {
+    std::string_view type;
+    std::string_view symbol;
+    std::string_view label;
+};
+
+constexpr std::array<Relation, 4> k_relations = {{
+    {"one-to-many", "||--o{", "places"},
+    {"many-to-one", "||--o{", "has"},
+    {"one-to-one", "||--||", "relates_to"},
+    {"many-to-many", "}o--o{", "related_to"},
+}};
+constexpr std::string_view k_default_symbol = "||--o{";
+
+}  // namespace
+
+std::string diagram_name(std::string_view name) {
+    if (reads_as_bare_name(name))
+        return std::string(name);
+    std::string out;
+    out.reserve(name.size() + 2);
+    out += '"';
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        switch (c) {
+            case '"':
+                out += '\'';
+                continue;
+            case '%':
+            case '\\':
+            case '\n':
+            case '\v':
+            case '\f':
+            case '\r':
+            case '\b':
+                out += '_';
+                continue;
+            default:
+                break;
+        }
+        const std::string_view rest = name.substr(i);
+        // NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR break lines too.
+        if (rest.starts_with("\xC2\x85")) {
+            out += '_';
+            i += 1;
+        } else if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) {
+            out += '_';
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string diagram_word(std::string_view word) {
+    if (reads_as_bare_word(word))
+        return std::string(word);
+    const std::string ascii = text::to_ascii(word);
+    std::string out;
+    out.reserve(ascii.size() + 1);
+    for (std::size_t i = 0; i < ascii.size(); ++i) {
+        const char c = ascii[i];
+        if (is_continuation_byte(c))
+            continue;
+        const bool kept =
+            out.empty() ? can_start_word(c) || can_continue_word(c) : can_continue_word(c);
+        out += kept ? c : '_';
+    }
+    if (out.empty() || !can_start_word(out[0]) || is_key_word(out))
+        out.insert(out.begin(), '_');
+    return out;
+}
+
+std::string mermaid_options(std::string_view diagram) {
+    std::size_t units = 0;
+    for (char c : diagram) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80)
+            ++units;
+        if ((b & 0xF8) == 0xF0)
+            ++units;  // outside the Basic Multilingual Plane: a surrogate pair
+    }
+    if (units <= k_mermaid_default_max_text_size)
+        return "{ startOnLoad: true }";
+    return "{ startOnLoad: true, maxTextSize: " + std::to_string(units + 1) + " }";
+}
+
+std::string diagram_text(const std::vector<ModelEntry>& models) {
+    std::size_t estimate = 16;
+    for (const ModelEntry& entry : models) {
+        estimate += entry.model.entity_name.size() + 16 + entry.model.attributes.size() * 40 +
+                    entry.model.relationships.size() * 64;
+    }
+    std::string out;
+    out.reserve(estimate);
+    out += "erDiagram";
+    for (const ModelEntry& entry : models) {
+        const parser::LogicalModel& model = entry.model;
+        out += "\n    ";
+        out += diagram_name(model.entity_name);
+        out += " {";
+        for (const parser::Attribute& attribute : model.attributes) {
+            out += "\n        ";
+            out += diagram_word(text_of(attribute.type));
+            out += ' ';
+            out += diagram_word(text_of(attribute.name));
+            if (attribute.primary_key)
+                out += " PK";
+        }
+        out += "\n    }";
+    }
+    for (const ModelEntry& entry : models) {
+        const parser::LogicalModel& model = entry.model;
+        for (const parser::Relationship& relationship : model.relationships) {
+            const std::string_view written = text_of(relationship.type);
+            const std::string type = text::to_lower(written.empty() ? "one-to-many" : written);
+            std::string_view symbol = k_default_symbol;
+            std::string_view label = type;
+            for (const Relation& relation : k_relations) {
+                if (relation.type == type) {
+                    symbol = relation.symbol;
+                    label = relation.label;
+                }
+            }
+            std::string_view left = model.entity_name;
+            std::string_view right = text_of(relationship.entity);
+            if (type == "many-to-one")
+                std::swap(left, right);
+            out += "\n    ";
+            out += diagram_name(left);
+            out += ' ';
+            out += symbol;
+            out += ' ';
+            out += diagram_name(right);
+            out += " : ";
+            out += diagram_name(label);
+        }
+    }
+    return out;
+}
+
+}  // namespace morvane::docs

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "docs/page.hpp"
+
+namespace morvane::docs {
+
+// Mermaid 10 draws a notice in place of a diagram whose text is longer than this (maxTextSize).
+inline constexpr std::size_t k_mermaid_default_max_text_size = 50000;
+
+// The erDiagram text of the models, lines joined by line feeds: "erDiagram", one entity block per
+// model in model order, then one line per relationship, model by model. A many-to-one
+// relationship puts the related entity on the left. Text fields are expected to be text (see
+// check_shown_values); a relationship type that is null or empty counts as "one-to-many".
+std::string diagram_text(const std::vector<ModelEntry>& models);
+
+// An entity name or edge label as the diagram writes it. Bare when Mermaid reads it as one name:
+// ASCII letters, digits, underscores and hyphens, beginning with a letter or underscore, and not
+// one of its words (one, many, to, u, erDiagram, before a hyphen or alone; accTitle, accDescr).
+// Otherwise in double quotes, inside which Mermaid refuses ", %, \ and line breaks: " is written
+// as ' and the others as _.
+std::string diagram_name(std::string_view name);
+
+// An attribute name or type as the diagram writes it. Bare when Mermaid reads it as one word
+// (an ASCII letter, underscore or * first, then letters, digits, _ - [ ] ( ), and not PK, FK or UK
+// in any case). Otherwise, since Mermaid has no quoting there, an ASCII spelling of it: each
+// character that is still refused becomes _, and a _ goes in front when it still cannot stand
+// first or would read as a key word.
+std::string diagram_word(std::string_view word);
+
+// The options for mermaid.initialize: "{ startOnLoad: true }", with maxTextSize raised above the
+// length of `diagram` (in UTF-16 units, as the browser counts) when Mermaid's default would refuse
+// it.
+std::string mermaid_options(std::string_view diagram);
+
+}  // namespace morvane::docs

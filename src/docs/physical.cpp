@@ -1,0 +1,200 @@
+#include "docs/physical.hpp"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "docs/html.hpp"
+#include "error.hpp"
+#include "generators/registry.hpp"
+#include "text/unicode.hpp"
+
+namespace morvane::docs {
+
+namespace {
+
+constexpr std::string_view k_dialect_hint =
+    "the dialects are oracle, snowflake, postgres and "
+    "sqlserver";
+
+// The dialect of every entry, in selection order with repeats. Checked whole before any page is
+// made, so that every entry that is not a dialect key is named at once.
+std::vector<std::size_t> selected_dialects(const yaml::Value& selection,
+                                           const std::string& config_file) {
+    if (!selection.is_sequence()) {
+        throw Error(config_file + ": dialects must be a dialect key or a list of them, not " +
+                    yaml::describe(selection) + "; " + std::string(k_dialect_hint));
+    }
+    const auto& all = generators::dialects();
+    std::vector<std::size_t> chosen;
+    std::string unknown;
+    for (const yaml::Value& entry : *selection.items) {
+        if (!entry.is_text()) {
+            throw Error(config_file + ": each entry of dialects must be a dialect key, not " +
+                        yaml::describe(entry) + "; " + std::string(k_dialect_hint));
+        }
+        const generators::Dialect* dialect = generators::find_dialect(entry.scalar);
+        if (dialect == nullptr) {
+            unknown += unknown.empty() ? "" : ", ";
+            unknown += entry.scalar;
+            continue;
+        }
+        chosen.push_back(static_cast<std::size_t>(dialect - all.data()));
+    }
+    if (!unknown.empty()) {
+        throw Error(config_file + ": Unknown dialect(s): " + unknown + "; " +
+                    std::string(k_dialect_hint));
+    }
+    return chosen;
+}
+
+// Where the script text starts: after the White_Space characters and U+001C to U+001F in front.
+std::size_t text_start(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        char32_t c = b;
+        std::size_t length = 1;
+        if (b >= 0xF0) {
+            length = 4;
+            c = b & 0x07;
+        } else if (b >= 0xE0) {
+            length = 3;
+            c = b & 0x0F;
+        } else if (b >= 0xC0) {
+            length = 2;
+            c = b & 0x1F;
+        }
+        if (i + length > s.size())
+            break;
+        for (std::size_t k = 1; k < length; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        if (!text::is_white_space(c) && !(c >= 0x1C && c <= 0x1F))
+            break;
+        i += length;
+    }
+    return i;
+}
+
+void append_cell(std::string& out, std::string_view text) {
+    out += "<td>";
+    append_html(out, text);
+    out += "</td>";
+}
+
+void append_page(std::string& out, const generators::BaseGenerator& generator,
+                 const parser::LogicalModel& model, std::string_view title,
+                 std::string_view page_id, std::string_view script) {
+    const std::string table_name = generator.get_table_name(model);
+    const std::vector<generators::ColumnInfo> columns = generator.get_columns(model);
+    const std::vector<std::string> primary_keys = generator.get_primary_keys(model);
+    const std::vector<generators::ForeignKeyInfo> foreign_keys = generator.get_foreign_keys(model);
+    const std::vector<generators::IndexInfo> indexes = generator.get_indexes(model);
+
+    out += "<div class=\"content-page\" id=\"";
+    append_id_attribute(out, page_id);
+    out += "\">\n<h2>";
+    append_html(out, model.entity_name);
+    out += " (";
+    append_html(out, title);
+    out += ")</h2>\n<h3>Table</h3>\n<p><b>Name:</b> ";
+    append_html(out, table_name);
+    out +=
+        "</p>\n<h3>Columns</h3>\n<table>\n<tr><th>Name</th><th>Type</th><th>Nullable?</th></tr>\n";
+    for (const generators::ColumnInfo& column : columns) {
+        out += "<tr>";
+        append_cell(out, column.name);
+        append_cell(out, column.type);
+        append_cell(out, column.nullable ? "NULL" : "NOT NULL");
+        out += "</tr>\n";
+    }
+    out += "</table>\n<h3>Primary Key</h3>\n<p>";
+    for (std::size_t i = 0; i < primary_keys.size(); ++i) {
+        if (i > 0)
+            out += ", ";
+        append_html(out, primary_keys[i]);
+    }
+    out +=
+        "</p>\n<h3>Foreign Keys</h3>\n<table>\n"
+        "<tr><th>Referenced Entity</th><th>Relationship</th></tr>\n";
+    for (const generators::ForeignKeyInfo& key : foreign_keys) {
+        out += "<tr>";
+        append_cell(out, key.column);
+        out += "<td>";
+        append_html(out, key.reference_table);
+        out += " (";
+        append_html(out, key.reference_column);
+        out += ")</td></tr>\n";
+    }
+    out += "</table>\n<h3>Indexes</h3>\n<table>\n<tr><th>Name</th><th>Column</th></tr>\n";
+    for (const generators::IndexInfo& index : indexes) {
+        out += "<tr>";
+        append_cell(out, index.name);
+        append_cell(out, index.column);
+        out += "</tr>\n";
+    }
+    out += "</table>\n<h3>DDL</h3>\n<pre>";
+    append_html(out, script.substr(text_start(script)));
+    out += "</pre>\n</div>\n";
+}
+
+}  // namespace
+
+std::string dialect_title(std::string_view key) {
+    std::string title(key);
+    if (!title.empty() && title[0] >= 'a' && title[0] <= 'z')
+        title[0] = static_cast<char>(title[0] - 'a' + 'A');
+    return title;
+}
+
+PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script) {
+    const std::vector<std::size_t> chosen =
+        selected_dialects(input.selected_dialects, input.config_file);
+
+    // The ids and script names of the models, the same in every dialect.
+    std::vector<std::string> ids;
+    std::vector<std::optional<std::string>> script_names;
+    ids.reserve(input.models.size());
+    script_names.reserve(input.models.size());
+    for (const ModelEntry& entry : input.models) {
+        ids.push_back(model_id(entry.model.entity_name));
+        script_names.push_back(generators::script_file_name(entry.model.entity_name));
+    }
+
+    const auto& all = generators::dialects();
+    std::array<std::unique_ptr<generators::BaseGenerator>, 4> made;  // one per dialect, when used
+    PhysicalPages result;
+    for (std::size_t index : chosen) {
+        const generators::Dialect& dialect = all[index];
+        if (!made[index])
+            made[index] = dialect.make(input.abbreviations, input.naming);
+        const std::string key(dialect.key);
+        const std::string title = dialect_title(key);
+        result.navigation += "<div class=\"folder-sub\">";
+        append_html(result.navigation, title);
+        result.navigation += "</div>\n";
+        for (std::size_t i = 0; i < input.models.size(); ++i) {
+            if (!script_names[i])
+                continue;
+            const std::optional<std::string> script = read_script(key + "/" + *script_names[i]);
+            if (!script)
+                continue;
+            const ModelEntry& entry = input.models[i];
+            const std::string page_id = key + "-" + ids[i];
+            result.navigation += "<div class=\"nav-item nav-indent\" onclick=\"";
+            append_show_content(result.navigation, page_id);
+            result.navigation += "\">";
+            append_html(result.navigation, entry.model.entity_name);
+            result.navigation += "</div>\n";
+            try {
+                append_page(result.pages, *made[index], entry.model, title, page_id, *script);
+            } catch (const Error& e) {
+                throw Error(entry.source + ": " + e.what());
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace morvane::docs

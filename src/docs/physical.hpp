@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "docs/page.hpp"
+
+namespace morvane::docs {
+
+struct PhysicalPages {
+    std::string navigation;  // the dialect headings and their items, for the sidebar
+    std::string pages;       // the content pages, dialect by dialect
+};
+
+// For each entry of the selection, in order: the dialect's heading, then an item and a page for
+// each model whose script `read_script` finds. A model whose name cannot name a script file gets
+// none, and no script is asked for. Throws Error naming `input.config_file` when the selection is
+// not a list or an entry is not a dialect key, the errors of `read_script`, and the generators'
+// errors with the model file in front.
+PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script);
+
+// The heading of a dialect: its key with the first letter upper-cased ("Sqlserver").
+std::string dialect_title(std::string_view key);
+
+}  // namespace morvane::docs
