@@ -317,17 +317,18 @@ std::string timestamp_identity(std::string_view written) {
     const std::optional<Timestamp> t = parse_timestamp(written);
     if (!t)
         return std::string(written);
+    std::string id(1, t->has_time ? 't' : 'd');
     if (!t->has_time)
-        return "d" + std::string(written);
+        return id.append(written);
     const long long seconds = days_from_civil(t->year, t->month, t->day) * 86400 +
                               t->hour * 3600LL + t->minute * 60LL + t->second -
                               t->offset_minutes * 60LL;
     std::string_view fraction = t->fraction;
     while (!fraction.empty() && fraction.back() == '0')
         fraction.remove_suffix(1);
-    std::string id = "t" + std::to_string(seconds);
+    id += std::to_string(seconds);
     if (!fraction.empty())
-        id += "." + std::string(fraction);
+        id.append(".").append(fraction);
     return id;
 }
 

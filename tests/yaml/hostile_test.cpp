@@ -48,7 +48,7 @@ TEST(YamlHostile, AliasesOfALongTextCannotFillTheMemory) {
 TEST(YamlHostile, MergingALargeMappingManyTimesIsRefused) {
     std::string text = "a: &a {";
     for (int i = 0; i < 2000; ++i)
-        text += "k" + std::to_string(i) + ": 0, ";
+        text.append("k").append(std::to_string(i)).append(": 0, ");
     text += "z: 0}\nb:\n" + repeat("- {<<: *a, y: 1}\n", 20000);
     try {
         load(text);
