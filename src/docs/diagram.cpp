@@ -106,6 +106,9 @@ constexpr std::string_view k_default_symbol = "||--o{";
 std::string diagram_name(std::string_view name) {
     if (reads_as_bare_name(name))
         return std::string(name);
+    // Mermaid takes "" for a label, not a name; a relationship without an entity has one.
+    if (name.empty())
+        return "\"_\"";
     std::string out;
     out.reserve(name.size() + 2);
     out += '"';

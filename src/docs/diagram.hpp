@@ -22,7 +22,7 @@ std::string diagram_text(const std::vector<ModelEntry>& models);
 // ASCII letters, digits, underscores and hyphens, beginning with a letter or underscore, and not
 // one of its words (one, many, to, u, erDiagram, before a hyphen or alone; accTitle, accDescr).
 // Otherwise in double quotes, inside which Mermaid refuses ", %, \ and line breaks: " is written
-// as ' and the others as _.
+// as ' and the others as _, and the empty name as "_".
 std::string diagram_name(std::string_view name);
 
 // An attribute name or type as the diagram writes it. Bare when Mermaid reads it as one word

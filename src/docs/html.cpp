@@ -86,9 +86,12 @@ void append_id_attribute(std::string& out, std::string_view id) {
 }
 
 void append_show_content(std::string& out, std::string_view id) {
-    out += "showContent(";
-    append_escaped(out, script_string(id), CarriageReturn::keep);
-    out += ')';
+    // The quotes around the string are the page's own; only what stands between them is escaped.
+    const std::string string = script_string(id);
+    out += "showContent('";
+    append_escaped(out, std::string_view(string).substr(1, string.size() - 2),
+                   CarriageReturn::keep);
+    out += "')";
 }
 
 }  // namespace morvane::docs

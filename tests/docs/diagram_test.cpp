@@ -1,0 +1,201 @@
+#include "docs/diagram.hpp"
+
+#include <gtest/gtest.h>
+
+#include "parser/model_parser.hpp"
+
+namespace morvane::docs {
+namespace {
+
+std::vector<ModelEntry> models(std::initializer_list<std::string_view> texts) {
+    std::vector<ModelEntry> out;
+    for (std::string_view text : texts)
+        out.push_back({"models/m.yaml", parser::ModelParser().parse_text(text)});
+    return out;
+}
+
+TEST(DiagramText, WithoutModelsIsTheHeaderLine) {
+    EXPECT_EQ(diagram_text({}), "erDiagram");
+}
+
+TEST(DiagramText, WritesEntityBlocksInModelOrderThenEveryRelationship) {
+    const std::string got = diagram_text(models({
+        R"(entity: E
+attributes:
+  - {name: a, type: t, primary_key: true}
+  - {name: b, type: u}
+  - {name: c}
+relationships:
+  - {entity: F, type: many-to-one}
+  - {entity: F, type: MANY-TO-ONE}
+  - {entity: F, type: Many-To-One}
+  - {entity: G, type: ""}
+  - {entity: G}
+  - {entity: G, type: One-To-One}
+  - {entity: G, type: many-to-many}
+  - {entity: G, type: Belongs_To}
+)",
+        "entity: F\n",
+        "entity: G\nrelationships:\n  - {entity: E, type: one-to-many}\n",
+    }));
+    EXPECT_EQ(got, R"(erDiagram
+    E {
+        t a PK
+        u b
+        text c
+    }
+    F {
+    }
+    G {
+    }
+    F ||--o{ E : has
+    F ||--o{ E : has
+    F ||--o{ E : has
+    E ||--o{ G : places
+    E ||--o{ G : places
+    E ||--|| G : relates_to
+    E }o--o{ G : related_to
+    E ||--o{ G : belongs_to
+    G ||--o{ E : places)");
+}
+
+// Mermaid 10 reads a name bare only when it is an ASCII word that is none of its keywords; any
+// other name or label is quoted, and attribute names and types become ASCII words.
+TEST(DiagramText, QuotesNamesAndSpellsWordsThatMermaidCannotReadBare) {
+    const std::string got = diagram_text(models({
+        R"yaml(entity: Sales Order
+attributes:
+  - {name: Full Name, type: "varchar (100)", primary_key: true}
+  - {name: Straße, type: 名前}
+  - {name: pk, type: "decimal(10,2)"}
+relationships:
+  - {entity: one, type: one-to-few}
+  - {entity: "O'Brien & <Söhne>", type: belongs to}
+  - {entity: "Say \"Hi\"", type: To}
+)yaml",
+        "entity: one\n",
+    }));
+    EXPECT_EQ(got, R"(erDiagram
+    "Sales Order" {
+        varchar_(100) Full_Name PK
+        ming_qian Strasse
+        decimal(10_2) _pk
+    }
+    "one" {
+    }
+    "Sales Order" ||--o{ "one" : "one-to-few"
+    "Sales Order" ||--o{ "O'Brien & <Söhne>" : "belongs to"
+    "Sales Order" ||--o{ "Say 'Hi'" : "to")");
+}
+
+struct Case {
+    std::string_view in;
+    std::string_view want;
+};
+
+TEST(DiagramName, IsBareOnlyWhenMermaidReadsItAsOneName) {
+    const Case cases[] = {
+        {"Customer", "Customer"},
+        {"_order-line_2", "_order-line_2"},
+        {"A-", "A-"},
+        {"oneX", "oneX"},
+        {"one_x", "one_x"},
+        {"User", "User"},
+        {"tomato", "tomato"},
+        {"only-one", "only-one"},
+        {"zero-or-more", "zero-or-more"},
+        {"accTitle-x", "accTitle-x"},
+        {"Sales Order", R"("Sales Order")"},
+        {"Straße", R"("Straße")"},
+        {"Überweisung", R"("Überweisung")"},
+        {"1st", R"("1st")"},
+        {"-x", R"("-x")"},
+        {"a/b", R"("a/b")"},
+        {"v1.2", R"("v1.2")"},
+        {"O'Brien", R"("O'Brien")"},
+        {"R&D", R"("R&D")"},
+        {"one", R"("one")"},
+        {"ONE", R"("ONE")"},
+        {"one-to-few", R"("one-to-few")"},
+        {"Many", R"("Many")"},
+        {"many-x", R"("many-x")"},
+        {"to", R"("to")"},
+        {"To-Do", R"("To-Do")"},
+        {"u", R"("u")"},
+        {"U-Boat", R"("U-Boat")"},
+        {"erDiagram", R"("erDiagram")"},
+        {"ERDIAGRAM-2", R"("ERDIAGRAM-2")"},
+        {"accTitle", R"("accTitle")"},
+        {"ACCDESCR", R"("ACCDESCR")"},
+        {"Say \"Hi\"", R"("Say 'Hi'")"},
+        {R"(100% a\b)", R"("100_ a_b")"},
+        {"Block\n", R"("Block_")"},
+        {"a\rb\vc\fd\be", R"("a_b_c_d_e")"},
+        {"a\xC2\x85"
+         "b\xE2\x80\xA8"
+         "c\xE2\x80\xA9",
+         R"("a_b_c_")"},
+        {"tab\there", "\"tab\there\""},
+        {"", R"("_")"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(diagram_name(c.in), c.want) << c.in;
+}
+
+TEST(DiagramWord, IsBareOnlyWhenMermaidReadsItAsOneWord) {
+    const Case cases[] = {
+        {"integer", "integer"},
+        {"varchar(10)", "varchar(10)"},
+        {"int[]", "int[]"},
+        {"*x", "*x"},
+        {"one", "one"},
+        {"PKG", "PKG"},
+        {"pk_id", "pk_id"},
+        {"pk", "_pk"},
+        {"PK", "_PK"},
+        {"fk-x", "_fk-x"},
+        {"uk(1)", "_uk(1)"},
+        {"Full Name", "Full_Name"},
+        {"decimal(10,2)", "decimal(10_2)"},
+        {"Straße", "Strasse"},
+        {"Überweisung", "Uberweisung"},
+        {"名前", "ming_qian"},
+        {"2nd", "_2nd"},
+        {"-x", "_-x"},
+        {"a*b", "a_b"},
+        {"~List~", "_List_"},
+        {"x\"y", "x_y"},
+        {"\xF0\x9F\x98\x80", "_"},
+        {"", "_"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(diagram_word(c.in), c.want) << c.in;
+}
+
+TEST(MermaidOptions, RaiseTheTextLimitOnlyForLongerDiagrams) {
+    const std::string eszett = "\xC3\x9F";            // two bytes, one UTF-16 unit
+    const std::string grinning = "\xF0\x9F\x98\x80";  // four bytes, two UTF-16 units
+    auto repeat = [](const std::string& s, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    struct LengthCase {
+        std::string diagram;
+        std::string_view want;
+    };
+    const LengthCase cases[] = {
+        {"erDiagram", "{ startOnLoad: true }"},
+        {std::string(50000, 'a'), "{ startOnLoad: true }"},
+        {std::string(50001, 'a'), "{ startOnLoad: true, maxTextSize: 50002 }"},
+        {repeat(eszett, 50000), "{ startOnLoad: true }"},
+        {repeat(grinning, 25000), "{ startOnLoad: true }"},
+        {repeat(grinning, 25001), "{ startOnLoad: true, maxTextSize: 50003 }"},
+    };
+    for (const LengthCase& c : cases)
+        EXPECT_EQ(mermaid_options(c.diagram), c.want) << c.diagram.size() << " bytes";
+}
+
+}  // namespace
+}  // namespace morvane::docs
