@@ -345,6 +345,16 @@ TEST(LoadProjectSettings, EmptyStandardsValuesGiveEmptyMaps) {
     }
 }
 
+TEST(LoadProjectSettings, AMissingStandardsFolderGivesEmptyMaps) {
+    for (std::string_view config : {"standards_dir: nowhere\n", "standards_dir: morvane.yml\n"}) {
+        Project p(config, {{"standards/abbreviations.yml", "abbreviations: {a: b}\n"}});
+        const ProjectSettings s = p.load(Glossary::yes);
+        EXPECT_TRUE(s.abbreviations.empty()) << config;
+        EXPECT_TRUE(s.glossary.empty()) << config;
+        EXPECT_TRUE(s.naming.is_mapping() && s.naming.size() == 0) << config;
+    }
+}
+
 TEST(LoadProjectSettings, NamingYmlWinsOverNamingYaml) {
     const std::string yml = "naming:\n  primary_key: {prefix: yml_}\n";
     const std::string yaml = "naming:\n  primary_key: {prefix: yaml_}\n";
