@@ -1,5 +1,6 @@
 #include "generators/base.hpp"
 
+#include <cstdint>
 #include <unordered_set>
 
 #include "error.hpp"
@@ -19,43 +20,49 @@ bool is_ascii(std::string_view s) {
     return true;
 }
 
-void append_upper(std::string& out, std::string_view s) {
-    if (!is_ascii(s)) {
-        out += text::to_upper(s);
-        return;
-    }
+void append_ascii_upper(std::string& out, std::string_view s) {
+    const std::size_t at = out.size();
+    out.resize(at + s.size());
+    char* p = out.data() + at;
     for (char c : s)
-        out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        *p++ = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-std::string upper(std::string s) {
-    if (!is_ascii(s))
-        return text::to_upper(s);
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+void append_upper(std::string& out, std::string_view s) {
+    if (is_ascii(s)) {
+        append_ascii_upper(out, s);
+    } else {
+        out += text::to_upper(s);
     }
-    return s;
 }
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
+std::string upper(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    append_upper(out, s);
+    return out;
+}
+
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view lower) {
+    if (a.size() != lower.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char c = a[i];
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-        if (c != b[i])
+        if (c != lower[i])
             return false;
     }
     return true;
 }
 
+bool is_ascii_id_token(std::string_view token) {
+    return ascii_equal_ignoring_case(token, "id") || ascii_equal_ignoring_case(token, "identifier");
+}
+
 bool is_id_token(std::string_view token) {
-    if (is_ascii(token)) {
-        return ascii_equal_ignoring_case(token, "id") ||
-               ascii_equal_ignoring_case(token, "identifier");
-    }
+    if (is_ascii(token))
+        return is_ascii_id_token(token);
     const std::string lower = text::to_lower(token);
     return lower == "id" || lower == "identifier";
 }
@@ -77,16 +84,30 @@ std::size_t utf8_length(char32_t c) {
     return 4;
 }
 
+// Which characters end a token besides the underscore: none when splitting a text as it is, the
+// blank and the hyphen too when splitting a name that is yet to be normalised, which gives the
+// tokens of its normalised form without making that text.
+enum class Separators { underscore, normalising };
+
+template <Separators separators>
+bool is_separator(char32_t c) {
+    if constexpr (separators == Separators::normalising) {
+        return c == U'_' || c == U' ' || c == U'-';
+    } else {
+        return c == U'_';
+    }
+}
+
 // Calls `emit` with each token of `s`, a view into `s`. Tokens are contiguous, so a token's last
 // character is always the one just before the current position.
-template <class Emit>
-void for_each_token(std::string_view s, Emit&& emit) {
+template <Separators separators, class Emit>
+void for_each_token(std::string_view s, bool ascii, Emit&& emit) {
     constexpr std::size_t none = std::string_view::npos;
     std::size_t start = none;
-    if (is_ascii(s)) {
+    if (ascii) {
         for (std::size_t i = 0; i < s.size(); ++i) {
             const char c = s[i];
-            if (c == '_') {
+            if (is_separator<separators>(static_cast<unsigned char>(c))) {
                 if (start != none)
                     emit(s.substr(start, i - start));
                 start = none;
@@ -101,7 +122,7 @@ void for_each_token(std::string_view s, Emit&& emit) {
         std::size_t pos = 0;
         bool last_is_lower = false;
         for (char32_t c : text::decode_utf8(s)) {
-            if (c == U'_') {
+            if (is_separator<separators>(c)) {
                 if (start != none)
                     emit(s.substr(start, pos - start));
                 start = none;
@@ -119,13 +140,20 @@ void for_each_token(std::string_view s, Emit&& emit) {
         emit(s.substr(start));
 }
 
+std::string normalise(std::string_view value) {
+    std::string out(value);
+    for (char& c : out) {
+        if (c == ' ' || c == '-')
+            c = '_';
+    }
+    return out;
+}
+
 enum class Null { allowed, refused };
 
 // `what` is "attribute" or "relationship" with the 0-based `index`, or empty for the entity itself.
-void check_text(const yaml::Value& value, Null null, std::string_view what, std::size_t index,
-                std::string_view field) {
-    if (value.is_text() || (null == Null::allowed && value.is_null()))
-        return;
+[[noreturn]] void fail_not_text(const yaml::Value& value, std::string_view what, std::size_t index,
+                                std::string_view field) {
     std::string message;
     if (!what.empty()) {
         message += what;
@@ -141,6 +169,12 @@ void check_text(const yaml::Value& value, Null null, std::string_view what, std:
     message += value.is_null() ? ", not text; give it a value in the model file"
                                : ", not text; quote it in the model file";
     throw Error(message);
+}
+
+inline void check_text(const yaml::Value& value, Null null, std::string_view what,
+                       std::size_t index, std::string_view field) {
+    if (!value.is_text() && !(null == Null::allowed && value.is_null()))
+        fail_not_text(value, what, index, field);
 }
 
 // Run first by every operation that takes a model, so that all of them fail alike.
@@ -165,14 +199,81 @@ const std::string* comment_of(const yaml::Value& description) {
 }
 
 void append_comment(std::string& out, std::string_view value) {
-    for (char c : value) {
-        if (c == '\'')
-            out += '\'';
-        out += c;
+    for (std::size_t quote = value.find('\''); quote != std::string_view::npos;
+         quote = value.find('\'')) {
+        out.append(value.substr(0, quote + 1));
+        out += '\'';
+        value.remove_prefix(quote + 1);
     }
+    out.append(value);
 }
 
 }  // namespace
+
+// Open addressing over a power-of-two table, and a mask of the term lengths that turns away most
+// tokens before any hashing: a name is looked up three or more times, and most lookups miss.
+class BaseGenerator::Terms {
+  public:
+    explicit Terms(const text::OrderedMap& abbreviations) {
+        std::size_t capacity = 8;
+        while (capacity < 2 * abbreviations.size())
+            capacity *= 2;
+        m_slots.assign(capacity, k_empty);
+        m_entries.reserve(abbreviations.size());
+        for (const auto& [term, abbreviation] : abbreviations.entries()) {
+            std::size_t slot = hash(term) & (capacity - 1);
+            while (m_slots[slot] != k_empty)
+                slot = (slot + 1) & (capacity - 1);
+            m_slots[slot] = static_cast<std::uint32_t>(m_entries.size());
+            m_entries.push_back({term, upper(abbreviation)});
+            m_lengths |= length_bit(term.size());
+            if (term.find('_') != std::string::npos)
+                m_underscored_lengths |= length_bit(term.size());
+        }
+    }
+
+    // The upper-cased abbreviation of `term`, or nullptr.
+    const std::string* find(std::string_view term) const {
+        if ((m_lengths & length_bit(term.size())) == 0)
+            return nullptr;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t slot = hash(term) & mask; m_slots[slot] != k_empty;
+             slot = (slot + 1) & mask) {
+            const Entry& e = m_entries[m_slots[slot]];
+            if (e.term == term)
+                return &e.abbreviation;
+        }
+        return nullptr;
+    }
+
+    // Whether a term of this length holds an underscore, as the normalised form of a name with a
+    // blank or a hyphen does.
+    bool may_hold_underscored(std::size_t length) const {
+        return (m_underscored_lengths & length_bit(length)) != 0;
+    }
+
+  private:
+    struct Entry {
+        std::string term;
+        std::string abbreviation;
+    };
+    static constexpr std::uint32_t k_empty = UINT32_MAX;
+
+    static std::uint64_t length_bit(std::size_t length) {
+        return std::uint64_t{1} << (length < 63 ? length : 63);
+    }
+    static std::size_t hash(std::string_view s) {
+        std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+        for (unsigned char c : s)
+            h = (h ^ c) * 1099511628211ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+
+    std::vector<std::uint32_t> m_slots;
+    std::vector<Entry> m_entries;
+    std::uint64_t m_lengths = 0;
+    std::uint64_t m_underscored_lengths = 0;
+};
 
 BaseGenerator::BaseGenerator(text::OrderedMap abbreviations_, yaml::Value naming_)
     : abbreviations(std::move(abbreviations_)),
@@ -183,9 +284,7 @@ BaseGenerator::BaseGenerator(text::OrderedMap abbreviations_, yaml::Value naming
       foreign_key_suffix(get_naming_value("foreign_key", "suffix", "")),
       index_prefix(get_naming_value("index", "prefix", "IX_")),
       index_suffix(get_naming_value("index", "suffix", "")) {
-    for (const auto& [term, abbreviation] : abbreviations.entries()) {
-        m_upper_abbreviations.set(term, upper(abbreviation));
-    }
+    m_terms = std::make_shared<const Terms>(abbreviations);
     m_default_column = format_identifier("id");
 }
 
@@ -315,10 +414,16 @@ std::string BaseGenerator::build_constraint_name(std::string_view prefix, std::s
                                                  std::string_view base_name) {
     std::string name;
     name.reserve(prefix.size() + base_name.size() + suffix.size());
+    if (is_ascii(prefix) && is_ascii(base_name) && is_ascii(suffix)) {
+        append_ascii_upper(name, prefix);
+        append_ascii_upper(name, base_name);
+        append_ascii_upper(name, suffix);
+        return name;
+    }
     name += prefix;
     name += base_name;
     name += suffix;
-    return upper(std::move(name));
+    return text::to_upper(name);
 }
 
 std::string BaseGenerator::escape_comment(std::string_view value) {
@@ -329,50 +434,52 @@ std::string BaseGenerator::escape_comment(std::string_view value) {
 }
 
 std::string BaseGenerator::format_identifier(std::string_view value) const {
-    const bool any_abbreviations = !m_upper_abbreviations.empty();
-    if (any_abbreviations) {
-        if (const std::string* a = m_upper_abbreviations.find(value))
-            return *a;
+    const Terms& terms = *m_terms;
+    if (const std::string* a = terms.find(value))
+        return *a;
+    bool ascii = true;
+    bool normalising = false;
+    for (char c : value) {
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        normalising = normalising || c == ' ' || c == '-';
     }
-    std::string normalised(value);
-    bool changed = false;
-    for (char& c : normalised) {
-        if (c == ' ' || c == '-') {
-            c = '_';
-            changed = true;
-        }
-    }
-    if (any_abbreviations && changed) {
-        if (const std::string* a = m_upper_abbreviations.find(normalised))
+    if (normalising && terms.may_hold_underscored(value.size())) {
+        if (const std::string* a = terms.find(normalise(value)))
             return *a;
     }
 
     std::string out;
-    out.reserve(normalised.size() + 4);
+    out.reserve(value.size() + 4);
     bool any_token = false;
-    for_each_token(normalised, [&](std::string_view token) {
+    for_each_token<Separators::normalising>(value, ascii, [&](std::string_view token) {
         if (any_token)
             out += '_';
         any_token = true;
-        if (any_abbreviations) {
-            if (const std::string* a = m_upper_abbreviations.find(token)) {
-                out += *a;
-                return;
+        if (const std::string* a = terms.find(token)) {
+            out += *a;
+        } else if (ascii) {
+            if (is_ascii_id_token(token)) {
+                out += "ID";
+            } else {
+                append_ascii_upper(out, token);
             }
-        }
-        if (is_id_token(token)) {
+        } else if (is_id_token(token)) {
             out += "ID";
         } else {
             append_upper(out, token);
         }
     });
-    // Without tokens the text holds underscores only, which upper-casing leaves as they are.
-    return any_token ? out : normalised;
+    // Without tokens the name holds underscores, blanks and hyphens only, and its normalised form
+    // is a run of underscores, which upper-casing leaves as it is.
+    if (!any_token)
+        return normalise(value);
+    return out;
 }
 
 std::vector<std::string> BaseGenerator::split_tokens(std::string_view value) {
     std::vector<std::string> tokens;
-    for_each_token(value, [&](std::string_view token) { tokens.emplace_back(token); });
+    for_each_token<Separators::underscore>(
+        value, is_ascii(value), [&](std::string_view token) { tokens.emplace_back(token); });
     return tokens;
 }
 
@@ -437,7 +544,20 @@ std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::Logical
     // which every database rejects; later ones are numbered instead. The test is on the final
     // foreign-key name, and an index name repeats exactly when its foreign-key name does, since
     // both put fixed texts around the same base.
-    std::unordered_set<std::string> used;
+    // A scan of the earlier names is quickest for the few relationships of an entity; the set
+    // keeps one with very many from taking quadratic time. Its views stay valid since `links`
+    // never reallocates.
+    const bool use_set = model.relationships.size() > 32;
+    std::unordered_set<std::string_view> names;
+    const auto taken = [&](const std::string& name) {
+        if (use_set)
+            return names.contains(name);
+        for (const Link& earlier : links) {
+            if (earlier.foreign_key.name == name)
+                return true;
+        }
+        return false;
+    };
     for (const parser::Relationship& r : model.relationships) {
         Link l;
         l.foreign_key.column = format_column(r.source_attribute);
@@ -449,20 +569,18 @@ std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::Logical
         base += '_';
         base += l.foreign_key.reference_table;
         l.foreign_key.name = build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
-        if (model.relationships.size() > 1 && !used.insert(l.foreign_key.name).second) {
-            const std::size_t plain_size = base.size();
-            for (std::size_t n = 2;; ++n) {
-                base.resize(plain_size);
-                base += '_';
-                base += std::to_string(n);
-                l.foreign_key.name =
-                    build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
-                if (used.insert(l.foreign_key.name).second)
-                    break;
-            }
+        const std::size_t plain_size = base.size();
+        for (std::size_t n = 2; taken(l.foreign_key.name); ++n) {
+            base.resize(plain_size);
+            base += '_';
+            base += std::to_string(n);
+            l.foreign_key.name =
+                build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
         }
         l.index_name = build_constraint_name(index_prefix, index_suffix, base);
         links.push_back(std::move(l));
+        if (use_set)
+            names.insert(links.back().foreign_key.name);
     }
     return links;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,9 +100,10 @@ class BaseGenerator {
     std::vector<Link> make_links(const parser::LogicalModel& model, std::string_view table) const;
     std::string format_column(const yaml::Value& name) const;
 
-    // Abbreviations upper-cased once, and the identifier of the default column "id".
-    text::OrderedMap m_upper_abbreviations;
-    std::string m_default_column;
+    // The abbreviations upper-cased once, in a table made for the many lookups of each name.
+    class Terms;
+    std::shared_ptr<const Terms> m_terms;
+    std::string m_default_column;  // the identifier of "id"
 };
 
 }  // namespace morvane::generators

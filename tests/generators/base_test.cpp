@@ -255,6 +255,20 @@ TEST(BaseGenerator, AbbreviationMatching) {
         EXPECT_EQ(g.format_identifier(c.in), c.want) << c.in;
 }
 
+TEST(BaseGenerator, LargeAbbreviationMap) {
+    text::OrderedMap map;
+    for (int i = 0; i < 500; ++i)
+        map.set("term" + std::to_string(i), "t" + std::to_string(i) + "x");
+    const Probe g(map);
+    for (int i = 0; i < 500; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string term = "term" + n;
+        const std::string abbreviation = "T" + n + "X";
+        EXPECT_EQ(g.format_identifier(term + "_" + term), abbreviation + "_" + abbreviation) << i;
+    }
+    EXPECT_EQ(g.format_identifier("term500"), "TERM500");
+}
+
 TEST(BaseGenerator, SplitTokens) {
     struct Case {
         std::string_view in;
@@ -621,6 +635,23 @@ TEST_P(Dialects, NumberedNamesStayClearOfWrittenOnesAndKeepTheSuffix) {
                                         "IX_CUSTOMER_COUNTRY_3_I ON CUSTOMER(HOME_COUNTRY)"}) {
         EXPECT_NE(s.find(name), std::string::npos) << name;
     }
+}
+
+TEST_P(Dialects, ManyRelationshipsToOneEntity) {
+    LogicalModel m;
+    m.entity_name = "t";
+    std::vector<ForeignKeyInfo> keys;
+    std::vector<IndexInfo> indexes;
+    for (int i = 1; i <= 40; ++i) {
+        const std::string column = "c" + std::to_string(i);
+        m.relationships.push_back(relationship("Country", txt(column)));
+        const std::string number = i == 1 ? "" : "_" + std::to_string(i);
+        keys.push_back({"FK_T_COUNTRY" + number, "C" + std::to_string(i), "COUNTRY", "ID"});
+        indexes.push_back({"IX_T_COUNTRY" + number, "T", "C" + std::to_string(i)});
+    }
+    const auto g = make();
+    EXPECT_EQ(g->get_foreign_keys(m), keys);
+    EXPECT_EQ(g->get_indexes(m), indexes);
 }
 
 TEST_P(Dialects, ValuesThatAreNotText) {
