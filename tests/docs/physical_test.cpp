@@ -1,1 +1,212 @@
+#include "docs/physical.hpp"
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "error.hpp"
+#include "parser/model_parser.hpp"
+#include "support/support.hpp"
+
+namespace morvane::docs {
+namespace {
+
+ModelEntry model(std::string_view text, std::string source = "models/m.yaml") {
+    return {std::move(source), parser::ModelParser().parse_text(text)};
+}
+
+yaml::Value dialects(std::initializer_list<std::string_view> keys) {
+    yaml::Sequence items;
+    for (std::string_view key : keys)
+        items.push_back(yaml::Value::make_text(std::string(key)));
+    return yaml::Value::make_sequence(std::move(items));
+}
+
+// Hands out the scripts it holds, by path, and notes every path asked for.
+struct Scripts {
+    std::map<std::string, std::string> files;
+    std::vector<std::string> asked;
+
+    ScriptReader reader() {
+        return [this](const std::string& path) -> std::optional<std::string> {
+            asked.push_back(path);
+            const auto found = files.find(path);
+            if (found == files.end())
+                return std::nullopt;
+            return found->second;
+        };
+    }
+};
+
+TEST(PhysicalPages, ShowTheTablesBesideTheScriptWithoutItsLeadingWhiteSpace) {
+    PageInput input;
+    input.selected_dialects = dialects({"postgres"});
+    input.models.push_back(model(R"(entity: Order Line
+description: One 'line' of an order
+attributes:
+  - {name: order number, type: integer, primary_key: true, required: true}
+  - {name: line number, type: integer, primary_key: true, required: true}
+  - {name: note, type: string, description: free text}
+relationships:
+  - {entity: Order, source_attribute: order number, target_attribute: number}
+)"));
+    Scripts scripts;
+    scripts.files["postgres/order line.sql"] =
+        "\n \t\nCREATE TABLE ORDER_LINE (\n    X INTEGER\n);\n"
+        "COMMENT ON TABLE ORDER_LINE IS 'One ''line'' of an order';\n\n";
+    const PhysicalPages got = render_physical_pages(input, scripts.reader());
+    EXPECT_EQ(got.navigation, R"x(<div class="folder-sub">Postgres</div>
+<div class="nav-item nav-indent" onclick="showContent('postgres-order line')">Order Line</div>
+)x");
+    EXPECT_EQ(got.pages, R"x(<div class="content-page" id="postgres-order line">
+<h2>Order Line (Postgres)</h2>
+<h3>Table</h3>
+<p><b>Name:</b> ORDER_LINE</p>
+<h3>Columns</h3>
+<table>
+<tr><th>Name</th><th>Type</th><th>Nullable?</th></tr>
+<tr><td>ORDER_NUMBER</td><td>INTEGER</td><td>NOT NULL</td></tr>
+<tr><td>LINE_NUMBER</td><td>INTEGER</td><td>NOT NULL</td></tr>
+<tr><td>NOTE</td><td>TEXT</td><td>NULL</td></tr>
+</table>
+<h3>Primary Key</h3>
+<p>ORDER_NUMBER, LINE_NUMBER</p>
+<h3>Foreign Keys</h3>
+<table>
+<tr><th>Referenced Entity</th><th>Relationship</th></tr>
+<tr><td>ORDER_NUMBER</td><td>ORDER (NUMBER)</td></tr>
+</table>
+<h3>Indexes</h3>
+<table>
+<tr><th>Name</th><th>Column</th></tr>
+<tr><td>IX_ORDER_LINE_ORDER</td><td>ORDER_NUMBER</td></tr>
+</table>
+<h3>DDL</h3>
+<pre>CREATE TABLE ORDER_LINE (
+    X INTEGER
+);
+COMMENT ON TABLE ORDER_LINE IS &#x27;One &#x27;&#x27;line&#x27;&#x27; of an order&#x27;;
+
+</pre>
+</div>
+)x");
+}
+
+TEST(PhysicalPages, FollowTheSelectionAndShowOnlyModelsWhoseScriptExists) {
+    PageInput input;
+    input.selected_dialects = dialects({"oracle", "sqlserver", "oracle"});
+    input.models.push_back(model("entity: Customer\n"));
+    input.models.push_back(model("entity: Country\n"));
+    Scripts scripts;
+    scripts.files["oracle/customer.sql"] = "CREATE TABLE CUSTOMER ();\n";
+    const PhysicalPages got = render_physical_pages(input, scripts.reader());
+    const std::string item =
+        R"x(<div class="nav-item nav-indent" onclick="showContent('oracle-customer')">Customer</div>
+)x";
+    EXPECT_EQ(got.navigation, "<div class=\"folder-sub\">Oracle</div>\n" + item +
+                                  "<div class=\"folder-sub\">Sqlserver</div>\n"
+                                  "<div class=\"folder-sub\">Oracle</div>\n" +
+                                  item);
+    const std::string page = got.pages.substr(0, got.pages.size() / 2);
+    EXPECT_EQ(got.pages, page + page);
+    EXPECT_TRUE(
+        page.starts_with("<div class=\"content-page\" id=\"oracle-customer\">\n"
+                         "<h2>Customer (Oracle)</h2>\n"))
+        << page;
+    EXPECT_EQ(scripts.asked,
+              (std::vector<std::string>{"oracle/customer.sql", "oracle/country.sql",
+                                        "sqlserver/customer.sql", "sqlserver/country.sql",
+                                        "oracle/customer.sql", "oracle/country.sql"}));
+
+    input.selected_dialects = dialects({});
+    scripts.asked.clear();
+    const PhysicalPages none = render_physical_pages(input, scripts.reader());
+    EXPECT_EQ(none.navigation, "");
+    EXPECT_EQ(none.pages, "");
+    EXPECT_TRUE(scripts.asked.empty());
+}
+
+// A name that would lead out of the dialect folder names no script, so none is looked for.
+TEST(PhysicalPages, LookForScriptsOnlyInsideTheDialectFolder) {
+    PageInput input;
+    input.selected_dialects = dialects({"postgres"});
+    for (std::string_view name :
+         {"Order/Line", "../shared/x", "/etc/passwd", "a/../../b", "Customer", "CUSTOMER"})
+        input.models.push_back(model("entity: " + std::string(name) + "\n"));
+    Scripts scripts;
+    scripts.files["postgres/customer.sql"] = "CREATE TABLE CUSTOMER ();\n";
+    scripts.files["postgres/order/line.sql"] = "CREATE TABLE ORDER_LINE ();\n";
+    const PhysicalPages got = render_physical_pages(input, scripts.reader());
+    EXPECT_EQ(scripts.asked,
+              (std::vector<std::string>{"postgres/order/line.sql", "postgres/customer.sql",
+                                        "postgres/customer.sql"}));
+    // Names that differ only in case share the script and the id; each gets its page.
+    EXPECT_EQ(got.navigation, R"x(<div class="folder-sub">Postgres</div>
+<div class="nav-item nav-indent" onclick="showContent('postgres-order/line')">Order/Line</div>
+<div class="nav-item nav-indent" onclick="showContent('postgres-customer')">Customer</div>
+<div class="nav-item nav-indent" onclick="showContent('postgres-customer')">CUSTOMER</div>
+)x");
+}
+
+TEST(PhysicalPages, RefuseASelectionThatIsNotAListOfDialectKeys) {
+    const std::string hint = "; the dialects are oracle, snowflake, postgres and sqlserver";
+    struct Case {
+        yaml::Value selection;
+        std::string message;
+    };
+    const Case cases[] = {
+        {yaml::Value::make_null(),
+         "/p/morvane.yml: dialects must be a dialect key or a list of them, not an empty value" +
+             hint},
+        {yaml::Value::make_mapping({}),
+         "/p/morvane.yml: dialects must be a dialect key or a list of them, not a mapping" + hint},
+        {yaml::Value::make_sequence(
+             {yaml::Value::make_text("postgres"), yaml::Value::make_boolean(true)}),
+         "/p/morvane.yml: each entry of dialects must be a dialect key, not the boolean true" +
+             hint},
+        {dialects({"postgres", "Oracle", "foo", "foo", "oracle, postgres"}),
+         "/p/morvane.yml: Unknown dialect(s): Oracle, foo, foo, oracle, postgres" + hint},
+    };
+    for (const Case& c : cases) {
+        PageInput input;
+        input.config_file = "/p/morvane.yml";
+        input.selected_dialects = c.selection;
+        input.models.push_back(model("entity: Customer\n"));
+        Scripts scripts;
+        EXPECT_THROW_MSG(render_physical_pages(input, scripts.reader()), Error, c.message);
+        EXPECT_TRUE(scripts.asked.empty()) << c.message;
+    }
+}
+
+TEST(PhysicalPages, PassOnTheReadersErrorsAndNameTheModelFileInTheGenerators) {
+    PageInput input;
+    input.selected_dialects = dialects({"postgres"});
+    input.models.push_back(model("entity: Customer\n"));
+    const ScriptReader failing = [](const std::string&) -> std::optional<std::string> {
+        throw Error("/p/target/postgres/customer.sql is not valid UTF-8 (line 1, byte 3)");
+    };
+    EXPECT_THROW_MSG(render_physical_pages(input, failing), Error,
+                     "/p/target/postgres/customer.sql is not valid UTF-8 (line 1, byte 3)");
+
+    input.models.push_back(
+        model("entity: Order\nrelationships:\n  - {entity: Customer, source_attribute: 5}\n",
+              "models/order.yaml"));
+    const ScriptReader any = [](const std::string&) { return std::optional<std::string>("x"); };
+    EXPECT_THROW_MSG(render_physical_pages(input, any), Error,
+                     "models/order.yaml: relationship 1: 'source_attribute' is the number 5, not "
+                     "text; quote it in the model file");
+}
+
+TEST(DialectTitle, UpperCasesTheFirstLetter) {
+    for (const auto& [key, title] : {std::pair{"oracle", "Oracle"},
+                                     {"snowflake", "Snowflake"},
+                                     {"postgres", "Postgres"},
+                                     {"sqlserver", "Sqlserver"}})
+        EXPECT_EQ(dialect_title(key), title);
+}
+
+}  // namespace
+}  // namespace morvane::docs
