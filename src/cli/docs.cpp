@@ -37,6 +37,10 @@ void run_docs(const stdfs::path& path) {
         }
     }
 
+    // A value the page cannot show is a fault of its model file, reported before anything is
+    // made, like the reader's own.
+    docs::check_shown_values(input.models);
+
     const stdfs::path target = settings.path / "target";
     const stdfs::path folder = target / "documentation";
     std::error_code error;

@@ -1,1 +1,210 @@
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "error.hpp"
+#include "fs/files.hpp"
+#include "support/support.hpp"
+
+namespace morvane::testing {
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// A project folder in a temporary folder; `root` is its resolved path, as messages print it.
+struct Project {
+    TempDir tmp;
+    stdfs::path root;
+
+    explicit Project(std::string_view config, const Files& files = {}) {
+        root = stdfs::canonical(tmp.path()) / "shop";
+        tmp.write("shop/morvane.yml", config);
+        for (const auto& [path, content] : files)
+            write(path, content);
+    }
+    void write(const std::string& path, std::string_view content) const {
+        tmp.write(stdfs::path("shop") / path, content);
+    }
+    RunResult build() const { return run_morvane({"build", root.string()}); }
+    RunResult docs() const { return run_morvane({"docs", root.string()}); }
+    stdfs::path page() const { return root / "target" / "documentation" / "index.html"; }
+    std::string done() const { return "Documentation generated at " + page().string() + "\n"; }
+    std::vector<std::string> target() const {
+        return stdfs::exists(root / "target") ? list_tree(root / "target")
+                                              : std::vector<std::string>{};
+    }
+};
+
+const Files k_shop = {
+    {"models/customer.yaml", R"(entity: Customer
+description: A <b>buyer</b>
+attributes:
+  - {name: id, type: integer, primary_key: true, required: true}
+relationships:
+  - {entity: Sales Order}
+)"},
+    {"models/order.yaml", "entity: Sales Order\nattributes:\n  - {name: id, type: integer}\n"},
+    {"standards/glossary.yml", "terms:\n  Customer: One who buys\n"},
+};
+
+TEST(DocsCommand, WritesOnePageWithEveryBuiltTableAndSaysWhere) {
+    Project p("dialects: [postgres]\n", k_shop);
+    ASSERT_EQ(p.build().status, 0);
+    const RunResult run = p.docs();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, p.done());
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(p.target(),
+              (std::vector<std::string>{"documentation/", "documentation/index.html", "postgres/",
+                                        "postgres/customer.sql", "postgres/sales order.sql"}));
+    const std::string page = read_file(p.page());
+    for (std::string_view part : {"<p>A &lt;b&gt;buyer&lt;/b&gt;</p>", "<td>One who buys</td>",
+                                  "<div class=\"content-page\" id=\"logical-sales order\">",
+                                  "<div class=\"content-page\" id=\"postgres-customer\">",
+                                  "<div class=\"content-page\" id=\"postgres-sales order\">",
+                                  "    Customer ||--o{ &quot;Sales Order&quot; : places\n"})
+        EXPECT_NE(page.find(part), std::string::npos) << part;
+
+    // From inside the project, without a path, and again: the same page.
+    const RunResult again = run_morvane({"docs"}, p.root);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, p.done());
+    EXPECT_EQ(read_file(p.page()), page);
+}
+
+TEST(DocsCommand, WithoutModelsOrScriptsWritesThePageAlone) {
+    Project p("");
+    const RunResult run = p.docs();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, p.done());
+    EXPECT_EQ(p.target(), (std::vector<std::string>{"documentation/", "documentation/index.html"}));
+    const std::string page = read_file(p.page());
+    EXPECT_NE(page.find("<div class=\"mermaid\">\nerDiagram\n</div>"), std::string::npos);
+    EXPECT_NE(page.find("<div class=\"folder\">Physical Entities</div>\n"
+                        "<div class=\"folder-sub\">Oracle</div>\n"
+                        "<div class=\"folder-sub\">Snowflake</div>\n"
+                        "<div class=\"folder-sub\">Postgres</div>\n"
+                        "<div class=\"folder-sub\">Sqlserver</div>\n</div>"),
+              std::string::npos);
+}
+
+TEST(DocsCommand, FailsBeforeMakingAnythingWhenTheProjectCannotBeRead) {
+    TempDir tmp;
+    const stdfs::path base = stdfs::canonical(tmp.path());
+    tmp.write("file.txt", "not a project");
+    struct Case {
+        std::string name;
+        std::string path;
+        Files files;
+        int status;
+        std::string err;
+    };
+    const std::string models = (base / "p" / "models").string();
+    const Case cases[] = {
+        {"missing path",
+         (base / "nowhere").string(),
+         {},
+         2,
+         "Error: Project path does not exist: " + (base / "nowhere").string() + "\n"},
+        {"a file",
+         (base / "file.txt").string(),
+         {},
+         2,
+         "Error: Missing project config: " + (base / "file.txt" / "morvane.yml").string() + "\n"},
+        {"bad model",
+         (base / "p").string(),
+         {{"morvane.yml", ""},
+          {"models/a.yaml", "entity: A\n"},
+          {"models/b.yaml", "entity: B\nattributes: [id]\n"}},
+         1,
+         "Error: " + models + "/b.yaml: Each attribute must be a mapping\n"},
+        {"value not text",
+         (base / "p").string(),
+         {{"morvane.yml", ""},
+          {"models/a.yaml", "entity: A\nattributes:\n  - {name: a, type: 5}\n"}},
+         1,
+         "Error: " + models +
+             "/a.yaml: attribute 1: 'type' is the number 5, not text; quote it in the model "
+             "file\n"},
+    };
+    for (const Case& c : cases) {
+        stdfs::remove_all(base / "p");
+        for (const auto& [path, content] : c.files)
+            tmp.write(stdfs::path("p") / path, content);
+        const RunResult run = run_morvane({"docs", c.path});
+        EXPECT_EQ(run.status, c.status) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_EQ(run.err, c.err) << c.name;
+        EXPECT_FALSE(stdfs::exists(base / "p" / "target")) << c.name;
+    }
+    EXPECT_FALSE(stdfs::exists(base / "nowhere"));
+    EXPECT_EQ(read_file(base / "file.txt"), "not a project");
+}
+
+std::string error_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+// The page is written last, in one go: a failure on the way leaves the earlier page as it was.
+TEST(DocsCommand, LeavesTheEarlierPageWhenItFailsAfterMakingTheFolder) {
+    Project p("dialects: [postgres]\n", k_shop);
+    ASSERT_EQ(p.build().status, 0);
+    ASSERT_EQ(p.docs().status, 0);
+    const std::string earlier = read_file(p.page());
+    const std::string config = (p.root / "morvane.yml").string();
+    const std::string hint = "; the dialects are oracle, snowflake, postgres and sqlserver\n";
+    const stdfs::path script = p.root / "target" / "postgres" / "sales order.sql";
+
+    struct Case {
+        std::string config;
+        std::string script;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"dialects: [postgres, Oracle]\n", "",
+         "Error: " + config + ": Unknown dialect(s): Oracle" + hint},
+        {"dialects: 5\n", "",
+         "Error: " + config +
+             ": dialects must be a dialect key or a list of them, not the number 5" + hint},
+        {"dialects: [postgres]\n", "CREATE \xff\n", ""},
+    };
+    for (const Case& c : cases) {
+        p.write("morvane.yml", c.config);
+        if (!c.script.empty())
+            p.write("target/postgres/sales order.sql", c.script);
+        const std::string err =
+            c.err.empty() ? "Error: " + error_of([&] { fs::read_text(script); }) + "\n" : c.err;
+        const RunResult run = p.docs();
+        EXPECT_EQ(run.status, 1) << c.config;
+        EXPECT_EQ(run.out, "") << c.config;
+        EXPECT_EQ(run.err, err) << c.config;
+        EXPECT_EQ(read_file(p.page()), earlier) << c.config;
+        EXPECT_EQ(list_tree(p.root / "target" / "documentation"),
+                  (std::vector<std::string>{"index.html"}));
+    }
+}
+
+TEST(DocsCommand, OpensNoScriptOutsideTheDialectFolder) {
+    Project p("dialects: [postgres]\n", {{"models/a.yaml", "entity: ../x\n"},
+                                         {"models/b.yaml", "entity: /tmp/y\n"},
+                                         // Were these read, their bytes would fail the command.
+                                         {"target/x.sql", "\xff"},
+                                         {"target/postgres/x.sql", "\xff"}});
+    const RunResult run = p.docs();
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string page = read_file(p.page());
+    EXPECT_NE(page.find("<div class=\"content-page\" id=\"logical-../x\">"), std::string::npos);
+    EXPECT_EQ(page.find("postgres-"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morvane::testing
