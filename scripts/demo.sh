@@ -7,8 +7,14 @@ root=$PWD
 
 scripts/install-deps.sh
 echo "Building morvane in build/release ..."
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)" --target morvane >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# The compiler's output is shown only when the build fails.
+if ! { cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build build/release -j "$(nproc)" --target morvane; } >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
 morvane=$root/build/release/bin/morvane
 
 project=$root/build/demo-project
