@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs a build under a temporary prefix and checks that the installed program finds its
+# template there: init copies exactly the template's files, and the new project builds.
+#   usage: install_test.sh path/to/cmake BUILD_DIR SOURCE_DIR
+set -euo pipefail
+cmake=$1
+build_dir=$2
+source_dir=$3
+
+# Resolved, as init prints it.
+prefix=$(realpath "$(mktemp -d -t morvane-install.XXXXXX)")
+trap 'rm -rf "$prefix"' EXIT
+"$cmake" --install "$build_dir" --prefix "$prefix" >/dev/null
+
+if ! diff -r "$source_dir/templates/project" "$prefix/share/morvane/templates/project"; then
+    echo "The installed template differs from templates/project" >&2
+    exit 1
+fi
+
+mkdir "$prefix/shop"
+cd "$prefix/shop"
+out=$("$prefix/bin/morvane" init)
+if [ "$out" != "Initialized morvane project in $prefix/shop" ]; then
+    echo "Unexpected output of init: $out" >&2
+    exit 1
+fi
+if ! diff -r "$source_dir/templates/project" "$prefix/shop"; then
+    echo "init in an empty folder did not copy exactly the template" >&2
+    exit 1
+fi
+"$prefix/bin/morvane" build >/dev/null
+if ! diff -r "$source_dir/templates/project" "$prefix/shop"; then
+    echo "build rewrote the template's scripts with other text" >&2
+    exit 1
+fi
+echo "The installed morvane found its template under $prefix/share."
