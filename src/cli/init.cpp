@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iostream>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -74,6 +75,10 @@ int copy_xattrs(int from, int to) {
     for (std::size_t at = 0; at < names.size();) {
         const char* name = names.c_str() + at;
         at += std::char_traits<char>::length(name) + 1;
+        // Security labels belong to the policy of the place a file is in, and an unprivileged
+        // user may not set them; the copy gets the label of its own folder.
+        if (std::string_view(name).starts_with("security."))
+            continue;
         ssize_t got = -1;
         for (;;) {
             const ssize_t size = ::fgetxattr(from, name, nullptr, 0);
