@@ -288,6 +288,8 @@ describe('a page with names special to Mermaid, HTML and script', () => {
         }
         // Every model has a logical page and a page in each dialect; two lexicon pages; the diagram.
         assert.equal(checked, project.models.length * 3 + 3);
+        await page.click('.sidebar > div.folder >> text=Entity Relationship Diagram');
+        assert.deepEqual(await visiblePages(page), ['erd']);
     });
 
     test('shows markup in descriptions as text', async () => {
