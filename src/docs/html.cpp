@@ -55,6 +55,12 @@ void append_html(std::string& out, std::string_view text) {
     append_escaped(out, text, CarriageReturn::keep);
 }
 
+void append_cell(std::string& out, std::string_view text) {
+    out += "<td>";
+    append_escaped(out, text, CarriageReturn::keep);
+    out += "</td>";
+}
+
 std::string script_string(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);

@@ -11,6 +11,9 @@ std::string escape_html(std::string_view text);
 // The same, appended to `out`.
 void append_html(std::string& out, std::string_view text);
 
+// Appends a table cell holding `text`, escaped.
+void append_cell(std::string& out, std::string_view text);
+
 // `text` as a single-quoted script string: a backslash before each backslash and single quote, and
 // line breaks written as escapes, since a raw one would end the string.
 std::string script_string(std::string_view text);

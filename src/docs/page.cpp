@@ -114,12 +114,6 @@ void append_item(std::string& out, std::string_view id, std::string_view label) 
     out += "</div>\n";
 }
 
-void append_cell(std::string& out, std::string_view text) {
-    out += "<td>";
-    append_html(out, text);
-    out += "</td>";
-}
-
 // The text of a value that check_shown_values let through: a null description shows as empty.
 std::string_view shown(const yaml::Value& value) {
     return value.is_text() ? std::string_view(value.scalar) : std::string_view();

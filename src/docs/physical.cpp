@@ -77,12 +77,6 @@ std::size_t text_start(std::string_view s) {
     return i;
 }
 
-void append_cell(std::string& out, std::string_view text) {
-    out += "<td>";
-    append_html(out, text);
-    out += "</td>";
-}
-
 void append_page(std::string& out, const generators::BaseGenerator& generator,
                  const parser::LogicalModel& model, std::string_view title,
                  std::string_view page_id, std::string_view script) {
