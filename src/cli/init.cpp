@@ -144,24 +144,17 @@ class TreeCopy {
     // the listing does not show in the access time that the copy takes over.
     void copy_folder(const stdfs::path& source, const stdfs::path& destination, int from,
                      const struct stat& info) {
-        if (::mkdir(destination.c_str(), 0777) != 0) {
-            if (errno != EEXIST) {
-                fail(source, destination, errno);
-                return;
-            }
-            struct stat existing {};
-            if (::stat(destination.c_str(), &existing) != 0) {
-                fail(source, destination, errno);
-                return;
-            }
-            if (!S_ISDIR(existing.st_mode)) {
-                fail(source, destination, ENOTDIR);
-                return;
-            }
+        if (::mkdir(destination.c_str(), 0777) != 0 && errno != EEXIST) {
+            fail(source, destination, errno);
+            return;
         }
         struct stat made {};
         if (::stat(destination.c_str(), &made) != 0) {
             fail(source, destination, errno);
+            return;
+        }
+        if (!S_ISDIR(made.st_mode)) {
+            fail(source, destination, ENOTDIR);
             return;
         }
         m_destinations.emplace_back(made.st_dev, made.st_ino);
