@@ -1,6 +1,7 @@
 #include "docs/diagram.hpp"
 
 #include <array>
+#include <unordered_map>
 
 #include "text/transliterate.hpp"
 #include "text/unicode.hpp"
@@ -187,6 +188,18 @@ std::string diagram_text(const std::vector<ModelEntry>& models) {
     }
     std::string out;
     out.reserve(estimate);
+    // Spelling a word in ASCII is slow, and models repeat their attribute names and types.
+    std::unordered_map<std::string, std::string> spelled;
+    auto append_word = [&out, &spelled](std::string_view word) {
+        if (reads_as_bare_word(word)) {
+            out += word;
+            return;
+        }
+        const auto [it, added] = spelled.try_emplace(std::string(word));
+        if (added)
+            it->second = diagram_word(word);
+        out += it->second;
+    };
     out += "erDiagram";
     for (const ModelEntry& entry : models) {
         const parser::LogicalModel& model = entry.model;
@@ -195,9 +208,9 @@ std::string diagram_text(const std::vector<ModelEntry>& models) {
         out += " {";
         for (const parser::Attribute& attribute : model.attributes) {
             out += "\n        ";
-            out += diagram_word(text_of(attribute.type));
+            append_word(text_of(attribute.type));
             out += ' ';
-            out += diagram_word(text_of(attribute.name));
+            append_word(text_of(attribute.name));
             if (attribute.primary_key)
                 out += " PK";
         }
