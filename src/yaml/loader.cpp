@@ -167,7 +167,7 @@ class MappingBuilder {
     // value, over a merged one too.
     void put(Value key, Value value) {
         std::string identity = key_identity(key);
-        const std::size_t hash = hash_of(key, identity);
+        const std::size_t hash = indexed() ? hash_of(key, identity) : 0;
         const std::size_t i = find(key, identity, hash);
         if (i != k_not_found) {
             m_entries[i].value = std::move(value);
@@ -182,7 +182,7 @@ class MappingBuilder {
     // before; a later merge key wins over an earlier one, as a repeated key does.
     void merge(const Entry& entry, unsigned merge) {
         std::string identity = key_identity(entry.key);
-        const std::size_t hash = hash_of(entry.key, identity);
+        const std::size_t hash = indexed() ? hash_of(entry.key, identity) : 0;
         const std::size_t i = find(entry.key, identity, hash);
         if (i == k_not_found) {
             append(entry, Meta{hash, std::move(identity), merge});
@@ -192,20 +192,38 @@ class MappingBuilder {
         }
     }
 
-    Mapping& entries() { return m_entries; }
+    const Mapping& entries() const { return m_entries; }
+
+    // Moves the entries out and empties the builder. A small mapping gets a vector of its exact
+    // size and the builder keeps its memory for the next mapping at the same depth; a large one
+    // takes the builder's vector rather than a second copy.
+    Mapping take() {
+        Mapping entries;
+        if (m_entries.size() > k_linear_search_limit) {
+            entries.swap(m_entries);
+        } else {
+            entries.assign(std::make_move_iterator(m_entries.begin()),
+                           std::make_move_iterator(m_entries.end()));
+        }
+        m_entries.clear();
+        m_meta.clear();
+        m_slots.clear();
+        return entries;
+    }
 
   private:
     struct Meta {
-        std::size_t hash;
+        std::size_t hash;  // set once the mapping is indexed
         std::string identity;
         unsigned merge;  // 0 for an entry written in the mapping
     };
 
+    bool indexed() const { return !m_slots.empty(); }
+
     std::size_t find(const Value& key, const std::string& identity, std::size_t hash) const {
-        if (m_slots.empty()) {
+        if (!indexed()) {
             for (std::size_t i = 0; i < m_entries.size(); ++i) {
-                if (m_meta[i].hash == hash &&
-                    same_key(m_entries[i].key, m_meta[i].identity, key, identity))
+                if (same_key(m_entries[i].key, m_meta[i].identity, key, identity))
                     return i;
             }
             return k_not_found;
@@ -227,6 +245,10 @@ class MappingBuilder {
         const std::size_t count = m_entries.size();
         if (count <= k_linear_search_limit)
             return;
+        if (!indexed()) {
+            for (std::size_t i = 0; i < count; ++i)
+                m_meta[i].hash = hash_of(m_entries[i].key, m_meta[i].identity);
+        }
         if (count * 2 > m_slots.size()) {
             std::size_t capacity = 16;
             while (capacity < count * 4)
@@ -252,6 +274,18 @@ class MappingBuilder {
     std::vector<std::uint32_t> m_slots;  // entry index + 1; 0 for a free slot
 };
 
+// Like MappingBuilder::take, for the items of a sequence.
+Sequence take(Sequence& items) {
+    Sequence taken;
+    if (items.size() > k_linear_search_limit) {
+        taken.swap(items);
+    } else {
+        taken.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    }
+    items.clear();
+    return taken;
+}
+
 // What an explicit tag makes of a collection.
 enum class Shape { plain, set, omap, pairs };
 
@@ -262,8 +296,6 @@ struct Frame {
     std::string anchor;
     std::size_t anchor_serial = 0;
     std::size_t height = 0;  // of the highest child; 0 when every child is a scalar
-    Sequence items;
-    MappingBuilder mapping;
     std::optional<Value> key;
     bool key_is_merge = false;
     unsigned merges = 0;
@@ -480,16 +512,22 @@ class Loader {
             m_anchors[frame.anchor] = Anchor{Value{}, 0, frame.anchor_serial, false};
         }
         m_stack.push_back(std::move(frame));
+        if (m_items.size() < m_stack.size()) {
+            m_items.resize(m_stack.size());
+            m_mappings.resize(m_stack.size());
+        }
     }
 
     void on_collection_end() {
         Frame frame = std::move(m_stack.back());
         m_stack.pop_back();
+        Sequence& items = m_items[m_stack.size()];
+        MappingBuilder& mapping = m_mappings[m_stack.size()];
         Value value;
         value.mark = frame.mark;
         if (frame.is_mapping) {
             if (frame.shape == Shape::set) {
-                for (const Entry& entry : frame.mapping.entries()) {
+                for (const Entry& entry : mapping.entries()) {
                     if (!entry.value.is_null()) {
                         fail(entry.value.mark, "a !!set holds keys only, but this key is given " +
                                                    describe(entry.value));
@@ -497,22 +535,23 @@ class Loader {
                 }
             }
             value.kind = Kind::mapping;
-            value.entries = std::make_shared<const Mapping>(std::move(frame.mapping.entries()));
+            value.entries = std::make_shared<const Mapping>(mapping.take());
         } else if (frame.shape == Shape::omap) {
-            MappingBuilder mapping;
-            for (const Value& item : frame.items) {
+            MappingBuilder pairs;
+            for (const Value& item : items) {
                 const Entry& entry = single_entry(item, frame.shape);
-                mapping.put(entry.key, entry.value);
+                pairs.put(entry.key, entry.value);
             }
+            items.clear();
             value.kind = Kind::mapping;
-            value.entries = std::make_shared<const Mapping>(std::move(mapping.entries()));
+            value.entries = std::make_shared<const Mapping>(pairs.take());
         } else {
             if (frame.shape == Shape::pairs) {
-                for (const Value& item : frame.items)
+                for (const Value& item : items)
                     single_entry(item, frame.shape);
             }
             value.kind = Kind::sequence;
-            value.items = std::make_shared<const Sequence>(std::move(frame.items));
+            value.items = std::make_shared<const Sequence>(take(items));
         }
         const std::size_t height = frame.height + 1;
         if (!frame.anchor.empty()) {
@@ -534,7 +573,7 @@ class Loader {
         Frame& frame = m_stack.back();
         frame.height = std::max(frame.height, height);
         if (!frame.is_mapping) {
-            frame.items.push_back(std::move(value));
+            m_items[m_stack.size() - 1].push_back(std::move(value));
             return;
         }
         if (!frame.key) {
@@ -547,14 +586,14 @@ class Loader {
         if (frame.key_is_merge)
             merge_into(frame, value);
         else
-            frame.mapping.put(std::move(*frame.key), std::move(value));
+            m_mappings[m_stack.size() - 1].put(std::move(*frame.key), std::move(value));
         frame.key.reset();
     }
 
     void merge_into(Frame& frame, const Value& source) {
         const unsigned merge = ++frame.merges;
         if (source.is_mapping()) {
-            merge_entries(frame, *source.entries, merge, source.mark);
+            merge_entries(*source.entries, merge, source.mark);
             return;
         }
         if (source.is_sequence()) {
@@ -567,23 +606,26 @@ class Loader {
                 }
             }
             for (const Value& item : *source.items)
-                merge_entries(frame, *item.entries, merge, source.mark);
+                merge_entries(*item.entries, merge, source.mark);
             return;
         }
         fail(source.mark,
              "a merge key (<<) takes a mapping or a list of mappings, not " + describe(source));
     }
 
-    void merge_entries(Frame& frame, const Mapping& entries, unsigned merge, Mark mark) {
+    void merge_entries(const Mapping& entries, unsigned merge, Mark mark) {
         for (const Entry& entry : entries) {
             spend(sizeof(Entry) + entry.key.scalar.size() + entry.value.scalar.size(), mark);
-            frame.mapping.merge(entry, merge);
+            m_mappings[m_stack.size() - 1].merge(entry, merge);
         }
     }
 
     std::string_view m_text;
     std::size_t m_allowance;
     std::vector<Frame> m_stack;
+    // The items and entries of the open collections, by depth, kept for reuse.
+    std::vector<Sequence> m_items;
+    std::vector<MappingBuilder> m_mappings;
     std::unordered_map<std::string, Anchor> m_anchors;
     std::size_t m_serial = 0;
     Value m_root;

@@ -353,18 +353,30 @@ bool is_null_form(std::string_view s) {
 }
 
 std::optional<bool> boolean_form(std::string_view s) {
-    static constexpr std::string_view k_true[] = {"true", "True", "TRUE", "yes", "Yes",
-                                                  "YES",  "on",   "On",   "ON"};
-    static constexpr std::string_view k_false[] = {"false", "False", "FALSE", "no", "No",
-                                                   "NO",    "off",   "Off",   "OFF"};
+    // Each spelling is all lower case, capitalised or all upper case.
+    static constexpr std::string_view k_true[] = {"true", "yes", "on"};
+    static constexpr std::string_view k_false[] = {"false", "no", "off"};
     if (s.size() < 2 || s.size() > 5)
         return std::nullopt;
+    const auto matches = [s](std::string_view lower) {
+        if (s.size() != lower.size())
+            return false;
+        const auto upper = [](char c) { return static_cast<char>(c - 'a' + 'A'); };
+        if (s[0] != lower[0] && s[0] != upper(lower[0]))
+            return false;
+        const bool all_upper = s[0] == upper(lower[0]) && s[1] == upper(lower[1]);
+        for (std::size_t i = 1; i < s.size(); ++i) {
+            if (s[i] != (all_upper ? upper(lower[i]) : lower[i]))
+                return false;
+        }
+        return true;
+    };
     for (std::string_view form : k_true) {
-        if (s == form)
+        if (matches(form))
             return true;
     }
     for (std::string_view form : k_false) {
-        if (s == form)
+        if (matches(form))
             return false;
     }
     return std::nullopt;

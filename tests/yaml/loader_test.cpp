@@ -320,6 +320,9 @@ TEST(YamlLoad, MarksPointAtNodesAndAliases) {
 TEST(YamlLoad, ErrorsGiveLineColumnAndProblem) {
     const Case cases[] = {
         {"a: b: c", "line 1, column 5: mapping values are not allowed in this context"},
+        {"\xC3\xA9: b: c", "line 1, column 5: mapping values are not allowed in this context"},
+        {"\xC3\xA9\xE2\x80\xA8\xC3\xA9: \x01",
+         "line 2, column 4: control characters are not allowed (found U+0001)"},
         {"a:\n  - b\n c: d",
          "line 3, column 2: did not find expected key (while parsing a block mapping starting "
          "at line 1, column 1)"},
