@@ -242,8 +242,14 @@ std::string integer_identity(std::string_view written) {
     }
     digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
     const std::string sign = negative ? "-" : "";
-    if (digits.size() > k_max_exact_digits)
-        return sign + "~" + std::to_string(base) + ":" + std::string(s);
+    const std::size_t groups_size = s.size() - first_group.size();
+    if (digits.size() + groups_size > k_max_exact_digits)
+        return std::string(sign)
+            .append("~")
+            .append(std::to_string(base))
+            .append(":")
+            .append(digits)
+            .append(s.substr(first_group.size()));
 
     std::vector<std::uint32_t> limbs;
     for (char c : digits)

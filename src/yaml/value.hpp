@@ -24,7 +24,10 @@ using Sequence = std::vector<Value>;
 using Mapping = std::vector<Entry>;
 
 // One node of plain data. Collections are shared, not copied, so that aliases cost no memory and a
-// Value is cheap to copy.
+// Value is cheap to copy. Because of that sharing a loaded value is a graph, not a tree: a short
+// text can name a collection many times over at every level, so code that walks every path
+// (rather than every distinct collection) can take exponential time. Nesting is at most 1000
+// levels deep.
 struct Value {
     Kind kind = Kind::null;
     // text: the text itself; binary: the decoded bytes; null, boolean, integer, floating and
