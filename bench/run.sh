@@ -104,10 +104,11 @@ measure() {
   fi
 }
 
-# Median of column 1 (seconds) or 2 (KiB) of a result file; empty when there is none.
+# Median over the runs in a result file of an awk expression of its columns: $1 seconds, $2 peak
+# KiB, $3 user and $4 system CPU seconds. Empty when there is no run.
 median() {
   [ -s "$1" ] || return 0
-  awk -v c="$2" '{print $c}' "$1" | sort -g | awk '{v[NR]=$1} END {
+  awk "{print $2}" "$1" | sort -g | awk '{v[NR]=$1} END {
     if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2] + v[NR/2+1]) / 2 }'
 }
 
@@ -195,8 +196,10 @@ check() {
   printf '  [%s] %-58s %s\n' "$ok" "$1" "$5"
 }
 
-t() { median "$results/$1.$2" 1; }
-m() { median "$results/$1.$2" 2; }
+t() { median "$results/$1.$2" '$1'; }
+m() { median "$results/$1.$2" '$2'; }
+cpu_user() { median "$results/$1.$2" '$3'; }
+cpu_sys() { median "$results/$1.$2" '$4'; }
 commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
 
 {
@@ -210,7 +213,8 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
     script_bytes=$(awk -F'\t' '/^S\t/{s += $2} END {print s}' "$dir/sizes.txt")
     echo
     echo "$(commas "$size") entities: $(commas $((size * 4))) scripts of $(fmt_mem $((script_bytes / 1024))) in all, page $(fmt_mem $((page / 1024)))"
-    printf '  %-34s %10s %11s %14s\n' "case" "time" "peak memory" "per entity"
+    printf '  %-34s %10s %10s %10s %11s %13s\n' "case" "time" "user CPU" "sys CPU" "peak memory" \
+      "time/entity"
     row() {
       local label=$1 name=$2 tv mv
       tv=$(t "$size" "$name")
@@ -221,8 +225,9 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
         fi
         return 0
       fi
-      printf '  %-34s %10s %11s %11.1f us\n' "$label" "$(fmt_time "$tv")" "$(fmt_mem "$mv")" \
-        "$(awk -v s="$tv" -v n="$size" 'BEGIN { print s / n * 1e6 }')"
+      printf '  %-34s %10s %10s %10s %11s %10.1f us\n' "$label" "$(fmt_time "$tv")" \
+        "$(fmt_time "$(cpu_user "$size" "$name")")" "$(fmt_time "$(cpu_sys "$size" "$name")")" \
+        "$(fmt_mem "$mv")" "$(awk -v s="$tv" -v n="$size" 'BEGIN { print s / n * 1e6 }')"
     }
     row "morvane build, 4 dialects" build4
     row "floor, 4 dialects" floor4
@@ -235,7 +240,7 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
     row "peer dbml2sql --postgres" peer
   done
   echo
-  echo "start-up (median of 200 runs each): morvane --version $(fmt_time "$(median "$results/startup.version" 1)"), static hello-world $(fmt_time "$(median "$results/startup.hello" 1)")"
+  echo "start-up (median of 200 runs each): morvane --version $(fmt_time "$(median "$results/startup.version" '$1')"), static hello-world $(fmt_time "$(median "$results/startup.hello" '$1')")"
 
   echo
   echo "targets"
@@ -275,7 +280,7 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
       done
     fi
   done
-  sv=$(median "$results/startup.version" 1) sh=$(median "$results/startup.hello" 1)
+  sv=$(median "$results/startup.version" '$1') sh=$(median "$results/startup.hello" '$1')
   check "morvane --version vs static hello-world" "$(ratio "$sv" "$sh")" "<=" 3 "$(ratio "$sv" "$sh")x (at most 3x)"
   for s in "${peer_failed[@]}"; do
     echo "  the peer converter failed at $(commas "$s") entities (see bench/out/results/$s.peer.err)"

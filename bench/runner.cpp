@@ -1,5 +1,6 @@
-// Runs a command and prints, per run, its wall-clock time in seconds and its peak resident memory
-// in KiB ("0.123456 10240"), measured with a monotonic clock and the child's own resource usage.
+// Runs a command and prints, per run, its wall-clock time in seconds, its peak resident memory in
+// KiB, and its user and system CPU time in seconds ("0.123456 10240 0.100000 0.020000"), measured
+// with a monotonic clock and the child's own resource usage.
 // Its standard output is discarded; its standard error is shown only when it fails.
 //
 //   morvane_benchrun [--runs R] -- PROGRAM [ARGS...]
@@ -73,7 +74,11 @@ int run_once(char** command) {
     }
     double elapsed = now() - start;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        std::printf("%.6f %ld\n", elapsed, usage.ru_maxrss);
+        auto seconds = [](const timeval& tv) {
+            return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
+        };
+        std::printf("%.6f %ld %.6f %.6f\n", elapsed, usage.ru_maxrss, seconds(usage.ru_utime),
+                    seconds(usage.ru_stime));
         std::fflush(stdout);
         close(err_fd);
         return 0;
