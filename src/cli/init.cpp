@@ -15,6 +15,7 @@
 
 #include "cli/app.hpp"
 #include "error.hpp"
+#include "fs/descriptor.hpp"
 #include "fs/files.hpp"
 
 namespace morvane::cli {
@@ -22,32 +23,8 @@ namespace morvane::cli {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-std::string os_reason(int error) {
-    return std::error_code(error, std::generic_category()).message();
-}
-
-// Closes the descriptor on every way out.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    // Closes now so that a failing close (a full disk on some file systems) is seen.
-    int close() {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result;
-    }
-
-  private:
-    int m_fd;
-};
+using fs::Descriptor;
+using fs::os_reason;
 
 bool unsupported(int error) {
     return error == ENOTSUP || error == EOPNOTSUPP;

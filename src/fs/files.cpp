@@ -8,15 +8,12 @@
 #include <system_error>
 
 #include "error.hpp"
+#include "fs/descriptor.hpp"
 #include "text/utf8.hpp"
 
 namespace morvane::fs {
 
 namespace {
-
-std::string os_reason(int error) {
-    return std::error_code(error, std::generic_category()).message();
-}
 
 [[noreturn]] void fail_read(const stdfs::path& path, int error) {
     throw Error("Cannot read " + path.string() + ": " + os_reason(error));
@@ -25,28 +22,6 @@ std::string os_reason(int error) {
 [[noreturn]] void fail_write(const stdfs::path& path, int error) {
     throw Error("Cannot write " + path.string() + ": " + os_reason(error));
 }
-
-// Closes the descriptor on every way out.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    // Closes now so that a failing close (a full disk on some file systems) is seen.
-    int close() {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result;
-    }
-
-  private:
-    int m_fd;
-};
 
 // The permission bits a new file gets under the current umask.
 mode_t new_file_mode() {

@@ -12,14 +12,6 @@ namespace morvane::generators {
 
 namespace {
 
-bool is_ascii(std::string_view s) {
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 void append_ascii_upper(std::string& out, std::string_view s) {
     const std::size_t at = out.size();
     out.resize(at + s.size());
@@ -29,7 +21,7 @@ void append_ascii_upper(std::string& out, std::string_view s) {
 }
 
 void append_upper(std::string& out, std::string_view s) {
-    if (is_ascii(s)) {
+    if (text::is_ascii(s)) {
         append_ascii_upper(out, s);
     } else {
         out += text::to_upper(s);
@@ -61,7 +53,7 @@ bool is_ascii_id_token(std::string_view token) {
 }
 
 bool is_id_token(std::string_view token) {
-    if (is_ascii(token))
+    if (text::is_ascii(token))
         return is_ascii_id_token(token);
     const std::string lower = text::to_lower(token);
     return lower == "id" || lower == "identifier";
@@ -414,7 +406,7 @@ std::string BaseGenerator::build_constraint_name(std::string_view prefix, std::s
                                                  std::string_view base_name) {
     std::string name;
     name.reserve(prefix.size() + base_name.size() + suffix.size());
-    if (is_ascii(prefix) && is_ascii(base_name) && is_ascii(suffix)) {
+    if (text::is_ascii(prefix) && text::is_ascii(base_name) && text::is_ascii(suffix)) {
         append_ascii_upper(name, prefix);
         append_ascii_upper(name, base_name);
         append_ascii_upper(name, suffix);
@@ -479,7 +471,7 @@ std::string BaseGenerator::format_identifier(std::string_view value) const {
 std::vector<std::string> BaseGenerator::split_tokens(std::string_view value) {
     std::vector<std::string> tokens;
     for_each_token<Separators::underscore>(
-        value, is_ascii(value), [&](std::string_view token) { tokens.emplace_back(token); });
+        value, text::is_ascii(value), [&](std::string_view token) { tokens.emplace_back(token); });
     return tokens;
 }
 

@@ -8,18 +8,11 @@
 #include <memory>
 
 #include "error.hpp"
+#include "text/utf8.hpp"
 
 namespace morvane::text {
 
 namespace {
-
-bool is_ascii(std::string_view s) {
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
 
 // Building the rule set costs far more than applying it, so it is built once per run.
 icu::Transliterator& latin_ascii() {

@@ -15,14 +15,6 @@ namespace morvane::text {
 
 namespace {
 
-bool is_ascii(std::string_view s) {
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 enum class Case { upper, lower };
 
 std::string map_case(std::string_view utf8, Case to) {

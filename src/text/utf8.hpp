@@ -23,4 +23,13 @@ std::u32string decode_utf8(std::string_view utf8);
 void append_utf8(std::string& out, char32_t c);
 std::string encode_utf8(std::u32string_view text);
 
+// Whether every byte is below 0x80: such text needs no Unicode tables for case or properties.
+inline bool is_ascii(std::string_view s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace morvane::text

@@ -10,26 +10,7 @@
 namespace morvane::testing {
 namespace {
 
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-// A project folder in a temporary folder; `root` is its resolved path, as messages print it.
-struct Project {
-    TempDir tmp;
-    stdfs::path root;
-
-    explicit Project(std::string_view config, const Files& files = {}) {
-        root = stdfs::canonical(tmp.path()) / "shop";
-        tmp.write("shop/morvane.yml", config);
-        for (const auto& [path, content] : files)
-            tmp.write(stdfs::path("shop") / path, content);
-    }
-    RunResult build() const { return run_morvane({"build", root.string()}); }
-    std::string model(std::string_view name) const { return (root / "models" / name).string(); }
-    std::vector<std::string> target() const {
-        return stdfs::exists(root / "target") ? list_tree(root / "target")
-                                              : std::vector<std::string>{};
-    }
-};
+using Files = Project::Files;
 
 std::string entity(std::string_view name) {
     return "entity: " + std::string(name) + "\n";

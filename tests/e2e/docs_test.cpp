@@ -13,31 +13,11 @@
 namespace morvane::testing {
 namespace {
 
-using Files = std::vector<std::pair<std::string, std::string>>;
+using Files = Project::Files;
 
-// A project folder in a temporary folder; `root` is its resolved path, as messages print it.
-struct Project {
-    TempDir tmp;
-    stdfs::path root;
-
-    explicit Project(std::string_view config, const Files& files = {}) {
-        root = stdfs::canonical(tmp.path()) / "shop";
-        tmp.write("shop/morvane.yml", config);
-        for (const auto& [path, content] : files)
-            write(path, content);
-    }
-    void write(const std::string& path, std::string_view content) const {
-        tmp.write(stdfs::path("shop") / path, content);
-    }
-    RunResult build() const { return run_morvane({"build", root.string()}); }
-    RunResult docs() const { return run_morvane({"docs", root.string()}); }
-    stdfs::path page() const { return root / "target" / "documentation" / "index.html"; }
-    std::string done() const { return "Documentation generated at " + page().string() + "\n"; }
-    std::vector<std::string> target() const {
-        return stdfs::exists(root / "target") ? list_tree(root / "target")
-                                              : std::vector<std::string>{};
-    }
-};
+std::string done(const Project& p) {
+    return "Documentation generated at " + p.page().string() + "\n";
+}
 
 const Files k_shop = {
     {"models/customer.yaml", R"(entity: Customer
@@ -56,7 +36,7 @@ TEST(DocsCommand, WritesOnePageWithEveryBuiltTableAndSaysWhere) {
     ASSERT_EQ(p.build().status, 0);
     const RunResult run = p.docs();
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, p.done());
+    EXPECT_EQ(run.out, done(p));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(p.target(),
               (std::vector<std::string>{"documentation/", "documentation/index.html", "postgres/",
@@ -72,7 +52,7 @@ TEST(DocsCommand, WritesOnePageWithEveryBuiltTableAndSaysWhere) {
     // From inside the project, without a path, and again: the same page.
     const RunResult again = run_morvane({"docs"}, p.root);
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(again.out, p.done());
+    EXPECT_EQ(again.out, done(p));
     EXPECT_EQ(read_file(p.page()), page);
 }
 
@@ -80,7 +60,7 @@ TEST(DocsCommand, WithoutModelsOrScriptsWritesThePageAlone) {
     Project p("");
     const RunResult run = p.docs();
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, p.done());
+    EXPECT_EQ(run.out, done(p));
     EXPECT_EQ(p.target(), (std::vector<std::string>{"documentation/", "documentation/index.html"}));
     const std::string page = read_file(p.page());
     EXPECT_NE(page.find("<div class=\"mermaid\">\nerDiagram\n</div>"), std::string::npos);

@@ -7,49 +7,7 @@ set -euo pipefail
 
 scripts_dir=$(cd "${1:?usage: template_test.sh TEMPLATE_DIR}/target/postgres" && pwd)
 
-pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
-if [ -z "$pg_bin" ] || [ ! -x "$pg_bin/initdb" ]; then
-    echo "No PostgreSQL server found under /usr/lib/postgresql (scripts/install-deps.sh installs it)" >&2
-    exit 1
-fi
-
-# The server refuses to run as root: run it as the postgres account then.
-as_server=()
-if [ "$(id -u)" -eq 0 ]; then
-    if id postgres >/dev/null 2>&1; then
-        as_server=(runuser -u postgres --)
-    else
-        as_server=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
-    fi
-fi
-
-work=$(mktemp -d -t morvane-pg-template.XXXXXX)
-server_dir="$work/server"
-started=no
-cleanup() {
-    if [ "$started" = yes ]; then
-        "${as_server[@]}" "$pg_bin/pg_ctl" -D "$server_dir/data" -m immediate -w stop \
-            >/dev/null 2>&1 || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-chmod 755 "$work"
-mkdir "$server_dir"
-if [ ${#as_server[@]} -gt 0 ]; then
-    chown "$("${as_server[@]}" id -u):$("${as_server[@]}" id -g)" "$server_dir"
-fi
-
-"${as_server[@]}" "$pg_bin/initdb" -D "$server_dir/data" -U morvane -A trust -E UTF8 \
-    --locale=C.UTF-8 >"$work/initdb.log" 2>&1 || { cat "$work/initdb.log" >&2; exit 1; }
-# No TCP at all: the server listens only on a socket inside its own folder.
-started=yes
-"${as_server[@]}" "$pg_bin/pg_ctl" -D "$server_dir/data" -l "$server_dir/server.log" -w \
-    -o "-c listen_addresses='' -c unix_socket_directories='$server_dir' -c fsync=off" start \
-    >/dev/null || { cat "$server_dir/server.log" >&2; exit 1; }
-
-psql=("$pg_bin/psql" -X -q -h "$server_dir" -U morvane -d postgres -v ON_ERROR_STOP=1)
+source "$(dirname "$0")/server.sh"
 
 for script in country.sql customer.sql order.sql; do
     "${psql[@]}" -f "$scripts_dir/$script"

@@ -16,7 +16,8 @@ namespace morvane::testing {
 
 TempDir::TempDir() {
     std::string pattern = (stdfs::temp_directory_path() / "morvane-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
 }
 
@@ -37,13 +38,15 @@ stdfs::path TempDir::write(const stdfs::path& relative, std::string_view content
     stdfs::create_directories(target.parent_path());
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out) throw std::runtime_error("cannot write " + target.string());
+    if (!out)
+        throw std::runtime_error("cannot write " + target.string());
     return target;
 }
 
 std::string read_file(const stdfs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -52,21 +55,25 @@ std::string read_file(const stdfs::path& path) {
 RunResult run_morvane(const std::vector<std::string>& args, const stdfs::path& cwd,
                       std::string_view input) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
-    if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
+    if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe))
+        throw std::runtime_error("pipe failed");
     pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
     if (pid == 0) {
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
             close(fd);
-        if (chdir(cwd.c_str()) != 0) _exit(127);
+        if (chdir(cwd.c_str()) != 0)
+            _exit(127);
         std::vector<char*> argv;
         std::string binary = MORVANE_BINARY;
         argv.push_back(binary.data());
         std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
+        for (auto& a : copy)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         execv(binary.c_str(), argv.data());
         _exit(127);
@@ -79,7 +86,8 @@ RunResult run_morvane(const std::vector<std::string>& args, const stdfs::path& c
     std::size_t written = 0;
     while (written < input.size()) {
         ssize_t n = ::write(in_pipe[1], input.data() + written, input.size() - written);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         written += static_cast<std::size_t>(n);
     }
     close(in_pipe[1]);
@@ -90,9 +98,11 @@ RunResult run_morvane(const std::vector<std::string>& args, const stdfs::path& c
     int open_count = 2;
     char buffer[65536];
     while (open_count > 0) {
-        if (poll(fds, 2, -1) < 0) break;
+        if (poll(fds, 2, -1) < 0)
+            break;
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
             ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
@@ -113,11 +123,27 @@ std::vector<std::string> list_tree(const stdfs::path& root) {
     std::vector<std::string> entries;
     for (const auto& entry : stdfs::recursive_directory_iterator(root)) {
         std::string rel = stdfs::relative(entry.path(), root).string();
-        if (entry.is_directory() && !entry.is_symlink()) rel += '/';
+        if (entry.is_directory() && !entry.is_symlink())
+            rel += '/';
         entries.push_back(rel);
     }
     std::sort(entries.begin(), entries.end());
     return entries;
+}
+
+Project::Project(std::string_view config, const Files& files) {
+    root = stdfs::canonical(tmp.path()) / "shop";
+    tmp.write("shop/morvane.yml", config);
+    for (const auto& [path, content] : files)
+        write(path, content);
+}
+
+void Project::write(const std::string& path, std::string_view content) const {
+    tmp.write(stdfs::path("shop") / path, content);
+}
+
+std::vector<std::string> Project::target() const {
+    return stdfs::exists(root / "target") ? list_tree(root / "target") : std::vector<std::string>{};
 }
 
 }  // namespace morvane::testing

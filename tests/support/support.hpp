@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace stdfs = std::filesystem;
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -23,7 +24,7 @@ public:
     // Writes `content` to `relative` under the folder, creating parent folders; returns the path.
     stdfs::path write(const stdfs::path& relative, std::string_view content) const;
 
-private:
+  private:
     stdfs::path m_path;
 };
 
@@ -39,18 +40,35 @@ struct RunResult {
 RunResult run_morvane(const std::vector<std::string>& args, const stdfs::path& cwd = ".",
                       std::string_view input = "");
 
+// A project folder "shop" in a temporary folder; `root` is its resolved path, as messages print it.
+struct Project {
+    using Files = std::vector<std::pair<std::string, std::string>>;
+
+    TempDir tmp;
+    stdfs::path root;
+
+    explicit Project(std::string_view config, const Files& files = {});
+    void write(const std::string& path, std::string_view content) const;
+    RunResult build() const { return run_morvane({"build", root.string()}); }
+    RunResult docs() const { return run_morvane({"docs", root.string()}); }
+    std::string model(std::string_view name) const { return (root / "models" / name).string(); }
+    stdfs::path page() const { return root / "target" / "documentation" / "index.html"; }
+    // Every path below target/, or nothing when it does not exist.
+    std::vector<std::string> target() const;
+};
+
 // Every path below `root`, relative and sorted, folders with a trailing slash.
 std::vector<std::string> list_tree(const stdfs::path& root);
 
 }  // namespace morvane::testing
 
 // Expects `stmt` to throw `type` whose what() is exactly `msg`.
-#define EXPECT_THROW_MSG(stmt, type, msg)                                        \
-    do {                                                                         \
-        try {                                                                    \
-            stmt;                                                                \
-            ADD_FAILURE() << "expected " #type " with message: " << (msg);      \
-        } catch (const type& e) {                                                \
-            EXPECT_EQ(std::string(e.what()), std::string(msg));                  \
-        }                                                                        \
+#define EXPECT_THROW_MSG(stmt, type, msg)                                  \
+    do {                                                                   \
+        try {                                                              \
+            stmt;                                                          \
+            ADD_FAILURE() << "expected " #type " with message: " << (msg); \
+        } catch (const type& e) {                                          \
+            EXPECT_EQ(std::string(e.what()), std::string(msg));            \
+        }                                                                  \
     } while (0)
