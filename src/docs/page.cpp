@@ -99,7 +99,10 @@ void check_text(const ModelEntry& entry, const yaml::Value& value, Null null,
     std::string message = entry.source + ": ";
     if (!what.empty())
         message += what + ": ";
-    message += "'" + std::string(field) + "' is " + yaml::describe(value);
+    message += '\'';
+    message += field;
+    message += "' is ";
+    message += yaml::describe(value);
     // Quoting keeps a number, a date or a boolean written "no" as text; an empty value needs one.
     message += value.is_null() ? ", not text; give it a value in the model file"
                                : ", not text; quote it in the model file";

@@ -25,7 +25,7 @@ TEST(EscapeHtml, ReplacesTheFiveCharactersOnlyAndOnce) {
         EXPECT_EQ(escape_html(c.in), c.want) << c.in;
         std::string appended = "x";
         append_html(appended, c.in);
-        EXPECT_EQ(appended, "x" + std::string(c.want)) << c.in;
+        EXPECT_EQ(appended, std::string("x").append(c.want)) << c.in;
     }
 }
 
