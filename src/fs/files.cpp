@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -47,34 +48,47 @@ std::string read_text(const stdfs::path& path) {
 
     std::string bytes;
     if (S_ISREG(info.st_mode) && info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
+        bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+    // Read straight into the text. A regular file hands over all that is asked for unless its
+    // end comes first, so a short read ends it without a second call; asking for one byte more
+    // than its size still reads a file that grew meanwhile whole.
+    std::size_t length = 0;
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n == 0)
-            break;
+        if (length == bytes.size())
+            bytes.resize(std::max<std::size_t>(bytes.size() * 2, 65536));
+        const std::size_t wanted = bytes.size() - length;
+        const ssize_t n = ::read(fd.get(), bytes.data() + length, wanted);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             fail_read(path, errno);
         }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        length += static_cast<std::size_t>(n);
+        if (n == 0 || (S_ISREG(info.st_mode) && static_cast<std::size_t>(n) < wanted))
+            break;
     }
+    bytes.resize(length);
     text::check_utf8(bytes, path.string());
     return bytes;
 }
 
 void write_text(const stdfs::path& path, std::string_view text) {
     const stdfs::path folder = path.has_parent_path() ? path.parent_path() : stdfs::path(".");
-    std::error_code ec;
-    stdfs::create_directories(folder, ec);
-    if (ec)
-        fail_write(path, ec.value());
-
     // A hidden name of fixed length: it stays within the name limit whatever the target's name,
     // and no listing of model or script files picks it up.
-    std::string temp = (folder / ".morvane-tmp-XXXXXX").string();
+    const std::string pattern = (folder / ".morvane-tmp-XXXXXX").string();
+    std::string temp = pattern;
     Descriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0 && errno == ENOENT) {
+        // The folder is made only when it is missing, which saves a look-up for every file of a
+        // build that writes thousands into folders that exist.
+        std::error_code ec;
+        stdfs::create_directories(folder, ec);
+        if (ec)
+            fail_write(path, ec.value());
+        temp = pattern;
+        fd.reset(::mkostemp(temp.data(), O_CLOEXEC));
+    }
     if (fd.get() < 0)
         fail_write(path, errno);
 
