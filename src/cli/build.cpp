@@ -110,7 +110,7 @@ void run_build(const stdfs::path& path) {
     }
 
     const parser::ModelParser parser;
-    for (const stdfs::path& file : list_model_files(settings.models_dir)) {
+    for (const std::string& file : list_model_files(settings.models_dir)) {
         // Read errors name the file already; the reader's and the generators' do not.
         const std::string text = fs::read_text(file);
         try {
@@ -125,7 +125,7 @@ void run_build(const stdfs::path& path) {
                 target.generator->generate(model, target.folder / *name);
             }
         } catch (const Error& e) {
-            throw Error(file.string() + ": " + e.what());
+            throw Error(file + ": " + e.what());
         }
     }
     std::cout << "Build complete for " << settings.path.string() << '\n';

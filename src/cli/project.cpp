@@ -219,7 +219,7 @@ bool is_model_file_name(std::string_view name) {
     return dot_y != std::string_view::npos && dot_y + 2 <= name.size() - 2;
 }
 
-std::vector<stdfs::path> list_model_files(const stdfs::path& models_dir) {
+std::vector<std::string> list_model_files(const stdfs::path& models_dir) {
     std::vector<std::string> names;
     std::error_code ec;
     stdfs::directory_iterator it(models_dir, ec);
@@ -232,11 +232,11 @@ std::vector<stdfs::path> list_model_files(const stdfs::path& models_dir) {
         return {};
     // std::string compares as unsigned bytes, which for UTF-8 is code-point order.
     std::sort(names.begin(), names.end());
-    std::vector<stdfs::path> files;
-    files.reserve(names.size());
-    for (const std::string& name : names)
-        files.push_back(models_dir / name);
-    return files;
+    // Kept as plain strings: a path object also holds its parsed parts, several times the size
+    // of its text, and a project of ten thousand models would carry megabytes of them.
+    for (std::string& name : names)
+        name = (models_dir / name).string();
+    return names;
 }
 
 }  // namespace morvane::cli

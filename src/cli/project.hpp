@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,6 @@ bool is_model_file_name(std::string_view name);
 
 // The entries of `models_dir` whose whole name matches "*.y*ml", in code-point order; empty when
 // the folder is missing, not a folder or cannot be listed.
-std::vector<std::filesystem::path> list_model_files(const std::filesystem::path& models_dir);
+std::vector<std::string> list_model_files(const std::filesystem::path& models_dir);
 
 }  // namespace morvane::cli

@@ -96,7 +96,7 @@ TEST(ListModelFiles, TakesEveryMatchingEntryInCodePointOrder) {
     stdfs::create_symlink("nowhere", models / "gone.yml");
 
     std::vector<std::string> names;
-    for (const stdfs::path& p : list_model_files(models)) {
+    for (const stdfs::path p : list_model_files(models)) {
         EXPECT_EQ(p.parent_path(), models);
         names.push_back(p.filename().string());
     }
