@@ -18,6 +18,7 @@ TEST(EscapeHtml, ReplacesTheFiveCharactersOnlyAndOnce) {
         {"<b>", "&lt;b&gt;"},
         {"\"x\" 'y'", "&quot;x&quot; &#x27;y&#x27;"},
         {"&amp;", "&amp;amp;"},
+        {"'<&>\"", "&#x27;&lt;&amp;&gt;&quot;"},
         {"R&D <tag attr=\"v\">", "R&amp;D &lt;tag attr=&quot;v&quot;&gt;"},
         {"Straße\r\n\\", "Straße\r\n\\"},
     };
