@@ -80,11 +80,7 @@ std::size_t text_start(std::string_view s) {
 void append_page(std::string& out, const generators::BaseGenerator& generator,
                  const parser::LogicalModel& model, std::string_view title,
                  std::string_view page_id, std::string_view script) {
-    const std::string table_name = generator.get_table_name(model);
-    const std::vector<generators::ColumnInfo> columns = generator.get_columns(model);
-    const std::vector<std::string> primary_keys = generator.get_primary_keys(model);
-    const std::vector<generators::ForeignKeyInfo> foreign_keys = generator.get_foreign_keys(model);
-    const std::vector<generators::IndexInfo> indexes = generator.get_indexes(model);
+    const generators::TableInfo table = generator.get_table(model);
 
     out += "<div class=\"content-page\" id=\"";
     append_id_attribute(out, page_id);
@@ -93,10 +89,10 @@ void append_page(std::string& out, const generators::BaseGenerator& generator,
     out += " (";
     append_html(out, title);
     out += ")</h2>\n<h3>Table</h3>\n<p><b>Name:</b> ";
-    append_html(out, table_name);
+    append_html(out, table.table_name);
     out +=
         "</p>\n<h3>Columns</h3>\n<table>\n<tr><th>Name</th><th>Type</th><th>Nullable?</th></tr>\n";
-    for (const generators::ColumnInfo& column : columns) {
+    for (const generators::ColumnInfo& column : table.columns) {
         out += "<tr>";
         append_cell(out, column.name);
         append_cell(out, column.type);
@@ -104,15 +100,15 @@ void append_page(std::string& out, const generators::BaseGenerator& generator,
         out += "</tr>\n";
     }
     out += "</table>\n<h3>Primary Key</h3>\n<p>";
-    for (std::size_t i = 0; i < primary_keys.size(); ++i) {
+    for (std::size_t i = 0; i < table.primary_keys.size(); ++i) {
         if (i > 0)
             out += ", ";
-        append_html(out, primary_keys[i]);
+        append_html(out, table.primary_keys[i]);
     }
     out +=
         "</p>\n<h3>Foreign Keys</h3>\n<table>\n"
         "<tr><th>Referenced Entity</th><th>Relationship</th></tr>\n";
-    for (const generators::ForeignKeyInfo& key : foreign_keys) {
+    for (const generators::ForeignKeyInfo& key : table.foreign_keys) {
         out += "<tr>";
         append_cell(out, key.column);
         out += "<td>";
@@ -122,7 +118,7 @@ void append_page(std::string& out, const generators::BaseGenerator& generator,
         out += ")</td></tr>\n";
     }
     out += "</table>\n<h3>Indexes</h3>\n<table>\n<tr><th>Name</th><th>Column</th></tr>\n";
-    for (const generators::IndexInfo& index : indexes) {
+    for (const generators::IndexInfo& index : table.indexes) {
         out += "<tr>";
         append_cell(out, index.name);
         append_cell(out, index.column);

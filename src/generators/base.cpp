@@ -190,6 +190,15 @@ const std::string* comment_of(const yaml::Value& description) {
     return description.is_text() && !description.scalar.empty() ? &description.scalar : nullptr;
 }
 
+std::vector<std::string> key_names(const std::vector<ColumnInfo>& columns) {
+    std::vector<std::string> names;
+    for (const ColumnInfo& c : columns) {
+        if (c.primary_key)
+            names.push_back(c.name);
+    }
+    return names;
+}
+
 void append_comment(std::string& out, std::string_view value) {
     for (std::size_t quote = value.find('\''); quote != std::string_view::npos;
          quote = value.find('\'')) {
@@ -287,17 +296,15 @@ std::filesystem::path BaseGenerator::generate(const parser::LogicalModel& model,
 }
 
 std::string BaseGenerator::script(const parser::LogicalModel& model) const {
-    check_fields(model);
-    const std::string table = format_identifier(model.entity_name);
-    const std::vector<ColumnInfo> columns = make_columns(model);
-    const std::vector<Link> links = make_links(model, table);
+    const TableInfo t = get_table(model);
+    const std::string& table = t.table_name;
 
     std::size_t size = 64 + 3 * table.size();
-    for (const ColumnInfo& c : columns)
+    for (const ColumnInfo& c : t.columns)
         size += 2 * c.name.size() + c.type.size() + 48;
-    for (const Link& l : links) {
-        size += 80 + 2 * l.foreign_key.name.size() + 2 * l.foreign_key.column.size() +
-                l.foreign_key.reference_table.size() + l.foreign_key.reference_column.size();
+    for (const ForeignKeyInfo& k : t.foreign_keys) {
+        size += 80 + 2 * k.name.size() + 2 * k.column.size() + k.reference_table.size() +
+                k.reference_column.size();
     }
     if (const std::string* d = comment_of(model.description))
         size += d->size() + 32;
@@ -318,42 +325,36 @@ std::string BaseGenerator::script(const parser::LogicalModel& model) const {
         first = false;
         out += "    ";
     };
-    bool has_key = false;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
+    for (const ColumnInfo& c : t.columns) {
         begin_body_line();
-        out += columns[i].name;
+        out += c.name;
         out += ' ';
-        out += columns[i].type;
-        if (model.attributes[i].required)
+        out += c.type;
+        if (!c.nullable)
             out += " NOT NULL";
-        has_key = has_key || columns[i].primary_key;
     }
-    if (has_key) {
+    if (!t.primary_keys.empty()) {
         begin_body_line();
         out += "CONSTRAINT ";
         out += build_constraint_name(primary_key_prefix, primary_key_suffix, table);
         out += " PRIMARY KEY (";
-        bool first_key = true;
-        for (const ColumnInfo& c : columns) {
-            if (!c.primary_key)
-                continue;
-            if (!first_key)
+        for (std::size_t i = 0; i < t.primary_keys.size(); ++i) {
+            if (i > 0)
                 out += ", ";
-            first_key = false;
-            out += c.name;
+            out += t.primary_keys[i];
         }
         out += ')';
     }
-    for (const Link& l : links) {
+    for (const ForeignKeyInfo& k : t.foreign_keys) {
         begin_body_line();
         out += "CONSTRAINT ";
-        out += l.foreign_key.name;
+        out += k.name;
         out += " FOREIGN KEY (";
-        out += l.foreign_key.column;
+        out += k.column;
         out += ") REFERENCES ";
-        out += l.foreign_key.reference_table;
+        out += k.reference_table;
         out += '(';
-        out += l.foreign_key.reference_column;
+        out += k.reference_column;
         out += ')';
     }
     if (!first)
@@ -367,25 +368,25 @@ std::string BaseGenerator::script(const parser::LogicalModel& model) const {
         append_comment(out, *d);
         out += "';\n";
     }
-    for (std::size_t i = 0; i < columns.size(); ++i) {
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
         const std::string* d = comment_of(model.attributes[i].description);
         if (d == nullptr)
             continue;
         out += "COMMENT ON COLUMN ";
         out += table;
         out += '.';
-        out += columns[i].name;
+        out += t.columns[i].name;
         out += " IS '";
         append_comment(out, *d);
         out += "';\n";
     }
-    for (const Link& l : links) {
+    for (const IndexInfo& index : t.indexes) {
         out += "CREATE INDEX ";
-        out += l.index_name;
+        out += index.name;
         out += " ON ";
-        out += table;
+        out += index.table;
         out += '(';
-        out += l.foreign_key.column;
+        out += index.column;
         out += ");\n";
     }
     return out;
@@ -490,32 +491,28 @@ std::vector<ColumnInfo> BaseGenerator::get_columns(const parser::LogicalModel& m
 }
 
 std::vector<std::string> BaseGenerator::get_primary_keys(const parser::LogicalModel& model) const {
-    std::vector<std::string> keys;
-    for (ColumnInfo& c : get_columns(model)) {
-        if (c.primary_key)
-            keys.push_back(std::move(c.name));
-    }
-    return keys;
+    return key_names(get_columns(model));
 }
 
 std::vector<ForeignKeyInfo> BaseGenerator::get_foreign_keys(
     const parser::LogicalModel& model) const {
-    std::vector<ForeignKeyInfo> keys;
-    check_fields(model);
-    for (Link& l : make_links(model, format_identifier(model.entity_name))) {
-        keys.push_back(std::move(l.foreign_key));
-    }
-    return keys;
+    return make_links(model, get_table_name(model)).foreign_keys;
 }
 
 std::vector<IndexInfo> BaseGenerator::get_indexes(const parser::LogicalModel& model) const {
-    std::vector<IndexInfo> indexes;
+    return make_links(model, get_table_name(model)).indexes;
+}
+
+TableInfo BaseGenerator::get_table(const parser::LogicalModel& model) const {
     check_fields(model);
-    const std::string table = format_identifier(model.entity_name);
-    for (Link& l : make_links(model, table)) {
-        indexes.push_back({std::move(l.index_name), table, std::move(l.foreign_key.column)});
-    }
-    return indexes;
+    TableInfo t;
+    t.table_name = format_identifier(model.entity_name);
+    t.columns = make_columns(model);
+    t.primary_keys = key_names(t.columns);
+    Links links = make_links(model, t.table_name);
+    t.foreign_keys = std::move(links.foreign_keys);
+    t.indexes = std::move(links.indexes);
+    return t;
 }
 
 std::vector<ColumnInfo> BaseGenerator::make_columns(const parser::LogicalModel& model) const {
@@ -528,51 +525,53 @@ std::vector<ColumnInfo> BaseGenerator::make_columns(const parser::LogicalModel& 
     return columns;
 }
 
-std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::LogicalModel& model,
-                                                           std::string_view table) const {
-    std::vector<Link> links;
-    links.reserve(model.relationships.size());
+BaseGenerator::Links BaseGenerator::make_links(const parser::LogicalModel& model,
+                                               const std::string& table) const {
+    Links links;
+    std::vector<ForeignKeyInfo>& keys = links.foreign_keys;
+    keys.reserve(model.relationships.size());
+    links.indexes.reserve(model.relationships.size());
     // Two relationships to one entity would give two constraints and two indexes of one name,
     // which every database rejects; later ones are numbered instead. The test is on the final
     // foreign-key name, and an index name repeats exactly when its foreign-key name does, since
     // both put fixed texts around the same base.
     // A scan of the earlier names is quickest for the few relationships of an entity; the set
-    // keeps one with very many from taking quadratic time. Its views stay valid since `links`
+    // keeps one with very many from taking quadratic time. Its views stay valid since `keys`
     // never reallocates.
     const bool use_set = model.relationships.size() > 32;
     std::unordered_set<std::string_view> names;
     const auto taken = [&](const std::string& name) {
         if (use_set)
             return names.contains(name);
-        for (const Link& earlier : links) {
-            if (earlier.foreign_key.name == name)
+        for (const ForeignKeyInfo& earlier : keys) {
+            if (earlier.name == name)
                 return true;
         }
         return false;
     };
     for (const parser::Relationship& r : model.relationships) {
-        Link l;
-        l.foreign_key.column = format_column(r.source_attribute);
-        l.foreign_key.reference_table = format_identifier(r.entity.scalar);
-        l.foreign_key.reference_column = format_column(r.target_attribute);
+        ForeignKeyInfo k;
+        k.column = format_column(r.source_attribute);
+        k.reference_table = format_identifier(r.entity.scalar);
+        k.reference_column = format_column(r.target_attribute);
         std::string base;
-        base.reserve(table.size() + 1 + l.foreign_key.reference_table.size() + 4);
+        base.reserve(table.size() + 1 + k.reference_table.size() + 4);
         base += table;
         base += '_';
-        base += l.foreign_key.reference_table;
-        l.foreign_key.name = build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
+        base += k.reference_table;
+        k.name = build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
         const std::size_t plain_size = base.size();
-        for (std::size_t n = 2; taken(l.foreign_key.name); ++n) {
+        for (std::size_t n = 2; taken(k.name); ++n) {
             base.resize(plain_size);
             base += '_';
             base += std::to_string(n);
-            l.foreign_key.name =
-                build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
+            k.name = build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
         }
-        l.index_name = build_constraint_name(index_prefix, index_suffix, base);
-        links.push_back(std::move(l));
+        links.indexes.push_back(
+            {build_constraint_name(index_prefix, index_suffix, base), table, k.column});
+        keys.push_back(std::move(k));
         if (use_set)
-            names.insert(links.back().foreign_key.name);
+            names.insert(keys.back().name);
     }
     return links;
 }

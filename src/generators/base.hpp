@@ -38,6 +38,17 @@ struct IndexInfo {
     bool operator==(const IndexInfo&) const = default;
 };
 
+// What the five metadata operations give for one model, together.
+struct TableInfo {
+    std::string table_name;
+    std::vector<ColumnInfo> columns;
+    std::vector<std::string> primary_keys;
+    std::vector<ForeignKeyInfo> foreign_keys;
+    std::vector<IndexInfo> indexes;
+
+    bool operator==(const TableInfo&) const = default;
+};
+
 // Turns one logical entity into the physical table of one dialect: the DDL script and the same
 // facts as metadata. All logic lives here; a dialect only supplies map_type.
 //
@@ -69,6 +80,9 @@ class BaseGenerator {
     std::vector<std::string> get_primary_keys(const parser::LogicalModel& model) const;
     std::vector<ForeignKeyInfo> get_foreign_keys(const parser::LogicalModel& model) const;
     std::vector<IndexInfo> get_indexes(const parser::LogicalModel& model) const;
+    // The values of the five operations above in one pass, which formats each identifier once:
+    // for a caller that needs several of them. The script is written from the same values.
+    TableInfo get_table(const parser::LogicalModel& model) const;
 
     const text::OrderedMap abbreviations;
     const yaml::Value naming;
@@ -92,12 +106,13 @@ class BaseGenerator {
     static bool is_primary_key(const parser::Attribute& attribute);
 
   private:
-    struct Link {
-        ForeignKeyInfo foreign_key;
-        std::string index_name;
+    struct Links {
+        std::vector<ForeignKeyInfo> foreign_keys;
+        std::vector<IndexInfo> indexes;
     };
+    // These take a model that check_fields let through.
     std::vector<ColumnInfo> make_columns(const parser::LogicalModel& model) const;
-    std::vector<Link> make_links(const parser::LogicalModel& model, std::string_view table) const;
+    Links make_links(const parser::LogicalModel& model, const std::string& table) const;
     std::string format_column(const yaml::Value& name) const;
 
     // The abbreviations upper-cased once, in a table made for the many lookups of each name.

@@ -25,6 +25,12 @@ void PrintTo(const ForeignKeyInfo& f, std::ostream* os) {
 void PrintTo(const IndexInfo& i, std::ostream* os) {
     *os << "{" << i.name << ", " << i.table << ", " << i.column << "}";
 }
+void PrintTo(const TableInfo& t, std::ostream* os) {
+    *os << "{" << t.table_name << ", " << ::testing::PrintToString(t.columns) << ", "
+        << ::testing::PrintToString(t.primary_keys) << ", "
+        << ::testing::PrintToString(t.foreign_keys) << ", " << ::testing::PrintToString(t.indexes)
+        << "}";
+}
 
 namespace {
 
@@ -654,6 +660,24 @@ TEST_P(Dialects, ManyRelationshipsToOneEntity) {
     EXPECT_EQ(g->get_indexes(m), indexes);
 }
 
+// The page shows the tables of get_table beside the scripts, so it must give what the five
+// operations give, numbered names and naming standard included.
+TEST_P(Dialects, TableHoldsWhatTheFiveOperationsGive) {
+    const auto g = make(abbreviation_map({{"customer", "cust"}}),
+                        mapping({{"index", mapping({{"suffix", txt("_i")}})}}));
+    LogicalModel two_keys = customer_model();
+    two_keys.attributes[2].primary_key = true;
+    LogicalModel empty;
+    empty.entity_name = "Audit Log";
+    const LogicalModel models[] = {two_keys, customer_with_countries({"Country", "Country"}),
+                                   empty};
+    for (const LogicalModel& m : models) {
+        const TableInfo want{g->get_table_name(m), g->get_columns(m), g->get_primary_keys(m),
+                             g->get_foreign_keys(m), g->get_indexes(m)};
+        EXPECT_EQ(g->get_table(m), want) << m.entity_name;
+    }
+}
+
 TEST_P(Dialects, ValuesThatAreNotText) {
     struct Case {
         std::string_view label;
@@ -700,6 +724,7 @@ TEST_P(Dialects, ValuesThatAreNotText) {
         EXPECT_THROW_MSG(g->get_primary_keys(m), Error, c.want);
         EXPECT_THROW_MSG(g->get_foreign_keys(m), Error, c.want);
         EXPECT_THROW_MSG(g->get_indexes(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_table(m), Error, c.want);
     }
 }
 
