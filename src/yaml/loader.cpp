@@ -165,8 +165,8 @@ class MappingBuilder {
   public:
     // An entry written in the mapping: a repeated key keeps its first place and takes the new
     // value, over a merged one too.
-    void put(Value key, Value value) {
-        std::string identity = key_identity(key);
+    void put(Value&& key, Value&& value) {
+        std::string identity = identity_of(key);
         const std::size_t hash = indexed() ? hash_of(key, identity) : 0;
         const std::size_t i = find(key, identity, hash);
         if (i != k_not_found) {
@@ -174,18 +174,22 @@ class MappingBuilder {
             m_meta[i].merge = 0;
             return;
         }
-        append(Entry{std::move(key), std::move(value)}, Meta{hash, std::move(identity), 0});
+        Entry& entry = m_entries.emplace_back();
+        entry.key = std::move(key);
+        entry.value = std::move(value);
+        appended(Meta{hash, std::move(identity), 0});
     }
 
     // An entry that the mapping's merge key number `merge` (counted from 1) brings in. Keys
     // written in the mapping win over it, and so do keys that the same merge key brought in
     // before; a later merge key wins over an earlier one, as a repeated key does.
     void merge(const Entry& entry, unsigned merge) {
-        std::string identity = key_identity(entry.key);
+        std::string identity = identity_of(entry.key);
         const std::size_t hash = indexed() ? hash_of(entry.key, identity) : 0;
         const std::size_t i = find(entry.key, identity, hash);
         if (i == k_not_found) {
-            append(entry, Meta{hash, std::move(identity), merge});
+            m_entries.push_back(entry);
+            appended(Meta{hash, std::move(identity), merge});
         } else if (m_meta[i].merge != 0 && m_meta[i].merge < merge) {
             m_entries[i].value = entry.value;
             m_meta[i].merge = merge;
@@ -220,6 +224,11 @@ class MappingBuilder {
 
     bool indexed() const { return !m_slots.empty(); }
 
+    // Texts, the usual keys, are compared by their bytes and need no identity.
+    static std::string identity_of(const Value& key) {
+        return compared_by_bytes(key.kind) ? std::string() : key_identity(key);
+    }
+
     std::size_t find(const Value& key, const std::string& identity, std::size_t hash) const {
         if (!indexed()) {
             for (std::size_t i = 0; i < m_entries.size(); ++i) {
@@ -239,8 +248,8 @@ class MappingBuilder {
         }
     }
 
-    void append(Entry entry, Meta meta) {
-        m_entries.push_back(std::move(entry));
+    // Records the entry just appended, and indexes the mapping once it is large.
+    void appended(Meta&& meta) {
         m_meta.push_back(std::move(meta));
         const std::size_t count = m_entries.size();
         if (count <= k_linear_search_limit)
@@ -540,7 +549,7 @@ class Loader {
             MappingBuilder pairs;
             for (const Value& item : items) {
                 const Entry& entry = single_entry(item, frame.shape);
-                pairs.put(entry.key, entry.value);
+                pairs.put(Value(entry.key), Value(entry.value));
             }
             items.clear();
             value.kind = Kind::mapping;
@@ -563,7 +572,7 @@ class Loader {
     }
 
     // Hands a finished node to the collection that holds it, or makes it the root.
-    void add(Value value, std::size_t height, bool is_merge_key) {
+    void add(Value&& value, std::size_t height, bool is_merge_key) {
         if (m_stack.empty()) {
             m_root = std::move(value);
             return;

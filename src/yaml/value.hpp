@@ -30,10 +30,10 @@ using Mapping = std::vector<Entry>;
 // levels deep.
 struct Value {
     Kind kind = Kind::null;
+    bool boolean = false;  // the value of a boolean; beside `kind` so that both share one word
     // text: the text itself; binary: the decoded bytes; null, boolean, integer, floating and
     // timestamp: the scalar as written in the file (numbers of any size stay exact this way).
     std::string scalar;
-    bool boolean = false;                    // the value of a boolean
     std::shared_ptr<const Sequence> items;   // set for a sequence
     std::shared_ptr<const Mapping> entries;  // set for a mapping
     Mark mark;
