@@ -123,7 +123,7 @@ std::string_view shown(const yaml::Value& value) {
 }
 
 void append_logical_page(std::string& out, const parser::LogicalModel& model, std::string_view id) {
-    out += "<div class=\"content-page\" id=\"logical-";
+    out += "<div class=\"content-page\" id=\"";
     append_id_attribute(out, id);
     out += "\">\n<h2>";
     append_html(out, model.entity_name);
@@ -226,10 +226,11 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script)
     const PhysicalPages physical = render_physical_pages(input, read_script);
     const std::string diagram = diagram_text(input.models);
 
+    // The ids of the logical pages, each used by a sidebar item and a page.
     std::vector<std::string> ids;
     ids.reserve(input.models.size());
     for (const ModelEntry& entry : input.models)
-        ids.push_back(model_id(entry.model.entity_name));
+        ids.push_back("logical-" + model_id(entry.model.entity_name));
 
     std::string out;
     out.reserve(estimated_size(input, diagram, physical));
@@ -250,7 +251,7 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script)
         out += "<div class=\"nav-item\" onclick=\"showContent('glossary')\">Glossary</div>\n";
     out += "<div class=\"folder\">Logical Entities</div>\n";
     for (std::size_t i = 0; i < input.models.size(); ++i)
-        append_item(out, "logical-" + ids[i], input.models[i].model.entity_name);
+        append_item(out, ids[i], input.models[i].model.entity_name);
     out += "<div class=\"folder\">Physical Entities</div>\n";
     out += physical.navigation;
     out += "</div>\n<div class=\"content\">\n";

@@ -155,6 +155,8 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
     const auto& all = generators::dialects();
     std::array<std::unique_ptr<generators::BaseGenerator>, 4> made;  // one per dialect, when used
     PhysicalPages result;
+    std::string script_path;  // reused for every page, as is the page id
+    std::string page_id;
     for (std::size_t index : chosen) {
         const generators::Dialect& dialect = all[index];
         if (!made[index])
@@ -167,11 +169,12 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
         for (std::size_t i = 0; i < input.models.size(); ++i) {
             if (!script_names[i])
                 continue;
-            const std::optional<std::string> script = read_script(key + "/" + *script_names[i]);
+            script_path.assign(key).append(1, '/').append(*script_names[i]);
+            const std::optional<std::string> script = read_script(script_path);
             if (!script)
                 continue;
             const ModelEntry& entry = input.models[i];
-            const std::string page_id = key + "-" + ids[i];
+            page_id.assign(key).append(1, '-').append(ids[i]);
             result.navigation += "<div class=\"nav-item nav-indent\" onclick=\"";
             append_show_content(result.navigation, page_id);
             result.navigation += "\">";
