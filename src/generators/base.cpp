@@ -296,6 +296,9 @@ std::filesystem::path BaseGenerator::generate(const parser::LogicalModel& model,
 }
 
 std::string BaseGenerator::script(const parser::LogicalModel& model) const {
+    // The fixed pieces as views, whose lengths are known when compiling: a script is made of
+    // some fifty of them, and a build writes thousands of scripts.
+    using namespace std::string_view_literals;
     const TableInfo t = get_table(model);
     const std::string& table = t.table_name;
 
@@ -315,15 +318,15 @@ std::string BaseGenerator::script(const parser::LogicalModel& model) const {
     std::string out;
     out.reserve(size);
 
-    out += "CREATE TABLE ";
+    out += "CREATE TABLE "sv;
     out += table;
-    out += " (\n";
+    out += " (\n"sv;
     bool first = true;
     const auto begin_body_line = [&] {
         if (!first)
-            out += ",\n";
+            out += ",\n"sv;
         first = false;
-        out += "    ";
+        out += "    "sv;
     };
     for (const ColumnInfo& c : t.columns) {
         begin_body_line();
@@ -331,27 +334,27 @@ std::string BaseGenerator::script(const parser::LogicalModel& model) const {
         out += ' ';
         out += c.type;
         if (!c.nullable)
-            out += " NOT NULL";
+            out += " NOT NULL"sv;
     }
     if (!t.primary_keys.empty()) {
         begin_body_line();
-        out += "CONSTRAINT ";
+        out += "CONSTRAINT "sv;
         out += build_constraint_name(primary_key_prefix, primary_key_suffix, table);
-        out += " PRIMARY KEY (";
+        out += " PRIMARY KEY ("sv;
         for (std::size_t i = 0; i < t.primary_keys.size(); ++i) {
             if (i > 0)
-                out += ", ";
+                out += ", "sv;
             out += t.primary_keys[i];
         }
         out += ')';
     }
     for (const ForeignKeyInfo& k : t.foreign_keys) {
         begin_body_line();
-        out += "CONSTRAINT ";
+        out += "CONSTRAINT "sv;
         out += k.name;
-        out += " FOREIGN KEY (";
+        out += " FOREIGN KEY ("sv;
         out += k.column;
-        out += ") REFERENCES ";
+        out += ") REFERENCES "sv;
         out += k.reference_table;
         out += '(';
         out += k.reference_column;
@@ -359,35 +362,35 @@ std::string BaseGenerator::script(const parser::LogicalModel& model) const {
     }
     if (!first)
         out += '\n';
-    out += ");\n";
+    out += ");\n"sv;
 
     if (const std::string* d = comment_of(model.description)) {
-        out += "COMMENT ON TABLE ";
+        out += "COMMENT ON TABLE "sv;
         out += table;
-        out += " IS '";
+        out += " IS '"sv;
         append_comment(out, *d);
-        out += "';\n";
+        out += "';\n"sv;
     }
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
         const std::string* d = comment_of(model.attributes[i].description);
         if (d == nullptr)
             continue;
-        out += "COMMENT ON COLUMN ";
+        out += "COMMENT ON COLUMN "sv;
         out += table;
         out += '.';
         out += t.columns[i].name;
-        out += " IS '";
+        out += " IS '"sv;
         append_comment(out, *d);
-        out += "';\n";
+        out += "';\n"sv;
     }
     for (const IndexInfo& index : t.indexes) {
-        out += "CREATE INDEX ";
+        out += "CREATE INDEX "sv;
         out += index.name;
-        out += " ON ";
+        out += " ON "sv;
         out += index.table;
         out += '(';
         out += index.column;
-        out += ");\n";
+        out += ");\n"sv;
     }
     return out;
 }
