@@ -148,43 +148,59 @@ bool compared_by_bytes(Kind kind) {
     return kind == Kind::text || kind == Kind::binary;
 }
 
-std::size_t hash_of(const Value& key, const std::string& identity) {
-    const std::string_view bytes = compared_by_bytes(key.kind) ? key.scalar : identity;
+// What makes two keys of a kind that is not compared by its bytes one key; none for the others.
+using Identity = std::optional<std::string>;
+
+std::size_t hash_of(const Value& key, const Identity& identity) {
+    const std::string_view bytes = identity ? *identity : key.scalar;
     return std::hash<std::string_view>{}(bytes)*31 + static_cast<std::size_t>(key.kind);
 }
 
-bool same_key(const Value& a, const std::string& a_identity, const Value& b,
-              const std::string& b_identity) {
+bool same_key(const Value& a, const Identity& a_identity, const Value& b,
+              const Identity& b_identity) {
     if (a.kind != b.kind)
         return false;
-    return compared_by_bytes(a.kind) ? a.scalar == b.scalar : a_identity == b_identity;
+    return compared_by_bytes(a.kind) ? a.scalar == b.scalar : *a_identity == *b_identity;
 }
 
 // Collects the entries of one mapping, keeping every key once, in linear time.
 class MappingBuilder {
   public:
-    // An entry written in the mapping: a repeated key keeps its first place and takes the new
-    // value, over a merged one too.
-    void put(Value&& key, Value&& value) {
-        std::string identity = identity_of(key);
+    // An entry written in the mapping is built in place: its key in `new_key()`, then
+    // `settle_key()`, then its value in `value()`. A repeated key keeps its first place and takes
+    // the new value, over a merged one too.
+    Value& new_key() { return m_entries.emplace_back().key; }
+
+    void settle_key() {
+        const Value& key = m_entries.back().key;
+        Identity identity = identity_of(key);
         const std::size_t hash = indexed() ? hash_of(key, identity) : 0;
         const std::size_t i = find(key, identity, hash);
         if (i != k_not_found) {
-            m_entries[i].value = std::move(value);
+            m_entries.pop_back();
+            m_entries[i].value = Value{};
             m_meta[i].merge = 0;
+            m_value = i;
             return;
         }
-        Entry& entry = m_entries.emplace_back();
-        entry.key = std::move(key);
-        entry.value = std::move(value);
+        m_value = m_entries.size() - 1;
         appended(Meta{hash, std::move(identity), 0});
+    }
+
+    // The value of the key settled last, empty until it is built.
+    Value& value() { return m_entries[m_value].value; }
+
+    void put(Value&& key, Value&& value) {
+        new_key() = std::move(key);
+        settle_key();
+        this->value() = std::move(value);
     }
 
     // An entry that the mapping's merge key number `merge` (counted from 1) brings in. Keys
     // written in the mapping win over it, and so do keys that the same merge key brought in
     // before; a later merge key wins over an earlier one, as a repeated key does.
     void merge(const Entry& entry, unsigned merge) {
-        std::string identity = identity_of(entry.key);
+        Identity identity = identity_of(entry.key);
         const std::size_t hash = indexed() ? hash_of(entry.key, identity) : 0;
         const std::size_t i = find(entry.key, identity, hash);
         if (i == k_not_found) {
@@ -218,20 +234,21 @@ class MappingBuilder {
   private:
     struct Meta {
         std::size_t hash;  // set once the mapping is indexed
-        std::string identity;
+        Identity identity;
         unsigned merge;  // 0 for an entry written in the mapping
     };
 
     bool indexed() const { return !m_slots.empty(); }
 
     // Texts, the usual keys, are compared by their bytes and need no identity.
-    static std::string identity_of(const Value& key) {
-        return compared_by_bytes(key.kind) ? std::string() : key_identity(key);
+    static Identity identity_of(const Value& key) {
+        return compared_by_bytes(key.kind) ? Identity() : Identity(key_identity(key));
     }
 
-    std::size_t find(const Value& key, const std::string& identity, std::size_t hash) const {
+    // Searches the settled entries, which the key being settled is not yet one of.
+    std::size_t find(const Value& key, const Identity& identity, std::size_t hash) const {
         if (!indexed()) {
-            for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            for (std::size_t i = 0; i < m_meta.size(); ++i) {
                 if (same_key(m_entries[i].key, m_meta[i].identity, key, identity))
                     return i;
             }
@@ -281,6 +298,7 @@ class MappingBuilder {
     Mapping m_entries;
     std::vector<Meta> m_meta;
     std::vector<std::uint32_t> m_slots;  // entry index + 1; 0 for a free slot
+    std::size_t m_value = 0;
 };
 
 // Like MappingBuilder::take, for the items of a sequence.
@@ -305,7 +323,7 @@ struct Frame {
     std::string anchor;
     std::size_t anchor_serial = 0;
     std::size_t height = 0;  // of the highest child; 0 when every child is a scalar
-    std::optional<Value> key;
+    bool has_key = false;    // a mapping's key is read and its value is awaited
     bool key_is_merge = false;
     unsigned merges = 0;
 };
@@ -401,8 +419,10 @@ class Loader {
         yaml_parser_set_input_string(&parser.parser, input, m_text.size());
         yaml_parser_set_encoding(&parser.parser, YAML_UTF8_ENCODING);
         std::size_t documents = 0;
+        Event event;
         while (true) {
-            Event event;
+            // Frees the strings of the event before; the parser clears the event it fills.
+            yaml_event_delete(&event.event);
             if (yaml_parser_parse(&parser.parser, &event.event) == 0)
                 fail_parse(parser.parser, m_text);
             const yaml_event_t& e = event.event;
@@ -441,7 +461,7 @@ class Loader {
 
   private:
     bool expects_key() const {
-        return !m_stack.empty() && m_stack.back().is_mapping && !m_stack.back().key;
+        return !m_stack.empty() && m_stack.back().is_mapping && !m_stack.back().has_key;
     }
 
     void spend(std::size_t bytes, Mark mark) {
@@ -454,38 +474,42 @@ class Loader {
         const auto& scalar = event.data.scalar;
         const std::string_view written(reinterpret_cast<const char*>(scalar.value), scalar.length);
         const std::string_view tag = view(scalar.tag);
-        Value value;
-        value.mark = mark_of(event.start_mark);
+        const Mark mark = mark_of(event.start_mark);
+        Kind kind = Kind::text;
         bool is_merge_key = false;
         if (tag.empty()) {
             const bool plain = scalar.style == YAML_PLAIN_SCALAR_STYLE;
-            value.kind = plain ? resolve_plain(written) : Kind::text;
+            kind = plain ? resolve_plain(written) : Kind::text;
             is_merge_key = plain && written == "<<" && expects_key();
-        } else if (tag == "!") {
-            value.kind = Kind::text;
-        } else {
-            value.kind = tagged_scalar_kind(tag, written, value.mark);
+        } else if (tag != "!") {
+            kind = tagged_scalar_kind(tag, written, mark);
             if (tag.substr(k_standard_tag_prefix.size()) == "merge") {
                 if (!expects_key())
-                    fail(value.mark, "the tag !!merge can only be given to a key");
+                    fail(mark, "the tag !!merge can only be given to a key");
                 is_merge_key = true;
             }
         }
-        if (value.kind == Kind::binary) {
-            std::optional<std::string> bytes = decode_base64(written);
+        std::optional<std::string> bytes;
+        if (kind == Kind::binary) {
+            bytes = decode_base64(written);
             if (!bytes)
-                fail(value.mark, "the !!binary value is not valid base64");
-            value.scalar = std::move(*bytes);
-        } else {
-            value.scalar.assign(written);
+                fail(mark, "the !!binary value is not valid base64");
         }
-        if (value.kind == Kind::boolean)
+        // Built where it belongs, which spares moving it there.
+        Value& value = begin_node(is_merge_key);
+        value.kind = kind;
+        value.mark = mark;
+        if (bytes)
+            value.scalar = std::move(*bytes);
+        else
+            value.scalar.assign(written);
+        if (kind == Kind::boolean)
             value.boolean = *boolean_form(written);
         if (scalar.anchor != nullptr) {
             Anchor& anchor = m_anchors[std::string(view(scalar.anchor))];
             anchor = Anchor{value, 0, ++m_serial, true};
         }
-        add(std::move(value), 0, is_merge_key);
+        end_node(0, is_merge_key);
     }
 
     void on_alias(const yaml_event_t& event) {
@@ -502,7 +526,7 @@ class Loader {
         spend(it->second.value.scalar.size(), mark);
         Value value = it->second.value;
         value.mark = mark;
-        add(std::move(value), it->second.height, false);
+        add(std::move(value), it->second.height);
     }
 
     void on_collection_start(Mark mark, bool is_mapping, std::string_view anchor,
@@ -568,35 +592,55 @@ class Loader {
             if (anchor.serial == frame.anchor_serial)
                 anchor = Anchor{value, height, frame.anchor_serial, true};
         }
-        add(std::move(value), height, false);
+        add(std::move(value), height);
     }
 
-    // Hands a finished node to the collection that holds it, or makes it the root.
-    void add(Value&& value, std::size_t height, bool is_merge_key) {
-        if (m_stack.empty()) {
-            m_root = std::move(value);
-            return;
+    // Hands a finished collection or alias to the collection that holds it, or makes it the root.
+    void add(Value&& value, std::size_t height) {
+        if (!m_stack.empty()) {
+            if (m_stack.size() + height > k_max_depth)
+                fail(value.mark, k_too_deep);
+            if (expects_key() && (value.is_sequence() || value.is_mapping()))
+                fail(value.mark, k_collection_key);
         }
-        if (m_stack.size() + height > k_max_depth)
-            fail(value.mark, k_too_deep);
+        begin_node(false) = std::move(value);
+        end_node(height, false);
+    }
+
+    // Where the next node is to be built: the root, a new item, a new key, the value of the last
+    // key, or a spare value for the key and the value of a merge.
+    Value& begin_node(bool is_merge_key) {
+        if (m_stack.empty())
+            return m_root;
+        const Frame& frame = m_stack.back();
+        const std::size_t depth = m_stack.size() - 1;
+        if (!frame.is_mapping)
+            return m_items[depth].emplace_back();
+        if (frame.has_key ? frame.key_is_merge : is_merge_key) {
+            m_spare = Value{};
+            return m_spare;
+        }
+        return frame.has_key ? m_mappings[depth].value() : m_mappings[depth].new_key();
+    }
+
+    // Takes in the node just built where begin_node said.
+    void end_node(std::size_t height, bool is_merge_key) {
+        if (m_stack.empty())
+            return;
         Frame& frame = m_stack.back();
         frame.height = std::max(frame.height, height);
-        if (!frame.is_mapping) {
-            m_items[m_stack.size() - 1].push_back(std::move(value));
+        if (!frame.is_mapping)
             return;
-        }
-        if (!frame.key) {
-            if (value.is_sequence() || value.is_mapping())
-                fail(value.mark, k_collection_key);
-            frame.key = std::move(value);
+        if (!frame.has_key) {
+            frame.has_key = true;
             frame.key_is_merge = is_merge_key;
+            if (!is_merge_key)
+                m_mappings[m_stack.size() - 1].settle_key();
             return;
         }
+        frame.has_key = false;
         if (frame.key_is_merge)
-            merge_into(frame, value);
-        else
-            m_mappings[m_stack.size() - 1].put(std::move(*frame.key), std::move(value));
-        frame.key.reset();
+            merge_into(frame, m_spare);
     }
 
     void merge_into(Frame& frame, const Value& source) {
@@ -638,6 +682,7 @@ class Loader {
     std::unordered_map<std::string, Anchor> m_anchors;
     std::size_t m_serial = 0;
     Value m_root;
+    Value m_spare;
 };
 
 }  // namespace
