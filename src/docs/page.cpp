@@ -91,14 +91,19 @@ constexpr std::string_view k_end = R"html(</div>
 
 enum class Null { allowed, refused };
 
-// `what` names the attribute or relationship ("attribute 2"), or is empty for the entity itself.
-void check_text(const ModelEntry& entry, const yaml::Value& value, Null null,
-                const std::string& what, std::string_view field) {
+// `what` is "attribute" or "relationship" with the 0-based `index`, or empty for the entity itself;
+// the place is spelled out only when there is a message to write.
+void check_text(const ModelEntry& entry, const yaml::Value& value, Null null, std::string_view what,
+                std::size_t index, std::string_view field) {
     if (value.is_text() || (null == Null::allowed && value.is_null()))
         return;
     std::string message = entry.source + ": ";
-    if (!what.empty())
-        message += what + ": ";
+    if (!what.empty()) {
+        message += what;
+        message += ' ';
+        message += std::to_string(index + 1);
+        message += ": ";
+    }
     message += '\'';
     message += field;
     message += "' is ";
@@ -202,19 +207,17 @@ std::string model_id(std::string_view entity_name) {
 void check_shown_values(const std::vector<ModelEntry>& models) {
     for (const ModelEntry& entry : models) {
         const parser::LogicalModel& model = entry.model;
-        check_text(entry, model.description, Null::allowed, "", "description");
+        check_text(entry, model.description, Null::allowed, "", 0, "description");
         for (std::size_t i = 0; i < model.attributes.size(); ++i) {
             const parser::Attribute& a = model.attributes[i];
-            const std::string what = "attribute " + std::to_string(i + 1);
-            check_text(entry, a.name, Null::refused, what, "name");
-            check_text(entry, a.type, Null::refused, what, "type");
-            check_text(entry, a.description, Null::allowed, what, "description");
+            check_text(entry, a.name, Null::refused, "attribute", i, "name");
+            check_text(entry, a.type, Null::refused, "attribute", i, "type");
+            check_text(entry, a.description, Null::allowed, "attribute", i, "description");
         }
         for (std::size_t i = 0; i < model.relationships.size(); ++i) {
             const parser::Relationship& r = model.relationships[i];
-            const std::string what = "relationship " + std::to_string(i + 1);
-            check_text(entry, r.entity, Null::refused, what, "entity");
-            check_text(entry, r.type, Null::refused, what, "type");
+            check_text(entry, r.entity, Null::refused, "relationship", i, "entity");
+            check_text(entry, r.type, Null::refused, "relationship", i, "type");
         }
     }
 }
