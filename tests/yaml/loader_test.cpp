@@ -222,6 +222,10 @@ TEST(YamlLoad, AliasesMergeKeysAndRepeatedKeys) {
         // The anchor defined last wins, even inside a collection anchored with the same name.
         {"a: &x [&x 1, *x]\nb: *x", "{\"a\": [int 1, int 1], \"b\": int 1}"},
         {"a: 1\nb: 2\na: 3", "{\"a\": int 3, \"b\": int 2}"},
+        {"a: 1\nb: 2\na: [x, {y: 1}]", "{\"a\": [\"x\", {\"y\": int 1}], \"b\": int 2}"},
+        {"a: [x]\nb: 2\na: ", "{\"a\": null, \"b\": int 2}"},
+        {"m: {a: 1, a: {b: 2, c: 3, b: 4}, d: 5}",
+         "{\"m\": {\"a\": {\"b\": int 4, \"c\": int 3}, \"d\": int 5}}"},
         {"b: &b {x: 1, y: 2}\nm: {<<: *b, y: 3}",
          "{\"b\": {\"x\": int 1, \"y\": int 2}, \"m\": {\"x\": int 1, \"y\": int 3}}"},
         {"b: &b {x: 1, y: 2}\nm: {y: 3, <<: *b}",
