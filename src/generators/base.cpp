@@ -299,15 +299,17 @@ std::string BaseGenerator::script(const parser::LogicalModel& model) const {
     // The fixed pieces as views, whose lengths are known when compiling: a script is made of
     // some fifty of them, and a build writes thousands of scripts.
     using namespace std::string_view_literals;
-    const TableInfo t = get_table(model);
-    const std::string& table = t.table_name;
+    check_fields(model);
+    const std::string table = format_identifier(model.entity_name);
+    const std::vector<ColumnInfo> columns = make_columns(model);
+    const std::vector<Link> links = make_links(model, table);
 
     std::size_t size = 64 + 3 * table.size();
-    for (const ColumnInfo& c : t.columns)
+    for (const ColumnInfo& c : columns)
         size += 2 * c.name.size() + c.type.size() + 48;
-    for (const ForeignKeyInfo& k : t.foreign_keys) {
-        size += 80 + 2 * k.name.size() + 2 * k.column.size() + k.reference_table.size() +
-                k.reference_column.size();
+    for (const Link& l : links) {
+        size += 80 + 2 * l.foreign_key.name.size() + 2 * l.foreign_key.column.size() +
+                l.foreign_key.reference_table.size() + l.foreign_key.reference_column.size();
     }
     if (const std::string* d = comment_of(model.description))
         size += d->size() + 32;
@@ -328,36 +330,42 @@ std::string BaseGenerator::script(const parser::LogicalModel& model) const {
         first = false;
         out += "    "sv;
     };
-    for (const ColumnInfo& c : t.columns) {
+    bool has_key = false;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
         begin_body_line();
-        out += c.name;
+        out += columns[i].name;
         out += ' ';
-        out += c.type;
-        if (!c.nullable)
+        out += columns[i].type;
+        if (model.attributes[i].required)
             out += " NOT NULL"sv;
+        has_key = has_key || columns[i].primary_key;
     }
-    if (!t.primary_keys.empty()) {
+    if (has_key) {
         begin_body_line();
         out += "CONSTRAINT "sv;
         out += build_constraint_name(primary_key_prefix, primary_key_suffix, table);
         out += " PRIMARY KEY ("sv;
-        for (std::size_t i = 0; i < t.primary_keys.size(); ++i) {
-            if (i > 0)
+        bool first_key = true;
+        for (const ColumnInfo& c : columns) {
+            if (!c.primary_key)
+                continue;
+            if (!first_key)
                 out += ", "sv;
-            out += t.primary_keys[i];
+            first_key = false;
+            out += c.name;
         }
         out += ')';
     }
-    for (const ForeignKeyInfo& k : t.foreign_keys) {
+    for (const Link& l : links) {
         begin_body_line();
         out += "CONSTRAINT "sv;
-        out += k.name;
+        out += l.foreign_key.name;
         out += " FOREIGN KEY ("sv;
-        out += k.column;
+        out += l.foreign_key.column;
         out += ") REFERENCES "sv;
-        out += k.reference_table;
+        out += l.foreign_key.reference_table;
         out += '(';
-        out += k.reference_column;
+        out += l.foreign_key.reference_column;
         out += ')';
     }
     if (!first)
@@ -371,25 +379,25 @@ std::string BaseGenerator::script(const parser::LogicalModel& model) const {
         append_comment(out, *d);
         out += "';\n"sv;
     }
-    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
         const std::string* d = comment_of(model.attributes[i].description);
         if (d == nullptr)
             continue;
         out += "COMMENT ON COLUMN "sv;
         out += table;
         out += '.';
-        out += t.columns[i].name;
+        out += columns[i].name;
         out += " IS '"sv;
         append_comment(out, *d);
         out += "';\n"sv;
     }
-    for (const IndexInfo& index : t.indexes) {
+    for (const Link& l : links) {
         out += "CREATE INDEX "sv;
-        out += index.name;
+        out += l.index_name;
         out += " ON "sv;
-        out += index.table;
+        out += table;
         out += '(';
-        out += index.column;
+        out += l.foreign_key.column;
         out += ");\n"sv;
     }
     return out;
@@ -499,11 +507,11 @@ std::vector<std::string> BaseGenerator::get_primary_keys(const parser::LogicalMo
 
 std::vector<ForeignKeyInfo> BaseGenerator::get_foreign_keys(
     const parser::LogicalModel& model) const {
-    return make_links(model, get_table_name(model)).foreign_keys;
+    return get_table(model).foreign_keys;
 }
 
 std::vector<IndexInfo> BaseGenerator::get_indexes(const parser::LogicalModel& model) const {
-    return make_links(model, get_table_name(model)).indexes;
+    return get_table(model).indexes;
 }
 
 TableInfo BaseGenerator::get_table(const parser::LogicalModel& model) const {
@@ -512,9 +520,13 @@ TableInfo BaseGenerator::get_table(const parser::LogicalModel& model) const {
     t.table_name = format_identifier(model.entity_name);
     t.columns = make_columns(model);
     t.primary_keys = key_names(t.columns);
-    Links links = make_links(model, t.table_name);
-    t.foreign_keys = std::move(links.foreign_keys);
-    t.indexes = std::move(links.indexes);
+    std::vector<Link> links = make_links(model, t.table_name);
+    t.foreign_keys.reserve(links.size());
+    t.indexes.reserve(links.size());
+    for (Link& l : links) {
+        t.indexes.push_back({std::move(l.index_name), t.table_name, l.foreign_key.column});
+        t.foreign_keys.push_back(std::move(l.foreign_key));
+    }
     return t;
 }
 
@@ -528,53 +540,51 @@ std::vector<ColumnInfo> BaseGenerator::make_columns(const parser::LogicalModel& 
     return columns;
 }
 
-BaseGenerator::Links BaseGenerator::make_links(const parser::LogicalModel& model,
-                                               const std::string& table) const {
-    Links links;
-    std::vector<ForeignKeyInfo>& keys = links.foreign_keys;
-    keys.reserve(model.relationships.size());
-    links.indexes.reserve(model.relationships.size());
+std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::LogicalModel& model,
+                                                           std::string_view table) const {
+    std::vector<Link> links;
+    links.reserve(model.relationships.size());
     // Two relationships to one entity would give two constraints and two indexes of one name,
     // which every database rejects; later ones are numbered instead. The test is on the final
     // foreign-key name, and an index name repeats exactly when its foreign-key name does, since
     // both put fixed texts around the same base.
     // A scan of the earlier names is quickest for the few relationships of an entity; the set
-    // keeps one with very many from taking quadratic time. Its views stay valid since `keys`
+    // keeps one with very many from taking quadratic time. Its views stay valid since `links`
     // never reallocates.
     const bool use_set = model.relationships.size() > 32;
     std::unordered_set<std::string_view> names;
     const auto taken = [&](const std::string& name) {
         if (use_set)
             return names.contains(name);
-        for (const ForeignKeyInfo& earlier : keys) {
-            if (earlier.name == name)
+        for (const Link& earlier : links) {
+            if (earlier.foreign_key.name == name)
                 return true;
         }
         return false;
     };
     for (const parser::Relationship& r : model.relationships) {
-        ForeignKeyInfo k;
-        k.column = format_column(r.source_attribute);
-        k.reference_table = format_identifier(r.entity.scalar);
-        k.reference_column = format_column(r.target_attribute);
+        Link l;
+        l.foreign_key.column = format_column(r.source_attribute);
+        l.foreign_key.reference_table = format_identifier(r.entity.scalar);
+        l.foreign_key.reference_column = format_column(r.target_attribute);
         std::string base;
-        base.reserve(table.size() + 1 + k.reference_table.size() + 4);
+        base.reserve(table.size() + 1 + l.foreign_key.reference_table.size() + 4);
         base += table;
         base += '_';
-        base += k.reference_table;
-        k.name = build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
+        base += l.foreign_key.reference_table;
+        l.foreign_key.name = build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
         const std::size_t plain_size = base.size();
-        for (std::size_t n = 2; taken(k.name); ++n) {
+        for (std::size_t n = 2; taken(l.foreign_key.name); ++n) {
             base.resize(plain_size);
             base += '_';
             base += std::to_string(n);
-            k.name = build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
+            l.foreign_key.name =
+                build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
         }
-        links.indexes.push_back(
-            {build_constraint_name(index_prefix, index_suffix, base), table, k.column});
-        keys.push_back(std::move(k));
+        l.index_name = build_constraint_name(index_prefix, index_suffix, base);
+        links.push_back(std::move(l));
         if (use_set)
-            names.insert(keys.back().name);
+            names.insert(links.back().foreign_key.name);
     }
     return links;
 }

@@ -81,7 +81,7 @@ class BaseGenerator {
     std::vector<ForeignKeyInfo> get_foreign_keys(const parser::LogicalModel& model) const;
     std::vector<IndexInfo> get_indexes(const parser::LogicalModel& model) const;
     // The values of the five operations above in one pass, which formats each identifier once:
-    // for a caller that needs several of them. The script is written from the same values.
+    // for a caller that needs several of them.
     TableInfo get_table(const parser::LogicalModel& model) const;
 
     const text::OrderedMap abbreviations;
@@ -106,13 +106,13 @@ class BaseGenerator {
     static bool is_primary_key(const parser::Attribute& attribute);
 
   private:
-    struct Links {
-        std::vector<ForeignKeyInfo> foreign_keys;
-        std::vector<IndexInfo> indexes;
+    struct Link {
+        ForeignKeyInfo foreign_key;
+        std::string index_name;
     };
     // These take a model that check_fields let through.
     std::vector<ColumnInfo> make_columns(const parser::LogicalModel& model) const;
-    Links make_links(const parser::LogicalModel& model, const std::string& table) const;
+    std::vector<Link> make_links(const parser::LogicalModel& model, std::string_view table) const;
     std::string format_column(const yaml::Value& name) const;
 
     // The abbreviations upper-cased once, in a table made for the many lookups of each name.
