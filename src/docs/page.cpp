@@ -5,6 +5,7 @@
 #include "docs/physical.hpp"
 #include "docs/settings.hpp"
 #include "error.hpp"
+#include "parser/text_field.hpp"
 #include "text/unicode.hpp"
 
 namespace morvane::docs {
@@ -89,30 +90,7 @@ constexpr std::string_view k_end = R"html(</div>
 </html>
 )html";
 
-enum class Null { allowed, refused };
-
-// `what` is "attribute" or "relationship" with the 0-based `index`, or empty for the entity itself;
-// the place is spelled out only when there is a message to write.
-void check_text(const ModelEntry& entry, const yaml::Value& value, Null null, std::string_view what,
-                std::size_t index, std::string_view field) {
-    if (value.is_text() || (null == Null::allowed && value.is_null()))
-        return;
-    std::string message = entry.source + ": ";
-    if (!what.empty()) {
-        message += what;
-        message += ' ';
-        message += std::to_string(index + 1);
-        message += ": ";
-    }
-    message += '\'';
-    message += field;
-    message += "' is ";
-    message += yaml::describe(value);
-    // Quoting keeps a number, a date or a boolean written "no" as text; an empty value needs one.
-    message += value.is_null() ? ", not text; give it a value in the model file"
-                               : ", not text; quote it in the model file";
-    throw Error(message);
-}
+using parser::Null;
 
 void append_item(std::string& out, std::string_view id, std::string_view label) {
     out += "<div class=\"nav-item\" onclick=\"";
@@ -205,19 +183,24 @@ std::string model_id(std::string_view entity_name) {
 }
 
 void check_shown_values(const std::vector<ModelEntry>& models) {
+    using parser::require_text;
     for (const ModelEntry& entry : models) {
         const parser::LogicalModel& model = entry.model;
-        check_text(entry, model.description, Null::allowed, "", 0, "description");
-        for (std::size_t i = 0; i < model.attributes.size(); ++i) {
-            const parser::Attribute& a = model.attributes[i];
-            check_text(entry, a.name, Null::refused, "attribute", i, "name");
-            check_text(entry, a.type, Null::refused, "attribute", i, "type");
-            check_text(entry, a.description, Null::allowed, "attribute", i, "description");
-        }
-        for (std::size_t i = 0; i < model.relationships.size(); ++i) {
-            const parser::Relationship& r = model.relationships[i];
-            check_text(entry, r.entity, Null::refused, "relationship", i, "entity");
-            check_text(entry, r.type, Null::refused, "relationship", i, "type");
+        try {
+            require_text(model.description, Null::allowed, "", 0, "description");
+            for (std::size_t i = 0; i < model.attributes.size(); ++i) {
+                const parser::Attribute& a = model.attributes[i];
+                require_text(a.name, Null::refused, "attribute", i, "name");
+                require_text(a.type, Null::refused, "attribute", i, "type");
+                require_text(a.description, Null::allowed, "attribute", i, "description");
+            }
+            for (std::size_t i = 0; i < model.relationships.size(); ++i) {
+                const parser::Relationship& r = model.relationships[i];
+                require_text(r.entity, Null::refused, "relationship", i, "entity");
+                require_text(r.type, Null::refused, "relationship", i, "type");
+            }
+        } catch (const Error& e) {
+            throw Error(entry.source + ": " + e.what());
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "error.hpp"
 #include "fs/files.hpp"
+#include "parser/text_field.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
@@ -141,47 +142,22 @@ std::string normalise(std::string_view value) {
     return out;
 }
 
-enum class Null { allowed, refused };
-
-// `what` is "attribute" or "relationship" with the 0-based `index`, or empty for the entity itself.
-[[noreturn]] void fail_not_text(const yaml::Value& value, std::string_view what, std::size_t index,
-                                std::string_view field) {
-    std::string message;
-    if (!what.empty()) {
-        message += what;
-        message += ' ';
-        message += std::to_string(index + 1);
-        message += ": ";
-    }
-    message += '\'';
-    message += field;
-    message += "' is ";
-    message += yaml::describe(value);
-    // Quoting turns a number, a date or a boolean written "no" into text; an empty value needs one.
-    message += value.is_null() ? ", not text; give it a value in the model file"
-                               : ", not text; quote it in the model file";
-    throw Error(message);
-}
-
-inline void check_text(const yaml::Value& value, Null null, std::string_view what,
-                       std::size_t index, std::string_view field) {
-    if (!value.is_text() && !(null == Null::allowed && value.is_null()))
-        fail_not_text(value, what, index, field);
-}
+using parser::Null;
+using parser::require_text;
 
 // Run first by every operation that takes a model, so that all of them fail alike.
 void check_fields(const parser::LogicalModel& model) {
-    check_text(model.description, Null::allowed, "", 0, "description");
+    require_text(model.description, Null::allowed, "", 0, "description");
     for (std::size_t i = 0; i < model.attributes.size(); ++i) {
         const parser::Attribute& a = model.attributes[i];
-        check_text(a.name, Null::refused, "attribute", i, "name");
-        check_text(a.description, Null::allowed, "attribute", i, "description");
+        require_text(a.name, Null::refused, "attribute", i, "name");
+        require_text(a.description, Null::allowed, "attribute", i, "description");
     }
     for (std::size_t i = 0; i < model.relationships.size(); ++i) {
         const parser::Relationship& r = model.relationships[i];
-        check_text(r.entity, Null::refused, "relationship", i, "entity");
-        check_text(r.source_attribute, Null::allowed, "relationship", i, "source_attribute");
-        check_text(r.target_attribute, Null::allowed, "relationship", i, "target_attribute");
+        require_text(r.entity, Null::refused, "relationship", i, "entity");
+        require_text(r.source_attribute, Null::allowed, "relationship", i, "source_attribute");
+        require_text(r.target_attribute, Null::allowed, "relationship", i, "target_attribute");
     }
 }
 
