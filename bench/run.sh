@@ -47,6 +47,9 @@ while [ $# -gt 0 ]; do
 done
 
 scripts/install-deps.sh
+# The tree that is measured is the one built now; later commits do not change the figures.
+measured="commit $(git rev-parse --short HEAD)"
+git diff --quiet HEAD -- src CMakeLists.txt || measured="$measured with uncommitted changes"
 echo "Building in $build_dir ..."
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCH=ON >/dev/null
 targets=(morvane morvane_benchgen morvane_floor morvane_benchrun morvane_hello_static)
@@ -204,7 +207,7 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
 
 {
   echo
-  echo "morvane benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD)"
+  echo "morvane benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $measured"
   echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/{print $2; exit}' /proc/cpuinfo), $(awk '/MemTotal/{printf "%.0f GiB", $2/1048576}' /proc/meminfo) memory, load average before the runs $load_before"
   echo "medians of $runs runs (peer: $peer_runs), warm file cache; $attributes attributes and 1 to 3 relationships per entity"
   for size in "${sizes[@]}"; do
