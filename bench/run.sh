@@ -171,7 +171,8 @@ for round in $(seq 1 "$runs"); do
     measure "$size" docs "$morvane" docs "$dir/project"
     if [ "$have_peer" = yes ] && [ "$round" -le "$peer_runs" ] &&
       [[ " ${peer_failed[*]} " != *" $size "* ]]; then
-      measure "$size" peer "$peer" "$dir/schema.dbml" --postgres -o "$dir/peer.sql" ||
+      # Run in the output folder: the peer leaves a dbml-error.log in its working folder.
+      measure "$size" peer env -C "$dir" "$peer" schema.dbml --postgres -o peer.sql ||
         peer_failed+=("$size")
     fi
   done
