@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "docs/diagram.hpp"
+#include "docs/fixture.hpp"
 #include "docs/settings.hpp"
 #include "error.hpp"
 #include "parser/model_parser.hpp"
@@ -12,17 +13,6 @@
 
 namespace morvane::docs {
 namespace {
-
-ModelEntry model(std::string_view text, std::string source = "models/m.yaml") {
-    return {std::move(source), parser::ModelParser().parse_text(text)};
-}
-
-yaml::Value dialects(std::initializer_list<std::string_view> keys) {
-    yaml::Sequence items;
-    for (std::string_view key : keys)
-        items.push_back(yaml::Value::make_text(std::string(key)));
-    return yaml::Value::make_sequence(std::move(items));
-}
 
 const ScriptReader k_no_scripts = [](const std::string&) { return std::nullopt; };
 

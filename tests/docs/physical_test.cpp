@@ -7,23 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "docs/fixture.hpp"
 #include "error.hpp"
 #include "parser/model_parser.hpp"
 #include "support/support.hpp"
 
 namespace morvane::docs {
 namespace {
-
-ModelEntry model(std::string_view text, std::string source = "models/m.yaml") {
-    return {std::move(source), parser::ModelParser().parse_text(text)};
-}
-
-yaml::Value dialects(std::initializer_list<std::string_view> keys) {
-    yaml::Sequence items;
-    for (std::string_view key : keys)
-        items.push_back(yaml::Value::make_text(std::string(key)));
-    return yaml::Value::make_sequence(std::move(items));
-}
 
 // Hands out the scripts it holds, by path, and notes every path asked for.
 struct Scripts {
