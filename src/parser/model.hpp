@@ -29,6 +29,7 @@ struct Relationship {
 
 struct LogicalModel {
     std::string entity_name;  // exactly as written, untrimmed; never blank after reading
+    yaml::Mark entity_mark{};  // where the name is written; line 0 for a model made in code
     yaml::Value description{};
     std::vector<Attribute> attributes{};
     std::vector<Relationship> relationships{};

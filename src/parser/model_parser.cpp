@@ -83,6 +83,7 @@ LogicalModel ModelParser::parse_text(std::string_view text) const {
 
     LogicalModel model;
     model.entity_name = entity->scalar;
+    model.entity_mark = entity->mark;
 
     if (const yaml::Sequence* items =
             entries_of(root, "attributes", k_attribute_message, "attribute")) {
