@@ -1,5 +1,6 @@
 #include "cli/build.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -10,6 +11,9 @@
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "parser/model_parser.hpp"
+#include "schema/generated.hpp"
+#include "schema/install.hpp"
+#include "schema/order.hpp"
 #include "text/unicode.hpp"
 
 namespace morvane::cli {
@@ -53,9 +57,41 @@ std::string shown_name(std::string_view name) {
 
 // One entry of the selection, worked out once: the generator and the folder of its scripts.
 struct Target {
+    std::string_view key;
     const generators::BaseGenerator* generator;
     stdfs::path folder;
 };
+
+// Writes target/<dialect>.sql once for each dialect of `targets`. Only the tables' nodes are kept
+// from the scan of the models: each install script reads the model files again, in creation
+// order, and holds one model and its own text at a time, so memory grows with one script, not
+// with the project times the dialects.
+void write_install_scripts(const ProjectSettings& settings, const std::vector<Target>& targets,
+                           const std::vector<schema::TableNode>& tables,
+                           const std::vector<std::string>& files) {
+    if (tables.empty())
+        return;
+    const schema::CreationOrder order = schema::creation_order(tables);
+    const parser::ModelParser parser;
+    const auto load = [&](std::size_t position) {
+        const std::string text = fs::read_text(files[position]);
+        try {
+            return parser.parse_text(text);
+        } catch (const Error& e) {
+            throw Error(files[position] + ": " + e.what());
+        }
+    };
+    const std::string project = settings.path.filename().string();
+    std::vector<std::string_view> written;
+    for (const Target& target : targets) {
+        if (std::find(written.begin(), written.end(), target.key) != written.end())
+            continue;
+        written.push_back(target.key);
+        schema::GeneratorStatements source(*target.generator, tables, files, load);
+        fs::write_text(settings.path / "target" / (std::string(target.key) + ".sql"),
+                       schema::install_script(project, target.key, order, source));
+    }
+}
 
 }  // namespace
 
@@ -106,11 +142,13 @@ void run_build(const stdfs::path& path) {
         std::size_t i = 0;
         while (all[i].key != d->key)
             ++i;
-        targets.push_back({made[i].get(), settings.path / "target" / std::string(d->key)});
+        targets.push_back({d->key, made[i].get(), settings.path / "target" / std::string(d->key)});
     }
 
     const parser::ModelParser parser;
-    for (const std::string& file : list_model_files(settings.models_dir)) {
+    const std::vector<std::string> files = list_model_files(settings.models_dir);
+    std::vector<schema::TableNode> tables;
+    for (const std::string& file : files) {
         // Read errors name the file already; the reader's and the generators' do not.
         const std::string text = fs::read_text(file);
         try {
@@ -124,10 +162,14 @@ void run_build(const stdfs::path& path) {
             for (const Target& target : targets) {
                 target.generator->generate(model, target.folder / *name);
             }
+            // Table names are the same in every dialect.
+            if (!targets.empty())
+                tables.push_back(schema::table_node(targets.front().generator->get_table(model)));
         } catch (const Error& e) {
             throw Error(file + ": " + e.what());
         }
     }
+    write_install_scripts(settings, targets, tables, files);
     std::cout << "Build complete for " << settings.path.string() << '\n';
 }
 

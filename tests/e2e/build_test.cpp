@@ -45,6 +45,7 @@ relationships:
     EXPECT_EQ(r.status, 0);
     // The file name is the entity name lower-cased by the full mapping, blanks and all.
     const std::vector<std::string> want = {
+        "oracle.sql",
         "oracle/",
         "oracle/customer.sql",
         "oracle/i\xcc\x87stanbul stra\xc3\x9f"
@@ -53,6 +54,7 @@ relationships:
         "oracle/order/line.sql",
         "oracle/sales order.sql",
         "oracle/stale.sql",
+        "postgres.sql",
         "postgres/",
         "postgres/customer.sql",
         "postgres/i\xcc\x87stanbul stra\xc3\x9f"
@@ -263,7 +265,8 @@ TEST(BuildCommand, RepeatsAndCaseCollisionsRewriteTheSameFile) {
     Project once("dialects: postgres\n", files);
     EXPECT_EQ(twice.build().status, 0);
     EXPECT_EQ(once.build().status, 0);
-    EXPECT_EQ(twice.target(), (std::vector<std::string>{"postgres/", "postgres/customer.sql"}));
+    EXPECT_EQ(twice.target(),
+              (std::vector<std::string>{"postgres.sql", "postgres/", "postgres/customer.sql"}));
     EXPECT_EQ(read_file(twice.root / "target/postgres/customer.sql"),
               "CREATE TABLE CUSTOMER (\n    SECOND TEXT\n);\n");
     EXPECT_EQ(read_file(once.root / "target/postgres/customer.sql"),
@@ -293,7 +296,8 @@ TEST(BuildCommand, StandardsFailuresComeBeforeTheSelectionTest) {
     Project glossary("dialects: [oracle]\n",
                      {{"standards/glossary.yml", "terms: [\n"}, {"models/a.yaml", entity("A")}});
     EXPECT_EQ(glossary.build().status, 0);
-    EXPECT_EQ(glossary.target(), (std::vector<std::string>{"oracle/", "oracle/a.sql"}));
+    EXPECT_EQ(glossary.target(),
+              (std::vector<std::string>{"oracle.sql", "oracle/", "oracle/a.sql"}));
 }
 
 TEST(BuildCommand, TheProjectFolderCanHoldTheModels) {
@@ -307,8 +311,9 @@ TEST(BuildCommand, TheProjectFolderCanHoldTheModels) {
     Project with_entity("models_dir: \"\"\ndialects: [oracle]\nentity: Config\n",
                         {{"z.yaml", entity("Z")}});
     EXPECT_EQ(with_entity.build().status, 0);
-    EXPECT_EQ(with_entity.target(),
-              (std::vector<std::string>{"oracle/", "oracle/config.sql", "oracle/z.sql"}));
+    EXPECT_EQ(
+        with_entity.target(),
+        (std::vector<std::string>{"oracle.sql", "oracle/", "oracle/config.sql", "oracle/z.sql"}));
 }
 
 }  // namespace
