@@ -84,6 +84,109 @@ CREATE INDEX IX_CUSTOMER_COUNTRY ON CUSTOMER(COUNTRY_CODE);
     EXPECT_EQ(p.target(), want);
 }
 
+// Department and Employee reference each other, Employee also itself and a table no model defines.
+const Files k_cycle = {
+    {"models/department.yaml", R"(entity: Department
+description: A unit of the company
+attributes:
+  - name: id
+    type: identifier
+    required: true
+    primary_key: true
+  - name: head_id
+    type: identifier
+    description: The employee who runs it
+relationships:
+  - entity: Employee
+    source_attribute: head_id
+)"},
+    {"models/employee.yaml", R"(entity: Employee
+attributes:
+  - name: id
+    type: identifier
+    required: true
+    primary_key: true
+  - name: department_id
+    type: identifier
+  - name: mentor_id
+    type: identifier
+  - name: site_code
+    type: text
+relationships:
+  - entity: Department
+    source_attribute: department_id
+  - entity: Employee
+    source_attribute: mentor_id
+  - entity: Site
+    source_attribute: site_code
+    target_attribute: code
+)"},
+    {"models/badge.yaml", "entity: Badge\nrelationships: [{entity: Employee}]\n"},
+};
+
+TEST(BuildCommand, WritesOneInstallScriptPerDialectInCreationOrder) {
+    Project p("dialects: [postgres, sqlserver, postgres]\n", k_cycle);
+    const RunResult r = p.build();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(p.target(),
+              (std::vector<std::string>{"postgres.sql", "postgres/", "postgres/badge.sql",
+                                        "postgres/department.sql", "postgres/employee.sql",
+                                        "sqlserver.sql", "sqlserver/", "sqlserver/badge.sql",
+                                        "sqlserver/department.sql", "sqlserver/employee.sql"}));
+    const std::string script = read_file(p.root / "target/postgres.sql");
+    EXPECT_EQ(
+        script,
+        R"(-- Install script of the project "shop" for postgres, written by morvane. Run it on an empty schema.
+-- Tables: 3. Foreign keys added after the tables to close cycles: 1. Foreign keys to tables outside the project: 1.
+
+CREATE TABLE DEPARTMENT (
+    ID BIGINT NOT NULL,
+    HEAD_ID BIGINT,
+    CONSTRAINT PK_DEPARTMENT PRIMARY KEY (ID)
+);
+CREATE TABLE EMPLOYEE (
+    ID BIGINT NOT NULL,
+    DEPARTMENT_ID BIGINT,
+    MENTOR_ID BIGINT,
+    SITE_CODE TEXT,
+    CONSTRAINT PK_EMPLOYEE PRIMARY KEY (ID),
+    CONSTRAINT FK_EMPLOYEE_DEPARTMENT FOREIGN KEY (DEPARTMENT_ID) REFERENCES DEPARTMENT(ID),
+    CONSTRAINT FK_EMPLOYEE_EMPLOYEE FOREIGN KEY (MENTOR_ID) REFERENCES EMPLOYEE(ID)
+);
+CREATE TABLE BADGE (
+    CONSTRAINT FK_BADGE_EMPLOYEE FOREIGN KEY (ID) REFERENCES EMPLOYEE(ID)
+);
+
+-- Foreign keys that close a cycle of references, added once every table exists.
+ALTER TABLE DEPARTMENT ADD CONSTRAINT FK_DEPARTMENT_EMPLOYEE FOREIGN KEY (HEAD_ID) REFERENCES EMPLOYEE(ID);
+
+COMMENT ON TABLE DEPARTMENT IS 'A unit of the company';
+COMMENT ON COLUMN DEPARTMENT.HEAD_ID IS 'The employee who runs it';
+
+CREATE INDEX IX_DEPARTMENT_EMPLOYEE ON DEPARTMENT(HEAD_ID);
+CREATE INDEX IX_EMPLOYEE_DEPARTMENT ON EMPLOYEE(DEPARTMENT_ID);
+CREATE INDEX IX_EMPLOYEE_EMPLOYEE ON EMPLOYEE(MENTOR_ID);
+CREATE INDEX IX_EMPLOYEE_SITE ON EMPLOYEE(SITE_CODE);
+CREATE INDEX IX_BADGE_EMPLOYEE ON BADGE(ID);
+
+-- Foreign keys to tables that are not in this project: they fail unless those tables exist.
+ALTER TABLE EMPLOYEE ADD CONSTRAINT FK_EMPLOYEE_SITE FOREIGN KEY (SITE_CODE) REFERENCES SITE(CODE);
+)");
+    // The per-entity scripts keep every key inside CREATE TABLE.
+    EXPECT_NE(read_file(p.root / "target/postgres/department.sql")
+                  .find("CONSTRAINT FK_DEPARTMENT_EMPLOYEE FOREIGN KEY (HEAD_ID)"),
+              std::string::npos);
+
+    // The same model gives the same bytes: built again, and built in another folder of the same
+    // name.
+    ASSERT_EQ(p.build().status, 0);
+    EXPECT_EQ(read_file(p.root / "target/postgres.sql"), script);
+    Project elsewhere("dialects: [postgres]\n", k_cycle);
+    ASSERT_EQ(elsewhere.build().status, 0);
+    EXPECT_EQ(read_file(elsewhere.root / "target/postgres.sql"), script);
+}
+
 TEST(BuildCommand, UsageErrorsNameTheResolvedPath) {
     TempDir tmp;
     const stdfs::path root = stdfs::canonical(tmp.path());
