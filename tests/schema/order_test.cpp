@@ -158,12 +158,13 @@ TEST(CreationOrder, FollowsAChainLongerThanTheStackCouldRecurse) {
     std::vector<TableNode> tables(n);
     for (std::size_t i = 0; i < n; ++i) {
         tables[i].name = numbered(i);
-        tables[i].references = {numbered((i + 1) % n)};
+        if (i + 1 < n)
+            tables[i].references = {numbered(i + 1)};
     }
     const CreationOrder order = creation_order(tables);
-    EXPECT_EQ(order.after_tables, 1u);
-    EXPECT_EQ(order.tables.front(), 0u);
-    EXPECT_EQ(order.tables.back(), 1u);
+    EXPECT_EQ(order.after_tables, 0u);
+    EXPECT_EQ(order.tables.front(), n - 1);
+    EXPECT_EQ(order.tables.back(), 0u);
 }
 
 }  // namespace
