@@ -19,7 +19,7 @@ struct PhysicalPages {
 // errors with the model file in front.
 PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script);
 
-// The heading of a dialect: its key with the first letter upper-cased ("Sqlserver").
+// The heading of a dialect: the title of its profile ("Sqlserver"); any other key as it is.
 std::string dialect_title(std::string_view key);
 
 }  // namespace morvane::docs

@@ -16,7 +16,7 @@ namespace morvane::generators {
 
 void PrintTo(const ColumnInfo& c, std::ostream* os) {
     *os << "{" << c.name << ", " << c.type << ", nullable " << c.nullable << ", key "
-        << c.primary_key << "}";
+        << c.primary_key << ", " << ::testing::PrintToString(c.comment) << "}";
 }
 void PrintTo(const ForeignKeyInfo& f, std::ostream* os) {
     *os << "{" << f.name << ", " << f.column << ", " << f.reference_table << ", "
@@ -29,7 +29,7 @@ void PrintTo(const TableInfo& t, std::ostream* os) {
     *os << "{" << t.table_name << ", " << ::testing::PrintToString(t.columns) << ", "
         << ::testing::PrintToString(t.primary_keys) << ", "
         << ::testing::PrintToString(t.foreign_keys) << ", " << ::testing::PrintToString(t.indexes)
-        << "}";
+        << ", " << t.primary_key_name << ", " << ::testing::PrintToString(t.comment) << "}";
 }
 
 namespace {
@@ -104,22 +104,26 @@ LogicalModel customer_model() {
     return m;
 }
 
-// Opens the generator family's internal operations to the tests.
-template <class Generator>
-class Exposed : public Generator {
+// Opens the generator's internal operations to the tests; PostgreSQL unless told otherwise.
+class Probe : public BaseGenerator {
   public:
+    explicit Probe(text::OrderedMap abbreviations = {}, Value naming = {},
+                   const Dialect& dialect = k_postgres)
+        : BaseGenerator(dialect, std::move(abbreviations), std::move(naming)) {}
     using BaseGenerator::build_constraint_name;
     using BaseGenerator::escape_comment;
     using BaseGenerator::format_identifier;
     using BaseGenerator::get_naming_value;
+    using BaseGenerator::map_type;
     using BaseGenerator::split_tokens;
-    using Generator::Generator;
-    using Generator::map_type;
 };
-using Probe = Exposed<PostgresGenerator>;
+
+BaseGenerator postgres(text::OrderedMap abbreviations = {}, Value naming = {}) {
+    return BaseGenerator(k_postgres, std::move(abbreviations), std::move(naming));
+}
 
 TEST(BaseGenerator, WorkedExampleScriptInPostgres) {
-    EXPECT_EQ(PostgresGenerator().script(customer_model()), R"(CREATE TABLE CUSTOMER (
+    EXPECT_EQ(postgres().script(customer_model()), R"(CREATE TABLE CUSTOMER (
     CUSTOMER_ID BIGINT NOT NULL,
     FULL_NAME TEXT NOT NULL,
     EMAIL_ADDRESS TEXT,
@@ -141,14 +145,17 @@ CREATE INDEX IX_CUSTOMER_SEGMENT ON CUSTOMER(SEGMENT_ID);
 }
 
 TEST(BaseGenerator, WorkedExampleMetadata) {
-    const PostgresGenerator g;
+    const BaseGenerator g = postgres();
     const LogicalModel m = customer_model();
     EXPECT_EQ(g.get_table_name(m), "CUSTOMER");
     const std::vector<ColumnInfo> columns = {
-        {"CUSTOMER_ID", "BIGINT", false, true},   {"FULL_NAME", "TEXT", false, false},
-        {"EMAIL_ADDRESS", "TEXT", true, false},   {"IS_ACTIVE", "BOOLEAN", true, false},
-        {"COUNTRY_CODE", "TEXT", false, false},   {"SEGMENT_ID", "BIGINT", true, false},
-        {"CREATED_AT", "TIMESTAMP", true, false},
+        {"CUSTOMER_ID", "BIGINT", false, true, "Surrogate key"},
+        {"FULL_NAME", "TEXT", false, false, "Customer's legal name"},
+        {"EMAIL_ADDRESS", "TEXT", true, false, ""},
+        {"IS_ACTIVE", "BOOLEAN", true, false, ""},
+        {"COUNTRY_CODE", "TEXT", false, false, ""},
+        {"SEGMENT_ID", "BIGINT", true, false, ""},
+        {"CREATED_AT", "TIMESTAMP", true, false, "Moment of registration"},
     };
     EXPECT_EQ(g.get_columns(m), columns);
     EXPECT_EQ(g.get_primary_keys(m), std::vector<std::string>{"CUSTOMER_ID"});
@@ -318,7 +325,7 @@ TEST(BaseGenerator, EscapeComment) {
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Probe::escape_comment(c.in), c.want) << c.in;
+        EXPECT_EQ(Probe().escape_comment(c.in), c.want) << c.in;
 }
 
 TEST(BaseGenerator, ConstraintNames) {
@@ -346,7 +353,7 @@ LogicalModel customer_to_country() {
 }
 
 TEST(BaseGenerator, DefaultNaming) {
-    const PostgresGenerator g;
+    const BaseGenerator g = postgres();
     EXPECT_EQ(g.primary_key_prefix, "PK_");
     EXPECT_EQ(g.primary_key_suffix, "");
     EXPECT_EQ(g.foreign_key_prefix, "FK_");
@@ -359,12 +366,12 @@ TEST(BaseGenerator, DefaultNaming) {
 }
 
 TEST(BaseGenerator, NamingStandard) {
-    const PostgresGenerator g(
-        {}, mapping({
-                {"primary_key", mapping({{"prefix", txt("pk_")}})},
-                {"foreign_key", mapping({{"prefix", txt("")}, {"suffix", txt("_fk")}})},
-                {"index", mapping({{"prefix", txt("idx_")}, {"suffix", txt("_i")}})},
-            }));
+    const BaseGenerator g =
+        postgres({}, mapping({
+                         {"primary_key", mapping({{"prefix", txt("pk_")}})},
+                         {"foreign_key", mapping({{"prefix", txt("")}, {"suffix", txt("_fk")}})},
+                         {"index", mapping({{"prefix", txt("idx_")}, {"suffix", txt("_i")}})},
+                     }));
     EXPECT_EQ(g.script(customer_to_country()), R"(CREATE TABLE CUSTOMER (
     CUSTOMER_ID BIGINT NOT NULL,
     CONSTRAINT PK_CUSTOMER PRIMARY KEY (CUSTOMER_ID),
@@ -404,7 +411,7 @@ TEST(BaseGenerator, NamingFallbacks) {
         {"key in other case", mapping({{"primary_key", mapping({{"Prefix", txt("k_")}})}}), "PK_"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PostgresGenerator({}, c.naming).primary_key_prefix, c.want) << c.label;
+        EXPECT_EQ(postgres({}, c.naming).primary_key_prefix, c.want) << c.label;
     }
 }
 
@@ -417,7 +424,7 @@ TEST(BaseGenerator, GetNamingValueReadsAnySectionAndKey) {
 
 TEST(BaseGenerator, GenerateWritesTheScriptAndCreatesFolders) {
     testing::TempDir dir;
-    const PostgresGenerator g;
+    const BaseGenerator g = postgres();
     const LogicalModel m = customer_model();
     const std::filesystem::path path = dir.path() / "target" / "postgres" / "sub" / "customer.sql";
     EXPECT_EQ(g.generate(m, path), path);
@@ -430,7 +437,7 @@ TEST(BaseGenerator, GenerateReplacesALongerFileWhole) {
         dir.write("target/postgres/x.sql", std::string(10000, 'x') + "\n");
     LogicalModel m;
     m.entity_name = "x";
-    EXPECT_EQ(PostgresGenerator().generate(m, path), path);
+    EXPECT_EQ(postgres().generate(m, path), path);
     EXPECT_EQ(testing::read_file(path), "CREATE TABLE X (\n);\n");
 }
 
@@ -471,13 +478,29 @@ class Dialects : public ::testing::TestWithParam<DialectCase> {
         return out;
     }
     std::string script(const LogicalModel& m) const { return make()->script(m); }
+    // The CREATE TABLE statement alone, with every foreign key: the same shape in every dialect.
+    std::string table_statement(const LogicalModel& m) const {
+        const auto g = make();
+        const TableInfo t = g->get_table(m);
+        return g->create_table_statement(t, t.foreign_keys);
+    }
+    // `want`, or nothing in a dialect that creates no indexes.
+    std::vector<IndexInfo> created(std::vector<IndexInfo> want) const {
+        if (find_dialect(GetParam().key)->indexes == IndexRule::none)
+            want.clear();
+        return want;
+    }
 };
+
+void PrintTo(const DialectCase& c, std::ostream* os) {
+    *os << c.key;
+}
 
 INSTANTIATE_TEST_SUITE_P(All, Dialects, ::testing::ValuesIn(dialect_cases),
                          [](const auto& info) { return std::string(info.param.key); });
 
-TEST_P(Dialects, WorkedExampleDiffersOnlyInTypes) {
-    EXPECT_EQ(script(customer_model()), expand(R"(CREATE TABLE CUSTOMER (
+TEST_P(Dialects, WorkedExampleTableDiffersOnlyInTypes) {
+    EXPECT_EQ(table_statement(customer_model()), expand(R"(CREATE TABLE CUSTOMER (
     CUSTOMER_ID {identifier} NOT NULL,
     FULL_NAME {text} NOT NULL,
     EMAIL_ADDRESS {text},
@@ -489,12 +512,6 @@ TEST_P(Dialects, WorkedExampleDiffersOnlyInTypes) {
     CONSTRAINT FK_CUSTOMER_COUNTRY FOREIGN KEY (COUNTRY_CODE) REFERENCES COUNTRY(CODE),
     CONSTRAINT FK_CUSTOMER_SEGMENT FOREIGN KEY (SEGMENT_ID) REFERENCES SEGMENT(ID)
 );
-COMMENT ON TABLE CUSTOMER IS 'A person or company that places orders';
-COMMENT ON COLUMN CUSTOMER.CUSTOMER_ID IS 'Surrogate key';
-COMMENT ON COLUMN CUSTOMER.FULL_NAME IS 'Customer''s legal name';
-COMMENT ON COLUMN CUSTOMER.CREATED_AT IS 'Moment of registration';
-CREATE INDEX IX_CUSTOMER_COUNTRY ON CUSTOMER(COUNTRY_CODE);
-CREATE INDEX IX_CUSTOMER_SEGMENT ON CUSTOMER(SEGMENT_ID);
 )"));
 }
 
@@ -520,12 +537,10 @@ TEST_P(Dialects, RelationshipsWithoutAttributes) {
         relationship("Order"),                      // neither column given: both ID
         relationship("Product", txt(""), txt("")),  // empty texts take the default as well
     };
-    EXPECT_EQ(script(m), R"(CREATE TABLE ORDER_LINE (
+    EXPECT_EQ(table_statement(m), R"(CREATE TABLE ORDER_LINE (
     CONSTRAINT FK_ORDER_LINE_ORDER FOREIGN KEY (ID) REFERENCES ORDER(ID),
     CONSTRAINT FK_ORDER_LINE_PRODUCT FOREIGN KEY (ID) REFERENCES PRODUCT(ID)
 );
-CREATE INDEX IX_ORDER_LINE_ORDER ON ORDER_LINE(ID);
-CREATE INDEX IX_ORDER_LINE_PRODUCT ON ORDER_LINE(ID);
 )");
 }
 
@@ -570,7 +585,7 @@ TEST_P(Dialects, UnknownAndMissingTypesTakeTheDefault) {
     }
 }
 
-TEST_P(Dialects, Descriptions) {
+TEST_P(Dialects, WhichDescriptionsBecomeComments) {
     LogicalModel m;
     m.entity_name = "t";
     m.description = txt("It's\n'quoted'");
@@ -580,19 +595,30 @@ TEST_P(Dialects, Descriptions) {
         attribute("none", "text", false, false, Value{}),
         attribute("raw", "text", false, false, txt(" \\n \"x\" ")),
     };
-    EXPECT_EQ(script(m), expand(R"(CREATE TABLE T (
-    EMPTY {text},
-    BLANK {text},
-    NONE {text},
-    RAW {text}
-);
-COMMENT ON TABLE T IS 'It''s
-''quoted''';
-COMMENT ON COLUMN T.BLANK IS '   ';
-COMMENT ON COLUMN T.RAW IS ' \n "x" ';
-)"));
+    const auto g = make();
+    TableInfo t = g->get_table(m);
+    EXPECT_EQ(t.comment, "It's\n'quoted'");
+    std::vector<std::string> comments;
+    for (const ColumnInfo& c : t.columns)
+        comments.push_back(c.comment);
+    EXPECT_EQ(comments, (std::vector<std::string>{"", "   ", "", " \\n \"x\" "}));
+    const std::string statements = g->comment_statements(t);
+    for (std::string_view column : {"'BLANK'", ".BLANK ", "'RAW'", ".RAW "}) {
+        const bool extended = g->dialect().comments == CommentForm::extended_property;
+        if (column.starts_with('\'') == extended) {
+            EXPECT_NE(statements.find(column), std::string::npos) << column;
+        }
+    }
+    EXPECT_EQ(statements.find("EMPTY"), std::string::npos);
+    EXPECT_EQ(statements.find("NONE"), std::string::npos);
+
+    t.comment.clear();
+    for (ColumnInfo& c : t.columns)
+        c.comment.clear();
+    EXPECT_EQ(g->comment_statements(t), "");
     m.description = txt("");
-    EXPECT_EQ(script(m).find("COMMENT ON TABLE"), std::string::npos);
+    m.attributes.clear();
+    EXPECT_EQ(script(m), "CREATE TABLE T (\n);\n");
 }
 
 LogicalModel customer_with_countries(std::vector<std::string_view> related) {
@@ -607,15 +633,16 @@ LogicalModel customer_with_countries(std::vector<std::string_view> related) {
 
 TEST_P(Dialects, RepeatedRelationshipsGetNumberedNames) {
     const LogicalModel m = customer_with_countries({"Country", "Country", "country"});
-    EXPECT_EQ(script(m), R"(CREATE TABLE CUSTOMER (
+    EXPECT_EQ(table_statement(m), R"(CREATE TABLE CUSTOMER (
     CONSTRAINT FK_CUSTOMER_COUNTRY FOREIGN KEY (BILLING_COUNTRY) REFERENCES COUNTRY(CODE),
     CONSTRAINT FK_CUSTOMER_COUNTRY_2 FOREIGN KEY (DELIVERY_COUNTRY) REFERENCES COUNTRY(CODE),
     CONSTRAINT FK_CUSTOMER_COUNTRY_3 FOREIGN KEY (HOME_COUNTRY) REFERENCES COUNTRY(CODE)
 );
-CREATE INDEX IX_CUSTOMER_COUNTRY ON CUSTOMER(BILLING_COUNTRY);
-CREATE INDEX IX_CUSTOMER_COUNTRY_2 ON CUSTOMER(DELIVERY_COUNTRY);
-CREATE INDEX IX_CUSTOMER_COUNTRY_3 ON CUSTOMER(HOME_COUNTRY);
 )");
+    EXPECT_EQ(make()->get_indexes(m),
+              created({{"IX_CUSTOMER_COUNTRY", "CUSTOMER", "BILLING_COUNTRY"},
+                       {"IX_CUSTOMER_COUNTRY_2", "CUSTOMER", "DELIVERY_COUNTRY"},
+                       {"IX_CUSTOMER_COUNTRY_3", "CUSTOMER", "HOME_COUNTRY"}}));
 }
 
 TEST_P(Dialects, NumberedNamesStayClearOfWrittenOnesAndKeepTheSuffix) {
@@ -630,15 +657,14 @@ TEST_P(Dialects, NumberedNamesStayClearOfWrittenOnesAndKeepTheSuffix) {
                   {"FK_CUSTOMER_COUNTRY_2_FK", "DELIVERY_COUNTRY", "COUNTRY_2", "CODE"},
                   {"FK_CUSTOMER_COUNTRY_3_FK", "HOME_COUNTRY", "COUNTRY", "CODE"},
               }));
-    EXPECT_EQ(g->get_indexes(m), (std::vector<IndexInfo>{
+    EXPECT_EQ(g->get_indexes(m), created({
                                      {"IX_CUSTOMER_COUNTRY_I", "CUSTOMER", "BILLING_COUNTRY"},
                                      {"IX_CUSTOMER_COUNTRY_2_I", "CUSTOMER", "DELIVERY_COUNTRY"},
                                      {"IX_CUSTOMER_COUNTRY_3_I", "CUSTOMER", "HOME_COUNTRY"},
                                  }));
     const std::string s = g->script(m);
     for (const std::string_view name : {"FK_CUSTOMER_COUNTRY_2_FK FOREIGN KEY (DELIVERY_COUNTRY)",
-                                        "FK_CUSTOMER_COUNTRY_3_FK FOREIGN KEY (HOME_COUNTRY)",
-                                        "IX_CUSTOMER_COUNTRY_3_I ON CUSTOMER(HOME_COUNTRY)"}) {
+                                        "FK_CUSTOMER_COUNTRY_3_FK FOREIGN KEY (HOME_COUNTRY)"}) {
         EXPECT_NE(s.find(name), std::string::npos) << name;
     }
 }
@@ -657,7 +683,7 @@ TEST_P(Dialects, ManyRelationshipsToOneEntity) {
     }
     const auto g = make();
     EXPECT_EQ(g->get_foreign_keys(m), keys);
-    EXPECT_EQ(g->get_indexes(m), indexes);
+    EXPECT_EQ(g->get_indexes(m), created(indexes));
 }
 
 // The page shows the tables of get_table beside the scripts, so it must give what the five
@@ -671,9 +697,13 @@ TEST_P(Dialects, TableHoldsWhatTheFiveOperationsGive) {
     empty.entity_name = "Audit Log";
     const LogicalModel models[] = {two_keys, customer_with_countries({"Country", "Country"}),
                                    empty};
-    for (const LogicalModel& m : models) {
-        const TableInfo want{g->get_table_name(m), g->get_columns(m), g->get_primary_keys(m),
-                             g->get_foreign_keys(m), g->get_indexes(m)};
+    const std::string_view key_names[] = {"PK_CUSTOMER", "", ""};
+    const std::string_view comments[] = {"A person or company that places orders", "", ""};
+    for (std::size_t i = 0; i < std::size(models); ++i) {
+        const LogicalModel& m = models[i];
+        const TableInfo want{g->get_table_name(m),    g->get_columns(m), g->get_primary_keys(m),
+                             g->get_foreign_keys(m),  g->get_indexes(m), std::string(key_names[i]),
+                             std::string(comments[i])};
         EXPECT_EQ(g->get_table(m), want) << m.entity_name;
     }
 }
@@ -736,9 +766,9 @@ TEST_P(Dialects, NullColumnsOfARelationshipTakeTheDefault) {
               (std::vector<ForeignKeyInfo>{{"FK_LINE_ORDER", "ID", "ORDER", "ID"}}));
 }
 
-template <class Generator>
-void expect_type_table(const std::vector<std::pair<Value, std::string_view>>& cases) {
-    const Exposed<Generator> g;
+void expect_type_table(const Dialect& dialect,
+                       const std::vector<std::pair<Value, std::string_view>>& cases) {
+    const Probe g({}, {}, dialect);
     for (const auto& [type, want] : cases)
         EXPECT_EQ(g.map_type(type), want) << type.scalar;
 }
@@ -754,43 +784,43 @@ std::vector<std::pair<Value, std::string_view>> with_defaults(
 }
 
 TEST(OracleGenerator, TypeTable) {
-    expect_type_table<OracleGenerator>(with_defaults({{txt("identifier"), "NUMBER"},
-                                                      {txt("text"), "VARCHAR2(255)"},
-                                                      {txt("boolean"), "NUMBER(1)"},
-                                                      {txt("integer"), "NUMBER"},
-                                                      {txt("date"), "VARCHAR2(255)"},
-                                                      {txt("datetime"), "VARCHAR2(255)"}},
-                                                     "VARCHAR2(255)"));
+    expect_type_table(k_oracle, with_defaults({{txt("identifier"), "NUMBER"},
+                                               {txt("text"), "VARCHAR2(255)"},
+                                               {txt("boolean"), "NUMBER(1)"},
+                                               {txt("integer"), "NUMBER"},
+                                               {txt("date"), "VARCHAR2(255)"},
+                                               {txt("datetime"), "VARCHAR2(255)"}},
+                                              "VARCHAR2(255)"));
 }
 
 TEST(SnowflakeGenerator, TypeTable) {
-    expect_type_table<SnowflakeGenerator>(with_defaults({{txt("identifier"), "NUMBER"},
-                                                         {txt("text"), "VARCHAR(255)"},
-                                                         {txt("boolean"), "BOOLEAN"},
-                                                         {txt("integer"), "INTEGER"},
-                                                         {txt("date"), "DATE"},
-                                                         {txt("datetime"), "TIMESTAMP_NTZ"}},
-                                                        "VARCHAR(255)"));
+    expect_type_table(k_snowflake, with_defaults({{txt("identifier"), "NUMBER"},
+                                                  {txt("text"), "VARCHAR(255)"},
+                                                  {txt("boolean"), "BOOLEAN"},
+                                                  {txt("integer"), "INTEGER"},
+                                                  {txt("date"), "DATE"},
+                                                  {txt("datetime"), "TIMESTAMP_NTZ"}},
+                                                 "VARCHAR(255)"));
 }
 
 TEST(PostgresGenerator, TypeTable) {
-    expect_type_table<PostgresGenerator>(with_defaults({{txt("identifier"), "BIGINT"},
-                                                        {txt("text"), "TEXT"},
-                                                        {txt("boolean"), "BOOLEAN"},
-                                                        {txt("integer"), "INTEGER"},
-                                                        {txt("date"), "DATE"},
-                                                        {txt("datetime"), "TIMESTAMP"}},
-                                                       "TEXT"));
+    expect_type_table(k_postgres, with_defaults({{txt("identifier"), "BIGINT"},
+                                                 {txt("text"), "TEXT"},
+                                                 {txt("boolean"), "BOOLEAN"},
+                                                 {txt("integer"), "INTEGER"},
+                                                 {txt("date"), "DATE"},
+                                                 {txt("datetime"), "TIMESTAMP"}},
+                                                "TEXT"));
 }
 
 TEST(SqlServerGenerator, TypeTable) {
-    expect_type_table<SqlServerGenerator>(with_defaults({{txt("identifier"), "BIGINT"},
-                                                         {txt("text"), "VARCHAR(255)"},
-                                                         {txt("boolean"), "BIT"},
-                                                         {txt("integer"), "INT"},
-                                                         {txt("date"), "DATE"},
-                                                         {txt("datetime"), "DATETIME2"}},
-                                                        "VARCHAR(255)"));
+    expect_type_table(k_sqlserver, with_defaults({{txt("identifier"), "BIGINT"},
+                                                  {txt("text"), "VARCHAR(255)"},
+                                                  {txt("boolean"), "BIT"},
+                                                  {txt("integer"), "INT"},
+                                                  {txt("date"), "DATE"},
+                                                  {txt("datetime"), "DATETIME2"}},
+                                                 "VARCHAR(255)"));
 }
 
 }  // namespace
