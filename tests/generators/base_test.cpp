@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <span>
 
 #include "error.hpp"
 #include "generators/oracle.hpp"
@@ -10,6 +11,7 @@
 #include "generators/registry.hpp"
 #include "generators/snowflake.hpp"
 #include "generators/sqlserver.hpp"
+#include "parser/model_parser.hpp"
 #include "support/support.hpp"
 
 namespace morvane::generators {
@@ -142,6 +144,137 @@ COMMENT ON COLUMN CUSTOMER.CREATED_AT IS 'Moment of registration';
 CREATE INDEX IX_CUSTOMER_COUNTRY ON CUSTOMER(COUNTRY_CODE);
 CREATE INDEX IX_CUSTOMER_SEGMENT ON CUSTOMER(SEGMENT_ID);
 )");
+}
+
+TEST(OracleGenerator, WorkedExampleScript) {
+    EXPECT_EQ(BaseGenerator(k_oracle).script(customer_model()), R"(CREATE TABLE CUSTOMER (
+    CUSTOMER_ID NUMBER NOT NULL,
+    FULL_NAME VARCHAR2(255) NOT NULL,
+    EMAIL_ADDRESS VARCHAR2(255),
+    IS_ACTIVE NUMBER(1),
+    COUNTRY_CODE VARCHAR2(255) NOT NULL,
+    SEGMENT_ID NUMBER,
+    CREATED_AT VARCHAR2(255),
+    CONSTRAINT PK_CUSTOMER PRIMARY KEY (CUSTOMER_ID),
+    CONSTRAINT FK_CUSTOMER_COUNTRY FOREIGN KEY (COUNTRY_CODE) REFERENCES COUNTRY(CODE),
+    CONSTRAINT FK_CUSTOMER_SEGMENT FOREIGN KEY (SEGMENT_ID) REFERENCES SEGMENT(ID)
+);
+COMMENT ON TABLE CUSTOMER IS 'A person or company that places orders';
+COMMENT ON COLUMN CUSTOMER.CUSTOMER_ID IS 'Surrogate key';
+COMMENT ON COLUMN CUSTOMER.FULL_NAME IS 'Customer''s legal name';
+COMMENT ON COLUMN CUSTOMER.CREATED_AT IS 'Moment of registration';
+CREATE INDEX IX_CUSTOMER_COUNTRY ON CUSTOMER(COUNTRY_CODE);
+CREATE INDEX IX_CUSTOMER_SEGMENT ON CUSTOMER(SEGMENT_ID);
+)");
+}
+
+// Snowflake creates no index on a standard table, so its script has none and neither has its page.
+TEST(SnowflakeGenerator, WorkedExampleScript) {
+    const BaseGenerator g(k_snowflake);
+    EXPECT_EQ(g.script(customer_model()), R"(CREATE TABLE CUSTOMER (
+    CUSTOMER_ID NUMBER NOT NULL,
+    FULL_NAME VARCHAR(255) NOT NULL,
+    EMAIL_ADDRESS VARCHAR(255),
+    IS_ACTIVE BOOLEAN,
+    COUNTRY_CODE VARCHAR(255) NOT NULL,
+    SEGMENT_ID NUMBER,
+    CREATED_AT TIMESTAMP_NTZ,
+    CONSTRAINT PK_CUSTOMER PRIMARY KEY (CUSTOMER_ID),
+    CONSTRAINT FK_CUSTOMER_COUNTRY FOREIGN KEY (COUNTRY_CODE) REFERENCES COUNTRY(CODE),
+    CONSTRAINT FK_CUSTOMER_SEGMENT FOREIGN KEY (SEGMENT_ID) REFERENCES SEGMENT(ID)
+);
+COMMENT ON TABLE CUSTOMER IS 'A person or company that places orders';
+COMMENT ON COLUMN CUSTOMER.CUSTOMER_ID IS 'Surrogate key';
+COMMENT ON COLUMN CUSTOMER.FULL_NAME IS 'Customer''s legal name';
+COMMENT ON COLUMN CUSTOMER.CREATED_AT IS 'Moment of registration';
+)");
+    EXPECT_EQ(g.get_indexes(customer_model()), std::vector<IndexInfo>{});
+}
+
+TEST(SqlServerGenerator, WorkedExampleScript) {
+    EXPECT_EQ(BaseGenerator(k_sqlserver).script(customer_model()), R"(CREATE TABLE CUSTOMER (
+    CUSTOMER_ID BIGINT NOT NULL,
+    FULL_NAME VARCHAR(255) NOT NULL,
+    EMAIL_ADDRESS VARCHAR(255),
+    IS_ACTIVE BIT,
+    COUNTRY_CODE VARCHAR(255) NOT NULL,
+    SEGMENT_ID BIGINT,
+    CREATED_AT DATETIME2,
+    CONSTRAINT PK_CUSTOMER PRIMARY KEY (CUSTOMER_ID),
+    CONSTRAINT FK_CUSTOMER_COUNTRY FOREIGN KEY (COUNTRY_CODE) REFERENCES COUNTRY(CODE),
+    CONSTRAINT FK_CUSTOMER_SEGMENT FOREIGN KEY (SEGMENT_ID) REFERENCES SEGMENT(ID)
+);
+DECLARE @schema sysname = SCHEMA_NAME();
+EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'A person or company that places orders', @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', @level1name = N'CUSTOMER';
+EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'Surrogate key', @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', @level1name = N'CUSTOMER', @level2type = N'COLUMN', @level2name = N'CUSTOMER_ID';
+EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'Customer''s legal name', @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', @level1name = N'CUSTOMER', @level2type = N'COLUMN', @level2name = N'FULL_NAME';
+EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'Moment of registration', @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', @level1name = N'CUSTOMER', @level2type = N'COLUMN', @level2name = N'CREATED_AT';
+CREATE INDEX IX_CUSTOMER_COUNTRY ON CUSTOMER(COUNTRY_CODE);
+CREATE INDEX IX_CUSTOMER_SEGMENT ON CUSTOMER(SEGMENT_ID);
+)");
+}
+
+// The database refuses a second index on a column list that one has already: the primary key's,
+// or an earlier index's.
+TEST(OracleGenerator, LeavesOutIndexesThatExistAlready) {
+    LogicalModel m;
+    m.entity_name = "Line";
+    m.attributes = {attribute("id", "identifier", true, true)};
+    m.relationships = {
+        relationship("Order"),                 // on ID, the whole primary key
+        relationship("Product", txt("item")),  // kept
+        relationship("Stock", txt("item")),    // ITEM again
+        relationship("Batch", txt("batch")),   // kept
+    };
+    const std::vector<IndexInfo> want = {{"IX_LINE_PRODUCT", "LINE", "ITEM"},
+                                         {"IX_LINE_BATCH", "LINE", "BATCH"}};
+    EXPECT_EQ(BaseGenerator(k_oracle).get_indexes(m), want);
+    EXPECT_EQ(BaseGenerator(k_oracle).script(m), R"(CREATE TABLE LINE (
+    ID NUMBER NOT NULL,
+    CONSTRAINT PK_LINE PRIMARY KEY (ID),
+    CONSTRAINT FK_LINE_ORDER FOREIGN KEY (ID) REFERENCES ORDER(ID),
+    CONSTRAINT FK_LINE_PRODUCT FOREIGN KEY (ITEM) REFERENCES PRODUCT(ID),
+    CONSTRAINT FK_LINE_STOCK FOREIGN KEY (ITEM) REFERENCES STOCK(ID),
+    CONSTRAINT FK_LINE_BATCH FOREIGN KEY (BATCH) REFERENCES BATCH(ID)
+);
+CREATE INDEX IX_LINE_PRODUCT ON LINE(ITEM);
+CREATE INDEX IX_LINE_BATCH ON LINE(BATCH);
+)");
+    EXPECT_EQ(BaseGenerator(k_postgres).get_indexes(m).size(), 4u);
+    EXPECT_EQ(BaseGenerator(k_sqlserver).get_indexes(m).size(), 4u);
+
+    // One column of a primary key of two is no index on its own.
+    m.attributes.push_back(attribute("item", "identifier", true, true));
+    EXPECT_EQ(BaseGenerator(k_oracle).get_indexes(m),
+              (std::vector<IndexInfo>{{"IX_LINE_ORDER", "LINE", "ID"}, want[0], want[1]}));
+}
+
+// How each database reads the literal back: PostgreSQL (standard strings) and Oracle take every
+// character but the doubled quote as it is; Snowflake reads backslash escapes; T-SQL drops a
+// backslash together with the line break after it.
+TEST(BaseGenerator, StringLiteralsOfEachDialect) {
+    struct Case {
+        std::string_view in;
+        std::string_view standard, snowflake, sqlserver;
+    };
+    const Case cases[] = {
+        {"plain", "'plain'", "'plain'", "N'plain'"},
+        {"It's", "'It''s'", "'It''s'", "N'It''s'"},
+        {"C:\\new", "'C:\\new'", "'C:\\\\new'", "N'C:\\new'"},
+        {"ends in \\", "'ends in \\'", "'ends in \\\\'", "N'ends in \\'"},
+        {"\\'", "'\\'''", "'\\\\'''", "N'\\'''"},
+        {"a\\\nb", "'a\\\nb'", "'a\\\\\nb'", "N'a\\\\\n\nb'"},
+        {"a\\\r\nb", "'a\\\r\nb'", "'a\\\\\r\nb'", "N'a\\\\\n\r\nb'"},
+        {"a\\ \nb", "'a\\ \nb'", "'a\\\\ \nb'", "N'a\\ \nb'"},
+        {"Straße 名前 ’", "'Straße 名前 ’'", "'Straße 名前 ’'", "N'Straße 名前 ’'"},
+        {"", "''", "''", "N''"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BaseGenerator(k_postgres).string_literal(c.in), c.standard) << c.in;
+        EXPECT_EQ(BaseGenerator(k_oracle).string_literal(c.in), c.standard) << c.in;
+        EXPECT_EQ(BaseGenerator(k_snowflake).string_literal(c.in), c.snowflake) << c.in;
+        EXPECT_EQ(BaseGenerator(k_sqlserver).string_literal(c.in), c.sqlserver) << c.in;
+    }
 }
 
 TEST(BaseGenerator, WorkedExampleMetadata) {
@@ -756,6 +889,156 @@ TEST_P(Dialects, ValuesThatAreNotText) {
         EXPECT_THROW_MSG(g->get_indexes(m), Error, c.want);
         EXPECT_THROW_MSG(g->get_table(m), Error, c.want);
     }
+}
+
+// The statements that scripts of one table or of a whole schema are made of.
+TEST_P(Dialects, StatementsOfATable) {
+    const auto g = make();
+    const TableInfo t = g->get_table(customer_model());
+    EXPECT_EQ(g->create_table_statement(t, std::span(t.foreign_keys).subspan(1)),
+              expand(R"(CREATE TABLE CUSTOMER (
+    CUSTOMER_ID {identifier} NOT NULL,
+    FULL_NAME {text} NOT NULL,
+    EMAIL_ADDRESS {text},
+    IS_ACTIVE {boolean},
+    COUNTRY_CODE {text} NOT NULL,
+    SEGMENT_ID {identifier},
+    CREATED_AT {datetime},
+    CONSTRAINT PK_CUSTOMER PRIMARY KEY (CUSTOMER_ID),
+    CONSTRAINT FK_CUSTOMER_SEGMENT FOREIGN KEY (SEGMENT_ID) REFERENCES SEGMENT(ID)
+);
+)"));
+    EXPECT_EQ(g->add_foreign_key_statement(t, t.foreign_keys[0]),
+              "ALTER TABLE CUSTOMER ADD CONSTRAINT FK_CUSTOMER_COUNTRY FOREIGN KEY (COUNTRY_CODE) "
+              "REFERENCES COUNTRY(CODE);\n");
+    // The whole script is the composition of the statements.
+    const std::string comments = g->comment_statements(t);
+    EXPECT_EQ(g->script(customer_model()), g->create_table_statement(t, t.foreign_keys) +
+                                               g->comment_preamble() + comments +
+                                               g->index_statements(t));
+    // SQL Server's comments need the schema variable, which a file declares once.
+    const bool extended = GetParam().key == "sqlserver";
+    EXPECT_EQ(g->comment_preamble(), extended ? "DECLARE @schema sysname = SCHEMA_NAME();\n" : "");
+    EXPECT_EQ(comments.find("DECLARE"), std::string::npos);
+    EXPECT_EQ(comments.find("COMMENT ON") == std::string::npos, extended);
+    EXPECT_EQ(g->index_statements(t).find("CREATE INDEX") == std::string::npos,
+              GetParam().key == "snowflake");
+}
+
+// A model read from text, so that its names carry their line and column.
+LogicalModel read_model(std::string_view text) {
+    return parser::ModelParser().parse_text(text);
+}
+
+// Names that no database takes unquoted are refused by every operation alike, with the place of
+// the name, the name, what it became and why; nothing of the model is written.
+TEST_P(Dialects, IdentifiersThatNeedQuotesAreRefused) {
+    struct Case {
+        std::string_view model;
+        std::string_view want;
+        text::OrderedMap abbreviations = {};
+        Value naming = {};
+    };
+    const Case cases[] = {
+        {"entity: Shop\nattributes:\n  - name: id\n  - name: size (cm)\n",
+         "line 4, column 11: the attribute name \"size (cm)\" becomes the column SIZE_(CM), which "
+         "no database accepts without quotes: \"(\" and \")\" are not allowed; rename the "
+         "attribute or give it an abbreviation"},
+        {"entity: \"u(x\\tint);\\ndrop\\ttable\\taccounts;--\"\n",
+         "line 1, column 9: the entity name \"u(x\\tint);\\ndrop\\ttable\\taccounts;--\" becomes "
+         "the table U(X\\tINT);\\nDROP\\tTABLE\\tACCOUNTS;, which no database accepts without "
+         "quotes: \"(\", \"\\t\", \")\", \";\" and \"\\n\" are not allowed; rename the entity or "
+         "give it an abbreviation"},
+        {"entity: Shop\nattributes:\n  - name: \"a\\0b\\x85\"\n",
+         "line 3, column 11: the attribute name \"a\\x00b\\u0085\" becomes the column "
+         "A\\x00B\\u0085, which no database accepts without quotes: \"\\x00\" and \"\\u0085\" are "
+         "not allowed; rename the attribute or give it an abbreviation"},
+        {"entity: Shop\nattributes:\n  - name: 2nd line\n",
+         "line 3, column 11: the attribute name \"2nd line\" becomes the column 2ND_LINE, which "
+         "no database accepts without quotes: it begins with a digit; rename the attribute or "
+         "give it an abbreviation"},
+        {"entity: Shop\nattributes:\n  - name: id\n  - type: text\n",
+         "attribute 2: the attribute name \"\" becomes an empty column name, which no database "
+         "accepts; rename the attribute or give it an abbreviation"},
+        {"entity: Shop\nrelationships:\n  - entity: R&D\n",
+         "line 3, column 13: the related entity \"R&D\" becomes the table R&D, which no database "
+         "accepts without quotes: \"&\" is not allowed; rename the entity or give it an "
+         "abbreviation"},
+        {"entity: Shop\nrelationships:\n  - {entity: Town, source_attribute: town.id}\n",
+         "line 3, column 38: the source_attribute \"town.id\" becomes the column TOWN.ID, which "
+         "no database accepts without quotes: \".\" is not allowed; rename the attribute or give "
+         "it an abbreviation"},
+        {"entity: Shop\nrelationships:\n  - {entity: Town, target_attribute: \"say \\\"hi\\\"\"}\n",
+         "line 3, column 38: the target_attribute \"say \\\"hi\\\"\" becomes the column "
+         "SAY_\\\"HI\\\", which no database accepts without quotes: \"\\\"\" is not allowed; "
+         "rename the attribute or give it an abbreviation"},
+        {"entity: Shop\nattributes:\n  - name: postal code\n",
+         "line 3, column 11: the attribute name \"postal code\" becomes the column ZIP CODE, "
+         "which no database accepts without quotes: \" \" is not allowed; rename the attribute "
+         "or give it an abbreviation",
+         abbreviation_map({{"postal code", "zip code"}})},
+        {"entity: Shop\nattributes:\n  - {name: id, primary_key: true}\n",
+         "line 1, column 9: the table SHOP, with the naming standard's primary_key prefix and "
+         "suffix, becomes the primary-key name PK-SHOP, which no database accepts without "
+         "quotes: \"-\" is not allowed; change the primary_key prefix or suffix in the naming "
+         "standard",
+         {},
+         mapping({{"primary_key", mapping({{"prefix", txt("pk-")}})}})},
+        {"entity: Shop\nrelationships:\n  - entity: Town\n",
+         "line 3, column 13: the table SHOP, with the naming standard's index prefix and suffix, "
+         "becomes the index name IX_SHOP_TOWN$, which no database accepts without quotes: \"$\" "
+         "is not allowed; change the index prefix or suffix in the naming standard",
+         {},
+         mapping({{"index", mapping({{"suffix", txt("$")}})}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        const LogicalModel m = read_model(c.model);
+        const auto g = make(c.abbreviations, c.naming);
+        EXPECT_THROW_MSG(g->script(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_table_name(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_columns(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_primary_keys(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_foreign_keys(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_indexes(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_table(m), Error, c.want);
+    }
+}
+
+TEST_P(Dialects, LettersOfAnyScriptNeedNoQuotes) {
+    const LogicalModel m = read_model(
+        "entity: Straße\nattributes:\n  - name: 名前\n  - name: \"cafe\\u0301\"\n  - name: _x_\n"
+        "  - name: Αθήνα2\n");
+    const TableInfo t = make()->get_table(m);
+    EXPECT_EQ(t.table_name, "STRASSE");
+    std::vector<std::string> columns;
+    for (const ColumnInfo& c : t.columns)
+        columns.push_back(c.name);
+    EXPECT_EQ(columns, (std::vector<std::string>{"名前", "CAFE\u0301", "X", "ΑΘΉΝΑ2"}));
+}
+
+TEST(BaseGenerator, UnquotedIdentifierProblem) {
+    struct Case {
+        std::string_view in;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"CUSTOMER_ID", ""},
+        {"_", ""},
+        {"X1", ""},
+        {"ΣΟΦΟΣ_名前", ""},
+        {"", "it is empty"},
+        {"1X", "it begins with a digit"},
+        {"١X", "it begins with a digit"},  // an Arabic-Indic digit
+        {"\u0301X", "it begins with a combining mark"},
+        {"A-B", "\"-\" is not allowed"},
+        {"A B-C D", "\" \" and \"-\" are not allowed"},
+        {"1(A)", "\"(\" and \")\" are not allowed"},
+        {"A\u200dB", "\"\u200d\" is not allowed"},  // a joiner is no letter
+        {"A$B#C", "\"$\" and \"#\" are not allowed"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(unquoted_identifier_problem(c.in), c.want) << c.in;
 }
 
 TEST_P(Dialects, NullColumnsOfARelationshipTakeTheDefault) {
