@@ -1,6 +1,7 @@
 #include "generators/base.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <unordered_set>
 
@@ -182,20 +183,31 @@ std::vector<std::string> key_names(const std::vector<ColumnInfo>& columns) {
 }
 
 void append_escaped(std::string& out, std::string_view value, LiteralForm form) {
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        out += c;
-        if (c == '\'') {
+    // Whole runs of ordinary characters at a time: most descriptions hold no character to escape.
+    const auto next_special = [form](std::string_view v) {
+        if (form == LiteralForm::standard)
+            return v.find('\'');
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (v[i] == '\'' || v[i] == '\\')
+                return i;
+        }
+        return std::string_view::npos;
+    };
+    for (std::size_t at = next_special(value); at != std::string_view::npos;
+         at = next_special(value)) {
+        out.append(value.substr(0, at + 1));
+        if (value[at] == '\'') {
             out += '\'';
-        } else if (c == '\\' && form == LiteralForm::backslash_escapes) {
+        } else if (form == LiteralForm::backslash_escapes) {
             out += '\\';
-        } else if (c == '\\' && form == LiteralForm::national_with_continuations &&
-                   i + 1 < value.size() && (value[i + 1] == '\n' || value[i + 1] == '\r')) {
+        } else if (at + 1 < value.size() && (value[at + 1] == '\n' || value[at + 1] == '\r')) {
             // T-SQL drops a backslash and the line break after it. A second backslash and a line
             // break of our own give it a pair to drop, and the text's own pair stays.
             out += "\\\n";
         }
+        value.remove_prefix(at + 1);
     }
+    out.append(value);
 }
 
 void append_literal(std::string& out, std::string_view value, LiteralForm form) {
@@ -204,6 +216,26 @@ void append_literal(std::string& out, std::string_view value, LiteralForm form) 
     out += '\'';
     append_escaped(out, value, form);
     out += '\'';
+}
+
+// ASCII letters, digits and underscores, not beginning with a digit: what nearly every name is,
+// told apart before any decoding.
+bool is_plain_identifier(std::string_view identifier) {
+    static constexpr auto k_word = [] {
+        std::array<bool, 256> word{};
+        for (int c = 0; c < 128; ++c) {
+            word[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '_';
+        }
+        return word;
+    }();
+    if (identifier.empty() || (identifier[0] >= '0' && identifier[0] <= '9'))
+        return false;
+    for (char c : identifier) {
+        if (!k_word[static_cast<unsigned char>(c)])
+            return false;
+    }
+    return true;
 }
 
 // Where a message points: the name's line and column, or the number of its attribute or
@@ -257,6 +289,8 @@ std::string quoted(std::string_view s) {
 // For an identifier made from a logical name: `what` is "the attribute name" and the like.
 void require_unquoted(std::string_view identifier, std::string_view kind, std::string_view what,
                       std::string_view name, const Where& where, std::string_view fix) {
+    if (is_plain_identifier(identifier))
+        return;
     const std::string problem = unquoted_identifier_problem(identifier);
     if (!problem.empty())
         refuse(where, std::string(what) + " " + quoted(name), kind, identifier, problem, fix);
@@ -265,6 +299,8 @@ void require_unquoted(std::string_view identifier, std::string_view kind, std::s
 // For a constraint or index name: its table identifiers passed, so the naming standard is to blame.
 void require_unquoted_name(std::string_view name, std::string_view kind, std::string_view section,
                            std::string_view table, const Where& where) {
+    if (is_plain_identifier(name))
+        return;
     const std::string problem = unquoted_identifier_problem(name);
     if (!problem.empty()) {
         refuse(where,
@@ -348,16 +384,8 @@ class BaseGenerator::Terms {
 std::string unquoted_identifier_problem(std::string_view identifier) {
     if (identifier.empty())
         return "it is empty";
-    const auto first = static_cast<unsigned char>(identifier[0]);
-    if (text::is_ascii(identifier)) {
-        bool plain = first < '0' || first > '9';
-        for (char c : identifier) {
-            plain = plain && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                              (c >= '0' && c <= '9') || c == '_');
-        }
-        if (plain)
-            return {};
-    }
+    if (is_plain_identifier(identifier))
+        return {};
     // The characters that are not allowed, each once, in the order of their first appearance.
     std::vector<std::string_view> refused;
     char32_t first_character = 0;
