@@ -18,16 +18,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-std::string dialect_keys() {
-    std::string keys;
-    for (const generators::Dialect& d : generators::dialects()) {
-        if (!keys.empty())
-            keys += ", ";
-        keys += d.key;
-    }
-    return keys;
-}
-
 // Why an entity name cannot name a script inside its dialect folder.
 std::string script_name_problem(std::string_view entity_name) {
     const std::string lowered = text::to_lower(entity_name);
@@ -63,12 +53,12 @@ std::vector<const generators::Dialect*> select_dialects(const yaml::Value& selec
                                                         const stdfs::path& config_file) {
     if (!selection.is_sequence()) {
         throw Error(config_file.string() + ": dialects must be a dialect key or a list of them (" +
-                    dialect_keys() + "), not " + yaml::describe(selection));
+                    generators::dialect_keys() + "), not " + yaml::describe(selection));
     }
     for (const yaml::Value& entry : *selection.items) {
         if (!entry.is_text()) {
             throw Error(config_file.string() + ": each entry of dialects must be a dialect key (" +
-                        dialect_keys() + "), not " + yaml::describe(entry));
+                        generators::dialect_keys() + "), not " + yaml::describe(entry));
         }
     }
     std::vector<const generators::Dialect*> chosen;
