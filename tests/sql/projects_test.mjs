@@ -111,10 +111,13 @@ const fixture = [
             { name: 'order_id', type: 'identifier', key: true },
             { name: 'customer_id', type: 'identifier', required: true, description: 'Tab\there, then\r\na Windows line end' },
             { name: 'ship_country_code', type: 'text', description: '%s $1 $$ :name &amp; @schema' },
+            { name: 'bill_country_code', type: 'text' },
         ],
+        // Two relationships to one table, whose constraints and indexes need names of their own.
         relationships: [
             { entity: 'Customer', source: 'customer_id', target: 'id' },
             { entity: 'Country', source: 'ship_country_code', target: 'country_code' },
+            { entity: 'Country', source: 'bill_country_code', target: 'country_code' },
         ],
     },
     {
