@@ -93,7 +93,9 @@ const narrowings = {
             pattern: /^ALTER\s+TABLE\s+(\S+)\s+ALTER\s+COLUMN\s+(\S+)\s+([\s\S]+)$/i,
             rewrite: ([, table, column, definition]) => `ALTER TABLE ${table} ADD ${column} ${definition}`,
             verify([statement]) {
-                const def = statement.AlterTable?.operations?.[0]?.AddColumn?.column_def;
+                const ops = statement.AlterTable?.operations ?? [];
+                if (ops.length !== 1) return 'T-SQL changes one column per ALTER COLUMN statement';
+                const def = ops[0].AddColumn?.column_def;
                 const custom = def?.data_type?.Custom?.[0]?.[0]?.Identifier?.value?.toUpperCase();
                 if (['SET', 'DROP', 'TYPE'].includes(custom)) return `${custom} is not a type: T-SQL writes ALTER COLUMN c type [NOT] NULL`;
                 const other = def?.options.find((o) => !['Null', 'NotNull'].includes(o.option) && !o.option.Collation);
@@ -375,11 +377,32 @@ function tsqlBatch(statements) {
     return failures;
 }
 
+// Forms that the parser reads in every dialect but that this database does not have; the ones
+// a script written for another database would bring along.
+const operations = (ast) => ast.AlterTable?.operations ?? [];
+const foreignForms = {
+    oracle: [
+        [(ast) => operations(ast).some((op) => op.AlterColumn), 'Oracle has no ALTER COLUMN; it changes a column with MODIFY'],
+        [(ast) => operations(ast).some((op) => op.AddColumn?.column_keyword), 'Oracle writes ADD without COLUMN'],
+        [(ast) => ast.Drop?.cascade, 'Oracle drops a table with CASCADE CONSTRAINTS, not CASCADE'],
+    ],
+    snowflake: [
+        [(ast) => operations(ast).some((op) => op.ModifyColumn), 'Snowflake changes a column with ALTER COLUMN ... SET DATA TYPE, SET NOT NULL or DROP NOT NULL'],
+    ],
+    sqlserver: [
+        [(ast) => operations(ast).some((op) => op.AddColumn?.column_keyword), 'T-SQL writes ADD without COLUMN'],
+        [(ast) => operations(ast).some((op) => op.ModifyColumn), 'T-SQL has no MODIFY; it changes a column with ALTER COLUMN c type [NOT] NULL'],
+        [(ast) => ast.Drop?.cascade, 'T-SQL has no DROP TABLE ... CASCADE'],
+    ],
+};
+const foreignFormsOf = (dialect) => (statements) => statements.flatMap((s) =>
+    foreignForms[dialect].filter(([found]) => found(s.ast)).map(([, message]) => fail(s, message)));
+
 const rules = {
     all: [uniqueNames],
-    oracle: [noRepeatedIndex],
-    snowflake: [noIndex],
-    sqlserver: [tsqlBatch],
+    oracle: [noRepeatedIndex, foreignFormsOf('oracle')],
+    snowflake: [noIndex, foreignFormsOf('snowflake')],
+    sqlserver: [tsqlBatch, foreignFormsOf('sqlserver')],
 };
 
 // ---- comments as the database stores them ----------------------------------------------------

@@ -97,10 +97,24 @@ EXEC sys.sp_dropextendedproperty @name = N'MS_Description', N'SCHEMA';`, [
         '3: Msg 134: the variable @schema is already declared in line 2',
         '4: a parameter without a name follows a named one (Msg 119)',
     ]],
-    ['sqlserver', 'ALTER TABLE T ALTER COLUMN A DROP NOT NULL;\nALTER TABLE T ALTER COLUMN A BIGINT DEFAULT 0;\nALTER TABLE T ALTER COLUMN A TYPE BIGINT;', [
+    ['sqlserver', 'ALTER TABLE T ALTER COLUMN A DROP NOT NULL;\nALTER TABLE T ALTER COLUMN A BIGINT DEFAULT 0;\nALTER TABLE T ALTER COLUMN A TYPE BIGINT;\nALTER TABLE T ALTER COLUMN A INT, ALTER COLUMN B SET NOT NULL;', [
         '1: DROP is not a type: T-SQL writes ALTER COLUMN c type [NOT] NULL (checked as: ALTER TABLE T ADD A DROP NOT NULL)',
         '2: ALTER COLUMN takes a type, COLLATE and NULL or NOT NULL, not Default (checked as: ALTER TABLE T ADD A BIGINT DEFAULT 0)',
         '3: sql parser error: Expected: end of statement, found: BIGINT at Line: 3, Column: 26 (checked as: ALTER TABLE T ADD A TYPE BIGINT)',
+        '4: T-SQL changes one column per ALTER COLUMN statement (checked as: ALTER TABLE T ADD A INT, ALTER COLUMN B SET NOT NULL)',
+    ]],
+    ['oracle', 'ALTER TABLE T ALTER COLUMN A SET NOT NULL;\nALTER TABLE T ADD COLUMN B NUMBER;\nDROP TABLE T CASCADE;', [
+        '1: Oracle has no ALTER COLUMN; it changes a column with MODIFY',
+        '2: Oracle writes ADD without COLUMN',
+        '3: Oracle drops a table with CASCADE CONSTRAINTS, not CASCADE',
+    ]],
+    ['snowflake', 'ALTER TABLE T MODIFY A NUMBER NOT NULL;', [
+        '1: Snowflake changes a column with ALTER COLUMN ... SET DATA TYPE, SET NOT NULL or DROP NOT NULL',
+    ]],
+    ['sqlserver', 'ALTER TABLE T ADD COLUMN B INT;\nALTER TABLE T MODIFY B BIGINT;\nDROP TABLE T CASCADE;', [
+        '1: T-SQL writes ADD without COLUMN',
+        '2: T-SQL has no MODIFY; it changes a column with ALTER COLUMN c type [NOT] NULL',
+        '3: T-SQL has no DROP TABLE ... CASCADE',
     ]],
     ['oracle', 'ALTER TABLE T MODIFY (A NUMBER NOT NULL,);', [
         '1: sql parser error: Expected: identifier, found: EOF (checked as: ALTER TABLE T MODIFY A NUMBER NOT NULL, MODIFY )',
@@ -151,10 +165,11 @@ EXEC sys.sp_addextendedproperty N'MS_Description', @text, N'SCHEMA', @schema, N'
             fs.writeFileSync(good, tables);
             fs.writeFileSync(bad, `${tables}COMMENT ON COLUMN CUSTOMER.ID IS 'x';\n`);
             const run = (...args) => {
+                const options = { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] };
                 try {
-                    return { status: 0, out: execFileSync(process.execPath, [path.join(here, 'check.mjs'), ...args], { encoding: 'utf8' }) };
+                    return { status: 0, out: execFileSync(process.execPath, [path.join(here, 'check.mjs'), ...args], options) };
                 } catch (e) {
-                    return { status: e.status, out: e.stdout };
+                    return { status: e.status, out: e.stdout + e.stderr };
                 }
             };
             assert.deepEqual(run('--dialect', 'oracle', good, bad, '--dialect', 'sqlserver', good), {
@@ -165,7 +180,9 @@ EXEC sys.sp_addextendedproperty N'MS_Description', @text, N'SCHEMA', @schema, N'
                 out: `${bad}:13: sql parser error: Expected: an SQL statement, found: COMMENT at Line: 13, Column: 1\n` +
                     "    COMMENT ON COLUMN CUSTOMER.ID IS 'x'\n1 of 2 scripts failed the check\n",
             });
-            assert.equal(run('--dialect', 'mysql', good).status, 2);
+            assert.deepEqual(run('--dialect', 'mysql', good), {
+                status: 2, out: 'Unknown dialect "mysql"; use one of oracle, snowflake, postgres, sqlserver\n',
+            });
         } finally {
             fs.rmSync(dir, { recursive: true, force: true });
         }
