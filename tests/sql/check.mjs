@@ -285,7 +285,7 @@ function noRepeatedIndex(statements) {
         if (object.kind !== 'index') return;
         const earlier = catalog.find((o) => ['key', 'index'].includes(o.kind) && o.table === object.table && o.columns === object.columns);
         if (earlier) {
-            failures.push(fail(s, `ORA-01408: the columns (${object.columns}) of ${object.table} are already indexed by the ${earlier.label} ${earlier.name ?? ''} in line ${earlier.line}`));
+            failures.push(fail(s, `ORA-01408: the columns (${object.columns}) of ${object.table} are already indexed by the ${[earlier.label, earlier.name].filter(Boolean).join(' ')} in line ${earlier.line}`));
         }
     });
     return failures;
@@ -306,7 +306,7 @@ const propertyProcedures = {
 };
 
 // The parameters of an EXEC as [name, expression], the name of a positional one taken from the
-// procedure's list; null for a parameter that T-SQL refuses, with the reason in `problem`.
+// procedure's list, or as { problem } for one that T-SQL refuses.
 function parametersOf(execute) {
     const procedure = execute.name.at(-1).Identifier.value.toLowerCase();
     const known = propertyProcedures[procedure];
@@ -393,6 +393,9 @@ const foreignForms = {
         [(ast) => operations(ast).some((op) => op.AddColumn?.column_keyword), 'T-SQL writes ADD without COLUMN'],
         [(ast) => operations(ast).some((op) => op.ModifyColumn), 'T-SQL has no MODIFY; it changes a column with ALTER COLUMN c type [NOT] NULL'],
         [(ast) => ast.Drop?.cascade, 'T-SQL has no DROP TABLE ... CASCADE'],
+        // T-SQL lists columns after one ADD or DROP COLUMN; the parser reads only the repeated
+        // keyword, which T-SQL refuses.
+        [(ast) => operations(ast).length > 1, 'T-SQL takes one ADD or DROP per ALTER TABLE here; write one statement per change'],
     ],
 };
 const foreignFormsOf = (dialect) => (statements) => statements.flatMap((s) =>

@@ -111,10 +111,11 @@ EXEC sys.sp_dropextendedproperty @name = N'MS_Description', N'SCHEMA';`, [
     ['snowflake', 'ALTER TABLE T MODIFY A NUMBER NOT NULL;', [
         '1: Snowflake changes a column with ALTER COLUMN ... SET DATA TYPE, SET NOT NULL or DROP NOT NULL',
     ]],
-    ['sqlserver', 'ALTER TABLE T ADD COLUMN B INT;\nALTER TABLE T MODIFY B BIGINT;\nDROP TABLE T CASCADE;', [
+    ['sqlserver', 'ALTER TABLE T ADD COLUMN B INT;\nALTER TABLE T MODIFY B BIGINT;\nDROP TABLE T CASCADE;\nALTER TABLE T DROP COLUMN A, DROP COLUMN B;', [
         '1: T-SQL writes ADD without COLUMN',
         '2: T-SQL has no MODIFY; it changes a column with ALTER COLUMN c type [NOT] NULL',
         '3: T-SQL has no DROP TABLE ... CASCADE',
+        '4: T-SQL takes one ADD or DROP per ALTER TABLE here; write one statement per change',
     ]],
     ['oracle', 'ALTER TABLE T MODIFY (A NUMBER NOT NULL,);', [
         '1: sql parser error: Expected: identifier, found: EOF (checked as: ALTER TABLE T MODIFY A NUMBER NOT NULL, MODIFY )',
