@@ -458,11 +458,15 @@ export function commentsOf(statements, dialect) {
             const { procedure, parameters } = parametersOf(ast.Execute);
             if (!(procedure in propertyProcedures)) continue;
             const p = Object.fromEntries(parameters.filter(Array.isArray));
-            if (!p['@name'] || evaluate(p['@name'], variables) !== 'MS_Description') continue;
+            const valueOf = (name) => {
+                if (!p[name]) throw new Error(`${procedure} is called without ${name}`);
+                return evaluate(p[name], variables);
+            };
+            if (valueOf('@name') !== 'MS_Description') continue;
             out.push({
-                table: evaluate(p['@level1name'], variables),
-                column: p['@level2name'] ? evaluate(p['@level2name'], variables) : null,
-                value: procedure === 'sp_dropextendedproperty' ? null : evaluate(p['@value'], variables),
+                table: valueOf('@level1name'),
+                column: p['@level2name'] ? valueOf('@level2name') : null,
+                value: procedure === 'sp_dropextendedproperty' ? null : valueOf('@value'),
             });
         }
     }
@@ -476,7 +480,13 @@ export function formatFailure(file, f) {
     return `${file}:${f.line}: ${f.message}\n${statement}`;
 }
 
+const usage = 'usage: node check.mjs --dialect KEY FILE... [--dialect KEY FILE...]';
+
 function main(args) {
+    if (args.length === 0) {
+        console.error(usage);
+        return 2;
+    }
     let dialect = null;
     let scripts = 0;
     let failed = 0;
@@ -490,7 +500,7 @@ function main(args) {
             continue;
         }
         if (!dialect) {
-            console.error('usage: node check.mjs --dialect KEY FILE... [--dialect KEY FILE...]');
+            console.error(usage);
             return 2;
         }
         const { failures } = checkScript(fs.readFileSync(args[i], 'utf8'), dialect);
