@@ -337,6 +337,12 @@ function variablesIn(node, found = []) {
     return found;
 }
 
+// EXEC takes a constant, a variable or DEFAULT for each parameter, no expression.
+function isConstantOrVariable(e) {
+    const id = e.Identifier?.value;
+    return Boolean(e.Value || e.UnaryOp?.expr?.Value || (id && (id.startsWith('@') || id.toUpperCase() === 'DEFAULT')));
+}
+
 // A script without GO runs as one batch: a variable is declared once, before its first use
 // (Msg 134 "The variable name has already been declared", Msg 137 "Must declare the scalar
 // variable"). The extended-property procedures take only their own parameters, each once.
@@ -369,6 +375,9 @@ function tsqlBatch(statements) {
                 const [name, expression] = p;
                 if (known && !known.includes(name)) failures.push(fail(s, `${procedure} has no parameter ${name}`));
                 if (seen.has(name)) failures.push(fail(s, `the parameter ${name} is given twice`));
+                if (!isConstantOrVariable(expression)) {
+                    failures.push(fail(s, `Msg 102: the parameter ${name} is an expression, and EXEC takes only constants and variables; set a variable first`));
+                }
                 seen.add(name);
                 use(s, expression);
             }

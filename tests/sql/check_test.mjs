@@ -91,11 +91,13 @@ CREATE TABLE CUSTOMER (ID BIGINT);`, [
     ['sqlserver', `EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'x', @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', @level1nam = N'T';
 DECLARE @schema sysname = SCHEMA_NAME();
 DECLARE @schema sysname = SCHEMA_NAME();
-EXEC sys.sp_dropextendedproperty @name = N'MS_Description', N'SCHEMA';`, [
+EXEC sys.sp_dropextendedproperty @name = N'MS_Description', N'SCHEMA';
+EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'a' + NCHAR(10), @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', @level1name = N'T';`, [
         '1: Msg 137: the variable @schema is not declared before this statement',
         '1: sp_addextendedproperty has no parameter @level1nam',
         '3: Msg 134: the variable @schema is already declared in line 2',
         '4: a parameter without a name follows a named one (Msg 119)',
+        '5: Msg 102: the parameter @value is an expression, and EXEC takes only constants and variables; set a variable first',
     ]],
     ['sqlserver', 'ALTER TABLE T ALTER COLUMN A DROP NOT NULL;\nALTER TABLE T ALTER COLUMN A BIGINT DEFAULT 0;\nALTER TABLE T ALTER COLUMN A TYPE BIGINT;\nALTER TABLE T ALTER COLUMN A INT, ALTER COLUMN B SET NOT NULL;', [
         '1: DROP is not a type: T-SQL writes ALTER COLUMN c type [NOT] NULL (checked as: ALTER TABLE T ADD A DROP NOT NULL)',
