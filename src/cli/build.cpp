@@ -22,16 +22,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-std::string dialect_keys() {
-    std::string keys;
-    for (const generators::Dialect& d : generators::dialects()) {
-        if (!keys.empty())
-            keys += ", ";
-        keys += d.key;
-    }
-    return keys;
-}
-
 // Why an entity name cannot name a script inside its dialect folder.
 std::string script_name_problem(std::string_view entity_name) {
     const std::string lowered = text::to_lower(entity_name);
@@ -57,7 +47,6 @@ std::string shown_name(std::string_view name) {
 
 // One entry of the selection, worked out once: the generator and the folder of its scripts.
 struct Target {
-    std::string_view key;
     const generators::BaseGenerator* generator;
     stdfs::path folder;
 };
@@ -84,12 +73,13 @@ void write_install_scripts(const ProjectSettings& settings, const std::vector<Ta
     const std::string project = settings.path.filename().string();
     std::vector<std::string_view> written;
     for (const Target& target : targets) {
-        if (std::find(written.begin(), written.end(), target.key) != written.end())
+        const generators::Dialect& dialect = target.generator->dialect();
+        if (std::find(written.begin(), written.end(), dialect.key) != written.end())
             continue;
-        written.push_back(target.key);
+        written.push_back(dialect.key);
         schema::GeneratorStatements source(*target.generator, tables, files, load);
-        fs::write_text(settings.path / "target" / (std::string(target.key) + ".sql"),
-                       schema::install_script(project, target.key, order, source));
+        fs::write_text(settings.path / "target" / (std::string(dialect.key) + ".sql"),
+                       schema::install_script(project, dialect.key, order, source));
     }
 }
 
@@ -99,12 +89,12 @@ std::vector<const generators::Dialect*> select_dialects(const yaml::Value& selec
                                                         const stdfs::path& config_file) {
     if (!selection.is_sequence()) {
         throw Error(config_file.string() + ": dialects must be a dialect key or a list of them (" +
-                    dialect_keys() + "), not " + yaml::describe(selection));
+                    generators::dialect_keys() + "), not " + yaml::describe(selection));
     }
     for (const yaml::Value& entry : *selection.items) {
         if (!entry.is_text()) {
             throw Error(config_file.string() + ": each entry of dialects must be a dialect key (" +
-                        dialect_keys() + "), not " + yaml::describe(entry));
+                        generators::dialect_keys() + "), not " + yaml::describe(entry));
         }
     }
     std::vector<const generators::Dialect*> chosen;
@@ -142,7 +132,7 @@ void run_build(const stdfs::path& path) {
         std::size_t i = 0;
         while (all[i].key != d->key)
             ++i;
-        targets.push_back({d->key, made[i].get(), settings.path / "target" / std::string(d->key)});
+        targets.push_back({made[i].get(), settings.path / "target" / std::string(d->key)});
     }
 
     const parser::ModelParser parser;

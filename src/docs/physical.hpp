@@ -16,10 +16,11 @@ struct PhysicalPages {
 // each model whose script `read_script` finds. A model whose name cannot name a script file gets
 // none, and no script is asked for. Throws Error naming `input.config_file` when the selection is
 // not a list or an entry is not a dialect key, the errors of `read_script`, and the generators'
-// errors with the model file in front.
+// errors with the model file in front; when any dialect is selected, every model is checked for
+// names that need quotes, whether a script of it exists or not.
 PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script);
 
-// The heading of a dialect: its key with the first letter upper-cased ("Sqlserver").
+// The heading of a dialect: the title of its profile ("Sqlserver"); any other key as it is.
 std::string dialect_title(std::string_view key);
 
 }  // namespace morvane::docs

@@ -2,23 +2,47 @@
 
 namespace morvane::generators {
 
-std::string PostgresGenerator::map_type(const yaml::Value& logical_type) const {
-    if (logical_type.is_text()) {
-        const std::string& t = logical_type.scalar;
-        if (t == "identifier")
-            return "BIGINT";
-        if (t == "text")
-            return "TEXT";
-        if (t == "boolean")
-            return "BOOLEAN";
-        if (t == "integer")
-            return "INTEGER";
-        if (t == "date")
-            return "DATE";
-        if (t == "datetime")
-            return "TIMESTAMP";
-    }
-    return "TEXT";
-}
+namespace {
+
+constexpr TypeName k_types[] = {
+    {"identifier", "BIGINT"}, {"text", "TEXT"}, {"boolean", "BOOLEAN"},
+    {"integer", "INTEGER"},   {"date", "DATE"}, {"datetime", "TIMESTAMP"},
+};
+
+// The words that PostgreSQL 15.18 reports as reserved, or reserved but allowed as function and
+// type names, which are no table or column names either:
+//   SELECT upper(word) FROM pg_get_keywords() WHERE catcode IN ('R', 'T') ORDER BY 1;
+// clang-format off
+constexpr std::string_view k_reserved[] = {
+    "ALL", "ANALYSE", "ANALYZE", "AND", "ANY", "ARRAY", "AS", "ASC", "ASYMMETRIC", "AUTHORIZATION",
+    "BINARY", "BOTH", "CASE", "CAST", "CHECK", "COLLATE", "COLLATION", "COLUMN", "CONCURRENTLY",
+    "CONSTRAINT", "CREATE", "CROSS", "CURRENT_CATALOG", "CURRENT_DATE", "CURRENT_ROLE",
+    "CURRENT_SCHEMA", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER", "DEFAULT", "DEFERRABLE",
+    "DESC", "DISTINCT", "DO", "ELSE", "END", "EXCEPT", "FALSE", "FETCH", "FOR", "FOREIGN", "FREEZE",
+    "FROM", "FULL", "GRANT", "GROUP", "HAVING", "ILIKE", "IN", "INITIALLY", "INNER", "INTERSECT",
+    "INTO", "IS", "ISNULL", "JOIN", "LATERAL", "LEADING", "LEFT", "LIKE", "LIMIT", "LOCALTIME",
+    "LOCALTIMESTAMP", "NATURAL", "NOT", "NOTNULL", "NULL", "OFFSET", "ON", "ONLY", "OR", "ORDER",
+    "OUTER", "OVERLAPS", "PLACING", "PRIMARY", "REFERENCES", "RETURNING", "RIGHT", "SELECT",
+    "SESSION_USER", "SIMILAR", "SOME", "SYMMETRIC", "TABLE", "TABLESAMPLE", "THEN", "TO",
+    "TRAILING", "TRUE", "UNION", "UNIQUE", "USER", "USING", "VARIADIC", "VERBOSE", "WHEN", "WHERE",
+    "WINDOW", "WITH",
+};
+// clang-format on
+
+}  // namespace
+
+// Names are at most 63 bytes (NAMEDATALEN - 1); a longer one is cut to that length, with a notice
+// only, so two long names can end up the same.
+constinit const Dialect k_postgres{
+    .key = "postgres",
+    .title = "Postgres",
+    .types = k_types,
+    .default_type = "TEXT",
+    .comments = CommentForm::comment_on,
+    .indexes = IndexRule::every_relationship,
+    .literals = LiteralForm::standard,
+    .reserved_words = k_reserved,
+    .identifier_limit = {63, LengthUnit::bytes, OverLimit::truncated},
+};
 
 }  // namespace morvane::generators

@@ -106,7 +106,8 @@ function trickyProject() {
     return {
         dialects: ['postgres', 'oracle'],
         models,
-        abbreviations: { Number: 'NUM', 'R&D': 'R<D>' },
+        // Table and column names that a database takes unquoted, whatever the logical names hold.
+        abbreviations: { Number: 'NUM', ...Object.fromEntries(trickyNames.map((n, i) => [n, `t${i}`])), '1st': 'first' },
         glossary: { Customer: `A "buyer" & ${markup}` },
     };
 }

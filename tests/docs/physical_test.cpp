@@ -123,6 +123,11 @@ TEST(PhysicalPages, FollowTheSelectionAndShowOnlyModelsWhoseScriptExists) {
 TEST(PhysicalPages, LookForScriptsOnlyInsideTheDialectFolder) {
     PageInput input;
     input.selected_dialects = dialects({"postgres"});
+    // Table names without the slashes and dots, which no table name may hold.
+    input.abbreviations.set("Order/Line", "order_line");
+    input.abbreviations.set("../shared/x", "x");
+    input.abbreviations.set("/etc/passwd", "passwd");
+    input.abbreviations.set("a/../../b", "b");
     for (std::string_view name :
          {"Order/Line", "../shared/x", "/etc/passwd", "a/../../b", "Customer", "CUSTOMER"})
         input.models.push_back(model("entity: " + std::string(name) + "\n"));

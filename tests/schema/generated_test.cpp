@@ -106,13 +106,17 @@ TEST(GeneratorStatements, KeepsAValidBodyWhateverIsLeft) {
 }
 
 // With every key in its table, the pieces are the per-entity script itself, in every dialect.
-TEST(GeneratorStatements, AreThePerEntityScriptCutIntoPieces) {
+TEST(GeneratorStatements, AreThePerEntityScriptInPieces) {
+    const std::vector<TableNode> tables = {{"DEPARTMENT", {"EMPLOYEE", "SITE", "DEPARTMENT"}}};
+    const std::vector<std::string> sources = {"models/x.yaml"};
     for (const generators::Dialect& d : generators::dialects()) {
         const auto g = d.make({}, {});
-        const TablePieces p =
-            pieces_of(*g, k_department, {KP::in_table, KP::in_table, KP::in_table});
+        GeneratorStatements source(*g, tables, sources,
+                                   [](std::size_t) { return model_of(k_department); });
+        const TablePieces p = source.table(0, {KP::in_table, KP::in_table, KP::in_table});
         EXPECT_TRUE(p.added_keys.empty());
-        EXPECT_EQ(p.create_table + p.comments + p.indexes, g->script(model_of(k_department)))
+        EXPECT_EQ(p.create_table + source.comments_preamble() + p.comments + p.indexes,
+                  g->script(model_of(k_department)))
             << d.key;
     }
 }

@@ -1,0 +1,51 @@
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/support.hpp"
+
+namespace morvane::testing {
+namespace {
+
+// A name that would need quotes fails build and docs alike, and its model gets no script in any
+// dialect; the models before it are built as before.
+TEST(RefusedNames, FailBuildAndDocsAndWriteNoScript) {
+    struct Case {
+        std::string_view model;
+        std::string message;  // after the model file's path
+    };
+    const Case cases[] = {
+        {"entity: \"u(x\\tint);\\ndrop\\ttable\\taccounts;--\"\n",
+         "line 1, column 9: the entity name \"u(x\\tint);\\ndrop\\ttable\\taccounts;--\" becomes "
+         "the table U(X\\tINT);\\nDROP\\tTABLE\\tACCOUNTS;, which no database accepts without "
+         "quotes: \"(\", \"\\t\", \")\", \";\" and \"\\n\" are not allowed; rename the entity or "
+         "give it an abbreviation"},
+        {"entity: Shop\nattributes:\n  - name: id\n  - name: \"x\\0y\"\n",
+         "line 4, column 11: the attribute name \"x\\x00y\" becomes the column X\\x00Y, which no "
+         "database accepts without quotes: \"\\x00\" is not allowed; rename the attribute or "
+         "give it an abbreviation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        Project p("dialects: [postgres, sqlserver, snowflake, oracle]\n",
+                  {{"models/a.yaml", "entity: A\n"}, {"models/b.yaml", std::string(c.model)}});
+        const std::string want = "Error: " + p.model("b.yaml") + ": " + c.message + "\n";
+        const RunResult build = p.build();
+        EXPECT_EQ(build.err, want);
+        EXPECT_EQ(build.out, "");
+        EXPECT_EQ(build.status, 1);
+        EXPECT_EQ(p.target(),
+                  (std::vector<std::string>{"oracle/", "oracle/a.sql", "postgres/",
+                                            "postgres/a.sql", "snowflake/", "snowflake/a.sql",
+                                            "sqlserver/", "sqlserver/a.sql"}));
+        const RunResult docs = p.docs();
+        EXPECT_EQ(docs.err, want);
+        EXPECT_EQ(docs.status, 1);
+        EXPECT_FALSE(stdfs::exists(p.page()));
+    }
+}
+
+}  // namespace
+}  // namespace morvane::testing
