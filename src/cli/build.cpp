@@ -78,8 +78,10 @@ void write_install_scripts(const ProjectSettings& settings, const std::vector<Ta
             continue;
         written.push_back(dialect.key);
         schema::GeneratorStatements source(*target.generator, tables, files, load);
-        fs::write_text(settings.path / "target" / (std::string(dialect.key) + ".sql"),
-                       schema::install_script(project, dialect.key, order, source));
+        const std::vector<std::string> script =
+            schema::install_script(project, dialect.key, order, source);
+        const std::vector<std::string_view> parts(script.begin(), script.end());
+        fs::write_text(settings.path / "target" / (std::string(dialect.key) + ".sql"), parts);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ std::string read_text(const stdfs::path& path);
 // replacing any file there. The text goes to a temporary file in the same folder that is renamed
 // over the target, so an interrupted run never leaves half a file. Throws Error naming the path.
 void write_text(const stdfs::path& path, std::string_view text);
+// The same for the text that `parts` make one after the other, for a large text that is kept in
+// pieces so that it need not be held twice.
+void write_text(const stdfs::path& path, std::span<const std::string_view> parts);
 
 // Makes `path` absolute against the current folder, resolves symbolic links, "." and ".." through
 // the part that exists, and keeps the missing rest as written.

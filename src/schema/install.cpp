@@ -1,6 +1,7 @@
 #include "schema/install.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "error.hpp"
 #include "text/utf8.hpp"
@@ -29,31 +30,26 @@ constexpr std::string_view k_outside_heading =
     "-- Foreign keys to tables that are not in this project: they fail unless those tables "
     "exist.\n";
 
-void add_section(std::string& script, std::string_view heading, const std::string& statements) {
-    if (statements.empty())
-        return;
-    script += '\n';
-    script += heading;
-    script += statements;
+// Appended rather than concatenated, which g++ 12 warns about wrongly (-Wrestrict).
+std::string after_blank_line(std::string_view heading) {
+    std::string out = "\n";
+    out += heading;
+    return out;
 }
 
 }  // namespace
 
-std::string install_script(std::string_view project, std::string_view dialect,
-                           const CreationOrder& order, StatementSource& source) {
-    std::string script = "-- Install script of the project \"" + one_line(project) + "\" for " +
-                         std::string(dialect) +
-                         ", written by morvane. Run it on an empty schema.\n";
-    script +=
-        "-- Tables: " + std::to_string(order.tables.size()) +
-        ". Foreign keys added after the tables to close cycles: " +
-        std::to_string(order.after_tables) +
-        ". Foreign keys to tables outside the project: " + std::to_string(order.outside_project) +
-        ".\n";
+std::vector<std::string> install_script(std::string_view project, std::string_view dialect,
+                                        const CreationOrder& order, StatementSource& source) {
+    std::vector<std::string> script;
+    script.push_back("-- Install script of the project \"" + one_line(project) + "\" for " +
+                     std::string(dialect) + ", written by morvane. Run it on an empty schema.\n" +
+                     "-- Tables: " + std::to_string(order.tables.size()) +
+                     ". Foreign keys added after the tables to close cycles: " +
+                     std::to_string(order.after_tables) +
+                     ". Foreign keys to tables outside the project: " +
+                     std::to_string(order.outside_project) + ".\n");
 
-    // The pieces wait apart until the size of the whole is known, then go into a script of that
-    // size, each freed once copied: a large project's script is tens of megabytes, and growing it
-    // piece by piece would hold up to three times that at once.
     std::vector<TablePieces> tables;
     tables.reserve(order.tables.size());
     std::string cycles, outside;
@@ -70,38 +66,36 @@ std::string install_script(std::string_view project, std::string_view dialect,
                 (place == KeyPlace::after_tables ? cycles : outside) += pieces.added_keys[added++];
         }
         pieces.added_keys.clear();
+        // Statements are built by appending, which leaves room to spare: at a large project's
+        // scale that room would be close to half the script again.
         for (std::string* part : {&pieces.create_table, &pieces.comments, &pieces.indexes})
             part->shrink_to_fit();
         tables.push_back(std::move(pieces));
     }
-    const std::string preamble = source.comments_preamble();
-    const auto size_of = [&](std::string TablePieces::*part) {
-        std::size_t size = 0;
-        for (const TablePieces& p : tables)
-            size += (p.*part).size();
-        return size;
-    };
-    const std::size_t creates = size_of(&TablePieces::create_table);
-    const std::size_t comments = size_of(&TablePieces::comments);
-    const std::size_t indexes = size_of(&TablePieces::indexes);
-    script.reserve(script.size() + creates + cycles.size() + preamble.size() + comments + indexes +
-                   outside.size() + 256);
-    const auto add_tables = [&](std::string_view heading, std::string TablePieces::*part,
-                                std::size_t size) {
-        if (size == 0)
+
+    // Sections are parted by a blank line, and left out when they hold no statement.
+    const auto add = [&](std::string_view heading, std::string statements) {
+        if (statements.empty())
             return;
-        script += '\n';
-        script += heading;
+        script.push_back(after_blank_line(heading));
+        script.push_back(std::move(statements));
+    };
+    const auto add_tables = [&](std::string_view heading, std::string TablePieces::*part) {
+        const bool any = std::any_of(tables.begin(), tables.end(),
+                                     [&](const TablePieces& p) { return !(p.*part).empty(); });
+        if (!any)
+            return;
+        script.push_back(after_blank_line(heading));
         for (TablePieces& p : tables) {
-            script += p.*part;
-            std::string().swap(p.*part);
+            if (!(p.*part).empty())
+                script.push_back(std::move(p.*part));
         }
     };
-    add_tables("", &TablePieces::create_table, creates);
-    add_section(script, k_cycles_heading, cycles);
-    add_tables(preamble, &TablePieces::comments, comments);
-    add_tables("", &TablePieces::indexes, indexes);
-    add_section(script, k_outside_heading, outside);
+    add_tables("", &TablePieces::create_table);
+    add(k_cycles_heading, std::move(cycles));
+    add_tables(source.comments_preamble(), &TablePieces::comments);
+    add_tables("", &TablePieces::indexes);
+    add(k_outside_heading, std::move(outside));
     return script;
 }
 

@@ -38,7 +38,10 @@ class StatementSource {
 // outside the project, so that everything before them runs. Sections are parted by a blank line.
 // Nothing in it depends on the time or the machine. Control characters and malformed UTF-8 in
 // `project` (a folder name) are replaced, so that the name cannot end its comment line.
-std::string install_script(std::string_view project, std::string_view dialect,
-                           const CreationOrder& order, StatementSource& source);
+//
+// The script comes in pieces, in order, and is their concatenation: a large project's script is
+// tens of megabytes, and pieces that are moved into place are never held twice.
+std::vector<std::string> install_script(std::string_view project, std::string_view dialect,
+                                        const CreationOrder& order, StatementSource& source);
 
 }  // namespace morvane::schema

@@ -11,6 +11,15 @@
 namespace morvane::schema {
 namespace {
 
+std::string script(std::string_view project, std::string_view dialect,
+                   const std::vector<TableNode>& tables, StatementSource& source) {
+    std::string text;
+    for (const std::string& piece :
+         install_script(project, dialect, creation_order(tables), source))
+        text += piece;
+    return text;
+}
+
 // Statements that name their table, so that the test sees where each piece lands.
 class FakeSource : public StatementSource {
   public:
@@ -51,7 +60,7 @@ TEST(InstallScript, PlacesEachPieceInItsSection) {
         {"DEPT", {"EMP", "SITE"}}, {"EMP", {"DEPT", "EMP"}}, {"ROOM", {"DEPT"}}};
     FakeSource source(tables, "DECLARE @schema sysname = SCHEMA_NAME();\n");
     EXPECT_EQ(
-        install_script("shop", "sqlserver", creation_order(tables), source),
+        script("shop", "sqlserver", tables, source),
         R"(-- Install script of the project "shop" for sqlserver, written by morvane. Run it on an empty schema.
 -- Tables: 3. Foreign keys added after the tables to close cycles: 1. Foreign keys to tables outside the project: 1.
 
@@ -81,7 +90,7 @@ TEST(InstallScript, LeavesOutEmptySectionsAndThePreambleWithoutComments) {
     const std::vector<TableNode> tables = {{"B", {"A"}}, {"A", {}}};
     FakeSource source(tables, "DECLARE @schema sysname = SCHEMA_NAME();\n", false);
     EXPECT_EQ(
-        install_script("p", "postgres", creation_order(tables), source),
+        script("p", "postgres", tables, source),
         R"(-- Install script of the project "p" for postgres, written by morvane. Run it on an empty schema.
 -- Tables: 2. Foreign keys added after the tables to close cycles: 0. Foreign keys to tables outside the project: 0.
 
@@ -96,10 +105,9 @@ CREATE INDEX IX_B ON B(ID);
 TEST(InstallScript, KeepsTheProjectNameOnItsCommentLine) {
     const std::vector<TableNode> tables;
     FakeSource source(tables, "");
-    const std::string script =
-        install_script("a\nDROP TABLE x;\r\xc2\x85\xe2\x80\xa8\xff\x01\xc3\xa9", "oracle",
-                       creation_order(tables), source);
-    EXPECT_EQ(script.substr(0, script.find('\n') + 1),
+    const std::string text =
+        script("a\nDROP TABLE x;\r\xc2\x85\xe2\x80\xa8\xff\x01\xc3\xa9", "oracle", tables, source);
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
               "-- Install script of the project \"a\xef\xbf\xbd"
               "DROP TABLE x;\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xc3\xa9\" "
               "for oracle, written by morvane. Run it on an empty schema.\n");
@@ -113,7 +121,7 @@ TEST(InstallScript, RefusesPiecesThatDoNotMatchTheKeys) {
         std::string comments_preamble() const override { return ""; }
     } source;
     const std::vector<TableNode> tables = {{"A", {"GHOST"}}};
-    EXPECT_THROW_MSG(install_script("p", "postgres", creation_order(tables), source), Error,
+    EXPECT_THROW_MSG(script("p", "postgres", tables, source), Error,
                      "the statements of a table do not match its foreign keys");
 }
 
