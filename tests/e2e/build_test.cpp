@@ -103,6 +103,7 @@ relationships:
     source_attribute: head_id
 )"},
     {"models/employee.yaml", R"(entity: Employee
+description: Someone on the payroll
 attributes:
   - name: id
     type: identifier
@@ -165,6 +166,7 @@ ALTER TABLE DEPARTMENT ADD CONSTRAINT FK_DEPARTMENT_EMPLOYEE FOREIGN KEY (HEAD_I
 
 COMMENT ON TABLE DEPARTMENT IS 'A unit of the company';
 COMMENT ON COLUMN DEPARTMENT.HEAD_ID IS 'The employee who runs it';
+COMMENT ON TABLE EMPLOYEE IS 'Someone on the payroll';
 
 CREATE INDEX IX_DEPARTMENT_EMPLOYEE ON DEPARTMENT(HEAD_ID);
 CREATE INDEX IX_EMPLOYEE_DEPARTMENT ON EMPLOYEE(DEPARTMENT_ID);
@@ -175,6 +177,12 @@ CREATE INDEX IX_BADGE_EMPLOYEE ON BADGE(ID);
 -- Foreign keys to tables that are not in this project: they fail unless those tables exist.
 ALTER TABLE EMPLOYEE ADD CONSTRAINT FK_EMPLOYEE_SITE FOREIGN KEY (SITE_CODE) REFERENCES SITE(CODE);
 )");
+    // SQL Server declares its schema variable once, before the first comment of any table.
+    const std::string sqlserver = read_file(p.root / "target/sqlserver.sql");
+    const std::string declare = "DECLARE @schema sysname = SCHEMA_NAME();\n";
+    EXPECT_EQ(sqlserver.find(declare), sqlserver.rfind(declare));
+    EXPECT_LT(sqlserver.find(declare), sqlserver.find("EXEC sys.sp_addextendedproperty"));
+    EXPECT_NE(sqlserver.find("@level1name = N'EMPLOYEE'"), std::string::npos);
     // The per-entity scripts keep every key inside CREATE TABLE.
     EXPECT_NE(read_file(p.root / "target/postgres/department.sql")
                   .find("CONSTRAINT FK_DEPARTMENT_EMPLOYEE FOREIGN KEY (HEAD_ID)"),
