@@ -122,7 +122,8 @@ RunResult run_morvane(const std::vector<std::string>& args, const stdfs::path& c
 std::vector<std::string> list_tree(const stdfs::path& root) {
     std::vector<std::string> entries;
     for (const auto& entry : stdfs::recursive_directory_iterator(root)) {
-        std::string rel = stdfs::relative(entry.path(), root).string();
+        // Lexical, so that a link is listed under its own name, not where it leads.
+        std::string rel = entry.path().lexically_relative(root).string();
         if (entry.is_directory() && !entry.is_symlink())
             rel += '/';
         entries.push_back(rel);
