@@ -227,6 +227,11 @@ stdfs::path resolve(const stdfs::path& path) {
     return current;
 }
 
+bool is_within(const stdfs::path& path, const stdfs::path& folder) {
+    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first ==
+           folder.end();
+}
+
 bool exists(const stdfs::path& path) {
     std::error_code ec;
     return stdfs::exists(path, ec);

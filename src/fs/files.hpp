@@ -46,6 +46,10 @@ void remove_stale_temporaries(const stdfs::path& folder, stdfs::file_time_type s
 // the part that exists, and keeps the missing rest as written.
 stdfs::path resolve(const stdfs::path& path);
 
+// Whether `path` is `folder` or lies below it, compared part by part as written: both are meant
+// to be resolved (see resolve), so that no link or ".." can lead elsewhere.
+bool is_within(const stdfs::path& path, const stdfs::path& folder);
+
 // Whether anything exists at `path`, following links (a dangling link counts as nothing); never
 // throws.
 bool exists(const stdfs::path& path);
