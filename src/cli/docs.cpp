@@ -35,16 +35,17 @@ class ScriptFolders {
         if (ec || status.type() == stdfs::file_type::not_found)
             return std::nullopt;
         const std::size_t slash = relative.find('/');
+        // The common case, a plain file right in the dialect folder, needs no further look-up.
+        const bool plain = status.type() == stdfs::file_type::regular &&
+                           relative.find('/', slash + 1) == std::string::npos;
+        if (!plain && !fs::exists(script))
+            return std::nullopt;
         const std::string dialect = relative.substr(0, slash);
         const stdfs::path& folder = resolved_folder(dialect);
         if (!fs::is_within(folder, m_project))
             return not_read("the folder target/" + dialect + " leads out of the project");
-        // The common case, a plain file right in the dialect folder, needs no further look-up.
-        if (status.type() == stdfs::file_type::regular &&
-            relative.find('/', slash + 1) == std::string::npos)
+        if (plain)
             return fs::read_text(folder / relative.substr(slash + 1));
-        if (!fs::exists(script))
-            return std::nullopt;
         const stdfs::path real = fs::resolve(script);
         if (!fs::is_within(real, folder))
             return not_read("target/" + relative + " leads out of the folder target/" + dialect);
