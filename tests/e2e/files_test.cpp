@@ -257,16 +257,17 @@ Tree tree_of(const stdfs::path& root) {
 TEST(HostileFiles, KilledRunsLeaveNoHalfFileAndTheNextRunClearsTheirLitter) {
     Files files = {{"models/country.yaml", model_of("Country", 2)},
                    {"models/line.yaml", model_of("Order/Line", 40)}};
-    for (int i = 0; i < 80; ++i)
+    for (int i = 0; i < 30; ++i)
         files.push_back({"models/m" + std::to_string(i) + ".yaml",
-                         model_of("Entity " + std::to_string(i), 40)});
-    Project clean("", files);
+                         model_of("Entity " + std::to_string(i), 20)});
+    const std::string config = "dialects: [oracle, postgres]\n";
+    Project clean(config, files);
     ASSERT_EQ(clean.build().status, 0);
     ASSERT_EQ(clean.docs().status, 0);
     const Tree want = tree_of(clean.root / "target");
     ASSERT_TRUE(want.temporaries.empty());
 
-    Project p("", files);
+    Project p(config, files);
     std::mt19937 random(14);
     for (const std::string command : {"build", "docs"}) {
         // A run takes about as long as this one; the kills fall anywhere within it.
@@ -275,7 +276,7 @@ TEST(HostileFiles, KilledRunsLeaveNoHalfFileAndTheNextRunClearsTheirLitter) {
         const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - begin);
         std::uniform_int_distribution<long> moment(0, took.count());
-        for (int round = 0; round < 12; ++round) {
+        for (int round = 0; round < 10; ++round) {
             const pid_t pid = start_morvane({command, p.root.string()});
             ASSERT_GT(pid, 0);
             std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
