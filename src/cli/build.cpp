@@ -10,6 +10,7 @@
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "parser/model_parser.hpp"
+#include "text/terminal.hpp"
 #include "text/unicode.hpp"
 
 namespace morvane::cli {
@@ -81,6 +82,7 @@ std::vector<const generators::Dialect*> select_dialects(const yaml::Value& selec
 }
 
 void run_build(const stdfs::path& path) {
+    const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
 
     const auto& all = generators::dialects();
@@ -118,7 +120,11 @@ void run_build(const stdfs::path& path) {
             throw Error(file + ": " + e.what());
         }
     }
-    std::cout << "Build complete for " << settings.path.string() << '\n';
+    // What a killed earlier run left half-written; this run's own files are all in place by now.
+    for (const Target& target : targets)
+        fs::remove_stale_temporaries(target.folder, started, fs::Subfolders::yes);
+    std::cout << "Build complete for "
+              << text::escape_controls(settings.path.string(), text::Lines::one) << '\n';
 }
 
 }  // namespace morvane::cli
