@@ -90,9 +90,11 @@ TEST(HostileFiles, WhatIsNotARegularFileFailsNamingItInsteadOfHanging) {
 }
 
 TEST(HostileFiles, DocsReadsAScriptOnlyInsideItsDialectFolder) {
-    const Files models = {{"models/a.yaml", "entity: A\n"},
-                          {"models/b.yaml", "entity: B\n"},
-                          {"models/c.yaml", "entity: Order/Line\n"}};
+    const Files models = {
+        {"models/a.yaml", "entity: A\n"},
+        {"models/b.yaml", "entity: B\n"},
+        {"models/c.yaml", "entity: Order/Line\n"},
+        {"standards/abbreviations.yml", "abbreviations:\n  Order/Line: order_line\n"}};
     const std::string secret = "SECRET-OUTSIDE-THE-PROJECT";
     auto page_of = [](const Project& p, const std::string& id) {
         const std::string page = read_file(p.page());
@@ -256,7 +258,8 @@ Tree tree_of(const stdfs::path& root) {
 // or not yet written, never cut short; the next whole run removes the temporary files they left.
 TEST(HostileFiles, KilledRunsLeaveNoHalfFileAndTheNextRunClearsTheirLitter) {
     Files files = {{"models/country.yaml", model_of("Country", 2)},
-                   {"models/line.yaml", model_of("Order/Line", 40)}};
+                   {"models/line.yaml", model_of("Order/Line", 40)},
+                   {"standards/abbreviations.yml", "abbreviations:\n  Order/Line: order_line\n"}};
     for (int i = 0; i < 30; ++i)
         files.push_back({"models/m" + std::to_string(i) + ".yaml",
                          model_of("Entity " + std::to_string(i), 20)});
