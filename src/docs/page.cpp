@@ -54,22 +54,33 @@ function showContent(id) {
 // while the library lays them out.
 var diagrams = { library: null, queue: Promise.resolve(), notice: '', count: 0 };
 
-function startDiagrams(options, notice) {
+// Loads the library once the page has loaded, so that neither its size nor a host that does not
+// answer holds up the page. The browser runs it only when it matches its integrity hash.
+function startDiagrams(options, notice, source, integrity) {
     diagrams.notice = notice;
-    // The library's script is deferred: once the document is read, it has run, or it has failed
-    // to load or to match its integrity hash and none of it has run.
     diagrams.queue = new Promise(function (resolve) {
-        document.addEventListener('DOMContentLoaded', function () {
-            var library = window.mermaid;
-            if (library && typeof library.render === 'function') {
-                library.initialize(options);
-                diagrams.library = library;
-            } else {
-                document.querySelectorAll('[data-on-request]').forEach(function (diagram) {
-                    showDiagramNotice(diagram, notice);
-                });
-            }
-            resolve();
+        window.addEventListener('load', function () {
+            var script = document.createElement('script');
+            script.crossOrigin = 'anonymous';
+            script.integrity = integrity;
+            script.src = source;
+            script.onload = function () {
+                var library = window.mermaid;
+                if (library && typeof library.render === 'function') {
+                    library.initialize(options);
+                    diagrams.library = library;
+                }
+                resolve();
+            };
+            script.onerror = function () {
+                resolve();
+            };
+            document.head.appendChild(script);
+        });
+    }).then(function () {
+        if (diagrams.library) return;
+        document.querySelectorAll('[data-on-request]').forEach(function (diagram) {
+            showDiagramNotice(diagram, notice);
         });
     });
 }
@@ -141,21 +152,12 @@ document.addEventListener('mouseover', function (event) {
     else item.removeAttribute('title');
 });
 </script>
-<script defer src=")html";
-
-// Then the library's integrity hash.
-constexpr std::string_view k_before_integrity = R"html(" integrity=")html";
-
-// Then the Mermaid options.
-constexpr std::string_view k_after_integrity = R"html(" crossorigin="anonymous"></script>
 <script>
 startDiagrams()html";
 
-// Then the notice, as a script string.
-constexpr std::string_view k_before_notice = ", ";
-
-// Then the logo address.
-constexpr std::string_view k_after_notice = R"html();
+// Then the Mermaid options and, each as a script string after ", ", the notice, the library's
+// address and its hash.
+constexpr std::string_view k_after_start = R"html();
 </script>
 <style>
 .header {
@@ -185,6 +187,7 @@ constexpr std::string_view k_after_notice = R"html();
 <div class="header">
 <img src=")html";
 
+// Then the logo address.
 constexpr std::string_view k_after_logo = R"html(" alt="Morvane Logo" class="logo"/>
 <h1>Schema Documentation</h1>
 </div>
@@ -405,16 +408,15 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script)
     std::string out;
     out.reserve(estimated_size(input, diagrams, physical));
     out += k_head_start;
-    append_html(out, k_mermaid_host);
-    append_html(out, k_mermaid_path);
-    out += k_before_integrity;
-    out += k_mermaid_integrity;
-    out += k_after_integrity;
     out += mermaid_options(diagrams.whole.text);
-    out += k_before_notice;
-    out += script_string("The diagram needs the Mermaid library from " +
-                         std::string(k_mermaid_host) + " and could not load it.");
-    out += k_after_notice;
+    const std::string host(k_mermaid_host);
+    for (const std::string& argument :
+         {"The diagram needs the Mermaid library from " + host + " and could not load it.",
+          host + std::string(k_mermaid_path), std::string(k_mermaid_integrity)}) {
+        out += ", ";
+        out += script_string(argument);
+    }
+    out += k_after_start;
     append_html(out, k_logo_url);
     out += k_after_logo;
 

@@ -139,8 +139,8 @@ function longTextProject() {
 
 // ---- the server ---------------------------------------------------------------------------------
 
-// A 1x1 PNG.
-const logo = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
+// A transparent 1x1 PNG, which leaves the screenshots without a logo rather than with a block.
+const logo = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4//8/AwAI/AL+p5qgoAAAAABJRU5ErkJggg==', 'base64');
 
 // Serves the logo, the diagram library at its path on the public host, and under /tampered the
 // library with one byte changed.
@@ -195,7 +195,7 @@ function generate(root, { library = '', build = true } = {}) {
     const report = path.join(root, 'target', 'documentation', 'index.html');
     assert.equal(out, `Documentation generated at ${report}\n`);
     const html = fs.readFileSync(report, 'utf8');
-    let copy = replaceOnce(html, `src="${escapeHtml(mermaidHost + mermaidPath)}"`, `src="${origin}${library}${mermaidPath}"`);
+    let copy = replaceOnce(html, `'${mermaidHost}${mermaidPath}'`, `'${origin}${library}${mermaidPath}'`);
     copy = replaceOnce(copy, `src="${escapeHtml(logoUrl)}"`, `src="${origin}/logo.png"`);
     const file = `${root}${library.replace('/', '-')}.html`;
     fs.writeFileSync(file, copy);
@@ -232,7 +232,8 @@ const visiblePages = (page) => page.$$eval('.content-page', (pages) =>
 const diagramCounts = (page, selector = '#erd .mermaid svg') => page.$eval(selector, (svg) => ({
     boxes: svg.querySelectorAll('rect.er.entityBox').length,
     edges: svg.querySelectorAll('path.er.relationshipLine').length,
-    names: [...svg.querySelectorAll('text.er.entityLabel[id^="text-entity-"]')].map((t) => t.textContent),
+    // Each entity's group holds its name first, then the texts of its attributes.
+    names: [...svg.querySelectorAll('g[id^="entity-"] > text.er.entityLabel:first-of-type')].map((t) => t.textContent),
     text: svg.textContent,
 }));
 
@@ -295,9 +296,9 @@ describe('a page with names special to Mermaid, HTML and script', () => {
 
     test('runs the exact Mermaid release of the tests, checked by its integrity hash', () => {
         const hash = `sha384-${crypto.createHash('sha384').update(mermaidFile).digest('base64')}`;
-        const tag = `<script defer src="${escapeHtml(mermaidHost + mermaidPath)}" integrity="${hash}" crossorigin="anonymous"></script>`;
-        assert.ok(html.includes(tag), `the page holds ${tag}`);
-        assert.equal((html.match(/<script[^>]* src=/g) || []).length, 1, 'the page loads one script');
+        const call = `, '${mermaidHost}${mermaidPath}', '${hash}');`;
+        assert.ok(html.includes(call), `the page loads the library with ${call}`);
+        assert.doesNotMatch(html, /<script[^>]* src=/, 'the page has no other script');
     });
 
     test('opens on the diagram, alone, drawn on load', async () => {
@@ -433,5 +434,157 @@ describe('a diagram longer than Mermaid\'s default text limit', () => {
         assert.doesNotMatch(counts.text, /Maximum text size/i);
         assert.deepEqual(await visiblePages(page), ['erd']);
         assert.deepEqual(problems, []);
+    });
+});
+
+// The foreign keys of each table as its script writes them, from the DDL blocks of the page.
+const scriptKeys = (page, dialect) => page.$$eval(`.content-page[id^="${dialect}-"]`, (pages) => Object.fromEntries(pages.map((p) => [
+    p.querySelector('h2').textContent.replace(/ \([^)]*\)$/, ''),
+    [...p.querySelector('pre').textContent.matchAll(/FOREIGN KEY \(([^)]+)\) REFERENCES ([^(]+)\(([^)]+)\)/g)]
+        .map(([, column, table, reference]) => `${column} → ${table}.${reference}`),
+])));
+
+const relationshipColumns = (page) => page.$$eval('.content-page[id^="logical-"]', (pages) => Object.fromEntries(pages.map((p) => [
+    p.querySelector('h2').textContent,
+    [...p.querySelectorAll('table:nth-of-type(2) tr')].slice(1).map((r) => r.cells[2].textContent),
+])));
+
+describe('a generated model of 1,000 entities', { skip: !benchgen && 'MORVANE_BENCHGEN is not set' }, () => {
+    let page;
+    let problems;
+    let html;
+    let url;
+    let loaded;
+
+    before(async () => {
+        const root = path.join(workDir, 'generated');
+        // One dialect: the physical pages of all four make a page of 18 MB, whose parsing alone
+        // takes about 2.4 s in this browser, whatever the diagrams do.
+        execFileSync(benchgen, ['--out', root, '--entities', '1000', '--dialects', 'postgres'], { stdio: 'pipe' });
+        ({ html, url } = generate(root));
+        ({ page, problems } = await open(url, { waitForDiagram: false }));
+        loaded = await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventStart);
+    });
+
+    test('loads within 2 s and answers scripts at once after it', async () => {
+        assert.ok(loaded < 2000, `load event after ${Math.round(loaded)} ms`);
+        for (let i = 0; i < 5; ++i) {
+            const start = Date.now();
+            assert.equal(await page.evaluate(() => document.querySelectorAll('#erd .mermaid').length), 1);
+            const took = Date.now() - start;
+            assert.ok(took < 2000, `answered after ${took} ms`);
+            await new Promise((resolve) => setTimeout(resolve, 200));
+        }
+    });
+
+    test('offers to draw the whole diagram, saying how large it is', async () => {
+        const relationships = html.match(/<h3>Relationships<\/h3>[\s\S]*?<\/table>/g)
+            .reduce((n, table) => n + (table.match(/<tr><td>/g) || []).length, 0);
+        assert.deepEqual(await page.$eval('#erd .diagram-size', (e) => [e.querySelector('p').textContent, e.querySelector('button').textContent]), [
+            `The model has 1000 entities and ${relationships} relationships. Drawing the whole diagram may take long, and the page does not respond until it is done.`,
+            'Draw the whole diagram',
+        ]);
+        assert.equal(await page.$$eval('#erd svg, .diagram-notice', (e) => e.length), 0);
+        assert.deepEqual(await visiblePages(page), ['erd']);
+    });
+
+    test('draws an entity page\'s diagram within 1 s of a click, with the entity and its neighbours', async () => {
+        const items = await page.$$('.sidebar > div.nav-item:not(.nav-indent)');
+        for (const item of items.slice(10, 13)) {
+            const label = await item.evaluate((e) => e.textContent);
+            // Timed in the page, from the click to the drawing in it, without the driver's own
+            // checks before a click and its polling after.
+            await page.evaluate(() => {
+                window.timing = {};
+                document.addEventListener('click', () => { timing.click = performance.now(); }, { capture: true, once: true });
+                new MutationObserver((changes, observer) => {
+                    if (!document.querySelector('.content-page.active .entity-diagram svg')) return;
+                    timing.drawn = performance.now();
+                    observer.disconnect();
+                }).observe(document.querySelector('.content'), { childList: true, subtree: true });
+            });
+            await item.click();
+            await page.waitForSelector('.content-page.active .entity-diagram svg', { timeout: 60000 });
+            const took = Math.round(await page.evaluate(() => timing.drawn - timing.click));
+            assert.ok(took < 1000, `the diagram of ${label} drawn ${took} ms after the click`);
+            const id = await page.$eval('.content-page.active', (p) => p.id);
+            const counts = await diagramCounts(page, '.content-page.active .entity-diagram svg');
+            assert.deepEqual(counts.names.sort(), await neighboursOnPage(page, id), `the diagram of ${label}`);
+        }
+    });
+
+    test('shows each relationship\'s columns as the scripts write them', async () => {
+        const keys = await scriptKeys(page, 'postgres');
+        const columns = await relationshipColumns(page);
+        assert.equal(Object.keys(columns).length, 1000);
+        for (const [entity, cells] of Object.entries(columns)) assert.deepEqual(cells, keys[entity], entity);
+    });
+
+    test('reports no error', () => {
+        assert.deepEqual(problems, []);
+    });
+
+    test('says where the whole diagram would be that the library did not load', async () => {
+        const { page: blocked } = await open(url, { waitForDiagram: false, blockLibrary: true });
+        await blocked.waitForSelector('#erd .diagram-notice');
+        assert.equal(await blocked.$eval('#erd .diagram-notice', (p) => p.textContent), notice());
+        assert.equal(await blocked.$$eval('#erd .diagram-size', (e) => e.length), 0);
+        await blocked.close();
+    });
+});
+
+describe('a page whose diagram library does not load', () => {
+    let root;
+
+    before(() => {
+        root = fixture('unloaded', trickyProject());
+    });
+
+    for (const [what, options] of [['blocked', { blockLibrary: true }], ['changed by one byte', { library: '/tampered' }]]) {
+        test(`shows the notice when the library is ${what}, and the rest works`, async () => {
+            const { url } = generate(root, { library: options.library ?? '' });
+            const { page, problems } = await open(url, { waitForDiagram: false, blockLibrary: options.blockLibrary });
+            await page.waitForSelector('#erd .diagram-notice');
+            assert.equal(await page.$eval('#erd .diagram-notice', (p) => p.textContent), notice());
+            assert.equal(await page.$$eval('svg', (e) => e.length), 0);
+            // No script of the file ran.
+            assert.equal(await page.evaluate(() => typeof window.mermaid), 'undefined');
+            if (options.library) assert.ok(problems.some((p) => /integrity/.test(p)), problems.join('\n'));
+            await page.click(`.sidebar > div[onclick="showContent('logical-sales order')"]`);
+            assert.deepEqual(await visiblePages(page), ['logical-sales order']);
+            await page.waitForSelector('#logical-sales\\ order .diagram-notice');
+            assert.equal(await page.$eval('#logical-sales\\ order .diagram-notice', (p) => p.textContent), notice());
+            await page.close();
+        });
+    }
+});
+
+// The README's screenshots, of the project that init makes.
+describe('the project template\'s page', () => {
+    let page;
+
+    before(async () => {
+        const root = path.join(workDir, 'template');
+        fs.mkdirSync(root);
+        execFileSync(morvane, ['init', root], { stdio: 'pipe' });
+        const { url } = generate(root);
+        ({ page } = await open(url));
+    });
+
+    test('draws the diagram page', async () => {
+        assert.equal((await diagramCounts(page)).boxes, 3);
+        await page.setViewportSize({ width: 1100, height: 1000 });
+        if (screenshotDir) await page.screenshot({ path: path.join(screenshotDir, 'diagram-page.png') });
+    });
+
+    test('draws an entity page with its neighbours and its relationships\' columns', async () => {
+        await page.click(`.sidebar > div[onclick="showContent('logical-order')"]`);
+        await page.waitForSelector('#logical-order .entity-diagram svg');
+        assert.deepEqual((await diagramCounts(page, '#logical-order .entity-diagram svg')).names.sort(), ['Country', 'Customer', 'Order']);
+        const columns = await relationshipColumns(page);
+        assert.equal(columns.Order.length, 2);
+        assert.deepEqual(columns, await scriptKeys(page, 'postgres'));
+        await page.setViewportSize({ width: 1100, height: 1460 });
+        if (screenshotDir) await page.screenshot({ path: path.join(screenshotDir, 'entity-page.png') });
     });
 });

@@ -69,13 +69,12 @@ pre{background:#fafafa;padding:20px;overflow-x:auto;border-radius:5px;}
 <script>
 ...
 </script>
-<script defer src=")html") + std::string(k_mermaid_host) +
-                             std::string(k_mermaid_path) + R"html(" integrity=")html" +
-                             std::string(k_mermaid_integrity) +
-                             R"html(" crossorigin="anonymous"></script>
 <script>
-startDiagrams({ startOnLoad: false }, 'The diagram needs the Mermaid library from )html" +
-                             std::string(k_mermaid_host) + R"html( and could not load it.');
+startDiagrams({ startOnLoad: false }, 'The diagram needs the Mermaid library from )html") +
+                             std::string(k_mermaid_host) +
+                             R"html( and could not load it.', ')html" +
+                             std::string(k_mermaid_host) + std::string(k_mermaid_path) + "', '" +
+                             std::string(k_mermaid_integrity) + R"html(');
 </script>
 <style>
 .header {
