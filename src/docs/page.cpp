@@ -292,14 +292,15 @@ void append_logical_page(std::string& out, const parser::LogicalModel& model, st
         out += "<tr>";
         append_cell(out, shown(relationship.entity));
         append_cell(out, shown(relationship.type));
-        // The generator gives one foreign key per relationship, in order.
-        const generators::ForeignKeyInfo& key = keys[i];
         out += "<td>";
-        append_html(out, key.column);
-        out += " \u2192 ";
-        append_html(out, key.reference_table);
-        out += '.';
-        append_html(out, key.reference_column);
+        // The generator gives one foreign key per relationship, in order, or none at all.
+        if (i < keys.size()) {
+            append_html(out, keys[i].column);
+            out += " \u2192 ";
+            append_html(out, keys[i].reference_table);
+            out += '.';
+            append_html(out, keys[i].reference_column);
+        }
         out += "</td></tr>\n";
     }
     out += "</table>\n<h3>Diagram</h3>\n";
@@ -388,18 +389,24 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script)
     const Diagrams diagrams = make_diagrams(input.models);
 
     // The ids of the logical pages, each used by a sidebar item and a page, and the columns of
-    // their relationships. Physical names are the same in every dialect, so any generator gives
-    // them as the scripts have them.
+    // their relationships. Physical names are the same in every dialect, so the generator of the
+    // first selected one gives them as the scripts have them; without a selected dialect there
+    // are no scripts, and no columns are shown.
+    const generators::Dialect* first = nullptr;
+    if (input.selected_dialects.is_sequence() && !input.selected_dialects.items->empty())
+        first = generators::find_dialect(input.selected_dialects.items->front().scalar);
     const std::unique_ptr<generators::BaseGenerator> names =
-        generators::dialects().front().make(input.abbreviations, input.naming);
+        first == nullptr ? nullptr : first->make(input.abbreviations, input.naming);
     std::vector<std::string> ids;
-    std::vector<std::vector<generators::ForeignKeyInfo>> keys;
+    std::vector<std::vector<generators::ForeignKeyInfo>> keys(input.models.size());
     ids.reserve(input.models.size());
-    keys.reserve(input.models.size());
-    for (const ModelEntry& entry : input.models) {
+    for (std::size_t i = 0; i < input.models.size(); ++i) {
+        const ModelEntry& entry = input.models[i];
         ids.push_back("logical-" + model_id(entry.model.entity_name));
+        if (!names)
+            continue;
         try {
-            keys.push_back(names->get_foreign_keys(entry.model));
+            keys[i] = names->get_foreign_keys(entry.model);
         } catch (const Error& e) {
             throw Error(entry.source + ": " + e.what());
         }

@@ -359,6 +359,19 @@ TEST(RenderPage, RaisesMermaidsTextLimitForALongDiagram) {
                   " }, ");
 }
 
+// The columns are those of the scripts, which a project without a selected dialect does not have.
+TEST(RenderPage, ShowsRelationshipColumnsOnlyWhenADialectIsSelected) {
+    PageInput input;
+    input.models.push_back(model(
+        "entity: Line\nrelationships:\n  - {entity: Sales Order, source_attribute: order_ref}\n"));
+    const std::string row = "<tr><td>Sales Order</td><td>one-to-many</td><td>";
+    input.selected_dialects = dialects({"sqlserver", "oracle"});
+    EXPECT_EQ(between(render_page(input, k_no_scripts), row, "</tr>"),
+              row + "ORDER_REF \u2192 SALES_ORDER.ID</td></tr>");
+    input.selected_dialects = dialects({});
+    EXPECT_EQ(between(render_page(input, k_no_scripts), row, "</tr>"), row + "</td></tr>");
+}
+
 // Above the size that draws quickly, the diagram waits behind its size and a button; an entity's
 // own diagram is small and is drawn when its page is shown.
 TEST(RenderPage, ALargeModelsDiagramWaitsForTheReader) {
