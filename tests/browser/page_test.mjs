@@ -480,6 +480,7 @@ describe('a generated model of 1,000 entities', { skip: !benchgen && 'MORVANE_BE
     test('offers to draw the whole diagram, saying how large it is', async () => {
         const relationships = html.match(/<h3>Relationships<\/h3>[\s\S]*?<\/table>/g)
             .reduce((n, table) => n + (table.match(/<tr><td>/g) || []).length, 0);
+        await page.waitForFunction(() => window.diagrams.library);
         assert.deepEqual(await page.$eval('#erd .diagram-size', (e) => [e.querySelector('p').textContent, e.querySelector('button').textContent]), [
             `The model has 1000 entities and ${relationships} relationships. Drawing the whole diagram may take long, and the page does not respond until it is done.`,
             'Draw the whole diagram',
@@ -530,6 +531,33 @@ describe('a generated model of 1,000 entities', { skip: !benchgen && 'MORVANE_BE
         assert.equal(await blocked.$eval('#erd .diagram-notice', (p) => p.textContent), notice());
         assert.equal(await blocked.$$eval('#erd .diagram-size', (e) => e.length), 0);
         await blocked.close();
+    });
+});
+
+describe('a model just larger than the page draws at once', () => {
+    const count = 36;
+    const project = {
+        dialects: [],
+        models: [...Array(count).keys()].map((i) => ({
+            entity: `E${i}`,
+            attributes: [{ name: 'id', type: 'integer', pk: true }],
+            relationships: i === 0 ? [] : [{ entity: `E${i - 1}`, type: 'many-to-one' }],
+        })),
+    };
+
+    test('draws the whole diagram when the reader asks for it', async () => {
+        const { url } = generate(fixture('above', project));
+        const { page, problems } = await open(url, { waitForDiagram: false });
+        await page.waitForFunction(() => window.diagrams.library);
+        assert.equal(await page.$$eval('#erd svg', (e) => e.length), 0);
+        await page.click('#erd .diagram-size button');
+        await page.waitForSelector('#erd .mermaid svg', { timeout: 60000 });
+        const counts = await diagramCounts(page);
+        assert.equal(counts.boxes, count);
+        assert.equal(counts.edges, count - 1);
+        assert.equal(await page.$$eval('#erd .diagram-size', (e) => e.length), 0);
+        assert.deepEqual(problems, []);
+        await page.close();
     });
 });
 
