@@ -466,15 +466,17 @@ describe('a generated model of 1,000 entities', { skip: !benchgen && 'MORVANE_BE
         loaded = await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventStart);
     });
 
-    test('loads within 2 s and answers scripts at once after it', async () => {
+    test('loads within 2 s and answers scripts at once after it', async (t) => {
         assert.ok(loaded < 2000, `load event after ${Math.round(loaded)} ms`);
+        const answers = [];
         for (let i = 0; i < 5; ++i) {
             const start = Date.now();
             assert.equal(await page.evaluate(() => document.querySelectorAll('#erd .mermaid').length), 1);
-            const took = Date.now() - start;
-            assert.ok(took < 2000, `answered after ${took} ms`);
+            answers.push(Date.now() - start);
+            assert.ok(answers.at(-1) < 2000, `answered after ${answers.at(-1)} ms`);
             await new Promise((resolve) => setTimeout(resolve, 200));
         }
+        t.diagnostic(`load event after ${Math.round(loaded)} ms, scripts answered after ${answers.join(', ')} ms`);
     });
 
     test('offers to draw the whole diagram, saying how large it is', async () => {
@@ -489,7 +491,8 @@ describe('a generated model of 1,000 entities', { skip: !benchgen && 'MORVANE_BE
         assert.deepEqual(await visiblePages(page), ['erd']);
     });
 
-    test('draws an entity page\'s diagram within 1 s of a click, with the entity and its neighbours', async () => {
+    test('draws an entity page\'s diagram within 1 s of a click, with the entity and its neighbours', async (t) => {
+        const times = [];
         const items = await page.$$('.sidebar > div.nav-item:not(.nav-indent)');
         for (const item of items.slice(10, 13)) {
             const label = await item.evaluate((e) => e.textContent);
@@ -508,10 +511,12 @@ describe('a generated model of 1,000 entities', { skip: !benchgen && 'MORVANE_BE
             await page.waitForSelector('.content-page.active .entity-diagram svg', { timeout: 60000 });
             const took = Math.round(await page.evaluate(() => timing.drawn - timing.click));
             assert.ok(took < 1000, `the diagram of ${label} drawn ${took} ms after the click`);
+            times.push(took);
             const id = await page.$eval('.content-page.active', (p) => p.id);
             const counts = await diagramCounts(page, '.content-page.active .entity-diagram svg');
             assert.deepEqual(counts.names.sort(), await neighboursOnPage(page, id), `the diagram of ${label}`);
         }
+        t.diagnostic(`diagrams drawn ${times.join(', ')} ms after the click`);
     });
 
     test('shows each relationship\'s columns as the scripts write them', async () => {
