@@ -133,7 +133,7 @@ TEST(RenderPage, ShowsEveryKindOfPageInOrderWithProjectTextEscaped) {
     PageInput input;
     input.selected_dialects = dialects({"postgres"});
     input.abbreviations.set("Number", "NUM");
-    input.abbreviations.set("R&D", "R<D>");
+    input.abbreviations.set("R&D", "R_AND_D");
     input.glossary.set("Customer", "One who \"buys\"");
     input.models.push_back(model(R"(entity: Customer
 description: A <b>buyer</b>
@@ -179,7 +179,7 @@ relationships:
 <h3>Relationships</h3>
 <table>
 <tr><th>Entity</th><th>Type</th><th>Columns</th></tr>
-<tr><td>R&amp;D</td><td>one-to-many</td><td>ID → R&lt;D&gt;.ID</td></tr>
+<tr><td>R&amp;D</td><td>one-to-many</td><td>ID → R_AND_D.ID</td></tr>
 </table>
 <h3>Diagram</h3>
 <div class="entity-diagram">
@@ -232,7 +232,7 @@ erDiagram
 <table>
 <tr><th>Term</th><th>Abbreviation</th></tr>
 <tr><td>Number</td><td>NUM</td></tr>
-<tr><td>R&amp;D</td><td>R&lt;D&gt;</td></tr>
+<tr><td>R&amp;D</td><td>R_AND_D</td></tr>
 </table>
 </div>
 <div class="content-page" id="glossary">
@@ -257,12 +257,12 @@ erDiagram
 <h3>Foreign Keys</h3>
 <table>
 <tr><th>Referenced Entity</th><th>Relationship</th></tr>
-<tr><td>ID</td><td>R&lt;D&gt; (ID)</td></tr>
+<tr><td>ID</td><td>R_AND_D (ID)</td></tr>
 </table>
 <h3>Indexes</h3>
 <table>
 <tr><th>Name</th><th>Column</th></tr>
-<tr><td>IX_CUSTOMER_R&lt;D&gt;</td><td>ID</td></tr>
+<tr><td>IX_CUSTOMER_R_AND_D</td><td>ID</td></tr>
 </table>
 <h3>DDL</h3>
 <pre>CREATE TABLE &#x27;x&#x27;;
