@@ -14,6 +14,7 @@
 #include "schema/generated.hpp"
 #include "schema/install.hpp"
 #include "schema/order.hpp"
+#include "text/terminal.hpp"
 #include "text/unicode.hpp"
 
 namespace morvane::cli {
@@ -119,6 +120,7 @@ std::vector<const generators::Dialect*> select_dialects(const yaml::Value& selec
 }
 
 void run_build(const stdfs::path& path) {
+    const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
 
     const auto& all = generators::dialects();
@@ -162,7 +164,14 @@ void run_build(const stdfs::path& path) {
         }
     }
     write_install_scripts(settings, targets, tables, files);
-    std::cout << "Build complete for " << settings.path.string() << '\n';
+    // What a killed earlier run left half-written; this run's own files are all in place by now.
+    for (const Target& target : targets)
+        fs::remove_stale_temporaries(target.folder, started, fs::Subfolders::yes);
+    // The install scripts' temporary files lie in target/ itself.
+    if (!tables.empty())
+        fs::remove_stale_temporaries(settings.path / "target", started, fs::Subfolders::no);
+    std::cout << "Build complete for "
+              << text::escape_controls(settings.path.string(), text::Lines::one) << '\n';
 }
 
 }  // namespace morvane::cli

@@ -6,6 +6,7 @@
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "parser/model_parser.hpp"
+#include "text/terminal.hpp"
 
 namespace morvane::cli {
 
@@ -27,7 +28,8 @@ void run_validate(const std::filesystem::path& path) {
     try {
         const std::string text = fs::read_text(path);
         const parser::LogicalModel model = parser::ModelParser().parse_text(text);
-        print_line("Validated model: " + model.entity_name);
+        print_line("Validated model: " +
+                   text::escape_controls(model.entity_name, text::Lines::one));
         print_line("Attributes: " + std::to_string(model.attributes.size()));
     } catch (...) {
         // Whatever went wrong, the user is pointed at the form of the command, not at the cause.

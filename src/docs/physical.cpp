@@ -78,7 +78,7 @@ std::size_t text_start(std::string_view s) {
 
 void append_page(std::string& out, const generators::BaseGenerator& generator,
                  const parser::LogicalModel& model, std::string_view title,
-                 std::string_view page_id, std::string_view script) {
+                 std::string_view page_id, const ScriptFile& script) {
     const generators::TableInfo table = generator.get_table(model);
 
     out += "<div class=\"content-page\" id=\"";
@@ -123,8 +123,15 @@ void append_page(std::string& out, const generators::BaseGenerator& generator,
         append_cell(out, index.column);
         out += "</tr>\n";
     }
-    out += "</table>\n<h3>DDL</h3>\n<pre>";
-    append_html(out, script.substr(text_start(script)));
+    out += "</table>\n<h3>DDL</h3>\n";
+    if (!script.not_read.empty()) {
+        out += "<p>The script was not read: ";
+        append_html(out, script.not_read);
+        out += ".</p>\n</div>\n";
+        return;
+    }
+    out += "<pre>";
+    append_html(out, std::string_view(script.text).substr(text_start(script.text)));
     out += "</pre>\n</div>\n";
 }
 
@@ -179,7 +186,7 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
             if (!script_names[i])
                 continue;
             script_path.assign(key).append(1, '/').append(*script_names[i]);
-            const std::optional<std::string> script = read_script(script_path);
+            const std::optional<ScriptFile> script = read_script(script_path);
             if (!script)
                 continue;
             const ModelEntry& entry = input.models[i];
