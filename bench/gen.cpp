@@ -16,12 +16,17 @@ namespace stdfs = std::filesystem;
 
 constexpr std::string_view k_usage =
     "Usage: morvane_benchgen --out DIR [--entities N] [--attributes K] [--dialects LIST]\n"
-    "                        [--seed S] [--dbml FILE] [--layout FILE] [--catalog FILE]\n"
+    "                        [--seed S] [--mutate S] [--dbml FILE] [--layout FILE]\n"
+    "                        [--catalog FILE]\n"
     "  --out DIR         project folder to create; must not exist or be empty\n"
     "  --entities N      number of entities (default 1000)\n"
     "  --attributes K    attributes per entity, key and foreign-key columns included (default 12)\n"
     "  --dialects LIST   comma-separated dialect keys, or \"all\" (default all)\n"
     "  --seed S          seed of the pseudo-random choices (default 1)\n"
+    "  --mutate S        write a later revision of that project instead: attributes, "
+    "descriptions,\n"
+    "                    relationships and entities added, dropped and changed at random by seed "
+    "S\n"
     "  --dbml FILE       also write the equivalent schema for the peer converter\n"
     "  --layout FILE     also write one line per model: its file in models/, a tab, its script "
     "name\n"
@@ -95,6 +100,8 @@ int main(int argc, char** argv) {
                 options.dialects = parse_dialects(value);
             } else if (arg == "--seed") {
                 options.seed = parse_count(arg, value);
+            } else if (arg == "--mutate") {
+                options.mutation_seed = parse_count(arg, value);
             } else if (arg == "--dbml") {
                 dbml_path = value;
             } else if (arg == "--layout") {

@@ -18,6 +18,8 @@ struct ProjectOptions {
     std::size_t attributes = 12;
     std::vector<std::string> dialects = {"oracle", "snowflake", "postgres", "sqlserver"};
     std::uint64_t seed = 1;
+    // Not 0: a later revision of the same project, with random changes picked by this seed.
+    std::uint64_t mutation_seed = 0;
 };
 
 struct ModelFile {

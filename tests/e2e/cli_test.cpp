@@ -21,6 +21,7 @@ Subcommands:
   init                        Initialize a new morvane project directory.
   build                       Build a morvane project directory.
   docs                        Generate HTML documentation for a morvane project.
+  diff                        Write the migration scripts from an earlier project revision.
 
 )";
 
