@@ -73,8 +73,8 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
     }
     const ProjectSettings deployed = load_project_settings(deployed_argument, Glossary::no);
 
-    const auto old_tables = read_tables(deployed, dialects);
-    const auto new_tables = read_tables(settings, dialects);
+    auto old_tables = read_tables(deployed, dialects);
+    auto new_tables = read_tables(settings, dialects);
     const migrate::Revisions revisions{deployed.path.filename().string(),
                                        settings.path.filename().string()};
     std::vector<migrate::Migration> migrations;
@@ -82,6 +82,9 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
         const auto generator = dialects[i]->make(settings.abbreviations, settings.naming);
         migrations.push_back(
             migrate::migration_script(*generator, old_tables[i], new_tables[i], revisions));
+        // A dialect's tables are done with once its script is made.
+        std::vector<generators::TableInfo>().swap(old_tables[i]);
+        std::vector<generators::TableInfo>().swap(new_tables[i]);
     }
 
     const stdfs::path folder = settings.path / "target" / "migrations";
@@ -89,21 +92,27 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
         fs::write_text(folder / (std::string(dialects[i]->key) + ".sql"), migrations[i].script);
     fs::remove_stale_temporaries(folder, started, fs::Subfolders::no);
 
-    // Added and dropped tables are the same in every dialect; a change of type may be one in one
-    // dialect and none in another.
-    std::unordered_set<std::string> changed;
-    for (std::size_t i = 0; i < dialects.size(); ++i) {
+    // In the order of the scripts' names, as a compiler lists its files.
+    std::vector<std::size_t> by_name(dialects.size());
+    for (std::size_t i = 0; i < by_name.size(); ++i)
+        by_name[i] = i;
+    std::sort(by_name.begin(), by_name.end(),
+              [&](std::size_t a, std::size_t b) { return dialects[a]->key < dialects[b]->key; });
+    for (std::size_t i : by_name) {
         const std::string script = "target/migrations/" + std::string(dialects[i]->key) + ".sql:";
         for (const migrate::Warning& w : migrations[i].warnings) {
             std::cerr << script << w.line
                       << ": warning: " << text::escape_controls(w.message, text::Lines::one)
                       << '\n';
         }
-        for (const migrate::TableChange& c : migrations[i].diff.changed)
-            changed.insert(c.to.table_name);
     }
-    const std::size_t added = migrations.empty() ? 0 : migrations.front().diff.added.size();
-    const std::size_t dropped = migrations.empty() ? 0 : migrations.front().diff.dropped.size();
+    // Added and dropped tables are the same in every dialect; a change of type may be one in one
+    // dialect and none in another.
+    std::unordered_set<std::string> changed;
+    for (const migrate::Migration& m : migrations)
+        changed.insert(m.changed_tables.begin(), m.changed_tables.end());
+    const std::size_t added = migrations.empty() ? 0 : migrations.front().tables_added;
+    const std::size_t dropped = migrations.empty() ? 0 : migrations.front().tables_dropped;
     std::cout << "Migration from "
               << text::escape_controls(deployed.path.string(), text::Lines::one) << " written for "
               << text::escape_controls(settings.path.string(), text::Lines::one) << ": ";

@@ -525,7 +525,10 @@ class Planner {
             m.script += s->text;
             lines += s->lines;
         }
-        m.diff = std::move(m_diff);
+        m.tables_added = m_diff.added.size();
+        m.tables_dropped = m_diff.dropped.size();
+        for (const TableChange& c : m_diff.changed)
+            m.changed_tables.push_back(c.to.table_name);
         return m;
     }
 

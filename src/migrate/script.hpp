@@ -23,7 +23,9 @@ struct Warning {
 struct Migration {
     std::string script;  // ends in a line feed
     std::vector<Warning> warnings;
-    SchemaDiff diff;
+    std::size_t tables_added = 0;
+    std::size_t tables_dropped = 0;
+    std::vector<std::string> changed_tables;  // in the order of the new revision
 };
 
 // The folder names of the two revisions, for the script's header.

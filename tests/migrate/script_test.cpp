@@ -56,7 +56,7 @@ TEST(MigrationScript, NothingDiffersLeavesOnlyTheHeader) {
                                 "-- Nothing differs: the schema of \"v1\" is already that of "
                                 "\"shop\".\n");
         EXPECT_TRUE(m.warnings.empty());
-        EXPECT_TRUE(m.diff.empty());
+        EXPECT_EQ(m.tables_added + m.tables_dropped + m.changed_tables.size(), 0u);
     }
 }
 
