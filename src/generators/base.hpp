@@ -151,6 +151,7 @@ class BaseGenerator {
     std::string change_comment_statement(std::string_view table, const std::string* column,
                                          std::string_view old_comment,
                                          std::string_view new_comment) const;
+
     const text::OrderedMap abbreviations;
     const yaml::Value naming;
     const std::string primary_key_prefix;

@@ -53,10 +53,10 @@ enum class TypeChangeRule {
 
 // How the statements that change a column's type or its nullability read.
 enum class ColumnChangeForm {
-    alter_type_using,  // ALTER COLUMN c TYPE t USING CAST(c AS t); ALTER COLUMN c SET / DROP NOT
-                       // NULL
-    set_data_type,     // ALTER COLUMN c SET DATA TYPE t; ALTER COLUMN c SET / DROP NOT NULL
-    modify,            // MODIFY c [t] NOT NULL / NULL: type and nullability in one statement
+    // ALTER COLUMN c TYPE t USING CAST(c AS t); ALTER COLUMN c SET / DROP NOT NULL
+    alter_type_using,
+    set_data_type,  // ALTER COLUMN c SET DATA TYPE t; ALTER COLUMN c SET / DROP NOT NULL
+    modify,         // MODIFY c [t] NOT NULL / NULL: type and nullability in one statement
     // ALTER COLUMN c t NOT NULL / NULL: always the whole definition, since a column whose
     // nullability is left out becomes nullable.
     alter_definition,
