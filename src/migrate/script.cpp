@@ -101,6 +101,14 @@ ColumnPlan plan_column(const Dialect& dialect, const ColumnInfo& from, const Col
     return plan;
 }
 
+const ColumnChange* changed_column(const TableChange& change, std::string_view name) {
+    for (const ColumnChange& c : change.changed_columns) {
+        if (c.to.name == name)
+            return &c;
+    }
+    return nullptr;
+}
+
 // What a table that both revisions hold needs beyond its own changes.
 struct TablePlan {
     const TableChange* change = nullptr;
@@ -317,10 +325,7 @@ class Planner {
                     m_columns.add(m_generator.add_column_statement(table, added));
                     continue;
                 }
-                const auto changed =
-                    std::find_if(c.changed_columns.begin(), c.changed_columns.end(),
-                                 [&](const ColumnChange& cc) { return cc.to.name == column.name; });
-                if (changed != c.changed_columns.end())
+                if (const ColumnChange* changed = changed_column(c, column.name))
                     change_column(c, plan, *changed);
             }
         }
@@ -446,54 +451,55 @@ class Planner {
         }
     }
 
-    void change_comments() {
-        m_comments.heading = m_generator.comment_preamble();
+    // Calls `added` with each table that the new revision adds and `changed` with each that it
+    // changes and its plan, in the order of the new revision.
+    template <class Added, class Changed>
+    void for_each_new_table(Added added, Changed changed) const {
         for (const TableInfo& t : m_to) {
             if (m_new.at(t.table_name) != &t)
                 continue;
-            const TablePlan* plan = plan_of(t.table_name);
-            if (plan == nullptr) {
-                if (!m_old.contains(t.table_name))
-                    m_comments.add(m_generator.comment_statements(t));
-                continue;
-            }
-            const TableChange& c = *plan->change;
-            m_comments.add(m_generator.change_comment_statement(t.table_name, nullptr,
-                                                                c.from.comment, t.comment));
-            for (const ColumnInfo& column : t.columns) {
-                std::string_view old_comment;
-                const auto changed =
-                    std::find_if(c.changed_columns.begin(), c.changed_columns.end(),
-                                 [&](const ColumnChange& cc) { return cc.to.name == column.name; });
-                if (changed != c.changed_columns.end()) {
-                    // A column made anew has no comment yet.
-                    const Method method = plan->columns.at(column.name).method;
-                    if (method != Method::rebuild && method != Method::replace)
-                        old_comment = changed->from.comment;
-                } else if (!holds(c.added_columns, column)) {
-                    old_comment = column.comment;
-                }
-                m_comments.add(m_generator.change_comment_statement(t.table_name, &column.name,
-                                                                    old_comment, column.comment));
+            if (const TablePlan* plan = plan_of(t.table_name)) {
+                changed(t, *plan);
+            } else if (!m_old.contains(t.table_name)) {
+                added(t);
             }
         }
     }
 
+    void change_comments() {
+        m_comments.heading = m_generator.comment_preamble();
+        for_each_new_table(
+            [&](const TableInfo& t) { m_comments.add(m_generator.comment_statements(t)); },
+            [&](const TableInfo& t, const TablePlan& plan) {
+                const TableChange& c = *plan.change;
+                m_comments.add(m_generator.change_comment_statement(t.table_name, nullptr,
+                                                                    c.from.comment, t.comment));
+                for (const ColumnInfo& column : t.columns) {
+                    std::string_view old_comment;
+                    if (const ColumnChange* changed = changed_column(c, column.name)) {
+                        // A column made anew has no comment yet.
+                        const Method method = plan.columns.at(column.name).method;
+                        if (method != Method::rebuild && method != Method::replace)
+                            old_comment = changed->from.comment;
+                    } else if (!holds(c.added_columns, column)) {
+                        old_comment = column.comment;
+                    }
+                    m_comments.add(m_generator.change_comment_statement(
+                        t.table_name, &column.name, old_comment, column.comment));
+                }
+            });
+    }
+
     void create_indexes() {
-        for (const TableInfo& t : m_to) {
-            if (m_new.at(t.table_name) != &t)
-                continue;
-            const TablePlan* plan = plan_of(t.table_name);
-            if (plan == nullptr) {
-                if (!m_old.contains(t.table_name))
-                    m_indexes.add(m_generator.index_statements(t));
-                continue;
-            }
-            for (const IndexInfo& i : t.indexes) {
-                if (!holds(plan->change->from.indexes, i) || plan->dropped_indexes.contains(i.name))
-                    m_indexes.add(m_generator.create_index_statement(i));
-            }
-        }
+        for_each_new_table(
+            [&](const TableInfo& t) { m_indexes.add(m_generator.index_statements(t)); },
+            [&](const TableInfo& t, const TablePlan& plan) {
+                for (const IndexInfo& i : t.indexes) {
+                    if (!holds(plan.change->from.indexes, i) ||
+                        plan.dropped_indexes.contains(i.name))
+                        m_indexes.add(m_generator.create_index_statement(i));
+                }
+            });
     }
 
     Migration assemble(const Revisions& revisions) {
