@@ -30,8 +30,8 @@ struct Migration {
 
 // The folder names of the two revisions, for the script's header.
 struct Revisions {
-    std::string_view deployed;
-    std::string_view project;
+    std::string deployed;
+    std::string project;
 };
 
 // The script, in the dialect of `generator`, that turns the schema that the install script of
