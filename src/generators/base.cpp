@@ -319,7 +319,7 @@ std::string BaseGenerator::script(const parser::LogicalModel& model) const {
     if (has_key) {
         begin_body_line();
         out += "CONSTRAINT "sv;
-        out += build_constraint_name(primary_key_prefix, primary_key_suffix, table);
+        out += get_primary_key_name(table);
         out += " PRIMARY KEY ("sv;
         bool first_key = true;
         for (const ColumnInfo& c : columns) {
@@ -514,6 +514,10 @@ std::vector<ColumnInfo> BaseGenerator::make_columns(const parser::LogicalModel& 
             {format_identifier(a.name.scalar), map_type(a.type), !a.required, is_primary_key(a)});
     }
     return columns;
+}
+
+std::string BaseGenerator::get_primary_key_name(std::string_view table_name) const {
+    return build_constraint_name(primary_key_prefix, primary_key_suffix, table_name);
 }
 
 std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::LogicalModel& model,

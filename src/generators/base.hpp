@@ -83,6 +83,8 @@ class BaseGenerator {
     // The values of the five operations above in one pass, which formats each identifier once:
     // for a caller that needs several of them.
     TableInfo get_table(const parser::LogicalModel& model) const;
+    // The name of the primary-key constraint of the table `table_name` (whether it has one or not).
+    std::string get_primary_key_name(std::string_view table_name) const;
 
     const text::OrderedMap abbreviations;
     const yaml::Value naming;
