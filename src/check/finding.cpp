@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <unordered_map>
 
 #include "text/utf8.hpp"
 
@@ -49,51 +48,14 @@ std::string format_summary(std::size_t errors, std::size_t warnings, std::size_t
            " in " + counted(model_files, "model file", "model files");
 }
 
-void sort_findings(std::vector<Finding>& findings,
-                   const std::vector<std::string_view>& dialect_order) {
-    // One finding for each place and message; the dialects of its copies are gathered into it.
-    std::vector<Finding> joined;
-    joined.reserve(findings.size());
-    std::unordered_map<std::string, std::size_t> seen;
-    std::vector<std::vector<std::string>> dialects;
-    for (Finding& f : findings) {
-        if (f.dialects.empty()) {
-            joined.push_back(std::move(f));
-            dialects.emplace_back();
-            continue;
-        }
-        std::string key =
-            f.file + '\n' + std::to_string(f.mark.line) + ':' + std::to_string(f.mark.column) +
-            (f.severity == Severity::error ? 'e' : 'w') + (f.stops_build ? 's' : '-') + f.message;
-        const auto [it, inserted] = seen.try_emplace(std::move(key), joined.size());
-        if (inserted) {
-            dialects.push_back({f.dialects});
-            joined.push_back(std::move(f));
-        } else {
-            dialects[it->second].push_back(std::move(f.dialects));
-        }
-    }
-    for (std::size_t i = 0; i < joined.size(); ++i) {
-        if (dialects[i].size() < 2)
-            continue;
-        std::string listed;
-        for (std::string_view d : dialect_order) {
-            if (std::find(dialects[i].begin(), dialects[i].end(), d) == dialects[i].end())
-                continue;
-            if (!listed.empty())
-                listed += ", ";
-            listed += d;
-        }
-        joined[i].dialects = std::move(listed);
-    }
-    std::stable_sort(joined.begin(), joined.end(), [](const Finding& a, const Finding& b) {
+void sort_findings(std::vector<Finding>& findings) {
+    std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
         if (a.file != b.file)
             return a.file < b.file;
         if (a.mark.line != b.mark.line)
             return a.mark.line < b.mark.line;
         return a.mark.column < b.mark.column;
     });
-    findings = std::move(joined);
 }
 
 Located split_location(std::string_view message) {

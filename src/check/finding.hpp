@@ -38,11 +38,8 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many);
 // "2 errors, 3 warnings in 41 model files", in the singular where a count is 1.
 std::string format_summary(std::size_t errors, std::size_t warnings, std::size_t model_files);
 
-// Sorts by file (byte order), line and column, keeping the order found among equals, and joins
-// findings that differ only in their dialects into one that lists them in the order given by
-// `dialect_order`.
-void sort_findings(std::vector<Finding>& findings,
-                   const std::vector<std::string_view>& dialect_order);
+// Sorts by file (byte order), line and column, keeping the order found among equals.
+void sort_findings(std::vector<Finding>& findings);
 
 // Splits a leading "line L, column C: ", the form in which the YAML loader and the model reader
 // place their messages, off `message`. The mark is line 0 when there is none.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <unordered_map>
 
@@ -22,6 +23,7 @@ constexpr std::string_view k_logical_types[] = {"identifier", "text", "boolean",
                                                 "integer",    "date", "datetime"};
 constexpr std::string_view k_relationship_types[] = {"one-to-many", "many-to-one", "one-to-one",
                                                      "many-to-many"};
+constexpr std::uint32_t k_none = UINT32_MAX;
 
 // "a, b and c".
 std::string listed(std::span<const std::string_view> words) {
@@ -50,10 +52,6 @@ std::string_view section_name(parser::Section section) {
     return "the model";
 }
 
-yaml::Mark place_of(const yaml::Value& value, yaml::Mark fallback) {
-    return value.mark.line != 0 ? value.mark : fallback;
-}
-
 bool given(const yaml::Value& value) {
     return value.is_text() && !value.scalar.empty();
 }
@@ -68,7 +66,7 @@ std::size_t length_in(std::string_view name, Unit unit) {
 }
 
 // The name as a database that cuts long names keeps it: at most `bytes` bytes, never half a
-// character.
+// character; the whole name when `bytes` is 0.
 std::string_view cut(std::string_view name, std::size_t bytes) {
     if (bytes == 0 || name.size() <= bytes)
         return name;
@@ -76,6 +74,14 @@ std::string_view cut(std::string_view name, std::size_t bytes) {
     while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
         --end;
     return name.substr(0, end);
+}
+
+// "the foreign-key name FK_A_B".
+std::string the_name(Kind kind, std::string_view name) {
+    const std::string_view what = kind == Kind::primary_key   ? "primary-key"
+                                  : kind == Kind::foreign_key ? "foreign-key"
+                                                              : kind_name(kind);
+    return "the " + std::string(what) + " name " + std::string(name);
 }
 
 std::string_view advice_for(Kind kind) {
@@ -89,47 +95,106 @@ std::string_view advice_for(Kind kind) {
     }
 }
 
+// A place in a model file, in half the room of a yaml::Mark: the index holds many.
+struct Place {
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+};
+
+Place place_of(yaml::Mark mark) {
+    return {static_cast<std::uint32_t>(mark.line), static_cast<std::uint32_t>(mark.column)};
+}
+
+// Where a value is written, or where its entry starts when the key is absent.
+Place place_of(const yaml::Value& value, yaml::Mark entry) {
+    return place_of(value.mark.line != 0 ? value.mark : entry);
+}
+
+yaml::Mark mark_of(Place place) {
+    return {place.line, place.column};
+}
+
+// A text kept in the index's one buffer.
+struct Text {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
+
 struct Column {
-    std::string name{};
-    std::string type{};  // the logical type; empty when it is not text
+    Text name{};
+    std::uint32_t type = k_none;  // the logical type, by its number; k_none when it is not text
     bool primary_key = false;
 };
 
 // What the checks across models need of one model.
 struct Table {
     std::uint32_t file = 0;
-    yaml::Mark mark{};
-    std::string entity{};
-    std::string name{};
-    std::vector<Column> columns{};
+    Place place{};
+    std::uint32_t entity = 0;
+    Text name{};
+    std::uint32_t first_column = 0;
+    std::uint32_t columns = 0;
     bool complete = false;  // false when its names could not be made
+    bool clashes = false;   // its script is another model's, which is reported already
 };
 
-// One relationship, to be checked against the table it refers to once every model is read.
+// One relationship, checked against the table it refers to once every model is read.
 struct Link {
     std::uint32_t table = 0;
-    std::string entity{};
-    yaml::Mark entity_mark{};
-    std::string source_type{};  // the logical type of the source column; empty when unknown
-    yaml::Mark source_mark{};
-    std::string source{};
-    std::string target{};
-    yaml::Mark target_mark{};
+    std::uint32_t entity = 0;
+    std::uint32_t source = k_none;  // the source column among the table's; k_none when missing
+    Text target{};
+    Place entity_place{};
+    Place source_place{};
+    Place target_place{};
     bool target_given = false;
 };
 
 // A name that must differ from others within the whole schema in some dialect.
 struct Name {
-    std::string text;
+    Text text{};
     Kind kind = Kind::table;
     std::uint32_t table = 0;
-    yaml::Mark mark;
+    Place place{};
+};
+
+// A name of one table, while its model is at hand.
+struct OwnName {
+    std::string_view text;
+    Kind kind = Kind::table;
+    Place place{};
+};
+
+// The findings at one place, each with the dialects it holds for, in selection order.
+class Gather {
+  public:
+    void add(std::string_view dialect, Severity severity, std::string message) {
+        for (Item& item : m_items) {
+            if (item.severity == severity && item.message == message) {
+                item.dialects += ", ";
+                item.dialects += dialect;
+                return;
+            }
+        }
+        m_items.push_back({severity, std::move(message), std::string(dialect)});
+    }
+
+    struct Item {
+        Severity severity;
+        std::string message;
+        std::string dialects;
+    };
+    std::vector<Item>& items() { return m_items; }
+
+  private:
+    std::vector<Item> m_items;
 };
 
 }  // namespace
 
 struct ProjectCheck::State {
     Settings settings;
+    Keep keep = Keep::all;
     std::vector<const Rules*> rules;  // one per dialect selected, in selection order
     std::vector<std::string_view> dialect_keys;
     // For each dialect, per logical type, the type text when the dialect's map has no entry for
@@ -140,44 +205,84 @@ struct ProjectCheck::State {
 
     std::vector<std::string> files;
     std::vector<Finding> findings;
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+
+    std::string buffer;  // every Text
     std::vector<Table> tables;
-    std::unordered_map<std::string, std::uint32_t> entities, scripts, table_names;
+    std::vector<Column> columns;
     std::vector<Link> links;
     std::vector<Name> names;
+    // Entity names, defined or referred to, by number; the table of each number that defines it.
+    std::unordered_map<std::string, std::uint32_t> entity_numbers;
+    std::vector<const std::string*> entity_names;
+    std::vector<std::uint32_t> entity_tables;
+    std::unordered_map<std::string, std::uint32_t> scripts;  // script file name -> table
+    std::unordered_map<std::string, std::uint32_t> type_numbers;
+    std::vector<std::string> types;
 
-    void add(std::uint32_t file, yaml::Mark mark, Severity severity, std::string message,
-             std::string_view dialect = {}, bool stops_build = false) {
+    std::string_view text(Text t) const {
+        return std::string_view(buffer).substr(t.offset, t.size);
+    }
+    Text keep_text(std::string_view s) {
+        const Text t{static_cast<std::uint32_t>(buffer.size()),
+                     static_cast<std::uint32_t>(s.size())};
+        buffer += s;
+        return t;
+    }
+    std::uint32_t entity_number(const std::string& name) {
+        const auto [it, inserted] =
+            entity_numbers.try_emplace(name, static_cast<std::uint32_t>(entity_names.size()));
+        if (inserted) {
+            entity_names.push_back(&it->first);
+            entity_tables.push_back(k_none);
+        }
+        return it->second;
+    }
+    std::uint32_t type_number(const yaml::Value& type) {
+        if (!type.is_text())
+            return k_none;
+        const auto [it, inserted] =
+            type_numbers.try_emplace(type.scalar, static_cast<std::uint32_t>(types.size()));
+        if (inserted)
+            types.push_back(type.scalar);
+        return it->second;
+    }
+
+    void add(std::uint32_t file, Place place, Severity severity, std::string message,
+             std::string dialects = {}, bool stops_build = false) {
+        (severity == Severity::error ? errors : warnings) += 1;
+        if (keep == Keep::refusals && !stops_build)
+            return;
         findings.push_back({.file = files[file],
-                            .mark = mark,
+                            .mark = mark_of(place),
                             .severity = severity,
                             .message = std::move(message),
-                            .dialects = std::string(dialect),
+                            .dialects = std::move(dialects),
                             .stops_build = stops_build});
+    }
+    void add(std::uint32_t file, Place place, Gather& gathered) {
+        for (Gather::Item& item : gathered.items())
+            add(file, place, item.severity, std::move(item.message), std::move(item.dialects));
     }
 
     // Where another place is, as a message names it: "line 5" in the same file.
-    std::string where(std::uint32_t from, std::uint32_t file, yaml::Mark mark) const {
-        std::string out;
-        if (file != from) {
-            out = files[file];
-            if (mark.line != 0)
-                out += ':' + std::to_string(mark.line) + ':' + std::to_string(mark.column);
-            return out;
-        }
-        return "line " + std::to_string(mark.line);
+    std::string where(std::uint32_t from, std::uint32_t file, Place place) const {
+        if (file == from)
+            return "line " + std::to_string(place.line);
+        std::string out = files[file];
+        if (place.line != 0)
+            out += ':' + std::to_string(place.line) + ':' + std::to_string(place.column);
+        return out;
     }
 
     void check_notes(std::uint32_t file, const parser::LogicalModel& model);
     void check_values(std::uint32_t file, const parser::LogicalModel& model);
     void check_table(std::uint32_t file, const parser::LogicalModel& model);
-    void check_identifier(std::uint32_t file, const Rules& rules, Kind kind, std::string_view name,
-                          yaml::Mark mark);
-    void check_table_namespaces(std::uint32_t file, std::uint32_t table,
-                                const std::vector<Name>& own);
+    void check_identifier(const Rules& rules, Kind kind, std::string_view name, Gather& out);
     void check_links();
     void check_cycles();
     void check_schema_namespaces();
-    void collide(const Rules& rules, const std::vector<const Name*>& names, bool per_table);
 };
 
 void ProjectCheck::State::check_notes(std::uint32_t file, const parser::LogicalModel& model) {
@@ -192,10 +297,10 @@ void ProjectCheck::State::check_notes(std::uint32_t file, const parser::LogicalM
             } else {
                 message += "; the keys read there are " + listed(known);
             }
-            add(file, note.value.mark, Severity::warning, std::move(message));
+            add(file, place_of(note.value.mark), Severity::warning, std::move(message));
         } else {
             const bool counts = yaml::is_truthy(note.value);
-            add(file, note.value.mark, Severity::warning,
+            add(file, place_of(note.value.mark), Severity::warning,
                 "'" + std::string(note.field) + "' is " + yaml::describe(note.value) +
                     ", which counts as " + (counts ? "true" : "false") + "; write true or false");
         }
@@ -203,32 +308,31 @@ void ProjectCheck::State::check_notes(std::uint32_t file, const parser::LogicalM
 }
 
 void ProjectCheck::State::check_values(std::uint32_t file, const parser::LogicalModel& model) {
-    const std::string types = listed(k_logical_types);
     for (const parser::Attribute& a : model.attributes) {
         const bool known =
             a.type.is_text() && std::find(std::begin(k_logical_types), std::end(k_logical_types),
                                           a.type.scalar) != std::end(k_logical_types);
         if (!known) {
-            std::string message;
+            std::string message = "the type ";
+            message += a.type.is_text() ? yaml::quoted(a.type.scalar) + " is not"
+                                        : "is " + yaml::describe(a.type) + ", not";
+            message += " one of " + listed(k_logical_types) +
+                       ", so the column gets each dialect's text type";
             if (a.type.is_text()) {
-                message = "the type " + yaml::quoted(a.type.scalar) + " is not one of " + types +
-                          ", so the column gets each dialect's text type";
                 const std::string_view close = closest(a.type.scalar, views(k_logical_types));
                 if (!close.empty())
                     message += "; did you mean " + yaml::quoted(close) + "?";
-            } else {
-                message = "the type is " + yaml::describe(a.type) + ", not one of " + types +
-                          ", so the column gets each dialect's text type";
             }
             add(file, place_of(a.type, a.mark), Severity::warning, std::move(message));
         }
         if (!a.length.is_null()) {
-            add(file, a.length.mark, Severity::warning,
+            add(file, place_of(a.length.mark), Severity::warning,
                 "no script reads 'length': a text column gets its dialect's text type whatever "
                 "the length");
         }
     }
     for (const parser::Relationship& r : model.relationships) {
+        // The diagram reads the type in any case.
         const bool known =
             r.type.is_text() &&
             std::find(std::begin(k_relationship_types), std::end(k_relationship_types),
@@ -249,108 +353,109 @@ void ProjectCheck::State::check_values(std::uint32_t file, const parser::Logical
     }
 }
 
-void ProjectCheck::State::check_identifier(std::uint32_t file, const Rules& rules, Kind kind,
-                                           std::string_view name, yaml::Mark mark) {
-    const std::string what = "the " + std::string(kind_name(kind)) + " name " + std::string(name);
+void ProjectCheck::State::check_identifier(const Rules& rules, Kind kind, std::string_view name,
+                                           Gather& out) {
+    if (kind == Kind::index && !rules.creates_indexes)
+        return;
+    const std::string what = the_name(kind, name);
     if (std::binary_search(rules.reserved_words.begin(), rules.reserved_words.end(), name)) {
-        add(file, mark, Severity::error,
-            what + " is a reserved word; " + std::string(advice_for(kind)), rules.key);
+        out.add(rules.key, Severity::error,
+                what + " is a reserved word; " + std::string(advice_for(kind)));
     }
     if (rules.max_length != 0) {
         const std::size_t length = length_in(name, rules.unit);
-        const std::string_view unit = rules.unit == Unit::bytes ? " bytes" : " characters";
+        const std::string unit = rules.unit == Unit::bytes ? " bytes" : " characters";
         if (length > rules.max_length) {
-            add(file, mark, Severity::error,
-                what + " is " + std::to_string(length) + std::string(unit) +
-                    " long, over the limit of " + std::to_string(rules.max_length) +
-                    std::string(unit) + "; " + std::string(advice_for(kind)),
-                rules.key);
+            out.add(rules.key, Severity::error,
+                    what + " is " + std::to_string(length) + unit + " long, over the limit of " +
+                        std::to_string(rules.max_length) + unit + "; " +
+                        std::string(advice_for(kind)));
         }
     }
     if (rules.old_max_bytes != 0 && name.size() > rules.old_max_bytes) {
-        add(file, mark, Severity::warning,
-            what + " is " + std::to_string(name.size()) + " bytes long; " +
-                std::string(rules.old_releases) + " allows " + std::to_string(rules.old_max_bytes),
-            rules.key);
+        out.add(rules.key, Severity::warning,
+                what + " is " + std::to_string(name.size()) + " bytes long; " +
+                    std::string(rules.old_releases) + " allows " +
+                    std::to_string(rules.old_max_bytes));
     }
     if (!text::is_ascii(name)) {
         if (rules.ascii_only) {
-            add(file, mark, Severity::error,
-                what +
-                    " holds letters outside A-Z, which a name without quotes cannot hold "
-                    "here; " +
-                    std::string(advice_for(kind)),
-                rules.key);
+            out.add(rules.key, Severity::error,
+                    what +
+                        " holds letters outside A-Z, which a name without quotes cannot hold "
+                        "here; " +
+                        std::string(advice_for(kind)));
         } else if (rules.folds_ascii_only) {
-            add(file, mark, Severity::warning,
-                what +
-                    " holds letters outside A-Z, which the database does not fold to lower "
-                    "case: a query must write them exactly as the script does",
-                rules.key);
+            out.add(rules.key, Severity::warning,
+                    what +
+                        " holds letters outside A-Z, which the database does not fold to lower "
+                        "case: a query must write them exactly as the script does");
         }
     }
     if (rules.starts_with_letter && !name.empty() && name.front() == '_') {
-        add(file, mark, Severity::error,
-            what +
-                " begins with an underscore, but a name without quotes must begin with a "
-                "letter; " +
-                std::string(advice_for(kind)),
-            rules.key);
+        out.add(rules.key, Severity::error,
+                what +
+                    " begins with an underscore, but a name without quotes must begin with a "
+                    "letter; " +
+                    std::string(advice_for(kind)));
     }
 }
 
-void ProjectCheck::State::collide(const Rules& rules, const std::vector<const Name*>& names,
-                                  bool per_table) {
+namespace {
+
+// The names among `names` that take a name another took before them in one of the dialect's
+// namespaces of that scope, with the message for each: its position in `names` first. With
+// `cut_only`, only names that differ before the dialect's cut are compared, since equal ones are
+// compared without it.
+template <class Entry, class TextOf, class Describe>
+void collide(const Rules& rules, std::span<const Entry> names, bool per_table, bool cut_only,
+             TextOf text_of, Describe where, std::map<std::size_t, Gather>& out) {
     for (const Namespace& ns : rules.namespaces) {
         if (ns.per_table != per_table)
             continue;
-        std::unordered_map<std::string_view, const Name*> taken;
-        for (const Name* n : names) {
-            if ((ns.kinds & static_cast<std::uint8_t>(n->kind)) == 0)
+        std::unordered_map<std::string_view, std::size_t> taken;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const Entry& n = names[i];
+            if ((ns.kinds & static_cast<std::uint8_t>(n.kind)) == 0)
                 continue;
-            if (n->kind == Kind::index && !rules.creates_indexes)
+            if (n.kind == Kind::index && !rules.creates_indexes)
                 continue;
-            const std::string_view key = cut(n->text, rules.cut_bytes);
-            const auto [it, inserted] = taken.try_emplace(key, n);
+            const std::string_view name = text_of(n);
+            const std::string_view key = cut(name, rules.cut_bytes);
+            const auto [it, inserted] = taken.try_emplace(key, i);
             if (inserted)
                 continue;
-            const Name& first = *it->second;
-            // Two tables or two columns of one name collide in every dialect alike, and are
+            const Entry& first = names[it->second];
+            const std::string_view first_name = text_of(first);
+            // Two tables or two columns of one name collide in every dialect alike; they are
             // reported once for all of them.
-            const bool same_kind_everywhere =
-                first.kind == n->kind && (n->kind == Kind::table || n->kind == Kind::column);
-            if (same_kind_everywhere && first.text == n->text)
+            const bool same_everywhere =
+                first.kind == n.kind && (n.kind == Kind::table || n.kind == Kind::column);
+            if (first_name == name && (same_everywhere || cut_only))
                 continue;
-            const std::uint32_t file = tables[n->table].file;
-            const std::string there = where(file, tables[first.table].file, first.mark);
-            std::string message = "the " + std::string(kind_name(n->kind)) + " name " + n->text;
-            if (first.text == n->text) {
-                message +=
-                    " is taken by the " + std::string(kind_name(first.kind)) + " at " + there;
+            std::string message = the_name(n.kind, name);
+            if (first_name == name) {
+                message += " is taken by the " + std::string(kind_name(first.kind)) + " at " +
+                           where(first, n);
             } else {
-                message += " is cut to " + std::to_string(rules.cut_bytes) + " bytes, " +
-                           std::string(key) + ", as the " + std::string(kind_name(first.kind)) +
-                           " name " + first.text + " at " + there + " is";
+                message += " becomes " + std::string(key) + " when cut to " +
+                           std::to_string(rules.cut_bytes) + " bytes, as does " +
+                           the_name(first.kind, first_name) + " at " + where(first, n);
             }
-            add(file, n->mark, Severity::error, std::move(message), rules.key);
+            out[i].add(rules.key, Severity::error, std::move(message));
         }
     }
 }
 
-void ProjectCheck::State::check_table_namespaces(std::uint32_t, std::uint32_t,
-                                                 const std::vector<Name>& own) {
-    std::vector<const Name*> names;
-    names.reserve(own.size());
-    for (const Name& n : own)
-        names.push_back(&n);
-    for (const Rules* r : rules)
-        collide(*r, names, true);
-}
+}  // namespace
 
 void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalModel& model) {
     const auto index = static_cast<std::uint32_t>(tables.size());
-    tables.push_back({.file = file, .mark = model.entity_mark, .entity = model.entity_name});
-    entities.try_emplace(model.entity_name, index);
+    const std::uint32_t entity = entity_number(model.entity_name);
+    tables.push_back({.file = file, .place = place_of(model.entity_mark), .entity = entity});
+    if (entity_tables[entity] == k_none)
+        entity_tables[entity] = index;
+    const Place here = tables.back().place;
 
     const std::optional<std::string> script = generators::script_file_name(model.entity_name);
     if (!script) {
@@ -361,22 +466,21 @@ void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalM
         } else if (lowered.starts_with('/')) {
             why = "it begins with a slash";
         }
-        add(file, model.entity_mark, Severity::error,
+        add(file, here, Severity::error,
             "the entity name " + yaml::quoted(model.entity_name) +
                 " cannot name a script file: " + why + "; rename the entity",
             {}, true);
         return;
     }
-    bool same_script = false;
     if (const auto [it, inserted] = scripts.try_emplace(*script, index); !inserted) {
         const Table& first = tables[it->second];
-        add(file, model.entity_mark, Severity::error,
+        add(file, here, Severity::error,
             "the entity " + yaml::quoted(model.entity_name) + " writes the script " + *script +
-                ", as the entity " + yaml::quoted(first.entity) + " at " +
-                where(file, first.file, first.mark) +
+                ", as the entity " + yaml::quoted(*entity_names[first.entity]) + " at " +
+                where(file, first.file, first.place) +
                 " does, and one would overwrite the other; rename one of them",
             {}, true);
-        same_script = true;
+        tables.back().clashes = true;
     }
 
     generators::TableInfo info;
@@ -384,45 +488,41 @@ void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalM
         info = generator->get_table(model);
     } catch (const Error& e) {
         const Located at = split_location(e.what());
-        add(file, at.mark.line != 0 ? at.mark : yaml::Mark{}, Severity::error,
-            std::string(at.message), {}, true);
+        add(file, place_of(at.mark), Severity::error, std::string(at.message), {}, true);
         return;
     }
-    Table& table = tables[index];
-    table.name = info.table_name;
-    table.complete = true;
 
-    if (const auto [it, inserted] = table_names.try_emplace(info.table_name, index);
-        !inserted && !same_script) {
-        const Table& first = tables[it->second];
-        add(file, model.entity_mark, Severity::error,
-            "the entity " + yaml::quoted(model.entity_name) + " becomes the table " +
-                info.table_name + ", as the entity " + yaml::quoted(first.entity) + " at " +
-                where(file, first.file, first.mark) +
-                " does; rename one of them or give it an "
-                "abbreviation");
+    // The names of this table, for its own namespaces and the dialects' limits; those that the
+    // schema keeps apart are also kept for the end.
+    std::vector<OwnName> own;
+    own.reserve(info.columns.size() + 2 + 2 * info.foreign_keys.size());
+    const std::string primary_key = generator->get_primary_key_name(info.table_name);
+    own.push_back({info.table_name, Kind::table, here});
+    if (!info.primary_keys.empty())
+        own.push_back({primary_key, Kind::primary_key, here});
+
+    {
+        Table& table = tables[index];
+        table.name = keep_text(info.table_name);
+        table.complete = true;
+        table.first_column = static_cast<std::uint32_t>(columns.size());
+        table.columns = static_cast<std::uint32_t>(info.columns.size());
     }
-
-    // Names within the table, for its own namespaces; those of the schema are kept for later.
-    std::vector<Name> own;
-    own.reserve(info.columns.size() + 1 + 2 * info.foreign_keys.size());
-    std::unordered_map<std::string_view, std::size_t> columns;
-    table.columns.reserve(info.columns.size());
+    std::unordered_map<std::string_view, std::size_t> column_of;
     for (std::size_t i = 0; i < info.columns.size(); ++i) {
         const parser::Attribute& a = model.attributes[i];
         const generators::ColumnInfo& c = info.columns[i];
-        const yaml::Mark mark = place_of(a.name, a.mark);
-        table.columns.push_back(
-            {c.name, a.type.is_text() ? a.type.scalar : std::string(), c.primary_key});
+        const Place place = place_of(a.name, a.mark);
+        columns.push_back({keep_text(c.name), type_number(a.type), c.primary_key});
         if (c.name.empty()) {
-            add(file, mark, Severity::error,
+            add(file, place, Severity::error,
                 "the attribute has no name, so its column would have none; give it a name");
             continue;
         }
-        own.push_back({c.name, Kind::column, index, mark});
-        if (const auto [it, inserted] = columns.try_emplace(c.name, i); !inserted) {
+        own.push_back({c.name, Kind::column, place});
+        if (const auto [it, inserted] = column_of.try_emplace(c.name, i); !inserted) {
             const parser::Attribute& first = model.attributes[it->second];
-            add(file, mark, Severity::error,
+            add(file, place, Severity::error,
                 "the attribute " + yaml::quoted(a.name.scalar) + " becomes the column " + c.name +
                     ", as the attribute " + yaml::quoted(first.name.scalar) + " at " +
                     where(file, file, place_of(first.name, first.mark)) +
@@ -430,43 +530,32 @@ void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalM
         }
     }
 
-    names.push_back({info.table_name, Kind::table, index, model.entity_mark});
-    own.push_back(names.back());
-    if (!info.primary_keys.empty()) {
-        names.push_back({generator->get_primary_key_name(info.table_name), Kind::primary_key, index,
-                         model.entity_mark});
-        own.push_back(names.back());
-    }
-
     for (std::size_t i = 0; i < info.foreign_keys.size(); ++i) {
         const parser::Relationship& r = model.relationships[i];
         const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
-        const yaml::Mark mark = place_of(r.entity, r.mark);
-        names.push_back({fk.name, Kind::foreign_key, index, mark});
-        own.push_back(names.back());
-        names.push_back({info.indexes[i].name, Kind::index, index, mark});
-        own.push_back(names.back());
+        const Place place = place_of(r.entity, r.mark);
+        own.push_back({fk.name, Kind::foreign_key, place});
+        own.push_back({info.indexes[i].name, Kind::index, place});
 
         Link link{.table = index,
-                  .entity = r.entity.scalar,
-                  .entity_mark = mark,
-                  .source_mark = place_of(r.source_attribute, r.mark),
-                  .source = fk.column,
-                  .target = fk.reference_column,
-                  .target_mark = place_of(r.target_attribute, r.mark),
+                  .entity = entity_number(r.entity.scalar),
+                  .target = keep_text(fk.reference_column),
+                  .entity_place = place,
+                  .source_place = place_of(r.source_attribute, r.mark),
+                  .target_place = place_of(r.target_attribute, r.mark),
                   .target_given = given(r.target_attribute)};
-        const auto column = columns.find(fk.column);
-        if (column == columns.end()) {
+        const auto column = column_of.find(fk.column);
+        if (column == column_of.end()) {
             std::string message;
             if (given(r.source_attribute)) {
                 message =
                     "the source column " + fk.column + " is not a column of " + info.table_name;
-                std::vector<std::string_view> names_written;
+                std::vector<std::string_view> written;
                 for (const parser::Attribute& a : model.attributes) {
                     if (a.name.is_text())
-                        names_written.push_back(a.name.scalar);
+                        written.push_back(a.name.scalar);
                 }
-                const std::string_view close = closest(r.source_attribute.scalar, names_written);
+                const std::string_view close = closest(r.source_attribute.scalar, written);
                 if (!close.empty())
                     message += "; did you mean " + yaml::quoted(close) + "?";
             } else {
@@ -474,154 +563,180 @@ void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalM
                           fk.column + ", which " + info.table_name +
                           " lacks; name the column that holds the reference";
             }
-            add(file, link.source_mark, Severity::error, std::move(message));
+            add(file, link.source_place, Severity::error, std::move(message));
         } else {
-            link.source_type = table.columns[column->second].type;
-            if (!given(r.source_attribute) && table.columns[column->second].primary_key) {
-                add(file, r.mark, Severity::warning,
+            link.source = static_cast<std::uint32_t>(column->second);
+            if (!given(r.source_attribute) && info.columns[column->second].primary_key) {
+                add(file, place_of(r.mark), Severity::warning,
                     "the relationship gives no source_attribute, so its column is " + fk.column +
                         ", the table's own primary key; name the column that holds the "
                         "reference");
             }
         }
-        links.push_back(std::move(link));
+        links.push_back(link);
     }
 
-    for (std::size_t d = 0; d < rules.size(); ++d) {
-        const Rules& r = *rules[d];
-        for (const Name& n : own) {
-            if (n.kind == Kind::index && !r.creates_indexes)
-                continue;
-            check_identifier(file, r, n.kind, n.text, n.mark);
-        }
-        for (std::size_t i = 0; i < model.attributes.size(); ++i) {
-            const parser::Attribute& a = model.attributes[i];
-            if (!a.type.is_text())
-                continue;
+    for (const OwnName& n : own) {
+        if (n.kind != Kind::column)
+            names.push_back({keep_text(n.text), n.kind, index, n.place});
+        Gather found;
+        for (const Rules* r : rules)
+            check_identifier(*r, n.kind, n.text, found);
+        add(file, n.place, found);
+    }
+    for (std::size_t i = 0; i < model.attributes.size(); ++i) {
+        const parser::Attribute& a = model.attributes[i];
+        Gather found;
+        for (std::size_t d = 0; d < rules.size(); ++d) {
             for (std::size_t t = 0; t < std::size(k_logical_types); ++t) {
-                if (a.type.scalar != k_logical_types[t] || default_types[d][t].empty())
+                if (!a.type.is_text() || a.type.scalar != k_logical_types[t] ||
+                    default_types[d][t].empty())
                     continue;
-                add(file, a.type.mark, Severity::warning,
-                    "the " + a.type.scalar + " column " + info.columns[i].name + " becomes " +
-                        default_types[d][t] + ", a text column: the type map has no " +
-                        a.type.scalar + " type",
-                    r.key);
+                found.add(rules[d]->key, Severity::warning,
+                          "the " + a.type.scalar + " column " + info.columns[i].name + " becomes " +
+                              default_types[d][t] + ", a text column: the type map has no " +
+                              a.type.scalar + " type");
             }
         }
+        add(file, place_of(a.type.mark), found);
     }
-    check_table_namespaces(file, index, own);
+
+    std::map<std::size_t, Gather> collisions;
+    const auto text_of = [](const OwnName& n) { return n.text; };
+    const auto where_in_file = [&](const OwnName& first, const OwnName&) {
+        return where(file, file, first.place);
+    };
+    for (const Rules* r : rules) {
+        collide<OwnName>(*r, own, true, false, text_of, where_in_file, collisions);
+    }
+    for (auto& [i, found] : collisions)
+        add(file, own[i].place, found);
 }
 
 void ProjectCheck::State::check_links() {
     std::vector<std::string_view> known;
     for (const Link& link : links) {
         const Table& source = tables[link.table];
-        const auto found = entities.find(link.entity);
-        if (found == entities.end()) {
+        const std::uint32_t defined = entity_tables[link.entity];
+        const std::string& entity = *entity_names[link.entity];
+        if (defined == k_none) {
             std::string message;
-            if (link.entity.empty()) {
+            if (entity.empty()) {
                 message = "the relationship names no entity; give it 'entity'";
             } else {
-                message = "no model defines the entity " + yaml::quoted(link.entity) +
+                message = "no model defines the entity " + yaml::quoted(entity) +
                           " that this relationship refers to";
                 if (known.empty()) {
-                    for (const auto& [name, at] : entities)
-                        known.push_back(name);
+                    for (std::size_t e = 0; e < entity_names.size(); ++e) {
+                        if (entity_tables[e] != k_none)
+                            known.push_back(*entity_names[e]);
+                    }
                     std::sort(known.begin(), known.end());
                 }
-                const std::string_view close = closest(link.entity, known);
+                const std::string_view close = closest(entity, known);
                 if (!close.empty())
                     message += "; did you mean " + yaml::quoted(close) + "?";
             }
-            add(source.file, link.entity_mark, Severity::error, std::move(message));
+            add(source.file, link.entity_place, Severity::error, std::move(message));
             continue;
         }
-        const Table& target = tables[found->second];
+        const Table& target = tables[defined];
         if (!target.complete)
             continue;
+        const std::string_view target_name = text(target.name);
+        const std::string_view wanted = text(link.target);
         const Column* column = nullptr;
         std::vector<const Column*> keys;
-        for (const Column& c : target.columns) {
-            if (c.name == link.target && column == nullptr)
-                column = &c;
-            if (c.primary_key)
-                keys.push_back(&c);
+        for (std::uint32_t c = 0; c < target.columns; ++c) {
+            const Column& col = columns[target.first_column + c];
+            if (column == nullptr && text(col.name) == wanted)
+                column = &col;
+            if (col.primary_key)
+                keys.push_back(&col);
         }
         if (column == nullptr) {
             std::string message;
             if (link.target_given) {
-                message = target.name + " has no column " + link.target +
+                message = std::string(target_name) + " has no column " + std::string(wanted) +
                           " for the foreign key to refer to";
                 std::vector<std::string_view> names;
-                for (const Column& c : target.columns)
-                    names.push_back(c.name);
-                const std::string_view close = closest(link.target, names);
+                for (std::uint32_t c = 0; c < target.columns; ++c)
+                    names.push_back(text(columns[target.first_column + c].name));
+                const std::string_view close = closest(wanted, names);
                 if (!close.empty())
                     message += "; did you mean " + std::string(close) + "?";
             } else {
                 message =
-                    "the relationship gives no target_attribute, so its foreign key refers "
-                    "to " +
-                    link.target + ", which " + target.name + " lacks; name the referenced column";
+                    "the relationship gives no target_attribute, so its foreign key refers to " +
+                    std::string(wanted) + ", which " + std::string(target_name) +
+                    " lacks; name the referenced column";
             }
-            add(source.file, link.target_mark, Severity::error, std::move(message));
+            add(source.file, link.target_place, Severity::error, std::move(message));
             continue;
         }
         if (keys.size() != 1 || keys.front() != column) {
             std::string message;
             if (keys.empty()) {
-                message = target.name + " has no primary key, so no foreign key can refer to " +
-                          link.target;
+                message = std::string(target_name) +
+                          " has no primary key, so no foreign key can refer to " +
+                          std::string(wanted);
             } else if (keys.size() == 1) {
-                message = "the primary key of " + target.name + " is " + keys.front()->name +
-                          ", not " + link.target + ": a foreign key must refer to the primary key";
+                message = "the primary key of " + std::string(target_name) + " is " +
+                          std::string(text(keys.front()->name)) + ", not " + std::string(wanted) +
+                          ": a foreign key must refer to the primary key";
             } else {
-                std::string columns;
+                std::string list;
                 for (const Column* k : keys)
-                    columns += (columns.empty() ? "" : ", ") + k->name;
-                message = "the primary key of " + target.name + " has " +
-                          std::to_string(keys.size()) + " columns (" + columns +
-                          "), so a foreign key cannot refer to " + link.target + " alone";
+                    list += (list.empty() ? "" : ", ") + std::string(text(k->name));
+                message = "the primary key of " + std::string(target_name) + " has " +
+                          std::to_string(keys.size()) + " columns (" + list +
+                          "), so a foreign key cannot refer to " + std::string(wanted) + " alone";
             }
+            Gather found;
             for (const Rules* r : rules) {
-                add(source.file, link.target_mark,
-                    r->enforces_keys ? Severity::error : Severity::warning,
-                    r->enforces_keys ? message : message + " (the database does not enforce keys)",
-                    r->key);
+                if (r->enforces_keys) {
+                    found.add(r->key, Severity::error, message);
+                } else {
+                    found.add(r->key, Severity::warning,
+                              message + " (the database does not enforce keys)");
+                }
             }
+            add(source.file, link.target_place, found);
         }
-        if (!link.source_type.empty() && !column->type.empty() &&
-            link.source_type != column->type) {
-            add(source.file, link.source_mark, Severity::warning,
-                "the column " + link.source + " is of type " + link.source_type + ", but " +
-                    target.name + "." + column->name + ", which it refers to, is of type " +
-                    column->type);
+        if (link.source != k_none) {
+            const Column& source_column = columns[source.first_column + link.source];
+            if (source_column.type != k_none && column->type != k_none &&
+                source_column.type != column->type) {
+                add(source.file, link.source_place, Severity::warning,
+                    "the column " + std::string(text(source_column.name)) + " is of type " +
+                        types[source_column.type] + ", but " + std::string(target_name) + "." +
+                        std::string(text(column->name)) + ", which it refers to, is of type " +
+                        types[column->type]);
+            }
         }
     }
 }
 
 void ProjectCheck::State::check_cycles() {
-    // The foreign keys between tables, self-references left out: those run inline.
+    // The foreign keys between tables, as lists of edges per table; self-references are left
+    // out, since they run inline.
     const std::size_t n = tables.size();
-    std::vector<std::uint32_t> first(n + 1, 0), edge_link;
-    std::vector<std::uint32_t> edge_to;
-    {
-        std::vector<std::uint32_t> targets(links.size(), UINT32_MAX);
-        for (std::size_t i = 0; i < links.size(); ++i) {
-            const auto found = entities.find(links[i].entity);
-            if (found != entities.end() && found->second != links[i].table &&
-                tables[found->second].complete) {
-                targets[i] = found->second;
-                ++first[links[i].table + 1];
-            }
+    std::vector<std::uint32_t> first(n + 1, 0);
+    std::vector<std::uint32_t> targets(links.size(), k_none);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const std::uint32_t t = entity_tables[links[i].entity];
+        if (t != k_none && t != links[i].table && tables[t].complete) {
+            targets[i] = t;
+            ++first[links[i].table + 1];
         }
-        for (std::size_t t = 0; t < n; ++t)
-            first[t + 1] += first[t];
-        edge_to.resize(first[n]);
-        edge_link.resize(first[n]);
+    }
+    for (std::size_t t = 0; t < n; ++t)
+        first[t + 1] += first[t];
+    std::vector<std::uint32_t> edge_to(first[n]), edge_link(first[n]);
+    {
         std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
         for (std::size_t i = 0; i < links.size(); ++i) {
-            if (targets[i] == UINT32_MAX)
+            if (targets[i] == k_none)
                 continue;
             const std::uint32_t at = fill[links[i].table]++;
             edge_to[at] = targets[i];
@@ -629,17 +744,16 @@ void ProjectCheck::State::check_cycles() {
         }
     }
 
-    // Tarjan's strongly connected components, with an explicit stack: a long chain of
+    // Tarjan's strongly connected components, with a stack of its own: a long chain of
     // references must not exhaust the call stack.
-    constexpr std::uint32_t unseen = UINT32_MAX;
-    std::vector<std::uint32_t> order(n, unseen), low(n, 0), component(n, unseen);
+    std::vector<std::uint32_t> order(n, k_none), low(n, 0), component(n, k_none);
     std::vector<bool> on_stack(n, false);
     std::vector<std::uint32_t> stack;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;  // table, next edge
     std::uint32_t counter = 0;
     std::vector<std::vector<std::uint32_t>> cyclic;  // components of more than one table
     for (std::uint32_t root = 0; root < n; ++root) {
-        if (order[root] != unseen)
+        if (order[root] != k_none)
             continue;
         calls.push_back({root, first[root]});
         order[root] = low[root] = counter++;
@@ -649,7 +763,7 @@ void ProjectCheck::State::check_cycles() {
             auto& [v, next] = calls.back();
             if (next < first[v + 1]) {
                 const std::uint32_t w = edge_to[next++];
-                if (order[w] == unseen) {
+                if (order[w] == k_none) {
                     order[w] = low[w] = counter++;
                     stack.push_back(w);
                     on_stack[w] = true;
@@ -671,33 +785,30 @@ void ProjectCheck::State::check_cycles() {
                 w = stack.back();
                 stack.pop_back();
                 on_stack[w] = false;
-                component[w] = static_cast<std::uint32_t>(cyclic.size());
                 members.push_back(w);
             } while (w != done);
             if (members.size() > 1) {
+                for (std::uint32_t m : members)
+                    component[m] = static_cast<std::uint32_t>(cyclic.size());
                 cyclic.push_back(std::move(members));
-            } else {
-                component[done] = unseen;
             }
         }
     }
 
-    // One finding per component, at the first table's relationship that starts a shortest cycle
-    // back to it.
+    // One finding per component, at the relationship of its first table that starts a shortest
+    // cycle back to that table.
     for (std::size_t c = 0; c < cyclic.size(); ++c) {
         const std::uint32_t start = *std::min_element(cyclic[c].begin(), cyclic[c].end());
-        std::unordered_map<std::uint32_t, std::uint32_t> came_by;  // table -> edge
+        std::unordered_map<std::uint32_t, std::uint32_t> came_by;  // table -> edge into it
         std::vector<std::uint32_t> queue = {start};
-        bool closed = false;
-        std::uint32_t closing = 0;
-        for (std::size_t head = 0; head < queue.size() && !closed; ++head) {
+        std::uint32_t closing = k_none;
+        for (std::size_t head = 0; head < queue.size() && closing == k_none; ++head) {
             const std::uint32_t v = queue[head];
             for (std::uint32_t e = first[v]; e < first[v + 1]; ++e) {
                 const std::uint32_t w = edge_to[e];
                 if (component[w] != c)
                     continue;
                 if (w == start) {
-                    closed = true;
                     closing = e;
                     break;
                 }
@@ -705,7 +816,6 @@ void ProjectCheck::State::check_cycles() {
                     queue.push_back(w);
             }
         }
-        // The edges from the start back to it, in order.
         std::vector<std::uint32_t> path = {closing};
         for (std::uint32_t v = links[edge_link[closing]].table; v != start;) {
             const std::uint32_t e = came_by.at(v);
@@ -713,9 +823,9 @@ void ProjectCheck::State::check_cycles() {
             v = links[edge_link[e]].table;
         }
         std::reverse(path.begin(), path.end());
-        std::string cycle = tables[start].entity;
+        std::string cycle = *entity_names[tables[start].entity];
         for (std::uint32_t e : path)
-            cycle += " \u2192 " + tables[edge_to[e]].entity;
+            cycle += " \u2192 " + *entity_names[tables[edge_to[e]].entity];
         std::string message = "the foreign keys " + cycle +
                               " form a cycle: the per-entity scripts of these tables cannot run "
                               "one after another in any order";
@@ -723,22 +833,86 @@ void ProjectCheck::State::check_cycles() {
             message += " (" + std::to_string(cyclic[c].size()) +
                        " tables are bound together by such cycles)";
         }
-        const Link& opening = links[edge_link[path.front()]];
-        add(tables[start].file, opening.entity_mark, Severity::warning, std::move(message));
+        add(tables[start].file, links[edge_link[path.front()]].entity_place, Severity::warning,
+            std::move(message));
     }
 }
 
 void ProjectCheck::State::check_schema_namespaces() {
-    std::vector<const Name*> all;
-    all.reserve(names.size());
-    for (const Name& n : names)
-        all.push_back(&n);
+    // Names that the schema holds more than once, exactly or once cut, are few: sorting brings
+    // them together, and only their groups are compared.
+    std::vector<std::uint32_t> order(names.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::size_t cut_bytes = 0;
     for (const Rules* r : rules)
-        collide(*r, all, false);
+        cut_bytes = std::max(cut_bytes, r->cut_bytes);
+
+    std::map<std::size_t, Gather> collisions;  // by position in `names`
+    const auto text_of = [this](const Name& n) { return text(n.text); };
+    const auto where_first = [this](const Name& first, const Name& later) {
+        return where(tables[later.table].file, tables[first.table].file, first.place);
+    };
+    for (const bool cut_pass : {false, true}) {
+        if (cut_pass && cut_bytes == 0)
+            break;
+        const auto key = [&](std::uint32_t i) {
+            const std::string_view t = text(names[i].text);
+            return cut_pass ? cut(t, cut_bytes) : t;
+        };
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+        for (std::size_t begin = 0; begin < order.size();) {
+            std::size_t end = begin + 1;
+            while (end < order.size() && key(order[end]) == key(order[begin]))
+                ++end;
+            if (end - begin > 1) {
+                std::vector<std::uint32_t> group(order.begin() + begin, order.begin() + end);
+                std::sort(group.begin(), group.end());
+                std::vector<Name> entries;
+                for (std::uint32_t i : group)
+                    entries.push_back(names[i]);
+                std::map<std::size_t, Gather> found;
+                for (const Rules* r : rules) {
+                    if (cut_pass && r->cut_bytes == 0)
+                        continue;
+                    collide<Name>(*r, entries, false, cut_pass, text_of, where_first, found);
+                }
+                for (auto& [i, g] : found)
+                    collisions[group[i]] = std::move(g);
+                // Two tables of one name are the same in every dialect.
+                if (!cut_pass) {
+                    const Name* first_table = nullptr;
+                    for (const Name& e : entries) {
+                        if (e.kind != Kind::table)
+                            continue;
+                        if (first_table == nullptr) {
+                            first_table = &e;
+                            continue;
+                        }
+                        const Table& later = tables[e.table];
+                        if (later.clashes)
+                            continue;
+                        const Table& first = tables[first_table->table];
+                        add(later.file, later.place, Severity::error,
+                            "the entity " + yaml::quoted(*entity_names[later.entity]) +
+                                " becomes the table " + std::string(text(e.text)) +
+                                ", as the entity " + yaml::quoted(*entity_names[first.entity]) +
+                                " at " + where(later.file, first.file, first.place) +
+                                " does; rename one of them or give one an abbreviation");
+                    }
+                }
+            }
+            begin = end;
+        }
+    }
+    for (auto& [i, found] : collisions)
+        add(tables[names[i].table].file, names[i].place, found);
 }
 
-ProjectCheck::ProjectCheck(const Settings& settings) : m(std::make_unique<State>()) {
+ProjectCheck::ProjectCheck(const Settings& settings, Keep keep) : m(std::make_unique<State>()) {
     m->settings = settings;
+    m->keep = keep;
     m->files.push_back(settings.config_file);
     for (const generators::Dialect* d : settings.dialects) {
         if (std::find(m->dialect_keys.begin(), m->dialect_keys.end(), d->key) !=
@@ -766,7 +940,7 @@ ProjectCheck::ProjectCheck(const Settings& settings) : m(std::make_unique<State>
             m->generator = d->make(settings.abbreviations, settings.naming);
     }
     if (m->rules.empty()) {
-        m->add(0, settings.dialects_mark, Severity::warning,
+        m->add(0, place_of(settings.dialects_mark), Severity::warning,
                "no dialect is selected, so build writes no scripts; list them under dialects "
                "(oracle, snowflake, postgres, sqlserver)");
     }
@@ -778,7 +952,7 @@ void ProjectCheck::add_failure(std::string file, std::string_view message) {
     const auto index = static_cast<std::uint32_t>(m->files.size());
     m->files.push_back(std::move(file));
     const Located at = split_location(message);
-    m->add(index, at.mark, Severity::error, std::string(at.message), {}, true);
+    m->add(index, place_of(at.mark), Severity::error, std::string(at.message), {}, true);
 }
 
 void ProjectCheck::add_model(std::string file, const parser::LogicalModel& model) {
@@ -791,32 +965,28 @@ void ProjectCheck::add_model(std::string file, const parser::LogicalModel& model
         m->check_table(index, model);
 }
 
-void ProjectCheck::add_finding(Finding finding) {
-    m->findings.push_back(std::move(finding));
-}
-
-std::vector<Finding> ProjectCheck::finish() {
+ProjectCheck::Result ProjectCheck::finish() {
     const Settings& s = m->settings;
     if (!s.models_dir_problem.empty()) {
-        m->add(0, s.models_dir_mark, Severity::error,
+        m->add(0, place_of(s.models_dir_mark), Severity::error,
                "the models folder " + s.models_dir + " " + s.models_dir_problem, {}, true);
     } else if (m->files.size() == 1) {
-        m->add(0, s.models_dir_mark, Severity::warning,
+        m->add(0, place_of(s.models_dir_mark), Severity::warning,
                "the models folder " + s.models_dir + " holds no model files (*.y*ml)");
     }
     m->check_links();
     m->check_cycles();
     m->check_schema_namespaces();
-    std::vector<Finding> findings = std::move(m->findings);
-    sort_findings(findings, m->dialect_keys);
-    return findings;
+    Result result{std::move(m->findings), m->errors, m->warnings};
+    sort_findings(result.findings);
+    return result;
 }
 
 std::vector<Finding> check_models(const Settings& settings, const std::vector<ModelFile>& models) {
     ProjectCheck check(settings);
     for (const ModelFile& m : models)
         check.add_model(m.file, m.model);
-    return check.finish();
+    return check.finish().findings;
 }
 
 }  // namespace morvane::check

@@ -30,7 +30,10 @@ struct Settings {
 // no file: the caller reads them and hands on the results.
 class ProjectCheck {
   public:
-    explicit ProjectCheck(const Settings& settings);
+    // With Keep::refusals only the findings that stop a build are kept and the others counted,
+    // which is all that build needs of them.
+    enum class Keep { all, refusals };
+    explicit ProjectCheck(const Settings& settings, Keep keep = Keep::all);
     ~ProjectCheck();
     ProjectCheck(const ProjectCheck&) = delete;
     ProjectCheck& operator=(const ProjectCheck&) = delete;
@@ -40,11 +43,13 @@ class ProjectCheck {
     void add_failure(std::string file, std::string_view message);
     // A model that the reader accepted, from the file `file`.
     void add_model(std::string file, const parser::LogicalModel& model);
-    // A finding that the caller made itself (about the settings or the models folder).
-    void add_finding(Finding finding);
-
-    // Every finding, those across models included, sorted; call once, after the last model.
-    std::vector<Finding> finish();
+    struct Result {
+        std::vector<Finding> findings;  // sorted
+        std::size_t errors = 0;         // kept or not
+        std::size_t warnings = 0;
+    };
+    // Every finding, those across models included; call once, after the last model.
+    Result finish();
 
   private:
     struct State;

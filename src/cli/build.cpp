@@ -91,17 +91,16 @@ void run_build(const stdfs::path& path) {
     // Every model is read and checked before anything is written, so that a project with a model
     // that cannot be built keeps the scripts of its last good build.
     const std::vector<std::string> files = list_project_model_files(settings);
-    const ProjectScan scan = scan_project(settings, selected, files);
+    const ProjectScan scan =
+        scan_project(settings, selected, files, check::ProjectCheck::Keep::refusals);
     if (!scan.refusals.empty()) {
         // Each in the form of a failure; main prints the last like any other.
         for (std::size_t i = 0; i + 1 < scan.refusals.size(); ++i)
             std::cerr << "Error: " << scan.refusals[i] << '\n';
         throw Error(scan.refusals.back());
     }
-    std::size_t errors = 0;
-    std::size_t warnings = 0;
-    for (const check::Finding& f : scan.findings)
-        (f.severity == check::Severity::error ? errors : warnings) += 1;
+    const std::size_t errors = scan.errors;
+    const std::size_t warnings = scan.warnings;
     if (errors != 0) {
         std::cerr << "warning: " << check::counted(errors, "error", "errors") << " and "
                   << check::counted(warnings, "warning", "warnings")

@@ -21,18 +21,20 @@ std::string project_relative(const stdfs::path& path, const ProjectSettings& set
 
 ProjectScan scan_project(const ProjectSettings& settings,
                          const std::vector<const generators::Dialect*>& dialects,
-                         const std::vector<std::string>& files,
+                         const std::vector<std::string>& files, check::ProjectCheck::Keep keep,
                          const std::string& models_dir_problem) {
-    check::ProjectCheck project(check::Settings{
-        .dialects = dialects,
-        .abbreviations = settings.abbreviations,
-        .naming = settings.naming,
-        .config_file = project_relative(config_file(settings.path), settings),
-        .dialects_mark = settings.selected_dialects.mark,
-        .models_dir = project_relative(settings.models_dir, settings),
-        .models_dir_mark = settings.models_dir_mark,
-        .models_dir_problem = models_dir_problem,
-    });
+    check::ProjectCheck project(
+        check::Settings{
+            .dialects = dialects,
+            .abbreviations = settings.abbreviations,
+            .naming = settings.naming,
+            .config_file = project_relative(config_file(settings.path), settings),
+            .dialects_mark = settings.selected_dialects.mark,
+            .models_dir = project_relative(settings.models_dir, settings),
+            .models_dir_mark = settings.models_dir_mark,
+            .models_dir_problem = models_dir_problem,
+        },
+        keep);
     const parser::ModelParser parser;
     // The failures of loading, as build reports them: read errors name the file themselves.
     std::unordered_map<std::string, std::string> failures;
@@ -62,7 +64,8 @@ ProjectScan scan_project(const ProjectSettings& settings,
             failures.emplace(std::move(shown), std::move(failure));
     }
 
-    ProjectScan scan{project.finish(), files.size(), {}};
+    check::ProjectCheck::Result result = project.finish();
+    ProjectScan scan{std::move(result.findings), files.size(), result.errors, result.warnings, {}};
     for (const check::Finding& f : scan.findings) {
         if (!f.stops_build)
             continue;
@@ -84,16 +87,12 @@ void run_check(const stdfs::path& path) {
     const ProjectScan scan = scan_project(
         settings, dialects,
         problem.empty() ? list_model_files(settings.models_dir) : std::vector<std::string>{},
-        problem);
+        check::ProjectCheck::Keep::all, problem);
 
-    std::size_t errors = 0;
-    std::size_t warnings = 0;
-    for (const check::Finding& f : scan.findings) {
+    for (const check::Finding& f : scan.findings)
         std::cout << check::format_finding(f) << '\n';
-        (f.severity == check::Severity::error ? errors : warnings) += 1;
-    }
-    const std::string summary = check::format_summary(errors, warnings, scan.model_files);
-    if (errors != 0) {
+    const std::string summary = check::format_summary(scan.errors, scan.warnings, scan.model_files);
+    if (scan.errors != 0) {
         std::cout << std::flush;
         throw Error(summary);
     }

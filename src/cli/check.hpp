@@ -19,10 +19,12 @@ void run_check(const std::filesystem::path& path);
 
 // What reading and checking every model file of a project found.
 struct ProjectScan {
-    std::vector<check::Finding> findings;  // sorted
+    std::vector<check::Finding> findings;  // sorted; with Keep::refusals only those
     std::size_t model_files = 0;
-    // The findings for which build writes nothing, each as a failure of build reads: a model
-    // file that cannot be loaded with the loader's message as it is.
+    std::size_t errors = 0;  // of all findings, kept or not
+    std::size_t warnings = 0;
+    // The findings for which build writes nothing, each as build's failure reads: a model file
+    // that cannot be loaded with the loader's message as it is.
     std::vector<std::string> refusals;
 };
 
@@ -31,7 +33,7 @@ struct ProjectScan {
 // models folder that cannot be listed, for which `models_dir_problem` says why.
 ProjectScan scan_project(const ProjectSettings& settings,
                          const std::vector<const generators::Dialect*>& dialects,
-                         const std::vector<std::string>& files,
+                         const std::vector<std::string>& files, check::ProjectCheck::Keep keep,
                          const std::string& models_dir_problem = {});
 
 // `path` as findings name it: relative to the project folder when it lies inside it.
