@@ -7,7 +7,6 @@
 #include <optional>
 #include <unordered_map>
 
-#include "check/rules.hpp"
 #include "error.hpp"
 #include "generators/base.hpp"
 #include "parser/model_parser.hpp"
@@ -19,11 +18,43 @@ namespace morvane::check {
 
 namespace {
 
-constexpr std::string_view k_logical_types[] = {"identifier", "text", "boolean",
-                                                "integer",    "date", "datetime"};
 constexpr std::string_view k_relationship_types[] = {"one-to-many", "many-to-one", "one-to-one",
                                                      "many-to-many"};
 constexpr std::uint32_t k_none = UINT32_MAX;
+
+using generators::Dialect;
+using Kind = generators::ObjectKind;
+
+// The logical types: those that some dialect's type map lists, in the order of the maps.
+const std::vector<std::string_view>& logical_types() {
+    static const std::vector<std::string_view> types = [] {
+        std::vector<std::string_view> out;
+        for (const Dialect& d : generators::dialects()) {
+            for (const generators::TypeName& t : d.types) {
+                if (std::find(out.begin(), out.end(), t.logical) == out.end())
+                    out.push_back(t.logical);
+            }
+        }
+        return out;
+    }();
+    return types;
+}
+
+std::string_view kind_name(Kind kind) {
+    switch (kind) {
+        case Kind::table:
+            return "table";
+        case Kind::column:
+            return "column";
+        case Kind::primary_key:
+            return "primary key";
+        case Kind::foreign_key:
+            return "foreign key";
+        case Kind::index:
+            return "index";
+    }
+    return "name";
+}
 
 // "a, b and c".
 std::string listed(std::span<const std::string_view> words) {
@@ -56,13 +87,10 @@ bool given(const yaml::Value& value) {
     return value.is_text() && !value.scalar.empty();
 }
 
-std::size_t length_in(std::string_view name, Unit unit) {
-    if (unit == Unit::bytes || text::is_ascii(name))
-        return name.size();
-    std::size_t n = 0;
-    for (char c : name)
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    return n;
+// The bytes to which the dialect cuts a longer name; 0 when it refuses it instead.
+std::size_t cut_bytes(const Dialect& d) {
+    return d.identifier_limit.over == generators::OverLimit::truncated ? d.identifier_limit.length
+                                                                       : 0;
 }
 
 // The name as a database that cuts long names keeps it: at most `bytes` bytes, never half a
@@ -156,6 +184,7 @@ struct Name {
     Kind kind = Kind::table;
     std::uint32_t table = 0;
     Place place{};
+    std::uint8_t absent = 0;  // bit d: the script of the d-th dialect selected does not make it
 };
 
 // A name of one table, while its model is at hand.
@@ -163,6 +192,7 @@ struct OwnName {
     std::string_view text;
     Kind kind = Kind::table;
     Place place{};
+    std::uint8_t absent = 0;
 };
 
 // The findings at one place, each with the dialects it holds for, in selection order.
@@ -195,13 +225,11 @@ class Gather {
 struct ProjectCheck::State {
     Settings settings;
     Keep keep = Keep::all;
-    std::vector<const Rules*> rules;  // one per dialect selected, in selection order
-    std::vector<std::string_view> dialect_keys;
-    // For each dialect, per logical type, the type text when the dialect's map has no entry for
-    // it and gives its default type; empty otherwise.
-    std::vector<std::array<std::string, std::size(k_logical_types)>> default_types;
-    // Names are the same in every dialect, so one generator makes them for all.
+    std::vector<const Dialect*> dialects;  // those selected, each once, in selection order
+    // Names are the same in every dialect, so one generator makes them for all, of a dialect that
+    // makes every index; a dialect that leaves some out has its own generator to tell which.
     std::unique_ptr<generators::BaseGenerator> generator;
+    std::vector<std::unique_ptr<generators::BaseGenerator>> index_generators;
 
     std::vector<std::string> files;
     std::vector<Finding> findings;
@@ -279,7 +307,7 @@ struct ProjectCheck::State {
     void check_notes(std::uint32_t file, const parser::LogicalModel& model);
     void check_values(std::uint32_t file, const parser::LogicalModel& model);
     void check_table(std::uint32_t file, const parser::LogicalModel& model);
-    void check_identifier(const Rules& rules, Kind kind, std::string_view name, Gather& out);
+    void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, Gather& out);
     void check_links();
     void check_cycles();
     void check_schema_namespaces();
@@ -309,17 +337,16 @@ void ProjectCheck::State::check_notes(std::uint32_t file, const parser::LogicalM
 
 void ProjectCheck::State::check_values(std::uint32_t file, const parser::LogicalModel& model) {
     for (const parser::Attribute& a : model.attributes) {
+        const std::vector<std::string_view>& types = logical_types();
         const bool known =
-            a.type.is_text() && std::find(std::begin(k_logical_types), std::end(k_logical_types),
-                                          a.type.scalar) != std::end(k_logical_types);
+            a.type.is_text() && std::find(types.begin(), types.end(), a.type.scalar) != types.end();
         if (!known) {
             std::string message = "the type ";
             message += a.type.is_text() ? yaml::quoted(a.type.scalar) + " is not"
                                         : "is " + yaml::describe(a.type) + ", not";
-            message += " one of " + listed(k_logical_types) +
-                       ", so the column gets each dialect's text type";
+            message += " one of " + listed(types) + ", so the column gets each dialect's text type";
             if (a.type.is_text()) {
-                const std::string_view close = closest(a.type.scalar, views(k_logical_types));
+                const std::string_view close = closest(a.type.scalar, types);
                 if (!close.empty())
                     message += "; did you mean " + yaml::quoted(close) + "?";
             }
@@ -353,51 +380,53 @@ void ProjectCheck::State::check_values(std::uint32_t file, const parser::Logical
     }
 }
 
-void ProjectCheck::State::check_identifier(const Rules& rules, Kind kind, std::string_view name,
+void ProjectCheck::State::check_identifier(const Dialect& dialect, Kind kind, std::string_view name,
                                            Gather& out) {
-    if (kind == Kind::index && !rules.creates_indexes)
-        return;
     const std::string what = the_name(kind, name);
-    if (std::binary_search(rules.reserved_words.begin(), rules.reserved_words.end(), name)) {
-        out.add(rules.key, Severity::error,
-                what + " is a reserved word; " + std::string(advice_for(kind)));
+    const std::string_view fix = advice_for(kind);
+    if (generators::is_reserved_word(dialect, name)) {
+        out.add(dialect.key, Severity::error, what + " is a reserved word; " + std::string(fix));
     }
-    if (rules.max_length != 0) {
-        const std::size_t length = length_in(name, rules.unit);
-        const std::string unit = rules.unit == Unit::bytes ? " bytes" : " characters";
-        if (length > rules.max_length) {
-            out.add(rules.key, Severity::error,
-                    what + " is " + std::to_string(length) + unit + " long, over the limit of " +
-                        std::to_string(rules.max_length) + unit + "; " +
-                        std::string(advice_for(kind)));
+    const auto unit = [](const generators::IdentifierLimit& limit) {
+        return std::string(limit.unit == generators::LengthUnit::bytes ? " bytes" : " characters");
+    };
+    const generators::IdentifierLimit& limit = dialect.identifier_limit;
+    if (limit.over == generators::OverLimit::refused && limit.length != 0) {
+        const std::size_t length = generators::identifier_length(dialect, name);
+        if (length > limit.length) {
+            out.add(dialect.key, Severity::error,
+                    what + " is " + std::to_string(length) + unit(limit) +
+                        " long, over the limit of " + std::to_string(limit.length) + unit(limit) +
+                        "; " + std::string(fix));
         }
     }
-    if (rules.old_max_bytes != 0 && name.size() > rules.old_max_bytes) {
-        out.add(rules.key, Severity::warning,
-                what + " is " + std::to_string(name.size()) + " bytes long; " +
-                    std::string(rules.old_releases) + " allows " +
-                    std::to_string(rules.old_max_bytes));
+    const generators::IdentifierLimit& older = dialect.older_limit;
+    if (older.length != 0 && name.size() > older.length) {
+        out.add(dialect.key, Severity::warning,
+                what + " is " + std::to_string(name.size()) + unit(older) + " long; " +
+                    std::string(dialect.older_releases) + " allows " +
+                    std::to_string(older.length));
     }
     if (!text::is_ascii(name)) {
-        if (rules.ascii_only) {
-            out.add(rules.key, Severity::error,
+        if (dialect.other_letters == generators::OtherLetters::refused) {
+            out.add(dialect.key, Severity::error,
                     what +
                         " holds letters outside A-Z, which a name without quotes cannot hold "
                         "here; " +
-                        std::string(advice_for(kind)));
-        } else if (rules.folds_ascii_only) {
-            out.add(rules.key, Severity::warning,
+                        std::string(fix));
+        } else if (dialect.other_letters == generators::OtherLetters::not_folded) {
+            out.add(dialect.key, Severity::warning,
                     what +
                         " holds letters outside A-Z, which the database does not fold to lower "
                         "case: a query must write them exactly as the script does");
         }
     }
-    if (rules.starts_with_letter && !name.empty() && name.front() == '_') {
-        out.add(rules.key, Severity::error,
+    if (dialect.letter_first && !name.empty() && name.front() == '_') {
+        out.add(dialect.key, Severity::error,
                 what +
                     " begins with an underscore, but a name without quotes must begin with a "
                     "letter; " +
-                    std::string(advice_for(kind)));
+                    std::string(fix));
     }
 }
 
@@ -408,9 +437,10 @@ namespace {
 // `cut_only`, only names that differ before the dialect's cut are compared, since equal ones are
 // compared without it.
 template <class Entry, class TextOf, class Describe>
-void collide(const Rules& rules, std::span<const Entry> names, bool per_table, bool cut_only,
-             TextOf text_of, Describe where, std::map<std::size_t, Gather>& out) {
-    for (const Namespace& ns : rules.namespaces) {
+void collide(const Dialect& dialect, std::size_t d, std::span<const Entry> names, bool per_table,
+             bool cut_only, TextOf text_of, Describe where, std::map<std::size_t, Gather>& out) {
+    const std::size_t bytes = cut_bytes(dialect);
+    for (const generators::Namespace& ns : dialect.namespaces) {
         if (ns.per_table != per_table)
             continue;
         std::unordered_map<std::string_view, std::size_t> taken;
@@ -418,10 +448,10 @@ void collide(const Rules& rules, std::span<const Entry> names, bool per_table, b
             const Entry& n = names[i];
             if ((ns.kinds & static_cast<std::uint8_t>(n.kind)) == 0)
                 continue;
-            if (n.kind == Kind::index && !rules.creates_indexes)
+            if ((n.absent >> d) & 1)
                 continue;
             const std::string_view name = text_of(n);
-            const std::string_view key = cut(name, rules.cut_bytes);
+            const std::string_view key = cut(name, bytes);
             const auto [it, inserted] = taken.try_emplace(key, i);
             if (inserted)
                 continue;
@@ -439,10 +469,10 @@ void collide(const Rules& rules, std::span<const Entry> names, bool per_table, b
                            where(first, n);
             } else {
                 message += " becomes " + std::string(key) + " when cut to " +
-                           std::to_string(rules.cut_bytes) + " bytes, as does " +
+                           std::to_string(bytes) + " bytes, as does " +
                            the_name(first.kind, first_name) + " at " + where(first, n);
             }
-            out[i].add(rules.key, Severity::error, std::move(message));
+            out[i].add(dialect.key, Severity::error, std::move(message));
         }
     }
 }
@@ -496,10 +526,9 @@ void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalM
     // schema keeps apart are also kept for the end.
     std::vector<OwnName> own;
     own.reserve(info.columns.size() + 2 + 2 * info.foreign_keys.size());
-    const std::string primary_key = generator->get_primary_key_name(info.table_name);
     own.push_back({info.table_name, Kind::table, here});
     if (!info.primary_keys.empty())
-        own.push_back({primary_key, Kind::primary_key, here});
+        own.push_back({info.primary_key_name, Kind::primary_key, here});
 
     {
         Table& table = tables[index];
@@ -514,11 +543,6 @@ void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalM
         const generators::ColumnInfo& c = info.columns[i];
         const Place place = place_of(a.name, a.mark);
         columns.push_back({keep_text(c.name), type_number(a.type), c.primary_key});
-        if (c.name.empty()) {
-            add(file, place, Severity::error,
-                "the attribute has no name, so its column would have none; give it a name");
-            continue;
-        }
         own.push_back({c.name, Kind::column, place});
         if (const auto [it, inserted] = column_of.try_emplace(c.name, i); !inserted) {
             const parser::Attribute& first = model.attributes[it->second];
@@ -530,12 +554,29 @@ void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalM
         }
     }
 
+    // The indexes that each dialect's script makes, of those of every relationship.
+    std::vector<std::uint8_t> index_absent(info.indexes.size(), 0);
+    for (std::size_t d = 0; d < dialects.size(); ++d) {
+        if (dialects[d]->indexes == generators::IndexRule::every_relationship)
+            continue;
+        std::vector<generators::IndexInfo> made;
+        if (index_generators[d])
+            made = index_generators[d]->get_indexes(model);
+        for (std::size_t i = 0; i < info.indexes.size(); ++i) {
+            const bool is_made = std::any_of(made.begin(), made.end(), [&](const auto& x) {
+                return x.name == info.indexes[i].name;
+            });
+            if (!is_made)
+                index_absent[i] |= static_cast<std::uint8_t>(1u << d);
+        }
+    }
+
     for (std::size_t i = 0; i < info.foreign_keys.size(); ++i) {
         const parser::Relationship& r = model.relationships[i];
         const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
         const Place place = place_of(r.entity, r.mark);
         own.push_back({fk.name, Kind::foreign_key, place});
-        own.push_back({info.indexes[i].name, Kind::index, place});
+        own.push_back({info.indexes[i].name, Kind::index, place, index_absent[i]});
 
         Link link{.table = index,
                   .entity = entity_number(r.entity.scalar),
@@ -578,24 +619,31 @@ void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalM
 
     for (const OwnName& n : own) {
         if (n.kind != Kind::column)
-            names.push_back({keep_text(n.text), n.kind, index, n.place});
+            names.push_back({keep_text(n.text), n.kind, index, n.place, n.absent});
         Gather found;
-        for (const Rules* r : rules)
-            check_identifier(*r, n.kind, n.text, found);
+        for (std::size_t d = 0; d < dialects.size(); ++d) {
+            if (((n.absent >> d) & 1) == 0)
+                check_identifier(*dialects[d], n.kind, n.text, found);
+        }
         add(file, n.place, found);
     }
     for (std::size_t i = 0; i < model.attributes.size(); ++i) {
         const parser::Attribute& a = model.attributes[i];
+        const std::vector<std::string_view>& types = logical_types();
+        // A logical type that a dialect's map lacks takes its default, a text type.
+        if (!a.type.is_text() || a.type.scalar == "text" ||
+            std::find(types.begin(), types.end(), a.type.scalar) == types.end())
+            continue;
         Gather found;
-        for (std::size_t d = 0; d < rules.size(); ++d) {
-            for (std::size_t t = 0; t < std::size(k_logical_types); ++t) {
-                if (!a.type.is_text() || a.type.scalar != k_logical_types[t] ||
-                    default_types[d][t].empty())
-                    continue;
-                found.add(rules[d]->key, Severity::warning,
+        for (const Dialect* d : dialects) {
+            const bool mapped = std::any_of(d->types.begin(), d->types.end(), [&](const auto& t) {
+                return t.logical == a.type.scalar;
+            });
+            if (!mapped) {
+                found.add(d->key, Severity::warning,
                           "the " + a.type.scalar + " column " + info.columns[i].name + " becomes " +
-                              default_types[d][t] + ", a text column: the type map has no " +
-                              a.type.scalar + " type");
+                              std::string(d->default_type) +
+                              ", a text column: the type map has no " + a.type.scalar + " type");
             }
         }
         add(file, place_of(a.type.mark), found);
@@ -606,9 +654,8 @@ void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalM
     const auto where_in_file = [&](const OwnName& first, const OwnName&) {
         return where(file, file, first.place);
     };
-    for (const Rules* r : rules) {
-        collide<OwnName>(*r, own, true, false, text_of, where_in_file, collisions);
-    }
+    for (std::size_t d = 0; d < dialects.size(); ++d)
+        collide<OwnName>(*dialects[d], d, own, true, false, text_of, where_in_file, collisions);
     for (auto& [i, found] : collisions)
         add(file, own[i].place, found);
 }
@@ -620,23 +667,18 @@ void ProjectCheck::State::check_links() {
         const std::uint32_t defined = entity_tables[link.entity];
         const std::string& entity = *entity_names[link.entity];
         if (defined == k_none) {
-            std::string message;
-            if (entity.empty()) {
-                message = "the relationship names no entity; give it 'entity'";
-            } else {
-                message = "no model defines the entity " + yaml::quoted(entity) +
-                          " that this relationship refers to";
-                if (known.empty()) {
-                    for (std::size_t e = 0; e < entity_names.size(); ++e) {
-                        if (entity_tables[e] != k_none)
-                            known.push_back(*entity_names[e]);
-                    }
-                    std::sort(known.begin(), known.end());
+            std::string message = "no model defines the entity " + yaml::quoted(entity) +
+                                  " that this relationship refers to";
+            if (known.empty()) {
+                for (std::size_t e = 0; e < entity_names.size(); ++e) {
+                    if (entity_tables[e] != k_none)
+                        known.push_back(*entity_names[e]);
                 }
-                const std::string_view close = closest(entity, known);
-                if (!close.empty())
-                    message += "; did you mean " + yaml::quoted(close) + "?";
+                std::sort(known.begin(), known.end());
             }
+            const std::string_view close = closest(entity, known);
+            if (!close.empty())
+                message += "; did you mean " + yaml::quoted(close) + "?";
             add(source.file, link.entity_place, Severity::error, std::move(message));
             continue;
         }
@@ -693,11 +735,11 @@ void ProjectCheck::State::check_links() {
                           "), so a foreign key cannot refer to " + std::string(wanted) + " alone";
             }
             Gather found;
-            for (const Rules* r : rules) {
-                if (r->enforces_keys) {
-                    found.add(r->key, Severity::error, message);
+            for (const Dialect* d : dialects) {
+                if (d->enforces_keys) {
+                    found.add(d->key, Severity::error, message);
                 } else {
-                    found.add(r->key, Severity::warning,
+                    found.add(d->key, Severity::warning,
                               message + " (the database does not enforce keys)");
                 }
             }
@@ -844,9 +886,9 @@ void ProjectCheck::State::check_schema_namespaces() {
     std::vector<std::uint32_t> order(names.size());
     for (std::uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::size_t cut_bytes = 0;
-    for (const Rules* r : rules)
-        cut_bytes = std::max(cut_bytes, r->cut_bytes);
+    std::size_t longest_cut = 0;
+    for (const Dialect* d : dialects)
+        longest_cut = std::max(longest_cut, cut_bytes(*d));
 
     std::map<std::size_t, Gather> collisions;  // by position in `names`
     const auto text_of = [this](const Name& n) { return text(n.text); };
@@ -854,11 +896,11 @@ void ProjectCheck::State::check_schema_namespaces() {
         return where(tables[later.table].file, tables[first.table].file, first.place);
     };
     for (const bool cut_pass : {false, true}) {
-        if (cut_pass && cut_bytes == 0)
+        if (cut_pass && longest_cut == 0)
             break;
         const auto key = [&](std::uint32_t i) {
             const std::string_view t = text(names[i].text);
-            return cut_pass ? cut(t, cut_bytes) : t;
+            return cut_pass ? cut(t, longest_cut) : t;
         };
         std::stable_sort(order.begin(), order.end(),
                          [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
@@ -873,10 +915,11 @@ void ProjectCheck::State::check_schema_namespaces() {
                 for (std::uint32_t i : group)
                     entries.push_back(names[i]);
                 std::map<std::size_t, Gather> found;
-                for (const Rules* r : rules) {
-                    if (cut_pass && r->cut_bytes == 0)
+                for (std::size_t d = 0; d < dialects.size(); ++d) {
+                    if (cut_pass && cut_bytes(*dialects[d]) != longest_cut)
                         continue;
-                    collide<Name>(*r, entries, false, cut_pass, text_of, where_first, found);
+                    collide<Name>(*dialects[d], d, entries, false, cut_pass, text_of, where_first,
+                                  found);
                 }
                 for (auto& [i, g] : found)
                     collisions[group[i]] = std::move(g);
@@ -914,32 +957,21 @@ ProjectCheck::ProjectCheck(const Settings& settings, Keep keep) : m(std::make_un
     m->settings = settings;
     m->keep = keep;
     m->files.push_back(settings.config_file);
-    for (const generators::Dialect* d : settings.dialects) {
-        if (std::find(m->dialect_keys.begin(), m->dialect_keys.end(), d->key) !=
-            m->dialect_keys.end())
+    for (const Dialect* d : settings.dialects) {
+        if (std::find(m->dialects.begin(), m->dialects.end(), d) != m->dialects.end())
             continue;
-        m->dialect_keys.push_back(d->key);
-        m->rules.push_back(&rules_of(*d));
-        // The dialect's type for each logical type, beside its default: a logical type that
-        // gets the default, other than text itself, has no entry of its own.
-        const auto generator = d->make(settings.abbreviations, settings.naming);
-        parser::LogicalModel probe{.entity_name = "probe"};
-        for (std::string_view type : k_logical_types) {
-            probe.attributes.push_back({.name = yaml::Value::make_text("c"),
-                                        .type = yaml::Value::make_text(std::string(type))});
-        }
-        probe.attributes.push_back(
-            {.name = yaml::Value::make_text("c"), .type = yaml::Value::make_null()});
-        const std::vector<generators::ColumnInfo> columns = generator->get_columns(probe);
-        auto& defaults = m->default_types.emplace_back();
-        for (std::size_t t = 0; t < std::size(k_logical_types); ++t) {
-            if (k_logical_types[t] != "text" && columns[t].type == columns.back().type)
-                defaults[t] = columns[t].type;
-        }
-        if (!m->generator)
-            m->generator = d->make(settings.abbreviations, settings.naming);
+        m->dialects.push_back(d);
+        m->index_generators.push_back(d->indexes == generators::IndexRule::unless_already_indexed
+                                          ? d->make(settings.abbreviations, settings.naming)
+                                          : nullptr);
     }
-    if (m->rules.empty()) {
+    for (const Dialect& d : generators::dialects()) {
+        if (d.indexes == generators::IndexRule::every_relationship) {
+            m->generator = d.make(settings.abbreviations, settings.naming);
+            break;
+        }
+    }
+    if (m->dialects.empty()) {
         m->add(0, place_of(settings.dialects_mark), Severity::warning,
                "no dialect is selected, so build writes no scripts; list them under dialects "
                "(oracle, snowflake, postgres, sqlserver)");
@@ -961,7 +993,7 @@ void ProjectCheck::add_model(std::string file, const parser::LogicalModel& model
     m->check_notes(index, model);
     m->check_values(index, model);
     // Without a dialect no script is written, and no database has names to refuse.
-    if (!m->rules.empty())
+    if (!m->dialects.empty())
         m->check_table(index, model);
 }
 

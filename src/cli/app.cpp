@@ -10,6 +10,7 @@
 #include "cli/docs.hpp"
 #include "cli/init.hpp"
 #include "cli/validate.hpp"
+#include "text/terminal.hpp"
 
 namespace morvane::cli {
 
@@ -32,7 +33,8 @@ void add_command(CLI::App& app, const std::string& name, const std::string& help
 }
 
 std::string failure_message(const CLI::App* app, const CLI::Error& error) {
-    std::string message = "Error: " + std::string(error.what()) + "\n";
+    // The message may quote an argument of the command line as typed.
+    std::string message = "Error: " + text::escape_controls(error.what(), text::Lines::many) + "\n";
     if (app->get_help_ptr() != nullptr) {
         message += "Run with " + app->get_help_ptr()->get_name() + " for more information.\n";
     }

@@ -11,6 +11,7 @@
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "parser/model_parser.hpp"
+#include "text/terminal.hpp"
 #include "text/unicode.hpp"
 
 namespace morvane::cli {
@@ -18,16 +19,6 @@ namespace morvane::cli {
 namespace stdfs = std::filesystem;
 
 namespace {
-
-std::string dialect_keys() {
-    std::string keys;
-    for (const generators::Dialect& d : generators::dialects()) {
-        if (!keys.empty())
-            keys += ", ";
-        keys += d.key;
-    }
-    return keys;
-}
 
 // One entry of the selection, worked out once: the generator and the folder of its scripts.
 struct Target {
@@ -41,12 +32,12 @@ std::vector<const generators::Dialect*> select_dialects(const yaml::Value& selec
                                                         const stdfs::path& config_file) {
     if (!selection.is_sequence()) {
         throw Error(config_file.string() + ": dialects must be a dialect key or a list of them (" +
-                    dialect_keys() + "), not " + yaml::describe(selection));
+                    generators::dialect_keys() + "), not " + yaml::describe(selection));
     }
     for (const yaml::Value& entry : *selection.items) {
         if (!entry.is_text()) {
             throw Error(config_file.string() + ": each entry of dialects must be a dialect key (" +
-                        dialect_keys() + "), not " + yaml::describe(entry));
+                        generators::dialect_keys() + "), not " + yaml::describe(entry));
         }
     }
     std::vector<const generators::Dialect*> chosen;
@@ -69,6 +60,7 @@ std::vector<const generators::Dialect*> select_dialects(const yaml::Value& selec
 }
 
 void run_build(const stdfs::path& path) {
+    const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
 
     const auto& all = generators::dialects();
@@ -127,7 +119,11 @@ void run_build(const stdfs::path& path) {
             throw Error(file + ": " + e.what());
         }
     }
-    std::cout << "Build complete for " << settings.path.string() << '\n';
+    // What a killed earlier run left half-written; this run's own files are all in place by now.
+    for (const Target& target : targets)
+        fs::remove_stale_temporaries(target.folder, started, fs::Subfolders::yes);
+    std::cout << "Build complete for "
+              << text::escape_controls(settings.path.string(), text::Lines::one) << '\n';
 }
 
 }  // namespace morvane::cli

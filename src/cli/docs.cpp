@@ -1,6 +1,7 @@
 #include "cli/docs.hpp"
 
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -10,12 +11,68 @@
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "parser/model_parser.hpp"
+#include "text/terminal.hpp"
 
 namespace morvane::cli {
 
 namespace stdfs = std::filesystem;
 
+namespace {
+
+// Reads back the scripts of the last build. A script is read only when, with every link resolved,
+// it lies inside its dialect folder and that folder inside the project: a link under target that
+// leads elsewhere would otherwise copy any file the user can read into a page that may well be
+// published.
+class ScriptFolders {
+  public:
+    explicit ScriptFolders(stdfs::path project)
+        : m_project(std::move(project)), m_target(m_project / "target") {}
+
+    std::optional<docs::ScriptFile> read(const std::string& relative) {
+        const stdfs::path script = m_target / relative;
+        std::error_code ec;
+        const stdfs::file_status status = stdfs::symlink_status(script, ec);
+        if (ec || status.type() == stdfs::file_type::not_found)
+            return std::nullopt;
+        const std::size_t slash = relative.find('/');
+        // The common case, a plain file right in the dialect folder, needs no further look-up.
+        const bool plain = status.type() == stdfs::file_type::regular &&
+                           relative.find('/', slash + 1) == std::string::npos;
+        if (!plain && !fs::exists(script))
+            return std::nullopt;
+        const std::string dialect = relative.substr(0, slash);
+        const stdfs::path& folder = resolved_folder(dialect);
+        if (!fs::is_within(folder, m_project))
+            return not_read("the folder target/" + dialect + " leads out of the project");
+        if (plain)
+            return fs::read_text(folder / relative.substr(slash + 1));
+        const stdfs::path real = fs::resolve(script);
+        if (!fs::is_within(real, folder))
+            return not_read("target/" + relative + " leads out of the folder target/" + dialect);
+        return fs::read_text(real);
+    }
+
+  private:
+    static docs::ScriptFile not_read(std::string reason) {
+        return docs::ScriptFile({}, std::move(reason) + " through a link");
+    }
+
+    const stdfs::path& resolved_folder(const std::string& dialect) {
+        auto [at, added] = m_folders.try_emplace(dialect);
+        if (added)
+            at->second = fs::resolve(m_target / dialect);
+        return at->second;
+    }
+
+    stdfs::path m_project;
+    stdfs::path m_target;
+    std::map<std::string, stdfs::path> m_folders;  // each dialect folder, resolved
+};
+
+}  // namespace
+
 void run_docs(const stdfs::path& path) {
+    const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     const ProjectSettings settings = load_project_settings(path, Glossary::yes);
 
     docs::PageInput input;
@@ -41,25 +98,23 @@ void run_docs(const stdfs::path& path) {
     // made, like the reader's own.
     docs::check_shown_values(input.models);
 
-    const stdfs::path target = settings.path / "target";
-    const stdfs::path folder = target / "documentation";
+    const stdfs::path folder = settings.path / "target" / "documentation";
     std::error_code error;
     stdfs::create_directories(folder, error);
     if (error)
         throw Error("Cannot create the folder " + folder.string() + ": " + error.message());
 
-    const docs::ScriptReader read_script =
-        [&target](const std::string& relative) -> std::optional<std::string> {
-        const stdfs::path script = target / relative;
-        if (!fs::exists(script))
-            return std::nullopt;
-        return fs::read_text(script);
-    };
-    const std::string page = docs::render_page(input, read_script);
+    ScriptFolders scripts(settings.path);
+    const std::string page = docs::render_page(
+        input, [&scripts](const std::string& relative) { return scripts.read(relative); });
 
     const stdfs::path report = folder / "index.html";
     fs::write_text(report, page);
-    std::cout << "Documentation generated at " << report.string() << '\n' << std::flush;
+    // What a killed earlier run left half-written.
+    fs::remove_stale_temporaries(folder, started, fs::Subfolders::no);
+    std::cout << "Documentation generated at "
+              << text::escape_controls(report.string(), text::Lines::one) << '\n'
+              << std::flush;
     if (!std::cout)
         throw Error("Cannot write to standard output.");
 }

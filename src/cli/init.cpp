@@ -17,6 +17,7 @@
 #include "error.hpp"
 #include "fs/descriptor.hpp"
 #include "fs/files.hpp"
+#include "text/terminal.hpp"
 
 namespace morvane::cli {
 
@@ -99,6 +100,7 @@ std::string take_metadata(int from, const struct stat& info, int to) {
 class TreeCopy {
   public:
     std::vector<CopyFailure> run(const stdfs::path& source, const stdfs::path& destination) {
+        m_root = fs::resolve(destination);
         Descriptor from(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat info {};
         if (from.get() < 0 || ::fstat(from.get(), &info) != 0) {
@@ -145,6 +147,8 @@ class TreeCopy {
         for (const std::string& name : names)
             copy_entry(source / name, destination / name, from, name);
         m_ancestors.pop_back();
+        // Before the folder takes its times: removing a file would change them.
+        fs::remove_stale_temporaries(destination, m_started, fs::Subfolders::no);
 
         Descriptor to(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (to.get() < 0) {
@@ -185,8 +189,31 @@ class TreeCopy {
         return error;
     }
 
+    // Why the entry at `destination` must be left alone: a link that leads out of the
+    // destination folder, which a copy through it would change (its content, mode and times)
+    // instead of the project. Empty when the entry may be written.
+    std::string leads_out(const stdfs::path& destination) const {
+        std::error_code ec;
+        if (!stdfs::is_symlink(stdfs::symlink_status(destination, ec)))
+            return "";
+        const stdfs::path link = stdfs::read_symlink(destination, ec);
+        if (ec)
+            return os_reason(ec.value());
+        // Resolved as far as it exists, so that a dangling link is judged by where it points.
+        const stdfs::path leads_to =
+            fs::resolve(link.is_absolute() ? link : destination.parent_path() / link);
+        if (fs::is_within(leads_to, m_root))
+            return "";
+        return "it is a link to " + leads_to.string() + ", outside " + m_root.string() +
+               ", so it is left alone";
+    }
+
     void copy_entry(const stdfs::path& source, const stdfs::path& destination, int parent,
                     const std::string& name) {
+        if (std::string reason = leads_out(destination); !reason.empty()) {
+            fail(source, destination, std::move(reason));
+            return;
+        }
         // Look before opening: opening a fifo would wait for a writer, and opening a device can
         // act on it.
         struct stat info {};
@@ -234,7 +261,7 @@ class TreeCopy {
     // than written through to somewhere outside the project.
     void copy_file(const stdfs::path& source, const stdfs::path& destination, int from,
                    const struct stat& info) {
-        std::string temp = (destination.parent_path() / ".morvane-tmp-XXXXXX").string();
+        std::string temp = fs::temporary_template(destination.parent_path());
         Descriptor to(::mkostemp(temp.data(), O_CLOEXEC));
         if (to.get() < 0) {
             fail(source, destination, errno);
@@ -275,19 +302,27 @@ class TreeCopy {
     }
 
     std::vector<CopyFailure> m_failures;
+    stdfs::path m_root;  // the destination folder, resolved
+    // Temporary files from before this moment were left by an interrupted copy.
+    stdfs::file_time_type m_started = stdfs::file_time_type::clock::now();
     // The source folders on the way down from the root, to catch links that lead back up.
     std::vector<std::pair<dev_t, ino_t>> m_ancestors;
     // Every destination folder made or reused so far.
     std::vector<std::pair<dev_t, ino_t>> m_destinations;
 };
 
+// One line per failed entry under a heading line; the paths' own line breaks must not start
+// another.
 std::string describe(const std::vector<CopyFailure>& failures, const stdfs::path& path) {
-    std::string message = "Cannot copy the project template into " + path.string() + "; " +
+    auto shown = [](std::string_view s) { return text::escape_controls(s, text::Lines::one); };
+    std::string message = "Cannot copy the project template into " + shown(path.string()) + "; " +
                           std::to_string(failures.size()) +
                           (failures.size() == 1 ? " entry" : " entries") +
                           " failed (mend them and run init again):";
-    for (const CopyFailure& f : failures)
-        message += "\n  " + f.source.string() + " -> " + f.destination.string() + ": " + f.reason;
+    for (const CopyFailure& f : failures) {
+        message += "\n  " + shown(f.source.string()) + " -> " + shown(f.destination.string()) +
+                   ": " + shown(f.reason);
+    }
     return message;
 }
 
@@ -311,7 +346,8 @@ void run_init(const stdfs::path& path_argument) {
     if (ec)
         throw Error("Cannot list " + path.string() + ": " + ec.message());
     if (!empty)
-        confirm(path.string() + " is not empty. Continue?");
+        confirm(text::escape_controls(path.string(), text::Lines::one) +
+                " is not empty. Continue?");
 
     const stdfs::path template_dir = get_template_dir();
     if (!fs::exists(template_dir))
@@ -324,7 +360,8 @@ void run_init(const stdfs::path& path_argument) {
     if (::mkdir(target.c_str(), 0777) != 0 && errno != EEXIST)
         throw Error("Cannot create " + target.string() + ": " + os_reason(errno));
 
-    std::cout << "Initialized morvane project in " << path.string() << '\n';
+    std::cout << "Initialized morvane project in "
+              << text::escape_controls(path.string(), text::Lines::one) << '\n';
 }
 
 }  // namespace morvane::cli

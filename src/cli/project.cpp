@@ -7,6 +7,7 @@
 
 #include "error.hpp"
 #include "fs/files.hpp"
+#include "generators/registry.hpp"
 #include "yaml/loader.hpp"
 
 namespace morvane::cli {
@@ -162,9 +163,8 @@ yaml::Value dialect_selection(const yaml::Value& config) {
     const yaml::Value* value = config.find("dialects");
     if (value == nullptr) {
         yaml::Sequence all;
-        for (std::string_view key : {"oracle", "snowflake", "postgres", "sqlserver"}) {
-            all.push_back(yaml::Value::make_text(std::string(key)));
-        }
+        for (const generators::Dialect& d : generators::dialects())
+            all.push_back(yaml::Value::make_text(std::string(d.key)));
         return yaml::Value::make_sequence(std::move(all));
     }
     if (value->is_text())

@@ -6,6 +6,7 @@
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "parser/model_parser.hpp"
+#include "text/terminal.hpp"
 
 namespace morvane::cli {
 
@@ -38,7 +39,8 @@ void run_validate(const std::filesystem::path& path) {
             // Read errors name the file already; the reader's do not.
             throw Error(path.string() + ": " + e.what());
         }
-        print_line("Validated model: " + model.entity_name);
+        print_line("Validated model: " +
+                   text::escape_controls(model.entity_name, text::Lines::one));
         print_line("Attributes: " + std::to_string(model.attributes.size()));
     } catch (const std::exception& e) {
         throw usage(e.what());

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "text/transliterate.hpp"
 #include "text/unicode.hpp"
@@ -176,21 +177,14 @@ std::string mermaid_options(std::string_view diagram) {
             ++units;  // outside the Basic Multilingual Plane: a surrogate pair
     }
     if (units <= k_mermaid_default_max_text_size)
-        return "{ startOnLoad: true }";
-    return "{ startOnLoad: true, maxTextSize: " + std::to_string(units + 1) + " }";
+        return "{ startOnLoad: false }";
+    return "{ startOnLoad: false, maxTextSize: " + std::to_string(units + 1) + " }";
 }
 
-std::string diagram_text(const std::vector<ModelEntry>& models) {
-    std::size_t estimate = 16;
-    for (const ModelEntry& entry : models) {
-        estimate += entry.model.entity_name.size() + 16 + entry.model.attributes.size() * 40 +
-                    entry.model.relationships.size() * 64;
-    }
-    std::string out;
-    out.reserve(estimate);
+Diagrams make_diagrams(const std::vector<ModelEntry>& models) {
     // Spelling a word in ASCII is slow, and models repeat their attribute names and types.
     std::unordered_map<std::string, std::string> spelled;
-    auto append_word = [&out, &spelled](std::string_view word) {
+    auto append_word = [&spelled](std::string& out, std::string_view word) {
         if (reads_as_bare_word(word)) {
             out += word;
             return;
@@ -200,22 +194,34 @@ std::string diagram_text(const std::vector<ModelEntry>& models) {
             it->second = diagram_word(word);
         out += it->second;
     };
-    out += "erDiagram";
+
+    // Each block and line is written once and used by the whole diagram and the neighbourhoods.
+    std::vector<std::string> blocks;
+    blocks.reserve(models.size());
     for (const ModelEntry& entry : models) {
         const parser::LogicalModel& model = entry.model;
-        out += "\n    ";
+        std::string& out = blocks.emplace_back();
+        out.reserve(model.entity_name.size() + 16 + model.attributes.size() * 40);
+        out += "    ";
         out += diagram_name(model.entity_name);
         out += " {";
         for (const parser::Attribute& attribute : model.attributes) {
             out += "\n        ";
-            append_word(text_of(attribute.type));
+            append_word(out, text_of(attribute.type));
             out += ' ';
-            append_word(text_of(attribute.name));
+            append_word(out, text_of(attribute.name));
             if (attribute.primary_key)
                 out += " PK";
         }
         out += "\n    }";
     }
+
+    struct Line {
+        std::string text;
+        std::string_view left;
+        std::string_view right;
+    };
+    std::vector<Line> lines;
     for (const ModelEntry& entry : models) {
         const parser::LogicalModel& model = entry.model;
         for (const parser::Relationship& relationship : model.relationships) {
@@ -229,21 +235,80 @@ std::string diagram_text(const std::vector<ModelEntry>& models) {
                     label = relation.label;
                 }
             }
-            std::string_view left = model.entity_name;
-            std::string_view right = text_of(relationship.entity);
+            Line& line = lines.emplace_back();
+            line.left = model.entity_name;
+            line.right = text_of(relationship.entity);
             if (type == "many-to-one")
-                std::swap(left, right);
-            out += "\n    ";
-            out += diagram_name(left);
-            out += ' ';
-            out += symbol;
-            out += ' ';
-            out += diagram_name(right);
-            out += " : ";
-            out += diagram_name(label);
+                std::swap(line.left, line.right);
+            line.text += "    ";
+            line.text += diagram_name(line.left);
+            line.text += ' ';
+            line.text += symbol;
+            line.text += ' ';
+            line.text += diagram_name(line.right);
+            line.text += " : ";
+            line.text += diagram_name(label);
         }
     }
-    return out;
+
+    Diagrams result;
+    Diagram& whole = result.whole;
+    whole.entities = models.size();
+    whole.relationships = lines.size();
+    std::size_t size = 16;
+    for (const std::string& block : blocks)
+        size += block.size() + 1;
+    for (const Line& line : lines)
+        size += line.text.size() + 1;
+    whole.text.reserve(size);
+    whole.text += "erDiagram";
+    for (const std::string& block : blocks)
+        whole.text.append(1, '\n').append(block);
+    for (const Line& line : lines)
+        whole.text.append(1, '\n').append(line.text);
+
+    // The lines at each name, in diagram order; a line from an entity to itself once.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> touching;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        touching[lines[i].left].push_back(i);
+        if (lines[i].right != lines[i].left)
+            touching[lines[i].right].push_back(i);
+    }
+    result.of_model.reserve(models.size());
+    const std::vector<std::size_t> none;
+    for (std::size_t m = 0; m < models.size(); ++m) {
+        const std::string_view name = models[m].model.entity_name;
+        const auto found = touching.find(name);
+        const std::vector<std::size_t>& own = found == touching.end() ? none : found->second;
+        Diagram& diagram = result.of_model.emplace_back();
+        std::size_t length = 16 + blocks[m].size();
+        for (std::size_t i : own)
+            length += lines[i].text.size() + 1;
+        diagram.text.reserve(length);
+        diagram.text += "erDiagram\n";
+        diagram.text += blocks[m];
+        std::unordered_set<std::string_view> names = {name};
+        for (std::size_t i : own) {
+            diagram.text.append(1, '\n').append(lines[i].text);
+            names.insert(lines[i].left);
+            names.insert(lines[i].right);
+        }
+        diagram.entities = names.size();
+        diagram.relationships = own.size();
+    }
+    return result;
+}
+
+bool draws_quickly(const Diagram& diagram) {
+    // Mermaid 10.9.8 in headless Chromium on the 15-core build machine, under the load of other
+    // builds, took these times to draw a whole diagram (median of 3; generated projects of 12
+    // attributes per entity and about two relationships each): 25 entities and 55 relationships
+    // 1.6 s, 35 and 69 1.9 s, 40 and 81 2.1 s, 50 and 94 2.6 s, 100 and 201 5.9 s, 200 and 391
+    // 11.4 s. Relationships weigh little: 35 entities with 138 relationships took 2.1 s, with 276
+    // 2.5 s. So up to these counts a diagram is drawn in about 2 s.
+    constexpr std::size_t k_entities = 35;
+    constexpr std::size_t k_relationships = 140;
+    return diagram.entities <= k_entities && diagram.relationships <= k_relationships;
 }
 
 }  // namespace morvane::docs

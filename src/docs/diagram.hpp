@@ -12,11 +12,30 @@ namespace morvane::docs {
 // Mermaid 10 draws a notice in place of a diagram whose text is longer than this (maxTextSize).
 inline constexpr std::size_t k_mermaid_default_max_text_size = 50000;
 
-// The erDiagram text of the models, lines joined by line feeds: "erDiagram", one entity block per
-// model in model order, then one line per relationship, model by model. A many-to-one
-// relationship puts the related entity on the left. Text fields are expected to be text (see
-// check_shown_values); a relationship type that is null or empty counts as "one-to-many".
-std::string diagram_text(const std::vector<ModelEntry>& models);
+struct Diagram {
+    std::string text;  // erDiagram text, lines joined by line feeds
+    std::size_t entities = 0;
+    std::size_t relationships = 0;
+};
+
+struct Diagrams {
+    // "erDiagram", one entity block per model in model order, then one line per relationship,
+    // model by model. Counts the models and their relationships.
+    Diagram whole;
+    // Per model, its neighbourhood: "erDiagram", the model's entity block, then every line of the
+    // whole diagram that has the model's entity on either side, in the same order and words; the
+    // entities at the other ends appear by name. Counts the distinct names and the lines.
+    std::vector<Diagram> of_model;
+};
+
+// The diagrams of the models. A many-to-one relationship puts the related entity on the left.
+// Text fields are expected to be text (see check_shown_values); a relationship type that is null
+// or empty counts as "one-to-many".
+Diagrams make_diagrams(const std::vector<ModelEntry>& models);
+
+// Whether the page draws a diagram of this size as soon as it is shown; a larger one waits for
+// the reader to ask, since the browser does nothing else while Mermaid lays it out.
+bool draws_quickly(const Diagram& diagram);
 
 // An entity name or edge label as the diagram writes it. Bare when Mermaid reads it as one name:
 // ASCII letters, digits, underscores and hyphens, beginning with a letter or underscore, and not
@@ -32,9 +51,9 @@ std::string diagram_name(std::string_view name);
 // first or would read as a key word.
 std::string diagram_word(std::string_view word);
 
-// The options for mermaid.initialize: "{ startOnLoad: true }", with maxTextSize raised above the
-// length of `diagram` (in UTF-16 units, as the browser counts) when Mermaid's default would refuse
-// it.
+// The options for mermaid.initialize: "{ startOnLoad: false }" (the page draws each diagram
+// itself, when it is shown), with maxTextSize raised above the length of `diagram` (in UTF-16
+// units, as the browser counts) when Mermaid's default would refuse it.
 std::string mermaid_options(std::string_view diagram);
 
 }  // namespace morvane::docs

@@ -1,10 +1,13 @@
 #include "docs/page.hpp"
 
+#include <memory>
+
 #include "docs/diagram.hpp"
 #include "docs/html.hpp"
 #include "docs/physical.hpp"
 #include "docs/settings.hpp"
 #include "error.hpp"
+#include "generators/registry.hpp"
 #include "parser/text_field.hpp"
 #include "text/unicode.hpp"
 
@@ -42,17 +45,119 @@ function showContent(id) {
         page.classList.remove('active');
     });
     document.getElementById(id).classList.add('active');
+    drawDiagramsOf(document.getElementById(id));
 }
+
+// The diagrams are drawn by the Mermaid library, one at a time, the first time their page is
+// shown: the diagram page once the page has loaded, an entity's diagram when its page is opened.
+// Diagrams too large to draw quickly wait for their button, since the browser does nothing else
+// while the library lays them out.
+var diagrams = { library: null, queue: Promise.resolve(), notice: '', count: 0 };
+
+// Loads the library once the page has loaded, so that neither its size nor a host that does not
+// answer holds up the page. The browser runs it only when it matches its integrity hash.
+function startDiagrams(options, notice, source, integrity) {
+    diagrams.notice = notice;
+    diagrams.queue = new Promise(function (resolve) {
+        window.addEventListener('load', function () {
+            var script = document.createElement('script');
+            script.crossOrigin = 'anonymous';
+            script.integrity = integrity;
+            script.src = source;
+            script.onload = function () {
+                var library = window.mermaid;
+                if (library && typeof library.render === 'function') {
+                    library.initialize(options);
+                    diagrams.library = library;
+                }
+                resolve();
+            };
+            script.onerror = function () {
+                resolve();
+            };
+            document.head.appendChild(script);
+        });
+    }).then(function () {
+        if (diagrams.library) return;
+        document.querySelectorAll('[data-on-request]').forEach(function (diagram) {
+            showDiagramNotice(diagram, notice);
+        });
+    });
+}
+
+function drawDiagramsOf(page) {
+    page.querySelectorAll('.mermaid, .entity-diagram').forEach(function (diagram) {
+        if (!diagram.hasAttribute('data-on-request')) drawDiagram(diagram);
+    });
+}
+
+function drawOnRequest(button) {
+    button.disabled = true;
+    button.textContent = 'Drawing\u2026';
+    drawDiagram(button.parentNode.nextElementSibling);
+}
+
+function drawDiagram(diagram) {
+    if (diagram.hasAttribute('data-queued')) return;
+    diagram.setAttribute('data-queued', '');
+    diagrams.queue = diagrams.queue.then(function () {
+        if (!diagrams.library) {
+            showDiagramNotice(diagram, diagrams.notice);
+            return;
+        }
+        diagrams.count += 1;
+        var source = diagram.textContent.trim();
+        return diagrams.library.render('diagram-' + diagrams.count, source).then(function (drawn) {
+            diagram.innerHTML = drawn.svg;
+            diagram.classList.add('drawn');
+            removeDiagramSize(diagram);
+        }, function (error) {
+            showDiagramNotice(diagram, 'The diagram could not be drawn: ' +
+                (error && error.message ? error.message : String(error)));
+        });
+    });
+}
+
+function removeDiagramSize(diagram) {
+    var size = diagram.previousElementSibling;
+    if (size && size.className === 'diagram-size') size.remove();
+}
+
+function showDiagramNotice(diagram, text) {
+    removeDiagramSize(diagram);
+    var notice = document.createElement('p');
+    notice.className = 'diagram-notice';
+    notice.textContent = text;
+    diagram.parentNode.insertBefore(notice, diagram);
+}
+
+// The lexicon items show pages of fixed ids that no entity page has.
+function isEntityItem(item) {
+    var onclick = item.getAttribute('onclick');
+    return onclick !== "showContent('abbreviations')" && onclick !== "showContent('glossary')";
+}
+
+function filterEntities(text) {
+    var wanted = text.toLowerCase();
+    document.querySelectorAll('.sidebar .nav-item').forEach(function (item) {
+        if (isEntityItem(item)) item.hidden = item.textContent.toLowerCase().indexOf(wanted) < 0;
+    });
+}
+
+// A name that the sidebar cuts short is shown whole on hover.
+document.addEventListener('mouseover', function (event) {
+    var item = event.target.closest && event.target.closest('.nav-item');
+    if (!item) return;
+    if (item.scrollWidth > item.clientWidth) item.title = item.textContent;
+    else item.removeAttribute('title');
+});
 </script>
-<script type="module">
-import mermaid from ')html";
+<script>
+startDiagrams()html";
 
-// Then the Mermaid options.
-constexpr std::string_view k_after_import = R"html(';
-mermaid.initialize()html";
-
-// Then the logo address.
-constexpr std::string_view k_after_initialize = R"html();
+// Then the Mermaid options and, each as a script string after ", ", the notice, the library's
+// address and its hash.
+constexpr std::string_view k_after_start = R"html();
 </script>
 <style>
 .header {
@@ -70,16 +175,25 @@ constexpr std::string_view k_after_initialize = R"html();
     height: auto;
 }
 </style>
+<style>
+.filter{width:100%;box-sizing:border-box;padding:8px;font:inherit;border:1px solid #ddd;border-radius:5px;}
+.nav-item{white-space:nowrap;overflow:hidden;text-overflow:ellipsis;}
+.mermaid:not(.drawn),.entity-diagram:not(.drawn){display:none;}
+.entity-diagram{padding:20px;}
+.diagram-size,.diagram-notice{padding:20px;background:#fafafa;border-radius:5px;}
+</style>
 </head>
 <body onload="showContent('erd')">
 <div class="header">
 <img src=")html";
 
+// Then the logo address.
 constexpr std::string_view k_after_logo = R"html(" alt="Morvane Logo" class="logo"/>
 <h1>Schema Documentation</h1>
 </div>
 <div class="container">
 <div class="sidebar">
+<input type="search" class="filter" placeholder="Filter entities" aria-label="Filter entities" oninput="filterEntities(this.value)"/>
 <div class="folder" onclick="showContent('erd')">Entity Relationship Diagram</div>
 <div class="folder">Lexicon</div>
 )html";
@@ -105,7 +219,53 @@ std::string_view shown(const yaml::Value& value) {
     return value.is_text() ? std::string_view(value.scalar) : std::string_view();
 }
 
-void append_logical_page(std::string& out, const parser::LogicalModel& model, std::string_view id) {
+std::string count_text(std::size_t count, std::string_view one, std::string_view many) {
+    std::string out = std::to_string(count);
+    out += ' ';
+    out += count == 1 ? one : many;
+    return out;
+}
+
+// How the page speaks of a diagram that waits for the reader to ask for it.
+struct DiagramWords {
+    std::string_view element_class;
+    std::string_view size;  // then the counts
+    std::string_view drawing;
+    std::string_view button;
+};
+
+constexpr DiagramWords k_whole_diagram = {"mermaid", "The model has ", "Drawing the whole diagram",
+                                          "Draw the whole diagram"};
+constexpr DiagramWords k_entity_diagram = {"entity-diagram", "This diagram holds ", "Drawing it",
+                                           "Draw the diagram"};
+
+// A diagram in its element, behind a sentence and a button when it is too large to draw at once.
+void append_diagram(std::string& out, const Diagram& diagram, const DiagramWords& words) {
+    const bool quick = draws_quickly(diagram);
+    if (!quick) {
+        out += "<div class=\"diagram-size\"><p>";
+        out += words.size;
+        out += count_text(diagram.entities, "entity", "entities");
+        out += " and ";
+        out += count_text(diagram.relationships, "relationship", "relationships");
+        out += ". ";
+        out += words.drawing;
+        out +=
+            " may take long, and the page does not respond until it is done.</p>"
+            "<button type=\"button\" onclick=\"drawOnRequest(this)\">";
+        out += words.button;
+        out += "</button></div>\n";
+    }
+    out += "<div class=\"";
+    out += words.element_class;
+    out += quick ? "\">\n" : "\" data-on-request>\n";
+    append_html(out, diagram.text);
+    out += "\n</div>\n";
+}
+
+void append_logical_page(std::string& out, const parser::LogicalModel& model, std::string_view id,
+                         const std::vector<generators::ForeignKeyInfo>& keys,
+                         const Diagram& diagram) {
     out += "<div class=\"content-page\" id=\"";
     append_id_attribute(out, id);
     out += "\">\n<h2>";
@@ -124,14 +284,28 @@ void append_logical_page(std::string& out, const parser::LogicalModel& model, st
         append_cell(out, attribute.primary_key ? "True" : "False");
         out += "</tr>\n";
     }
-    out += "</table>\n<h3>Relationships</h3>\n<table>\n<tr><th>Entity</th><th>Type</th></tr>\n";
-    for (const parser::Relationship& relationship : model.relationships) {
+    out +=
+        "</table>\n<h3>Relationships</h3>\n<table>\n"
+        "<tr><th>Entity</th><th>Type</th><th>Columns</th></tr>\n";
+    for (std::size_t i = 0; i < model.relationships.size(); ++i) {
+        const parser::Relationship& relationship = model.relationships[i];
         out += "<tr>";
         append_cell(out, shown(relationship.entity));
         append_cell(out, shown(relationship.type));
-        out += "</tr>\n";
+        out += "<td>";
+        // The generator gives one foreign key per relationship, in order, or none at all.
+        if (i < keys.size()) {
+            append_html(out, keys[i].column);
+            out += " \u2192 ";
+            append_html(out, keys[i].reference_table);
+            out += '.';
+            append_html(out, keys[i].reference_column);
+        }
+        out += "</td></tr>\n";
     }
-    out += "</table>\n</div>\n";
+    out += "</table>\n<h3>Diagram</h3>\n";
+    append_diagram(out, diagram, k_entity_diagram);
+    out += "</div>\n";
 }
 
 void append_lexicon_page(std::string& out, std::string_view id, std::string_view title,
@@ -154,10 +328,12 @@ void append_lexicon_page(std::string& out, std::string_view id, std::string_view
 
 // Room for the page, so that it is built without moving: the escaping of a character takes at
 // most six, and each row or page brings a fixed share of markup.
-std::size_t estimated_size(const PageInput& input, const std::string& diagram,
+std::size_t estimated_size(const PageInput& input, const Diagrams& diagrams,
                            const PhysicalPages& physical) {
     std::size_t size =
-        8192 + diagram.size() * 2 + physical.navigation.size() + physical.pages.size();
+        16384 + diagrams.whole.text.size() * 2 + physical.navigation.size() + physical.pages.size();
+    for (const Diagram& diagram : diagrams.of_model)
+        size += 300 + diagram.text.size() * 2;
     for (const ModelEntry& entry : input.models) {
         const parser::LogicalModel& model = entry.model;
         size += 600 + model.entity_name.size() * 9 + shown(model.description).size() * 2;
@@ -166,7 +342,7 @@ std::size_t estimated_size(const PageInput& input, const std::string& diagram,
                     (shown(a.name).size() + shown(a.type).size() + shown(a.description).size()) * 2;
         }
         for (const parser::Relationship& r : model.relationships)
-            size += 40 + (shown(r.entity).size() + shown(r.type).size()) * 2;
+            size += 160 + (shown(r.entity).size() + shown(r.type).size()) * 2;
     }
     for (const text::OrderedMap* map : {&input.abbreviations, &input.glossary}) {
         size += 200;
@@ -210,22 +386,44 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script)
     // The physical pages come last in the content but their items stand in the sidebar before
     // it, so they are made first, into their own text.
     const PhysicalPages physical = render_physical_pages(input, read_script);
-    const std::string diagram = diagram_text(input.models);
+    const Diagrams diagrams = make_diagrams(input.models);
 
-    // The ids of the logical pages, each used by a sidebar item and a page.
+    // The ids of the logical pages, each used by a sidebar item and a page, and the columns of
+    // their relationships. Physical names are the same in every dialect, so the generator of the
+    // first selected one gives them as the scripts have them; without a selected dialect there
+    // are no scripts, and no columns are shown.
+    const generators::Dialect* first = nullptr;
+    if (input.selected_dialects.is_sequence() && !input.selected_dialects.items->empty())
+        first = generators::find_dialect(input.selected_dialects.items->front().scalar);
+    const std::unique_ptr<generators::BaseGenerator> names =
+        first == nullptr ? nullptr : first->make(input.abbreviations, input.naming);
     std::vector<std::string> ids;
+    std::vector<std::vector<generators::ForeignKeyInfo>> keys(input.models.size());
     ids.reserve(input.models.size());
-    for (const ModelEntry& entry : input.models)
+    for (std::size_t i = 0; i < input.models.size(); ++i) {
+        const ModelEntry& entry = input.models[i];
         ids.push_back("logical-" + model_id(entry.model.entity_name));
+        if (!names)
+            continue;
+        try {
+            keys[i] = names->get_foreign_keys(entry.model);
+        } catch (const Error& e) {
+            throw Error(entry.source + ": " + e.what());
+        }
+    }
 
     std::string out;
-    out.reserve(estimated_size(input, diagram, physical));
+    out.reserve(estimated_size(input, diagrams, physical));
     out += k_head_start;
-    out += k_mermaid_host;
-    out += k_mermaid_path;
-    out += k_after_import;
-    out += mermaid_options(diagram);
-    out += k_after_initialize;
+    out += mermaid_options(diagrams.whole.text);
+    const std::string host(k_mermaid_host);
+    for (const std::string& argument :
+         {"The diagram needs the Mermaid library from " + host + " and could not load it.",
+          host + std::string(k_mermaid_path), std::string(k_mermaid_integrity)}) {
+        out += ", ";
+        out += script_string(argument);
+    }
+    out += k_after_start;
     append_html(out, k_logo_url);
     out += k_after_logo;
 
@@ -242,13 +440,12 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script)
     out += physical.navigation;
     out += "</div>\n<div class=\"content\">\n";
 
-    for (std::size_t i = 0; i < input.models.size(); ++i)
-        append_logical_page(out, input.models[i].model, ids[i]);
-    out +=
-        "<div class=\"content-page\" id=\"erd\">\n<h2>Entity Relationship Diagram</h2>\n"
-        "<div class=\"mermaid\">\n";
-    append_html(out, diagram);
-    out += "\n</div>\n</div>\n";
+    for (std::size_t i = 0; i < input.models.size(); ++i) {
+        append_logical_page(out, input.models[i].model, ids[i], keys[i], diagrams.of_model[i]);
+    }
+    out += "<div class=\"content-page\" id=\"erd\">\n<h2>Entity Relationship Diagram</h2>\n";
+    append_diagram(out, diagrams.whole, k_whole_diagram);
+    out += "</div>\n";
     if (!input.abbreviations.empty())
         append_lexicon_page(out, "abbreviations", "Abbreviations", "Abbreviation",
                             input.abbreviations);

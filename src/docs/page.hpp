@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "parser/model.hpp"
@@ -26,9 +27,19 @@ struct PageInput {
     std::vector<ModelEntry> models;  // in model order
 };
 
+// A script as the reader found it: its text, or why the file there was not read.
+struct ScriptFile {
+    // Implicit, so that a reader can hand back the text it read as it is.
+    ScriptFile(std::string text = {}, std::string not_read = {})
+        : text(std::move(text)), not_read(std::move(not_read)) {}
+
+    std::string text;
+    std::string not_read;  // the reason, shown on the page; empty when the script was read
+};
+
 // Reads a script that `build` wrote, by its path relative to the project's target folder
 // ("postgres/customer.sql"); nullopt when no file exists there. May throw Error.
-using ScriptReader = std::function<std::optional<std::string>(const std::string& relative_path)>;
+using ScriptReader = std::function<std::optional<ScriptFile>(const std::string& relative_path)>;
 
 // The whole documentation page: the frame, the logical entity pages, the diagram, the lexicon and
 // the physical pages of each selected dialect. Touches no disk except through `read_script`.

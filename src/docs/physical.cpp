@@ -1,8 +1,8 @@
 #include "docs/physical.hpp"
 
-#include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "docs/html.hpp"
@@ -14,9 +14,9 @@ namespace morvane::docs {
 
 namespace {
 
-constexpr std::string_view k_dialect_hint =
-    "the dialects are oracle, snowflake, postgres and "
-    "sqlserver";
+std::string dialect_hint() {
+    return "the dialects are " + generators::dialect_keys(", ", " and ");
+}
 
 // The dialect of every entry, in selection order with repeats. Checked whole before any page is
 // made, so that every entry that is not a dialect key is named at once.
@@ -24,15 +24,15 @@ std::vector<std::size_t> selected_dialects(const yaml::Value& selection,
                                            const std::string& config_file) {
     if (!selection.is_sequence()) {
         throw Error(config_file + ": dialects must be a dialect key or a list of them, not " +
-                    yaml::describe(selection) + "; " + std::string(k_dialect_hint));
+                    yaml::describe(selection) + "; " + dialect_hint());
     }
-    const auto& all = generators::dialects();
+    const std::span<const generators::Dialect> all = generators::dialects();
     std::vector<std::size_t> chosen;
     std::string unknown;
     for (const yaml::Value& entry : *selection.items) {
         if (!entry.is_text()) {
             throw Error(config_file + ": each entry of dialects must be a dialect key, not " +
-                        yaml::describe(entry) + "; " + std::string(k_dialect_hint));
+                        yaml::describe(entry) + "; " + dialect_hint());
         }
         const generators::Dialect* dialect = generators::find_dialect(entry.scalar);
         if (dialect == nullptr) {
@@ -43,8 +43,7 @@ std::vector<std::size_t> selected_dialects(const yaml::Value& selection,
         chosen.push_back(static_cast<std::size_t>(dialect - all.data()));
     }
     if (!unknown.empty()) {
-        throw Error(config_file + ": Unknown dialect(s): " + unknown + "; " +
-                    std::string(k_dialect_hint));
+        throw Error(config_file + ": Unknown dialect(s): " + unknown + "; " + dialect_hint());
     }
     return chosen;
 }
@@ -79,7 +78,7 @@ std::size_t text_start(std::string_view s) {
 
 void append_page(std::string& out, const generators::BaseGenerator& generator,
                  const parser::LogicalModel& model, std::string_view title,
-                 std::string_view page_id, std::string_view script) {
+                 std::string_view page_id, const ScriptFile& script) {
     const generators::TableInfo table = generator.get_table(model);
 
     out += "<div class=\"content-page\" id=\"";
@@ -124,18 +123,23 @@ void append_page(std::string& out, const generators::BaseGenerator& generator,
         append_cell(out, index.column);
         out += "</tr>\n";
     }
-    out += "</table>\n<h3>DDL</h3>\n<pre>";
-    append_html(out, script.substr(text_start(script)));
+    out += "</table>\n<h3>DDL</h3>\n";
+    if (!script.not_read.empty()) {
+        out += "<p>The script was not read: ";
+        append_html(out, script.not_read);
+        out += ".</p>\n</div>\n";
+        return;
+    }
+    out += "<pre>";
+    append_html(out, std::string_view(script.text).substr(text_start(script.text)));
     out += "</pre>\n</div>\n";
 }
 
 }  // namespace
 
 std::string dialect_title(std::string_view key) {
-    std::string title(key);
-    if (!title.empty() && title[0] >= 'a' && title[0] <= 'z')
-        title[0] = static_cast<char>(title[0] - 'a' + 'A');
-    return title;
+    const generators::Dialect* dialect = generators::find_dialect(key);
+    return std::string(dialect != nullptr ? dialect->title : key);
 }
 
 PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script) {
@@ -152,8 +156,20 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
         script_names.push_back(generators::script_file_name(entry.model.entity_name));
     }
 
-    const auto& all = generators::dialects();
-    std::array<std::unique_ptr<generators::BaseGenerator>, 4> made;  // one per dialect, when used
+    const std::span<const generators::Dialect> all = generators::dialects();
+    std::vector<std::unique_ptr<generators::BaseGenerator>> made(all.size());  // each when used
+    // A model whose names need quotes fails here even when an old script of it exists or none
+    // does, as build refuses it; the identifiers are the same in every dialect.
+    if (!chosen.empty()) {
+        made[chosen[0]] = all[chosen[0]].make(input.abbreviations, input.naming);
+        for (const ModelEntry& entry : input.models) {
+            try {
+                made[chosen[0]]->get_table(entry.model);
+            } catch (const Error& e) {
+                throw Error(entry.source + ": " + e.what());
+            }
+        }
+    }
     PhysicalPages result;
     std::string script_path;  // reused for every page, as is the page id
     std::string page_id;
@@ -162,7 +178,7 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
         if (!made[index])
             made[index] = dialect.make(input.abbreviations, input.naming);
         const std::string key(dialect.key);
-        const std::string title = dialect_title(key);
+        const std::string title(dialect.title);
         result.navigation += "<div class=\"folder-sub\">";
         append_html(result.navigation, title);
         result.navigation += "</div>\n";
@@ -170,7 +186,7 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
             if (!script_names[i])
                 continue;
             script_path.assign(key).append(1, '/').append(*script_names[i]);
-            const std::optional<std::string> script = read_script(script_path);
+            const std::optional<ScriptFile> script = read_script(script_path);
             if (!script)
                 continue;
             const ModelEntry& entry = input.models[i];

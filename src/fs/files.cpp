@@ -16,8 +16,16 @@ namespace morvane::fs {
 
 namespace {
 
+constexpr std::string_view k_temporary_prefix = ".morvane-tmp-";
+
 [[noreturn]] void fail_read(const stdfs::path& path, int error) {
     throw Error("Cannot read " + path.string() + ": " + os_reason(error));
+}
+
+[[noreturn]] void fail_too_large(const stdfs::path& path) {
+    throw Error("Cannot read " + path.string() + ": it is larger than " +
+                std::to_string(k_max_read_size >> 20) +
+                " MiB, the limit for a file that morvane reads");
 }
 
 [[noreturn]] void fail_write(const stdfs::path& path, int error) {
@@ -34,28 +42,57 @@ mode_t new_file_mode() {
     return mode;
 }
 
+// Why an entry that is neither a regular file nor a folder cannot be read.
+std::string not_a_file(const struct stat& info) {
+    if (S_ISFIFO(info.st_mode))
+        return "it is a FIFO, not a file";
+    if (S_ISCHR(info.st_mode))
+        return "it is a character device, not a file";
+    if (S_ISBLK(info.st_mode))
+        return "it is a block device, not a file";
+    if (S_ISSOCK(info.st_mode))
+        return "it is a socket, not a file";
+    return "it is not a regular file";
+}
+
+void check_readable(const stdfs::path& path, const struct stat& info) {
+    if (S_ISDIR(info.st_mode))
+        fail_read(path, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        throw Error("Cannot read " + path.string() + ": " + not_a_file(info));
+    if (static_cast<std::uintmax_t>(info.st_size) > k_max_read_size)
+        fail_too_large(path);
+}
+
 }  // namespace
 
 std::string read_text(const stdfs::path& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Look before opening, since opening a device can act on it; look again at what was opened,
+    // in case the entry was replaced in between. A FIFO put there meanwhile does not make the
+    // open wait, thanks to O_NONBLOCK, which a regular file ignores.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        fail_read(path, errno);
+    check_readable(path, info);
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0)
         fail_read(path, errno);
-    struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
         fail_read(path, errno);
-    if (S_ISDIR(info.st_mode))
-        fail_read(path, EISDIR);
+    check_readable(path, info);
 
-    std::string bytes;
-    if (S_ISREG(info.st_mode) && info.st_size > 0)
-        bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
     // Read straight into the text. A regular file hands over all that is asked for unless its
     // end comes first, so a short read ends it without a second call; asking for one byte more
-    // than its size still reads a file that grew meanwhile whole.
+    // than its size still reads a file that grew meanwhile whole, up to the limit.
+    std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
     std::size_t length = 0;
     for (;;) {
-        if (length == bytes.size())
-            bytes.resize(std::max<std::size_t>(bytes.size() * 2, 65536));
+        if (length == bytes.size()) {
+            if (length > k_max_read_size)
+                fail_too_large(path);
+            bytes.resize(std::min<std::size_t>(std::max<std::size_t>(length * 2, 65536),
+                                               k_max_read_size + 1));
+        }
         const std::size_t wanted = bytes.size() - length;
         const ssize_t n = ::read(fd.get(), bytes.data() + length, wanted);
         if (n < 0) {
@@ -64,9 +101,11 @@ std::string read_text(const stdfs::path& path) {
             fail_read(path, errno);
         }
         length += static_cast<std::size_t>(n);
-        if (n == 0 || (S_ISREG(info.st_mode) && static_cast<std::size_t>(n) < wanted))
+        if (n == 0 || static_cast<std::size_t>(n) < wanted)
             break;
     }
+    if (length > k_max_read_size)
+        fail_too_large(path);
     bytes.resize(length);
     text::check_utf8(bytes, path.string());
     return bytes;
@@ -74,9 +113,7 @@ std::string read_text(const stdfs::path& path) {
 
 void write_text(const stdfs::path& path, std::string_view text) {
     const stdfs::path folder = path.has_parent_path() ? path.parent_path() : stdfs::path(".");
-    // A hidden name of fixed length: it stays within the name limit whatever the target's name,
-    // and no listing of model or script files picks it up.
-    const std::string pattern = (folder / ".morvane-tmp-XXXXXX").string();
+    const std::string pattern = temporary_template(folder);
     std::string temp = pattern;
     Descriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0 && errno == ENOENT) {
@@ -121,6 +158,47 @@ void write_text(const stdfs::path& path, std::string_view text) {
         abandon(errno);
 }
 
+std::string temporary_template(const stdfs::path& folder) {
+    // A hidden name of fixed length: it stays within the name limit whatever the target's name,
+    // and no listing of model or script files picks it up.
+    return (folder / k_temporary_prefix).string() + "XXXXXX";
+}
+
+bool is_temporary_name(std::string_view name) {
+    if (!name.starts_with(k_temporary_prefix) || name.size() != k_temporary_prefix.size() + 6)
+        return false;
+    // mkostemp fills the six places with ASCII letters and digits.
+    return std::all_of(name.begin() + k_temporary_prefix.size(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+}
+
+void remove_stale_temporaries(const stdfs::path& folder, stdfs::file_time_type started,
+                              Subfolders subfolders) {
+    std::error_code ec;
+    auto remove_if_stale = [started](const stdfs::directory_entry& entry) {
+        if (!is_temporary_name(entry.path().filename().native()))
+            return;
+        std::error_code ec;
+        if (!stdfs::is_regular_file(entry.symlink_status(ec)))
+            return;
+        const stdfs::file_time_type modified = stdfs::last_write_time(entry.path(), ec);
+        if (!ec && modified < started)
+            stdfs::remove(entry.path(), ec);
+    };
+    // Neither iterator follows a link to a folder unless asked to.
+    if (subfolders == Subfolders::yes) {
+        for (stdfs::recursive_directory_iterator it(
+                 folder, stdfs::directory_options::skip_permission_denied, ec);
+             !ec && it != stdfs::recursive_directory_iterator(); it.increment(ec))
+            remove_if_stale(*it);
+    } else {
+        for (stdfs::directory_iterator it(folder, ec); !ec && it != stdfs::directory_iterator();
+             it.increment(ec))
+            remove_if_stale(*it);
+    }
+}
+
 stdfs::path resolve(const stdfs::path& path) {
     std::error_code ec;
     // An empty path names the current folder, as "." does.
@@ -147,6 +225,11 @@ stdfs::path resolve(const stdfs::path& path) {
         current = std::move(next);
     }
     return current;
+}
+
+bool is_within(const stdfs::path& path, const stdfs::path& folder) {
+    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first ==
+           folder.end();
 }
 
 bool exists(const stdfs::path& path) {

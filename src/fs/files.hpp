@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -8,8 +9,14 @@ namespace morvane::fs {
 
 namespace stdfs = std::filesystem;
 
+// The largest file that read_text takes. A model or standards file is a few kilobytes, a script
+// rarely more than a hundred.
+constexpr std::uintmax_t k_max_read_size = std::uintmax_t{64} << 20;
+
 // Reads a whole file as strict UTF-8 text. Throws Error naming the path when it cannot be read
-// (missing, a folder, no access) or is not valid UTF-8.
+// (missing, a folder, no access), is not a regular file (a FIFO, a device, a socket: none is
+// opened in a way that could wait or act on it), is larger than k_max_read_size or is not valid
+// UTF-8.
 std::string read_text(const stdfs::path& path);
 
 // Writes `text` whole as UTF-8 without byte-order mark, creating missing parent folders and
@@ -17,9 +24,31 @@ std::string read_text(const stdfs::path& path);
 // over the target, so an interrupted run never leaves half a file. Throws Error naming the path.
 void write_text(const stdfs::path& path, std::string_view text);
 
+// The mkostemp template of the temporary files that write_text and the template copy make in
+// `folder`: a hidden name of fixed length, ".morvane-tmp-" and six letters or digits.
+std::string temporary_template(const stdfs::path& folder);
+
+// Whether an entry name is one that temporary_template gives.
+bool is_temporary_name(std::string_view name);
+
+enum class Subfolders { no, yes };
+
+// Removes what an interrupted run left in `folder`, and with Subfolders::yes in the folders below
+// it (links are not followed into): regular files whose name is_temporary_name and that were last
+// modified before `started`, the moment the current run began, so that another run's file still
+// being written stays. Nothing else is touched. A folder that is missing or cannot be listed and a
+// file that cannot be removed are passed over: the litter is harmless, and the run's own writes
+// report a folder that cannot be used.
+void remove_stale_temporaries(const stdfs::path& folder, stdfs::file_time_type started,
+                              Subfolders subfolders);
+
 // Makes `path` absolute against the current folder, resolves symbolic links, "." and ".." through
 // the part that exists, and keeps the missing rest as written.
 stdfs::path resolve(const stdfs::path& path);
+
+// Whether `path` is `folder` or lies below it, compared part by part as written: both are meant
+// to be resolved (see resolve), so that no link or ".." can lead elsewhere.
+bool is_within(const stdfs::path& path, const stdfs::path& folder);
 
 // Whether anything exists at `path`, following links (a dangling link counts as nothing); never
 // throws.

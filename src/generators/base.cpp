@@ -1,5 +1,7 @@
 #include "generators/base.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <unordered_set>
 
@@ -161,6 +163,11 @@ void check_fields(const parser::LogicalModel& model) {
     }
 }
 
+// The logical name of a relationship's column after check_fields: "id" when it is left out.
+std::string_view column_name(const yaml::Value& name) {
+    return name.is_null() || name.scalar.empty() ? std::string_view("id") : name.scalar;
+}
+
 // A present, non-empty description after check_fields; nullptr when there is no comment to write.
 const std::string* comment_of(const yaml::Value& description) {
     return description.is_text() && !description.scalar.empty() ? &description.scalar : nullptr;
@@ -175,15 +182,143 @@ std::vector<std::string> key_names(const std::vector<ColumnInfo>& columns) {
     return names;
 }
 
-void append_comment(std::string& out, std::string_view value) {
-    for (std::size_t quote = value.find('\''); quote != std::string_view::npos;
-         quote = value.find('\'')) {
-        out.append(value.substr(0, quote + 1));
-        out += '\'';
-        value.remove_prefix(quote + 1);
+void append_escaped(std::string& out, std::string_view value, LiteralForm form) {
+    // Whole runs of ordinary characters at a time: most descriptions hold no character to escape.
+    const auto next_special = [form](std::string_view v) {
+        if (form == LiteralForm::standard)
+            return v.find('\'');
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (v[i] == '\'' || v[i] == '\\')
+                return i;
+        }
+        return std::string_view::npos;
+    };
+    for (std::size_t at = next_special(value); at != std::string_view::npos;
+         at = next_special(value)) {
+        out.append(value.substr(0, at + 1));
+        if (value[at] == '\'') {
+            out += '\'';
+        } else if (form == LiteralForm::backslash_escapes) {
+            out += '\\';
+        } else if (at + 1 < value.size() && (value[at + 1] == '\n' || value[at + 1] == '\r')) {
+            // T-SQL drops a backslash and the line break after it. A second backslash and a line
+            // break of our own give it a pair to drop, and the text's own pair stays.
+            out += "\\\n";
+        }
+        value.remove_prefix(at + 1);
     }
     out.append(value);
 }
+
+void append_literal(std::string& out, std::string_view value, LiteralForm form) {
+    if (form == LiteralForm::national_with_continuations)
+        out += 'N';
+    out += '\'';
+    append_escaped(out, value, form);
+    out += '\'';
+}
+
+// ASCII letters, digits and underscores, not beginning with a digit: what nearly every name is,
+// told apart before any decoding.
+bool is_plain_identifier(std::string_view identifier) {
+    static constexpr auto k_word = [] {
+        std::array<bool, 256> word{};
+        for (int c = 0; c < 128; ++c) {
+            word[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '_';
+        }
+        return word;
+    }();
+    if (identifier.empty() || (identifier[0] >= '0' && identifier[0] <= '9'))
+        return false;
+    for (char c : identifier) {
+        if (!k_word[static_cast<unsigned char>(c)])
+            return false;
+    }
+    return true;
+}
+
+// Where a message points: the name's line and column, or the number of its attribute or
+// relationship when it has none (a default, or a model made in code).
+struct Where {
+    const yaml::Mark& mark;
+    std::string_view item = {};
+    std::size_t index = 0;
+};
+
+// Where a value is written, or where its attribute or relationship starts when the file leaves the
+// key out.
+const yaml::Mark& mark_of(const yaml::Value& value, const yaml::Mark& entry) {
+    return value.mark.line != 0 ? value.mark : entry;
+}
+
+std::string position(const Where& where) {
+    if (where.mark.line != 0) {
+        return "line " + std::to_string(where.mark.line) + ", column " +
+               std::to_string(where.mark.column) + ": ";
+    }
+    if (where.item.empty())
+        return {};
+    return std::string(where.item) + " " + std::to_string(where.index + 1) + ": ";
+}
+
+std::string quoted(std::string_view s) {
+    std::string out = "\"";
+    out += text::escape_for_message(s);
+    out += '"';
+    return out;
+}
+
+// The Error of the generator's header, for an identifier with a `problem`.
+[[noreturn]] void refuse(const Where& where, std::string_view subject, std::string_view kind,
+                         std::string_view identifier, std::string_view problem,
+                         std::string_view fix) {
+    std::string message = position(where);
+    message += subject;
+    if (identifier.empty()) {
+        message += " becomes an empty ";
+        message += kind;
+        message += " name, which no database accepts; ";
+    } else {
+        message += " becomes the ";
+        message += kind;
+        message += ' ';
+        message += text::escape_for_message(identifier);
+        message += ", which no database accepts without quotes: ";
+        message += problem;
+        message += "; ";
+    }
+    message += fix;
+    throw Error(message);
+}
+
+// For an identifier made from a logical name: `what` is "the attribute name" and the like.
+void require_unquoted(std::string_view identifier, std::string_view kind, std::string_view what,
+                      std::string_view name, const Where& where, std::string_view fix) {
+    if (is_plain_identifier(identifier))
+        return;
+    const std::string problem = unquoted_identifier_problem(identifier);
+    if (!problem.empty())
+        refuse(where, std::string(what) + " " + quoted(name), kind, identifier, problem, fix);
+}
+
+// For a constraint or index name: its table identifiers passed, so the naming standard is to blame.
+void require_unquoted_name(std::string_view name, std::string_view kind, std::string_view section,
+                           std::string_view table, const Where& where) {
+    if (is_plain_identifier(name))
+        return;
+    const std::string problem = unquoted_identifier_problem(name);
+    if (!problem.empty()) {
+        refuse(where,
+               "the table " + text::escape_for_message(table) + ", with the naming standard's " +
+                   std::string(section) + " prefix and suffix,",
+               kind, name, problem,
+               "change the " + std::string(section) + " prefix or suffix in the naming standard");
+    }
+}
+
+constexpr std::string_view k_fix_entity = "rename the entity or give it an abbreviation";
+constexpr std::string_view k_fix_attribute = "rename the attribute or give it an abbreviation";
 
 }  // namespace
 
@@ -252,7 +387,44 @@ class BaseGenerator::Terms {
     std::uint64_t m_underscored_lengths = 0;
 };
 
-BaseGenerator::BaseGenerator(text::OrderedMap abbreviations_, yaml::Value naming_)
+std::string unquoted_identifier_problem(std::string_view identifier) {
+    if (identifier.empty())
+        return "it is empty";
+    if (is_plain_identifier(identifier))
+        return {};
+    // The characters that are not allowed, each once, in the order of their first appearance.
+    std::vector<std::string_view> refused;
+    char32_t first_character = 0;
+    for (std::size_t pos = 0; pos < identifier.size();) {
+        const std::size_t start = pos;
+        const char32_t c = text::next_code_point(identifier, pos);
+        if (start == 0)
+            first_character = c;
+        if (c == '_' || text::is_letter(c) || text::is_mark(c) || text::is_decimal_digit(c))
+            continue;
+        const std::string_view character = identifier.substr(start, pos - start);
+        if (std::find(refused.begin(), refused.end(), character) == refused.end())
+            refused.push_back(character);
+    }
+    if (refused.empty()) {
+        if (text::is_decimal_digit(first_character))
+            return "it begins with a digit";
+        if (text::is_mark(first_character))
+            return "it begins with a combining mark";
+        return {};
+    }
+    std::string problem;
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        if (i > 0)
+            problem += i + 1 == refused.size() ? " and " : ", ";
+        problem += quoted(refused[i]);
+    }
+    problem += refused.size() == 1 ? " is not allowed" : " are not allowed";
+    return problem;
+}
+
+BaseGenerator::BaseGenerator(const Dialect& dialect, text::OrderedMap abbreviations_,
+                             yaml::Value naming_)
     : abbreviations(std::move(abbreviations_)),
       naming(std::move(naming_)),
       primary_key_prefix(get_naming_value("primary_key", "prefix", "PK_")),
@@ -260,7 +432,8 @@ BaseGenerator::BaseGenerator(text::OrderedMap abbreviations_, yaml::Value naming
       foreign_key_prefix(get_naming_value("foreign_key", "prefix", "FK_")),
       foreign_key_suffix(get_naming_value("foreign_key", "suffix", "")),
       index_prefix(get_naming_value("index", "prefix", "IX_")),
-      index_suffix(get_naming_value("index", "suffix", "")) {
+      index_suffix(get_naming_value("index", "suffix", "")),
+      m_dialect(dialect) {
     m_terms = std::make_shared<const Terms>(abbreviations);
     m_default_column = format_identifier("id");
 }
@@ -272,32 +445,34 @@ std::filesystem::path BaseGenerator::generate(const parser::LogicalModel& model,
 }
 
 std::string BaseGenerator::script(const parser::LogicalModel& model) const {
-    // The fixed pieces as views, whose lengths are known when compiling: a script is made of
-    // some fifty of them, and a build writes thousands of scripts.
-    using namespace std::string_view_literals;
-    check_fields(model);
-    const std::string table = format_identifier(model.entity_name);
-    const std::vector<ColumnInfo> columns = make_columns(model);
-    const std::vector<Link> links = make_links(model, table);
-
-    std::size_t size = 64 + 3 * table.size();
-    for (const ColumnInfo& c : columns)
-        size += 2 * c.name.size() + c.type.size() + 48;
-    for (const Link& l : links) {
-        size += 80 + 2 * l.foreign_key.name.size() + 2 * l.foreign_key.column.size() +
-                l.foreign_key.reference_table.size() + l.foreign_key.reference_column.size();
+    const TableInfo table = get_table(model);
+    std::string out = create_table_statement(table, table.foreign_keys);
+    const std::string comments = comment_statements(table);
+    if (!comments.empty()) {
+        out += comment_preamble();
+        out += comments;
     }
-    if (const std::string* d = comment_of(model.description))
-        size += d->size() + 32;
-    for (const parser::Attribute& a : model.attributes) {
-        if (const std::string* d = comment_of(a.description))
-            size += d->size() + 32;
+    out += index_statements(table);
+    return out;
+}
+
+std::string BaseGenerator::create_table_statement(
+    const TableInfo& table, std::span<const ForeignKeyInfo> foreign_keys) const {
+    // The fixed pieces as views, whose lengths are known when compiling: a build writes thousands
+    // of these statements.
+    using namespace std::string_view_literals;
+    std::size_t size = 32 + table.table_name.size() + 2 * table.primary_key_name.size();
+    for (const ColumnInfo& c : table.columns)
+        size += 2 * c.name.size() + c.type.size() + 16;
+    for (const ForeignKeyInfo& k : foreign_keys) {
+        size += 48 + k.name.size() + k.column.size() + k.reference_table.size() +
+                k.reference_column.size();
     }
     std::string out;
     out.reserve(size);
 
     out += "CREATE TABLE "sv;
-    out += table;
+    out += table.table_name;
     out += " (\n"sv;
     bool first = true;
     const auto begin_body_line = [&] {
@@ -306,76 +481,114 @@ std::string BaseGenerator::script(const parser::LogicalModel& model) const {
         first = false;
         out += "    "sv;
     };
-    bool has_key = false;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
+    for (const ColumnInfo& c : table.columns) {
         begin_body_line();
-        out += columns[i].name;
+        out += c.name;
         out += ' ';
-        out += columns[i].type;
-        if (model.attributes[i].required)
+        out += c.type;
+        if (!c.nullable)
             out += " NOT NULL"sv;
-        has_key = has_key || columns[i].primary_key;
     }
-    if (has_key) {
+    if (!table.primary_keys.empty()) {
         begin_body_line();
         out += "CONSTRAINT "sv;
-        out += get_primary_key_name(table);
+        out += table.primary_key_name;
         out += " PRIMARY KEY ("sv;
-        bool first_key = true;
-        for (const ColumnInfo& c : columns) {
-            if (!c.primary_key)
-                continue;
-            if (!first_key)
+        for (std::size_t i = 0; i < table.primary_keys.size(); ++i) {
+            if (i > 0)
                 out += ", "sv;
-            first_key = false;
-            out += c.name;
+            out += table.primary_keys[i];
         }
         out += ')';
     }
-    for (const Link& l : links) {
+    for (const ForeignKeyInfo& k : foreign_keys) {
         begin_body_line();
         out += "CONSTRAINT "sv;
-        out += l.foreign_key.name;
+        out += k.name;
         out += " FOREIGN KEY ("sv;
-        out += l.foreign_key.column;
+        out += k.column;
         out += ") REFERENCES "sv;
-        out += l.foreign_key.reference_table;
+        out += k.reference_table;
         out += '(';
-        out += l.foreign_key.reference_column;
+        out += k.reference_column;
         out += ')';
     }
     if (!first)
         out += '\n';
     out += ");\n"sv;
+    return out;
+}
 
-    if (const std::string* d = comment_of(model.description)) {
-        out += "COMMENT ON TABLE "sv;
-        out += table;
-        out += " IS '"sv;
-        append_comment(out, *d);
-        out += "';\n"sv;
-    }
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const std::string* d = comment_of(model.attributes[i].description);
-        if (d == nullptr)
-            continue;
-        out += "COMMENT ON COLUMN "sv;
-        out += table;
-        out += '.';
-        out += columns[i].name;
-        out += " IS '"sv;
-        append_comment(out, *d);
-        out += "';\n"sv;
-    }
-    for (const Link& l : links) {
+std::string BaseGenerator::add_foreign_key_statement(const TableInfo& table,
+                                                     const ForeignKeyInfo& foreign_key) const {
+    return "ALTER TABLE " + table.table_name + " ADD CONSTRAINT " + foreign_key.name +
+           " FOREIGN KEY (" + foreign_key.column + ") REFERENCES " + foreign_key.reference_table +
+           "(" + foreign_key.reference_column + ");\n";
+}
+
+std::string BaseGenerator::comment_preamble() const {
+    // SCHEMA_NAME() without an argument is the caller's default schema, where the unqualified
+    // CREATE TABLE put the table.
+    if (m_dialect.comments == CommentForm::extended_property)
+        return "DECLARE @schema sysname = SCHEMA_NAME();\n";
+    return {};
+}
+
+std::string BaseGenerator::comment_statements(const TableInfo& table) const {
+    using namespace std::string_view_literals;
+    const LiteralForm form = m_dialect.literals;
+    std::string out;
+    const auto append_comment = [&](std::string_view comment, const std::string* column) {
+        if (comment.empty())
+            return;
+        if (m_dialect.comments == CommentForm::extended_property) {
+            out += "EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = "sv;
+            append_literal(out, comment, form);
+            out +=
+                ", @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', "
+                "@level1name = "sv;
+            append_literal(out, table.table_name, form);
+            if (column != nullptr) {
+                out += ", @level2type = N'COLUMN', @level2name = "sv;
+                append_literal(out, *column, form);
+            }
+        } else {
+            out += column != nullptr ? "COMMENT ON COLUMN "sv : "COMMENT ON TABLE "sv;
+            out += table.table_name;
+            if (column != nullptr) {
+                out += '.';
+                out += *column;
+            }
+            out += " IS "sv;
+            append_literal(out, comment, form);
+        }
+        out += ";\n"sv;
+    };
+    append_comment(table.comment, nullptr);
+    for (const ColumnInfo& c : table.columns)
+        append_comment(c.comment, &c.name);
+    return out;
+}
+
+std::string BaseGenerator::index_statements(const TableInfo& table) const {
+    using namespace std::string_view_literals;
+    std::string out;
+    for (const IndexInfo& i : table.indexes) {
         out += "CREATE INDEX "sv;
-        out += l.index_name;
+        out += i.name;
         out += " ON "sv;
-        out += table;
+        out += i.table;
         out += '(';
-        out += l.foreign_key.column;
+        out += i.column;
         out += ");\n"sv;
     }
+    return out;
+}
+
+std::string BaseGenerator::string_literal(std::string_view value) const {
+    std::string out;
+    out.reserve(value.size() + 3);
+    append_literal(out, value, m_dialect.literals);
     return out;
 }
 
@@ -406,11 +619,21 @@ std::string BaseGenerator::build_constraint_name(std::string_view prefix, std::s
     return text::to_upper(name);
 }
 
-std::string BaseGenerator::escape_comment(std::string_view value) {
+std::string BaseGenerator::escape_comment(std::string_view value) const {
     std::string out;
     out.reserve(value.size() + 8);
-    append_comment(out, value);
+    append_escaped(out, value, m_dialect.literals);
     return out;
+}
+
+std::string BaseGenerator::map_type(const yaml::Value& logical_type) const {
+    if (logical_type.is_text()) {
+        for (const TypeName& t : m_dialect.types) {
+            if (t.logical == logical_type.scalar)
+                return std::string(t.physical);
+        }
+    }
+    return std::string(m_dialect.default_type);
 }
 
 std::string BaseGenerator::format_identifier(std::string_view value) const {
@@ -468,17 +691,15 @@ bool BaseGenerator::is_primary_key(const parser::Attribute& attribute) {
 }
 
 std::string BaseGenerator::get_table_name(const parser::LogicalModel& model) const {
-    check_fields(model);
-    return format_identifier(model.entity_name);
+    return get_table(model).table_name;
 }
 
 std::vector<ColumnInfo> BaseGenerator::get_columns(const parser::LogicalModel& model) const {
-    check_fields(model);
-    return make_columns(model);
+    return get_table(model).columns;
 }
 
 std::vector<std::string> BaseGenerator::get_primary_keys(const parser::LogicalModel& model) const {
-    return key_names(get_columns(model));
+    return get_table(model).primary_keys;
 }
 
 std::vector<ForeignKeyInfo> BaseGenerator::get_foreign_keys(
@@ -494,30 +715,71 @@ TableInfo BaseGenerator::get_table(const parser::LogicalModel& model) const {
     check_fields(model);
     TableInfo t;
     t.table_name = format_identifier(model.entity_name);
+    const Where entity{model.entity_mark};
+    require_unquoted(t.table_name, "table", "the entity name", model.entity_name, entity,
+                     k_fix_entity);
+    if (const std::string* d = comment_of(model.description))
+        t.comment = *d;
     t.columns = make_columns(model);
     t.primary_keys = key_names(t.columns);
-    std::vector<Link> links = make_links(model, t.table_name);
-    t.foreign_keys.reserve(links.size());
-    t.indexes.reserve(links.size());
-    for (Link& l : links) {
-        t.indexes.push_back({std::move(l.index_name), t.table_name, l.foreign_key.column});
-        t.foreign_keys.push_back(std::move(l.foreign_key));
+    if (!t.primary_keys.empty()) {
+        t.primary_key_name =
+            build_constraint_name(primary_key_prefix, primary_key_suffix, t.table_name);
+        require_unquoted_name(t.primary_key_name, "primary-key name", "primary_key", t.table_name,
+                              entity);
     }
+    std::vector<Link> links = make_links(model, t.table_name);
+    t.indexes = created_indexes(t, links);
+    t.foreign_keys.reserve(links.size());
+    for (Link& l : links)
+        t.foreign_keys.push_back(std::move(l.foreign_key));
     return t;
 }
 
 std::vector<ColumnInfo> BaseGenerator::make_columns(const parser::LogicalModel& model) const {
     std::vector<ColumnInfo> columns;
     columns.reserve(model.attributes.size());
-    for (const parser::Attribute& a : model.attributes) {
-        columns.push_back(
-            {format_identifier(a.name.scalar), map_type(a.type), !a.required, is_primary_key(a)});
+    for (std::size_t i = 0; i < model.attributes.size(); ++i) {
+        const parser::Attribute& a = model.attributes[i];
+        ColumnInfo c{format_identifier(a.name.scalar), map_type(a.type), !a.required,
+                     is_primary_key(a)};
+        require_unquoted(c.name, "column", "the attribute name", a.name.scalar,
+                         {mark_of(a.name, a.mark), "attribute", i}, k_fix_attribute);
+        if (const std::string* d = comment_of(a.description))
+            c.comment = *d;
+        columns.push_back(std::move(c));
     }
     return columns;
 }
 
-std::string BaseGenerator::get_primary_key_name(std::string_view table_name) const {
-    return build_constraint_name(primary_key_prefix, primary_key_suffix, table_name);
+std::vector<IndexInfo> BaseGenerator::created_indexes(const TableInfo& table,
+                                                      std::vector<Link>& links) const {
+    std::vector<IndexInfo> indexes;
+    if (m_dialect.indexes == IndexRule::none)
+        return indexes;
+    indexes.reserve(links.size());
+    const bool skip_covered = m_dialect.indexes == IndexRule::unless_already_indexed;
+    // A scan of the earlier columns is quickest for the few relationships of an entity; the set
+    // keeps one with very many from taking quadratic time.
+    const bool use_set = skip_covered && links.size() > 32;
+    std::unordered_set<std::string_view> covered;
+    const auto is_covered = [&](const std::string& column) {
+        if (table.primary_keys.size() == 1 && table.primary_keys[0] == column)
+            return true;
+        if (use_set)
+            return !covered.insert(column).second;
+        for (const IndexInfo& earlier : indexes) {
+            if (earlier.column == column)
+                return true;
+        }
+        return false;
+    };
+    for (Link& l : links) {
+        if (skip_covered && is_covered(l.foreign_key.column))
+            continue;
+        indexes.push_back({std::move(l.index_name), table.table_name, l.foreign_key.column});
+    }
+    return indexes;
 }
 
 std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::LogicalModel& model,
@@ -542,11 +804,21 @@ std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::Logical
         }
         return false;
     };
-    for (const parser::Relationship& r : model.relationships) {
+    for (std::size_t i = 0; i < model.relationships.size(); ++i) {
+        const parser::Relationship& r = model.relationships[i];
         Link l;
         l.foreign_key.column = format_column(r.source_attribute);
         l.foreign_key.reference_table = format_identifier(r.entity.scalar);
         l.foreign_key.reference_column = format_column(r.target_attribute);
+        const Where at_entity{mark_of(r.entity, r.mark), "relationship", i};
+        require_unquoted(l.foreign_key.reference_table, "table", "the related entity",
+                         r.entity.scalar, at_entity, k_fix_entity);
+        require_unquoted(l.foreign_key.column, "column", "the source_attribute",
+                         column_name(r.source_attribute),
+                         {mark_of(r.source_attribute, r.mark), "relationship", i}, k_fix_attribute);
+        require_unquoted(l.foreign_key.reference_column, "column", "the target_attribute",
+                         column_name(r.target_attribute),
+                         {mark_of(r.target_attribute, r.mark), "relationship", i}, k_fix_attribute);
         std::string base;
         base.reserve(table.size() + 1 + l.foreign_key.reference_table.size() + 4);
         base += table;
@@ -562,6 +834,9 @@ std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::Logical
                 build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
         }
         l.index_name = build_constraint_name(index_prefix, index_suffix, base);
+        require_unquoted_name(l.foreign_key.name, "foreign-key name", "foreign_key", table,
+                              at_entity);
+        require_unquoted_name(l.index_name, "index name", "index", table, at_entity);
         links.push_back(std::move(l));
         if (use_set)
             names.insert(links.back().foreign_key.name);

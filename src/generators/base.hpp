@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "generators/dialect.hpp"
 #include "parser/model.hpp"
 #include "text/ordered_map.hpp"
 #include "yaml/value.hpp"
@@ -17,6 +19,7 @@ struct ColumnInfo {
     std::string type;  // never with " NOT NULL"
     bool nullable = true;
     bool primary_key = false;
+    std::string comment{};  // the attribute's description; empty when it has none
 
     bool operator==(const ColumnInfo&) const = default;
 };
@@ -38,25 +41,40 @@ struct IndexInfo {
     bool operator==(const IndexInfo&) const = default;
 };
 
-// What the five metadata operations give for one model, together.
+// The physical table of one model in one dialect: what the five metadata operations give, the
+// primary-key name and the descriptions. Every statement of the scripts is rendered from it.
 struct TableInfo {
     std::string table_name;
     std::vector<ColumnInfo> columns;
     std::vector<std::string> primary_keys;
     std::vector<ForeignKeyInfo> foreign_keys;
-    std::vector<IndexInfo> indexes;
+    std::vector<IndexInfo> indexes;  // those that the dialect creates
+    std::string primary_key_name{};  // empty when no column is a key
+    std::string comment{};           // the entity's description; empty when it has none
 
     bool operator==(const TableInfo&) const = default;
 };
 
+// Why `identifier` cannot stand unquoted in a script, such as `"(" and ")" are not allowed`,
+// `it begins with a digit` or `it is empty`; empty when it can. An identifier may hold letters of
+// any script, combining marks, digits and underscores, and begins with a letter or an underscore.
+std::string unquoted_identifier_problem(std::string_view identifier);
+
 // Turns one logical entity into the physical table of one dialect: the DDL script and the same
-// facts as metadata. All logic lives here; a dialect only supplies map_type.
+// facts as metadata. All logic lives here; what differs between dialects is read from the profile.
 //
 // Every operation that takes a model throws the same Error for the same model when a field that
 // must be text holds something else: a null or non-text attribute `name` or relationship `entity`,
 // or a non-text `description`, `source_attribute` or `target_attribute`. The message names the
 // attribute or relationship by its 1-based position, the field and the value, e.g.
 // "attribute 2: 'name' is the number 2024, not text; quote it in the model file".
+//
+// They throw Error too when a table, column, constraint or index identifier could not be written
+// without quotes (unquoted_identifier_problem): scripts never quote names, and a name that would
+// need it would change what the script does. The message points at the name in the model file,
+// e.g. `line 4, column 9: the attribute name "size (cm)" becomes the column SIZE_(CM), which no
+// database accepts without quotes: "(" and ")" are not allowed; rename the attribute or give it
+// an abbreviation` (with "attribute 3" in place of the position when the model has none).
 //
 // Foreign-key and index names are made unique within a model: a relationship whose foreign-key
 // name repeats an earlier one gets "_2", "_3", ... after its base name (FK_CUSTOMER_COUNTRY, then
@@ -65,26 +83,46 @@ class BaseGenerator {
   public:
     // `naming` is the value under the naming standard's `naming` key, normally a mapping; anything
     // else, or a missing or non-text entry, yields the defaults.
-    explicit BaseGenerator(text::OrderedMap abbreviations = {}, yaml::Value naming = {});
-    virtual ~BaseGenerator() = default;
+    explicit BaseGenerator(const Dialect& dialect, text::OrderedMap abbreviations = {},
+                           yaml::Value naming = {});
+
+    const Dialect& dialect() const { return m_dialect; }
 
     // Writes script(model) to `output_path`, creating missing folders, and returns the path.
     std::filesystem::path generate(const parser::LogicalModel& model,
                                    const std::filesystem::path& output_path) const;
-    // The whole script text, ending in a line feed. Throws Error when a field that must be text
-    // holds another kind of value.
+    // The whole script of one table, ending in a line feed: its CREATE TABLE with every foreign
+    // key inline, its comments (after comment_preamble when there are any), its indexes.
     std::string script(const parser::LogicalModel& model) const;
 
     std::string get_table_name(const parser::LogicalModel& model) const;
     std::vector<ColumnInfo> get_columns(const parser::LogicalModel& model) const;
     std::vector<std::string> get_primary_keys(const parser::LogicalModel& model) const;
     std::vector<ForeignKeyInfo> get_foreign_keys(const parser::LogicalModel& model) const;
+    // The indexes that the dialect creates: none for Snowflake, and for Oracle none that an
+    // earlier index or the primary key already covers.
     std::vector<IndexInfo> get_indexes(const parser::LogicalModel& model) const;
-    // The values of the five operations above in one pass, which formats each identifier once:
-    // for a caller that needs several of them.
+    // The values of the five operations above and the rest of TableInfo, in one pass.
     TableInfo get_table(const parser::LogicalModel& model) const;
-    // The name of the primary-key constraint of the table `table_name` (whether it has one or not).
-    std::string get_primary_key_name(std::string_view table_name) const;
+
+    // The statements of a table, each ending in a line feed, for scripts that hold one table or a
+    // whole schema.
+    // CREATE TABLE with the columns, the primary key and `foreign_keys` (some or all of
+    // table.foreign_keys) as constraints.
+    std::string create_table_statement(const TableInfo& table,
+                                       std::span<const ForeignKeyInfo> foreign_keys) const;
+    // ALTER TABLE ... ADD CONSTRAINT for one foreign key of `table`.
+    std::string add_foreign_key_statement(const TableInfo& table,
+                                          const ForeignKeyInfo& foreign_key) const;
+    // What a script holds once before its first comment statement: SQL Server's @schema variable,
+    // which comment_statements use; empty in the other dialects.
+    std::string comment_preamble() const;
+    // The comment of the table, then those of its columns in order; empty when none has one.
+    std::string comment_statements(const TableInfo& table) const;
+    std::string index_statements(const TableInfo& table) const;
+    // `value` as a string literal of the dialect, quotes (and N prefix) included; the database
+    // reads it back unchanged.
+    std::string string_literal(std::string_view value) const;
 
     const text::OrderedMap abbreviations;
     const yaml::Value naming;
@@ -100,9 +138,10 @@ class BaseGenerator {
                                  std::string_view default_value) const;
     static std::string build_constraint_name(std::string_view prefix, std::string_view suffix,
                                              std::string_view base_name);
-    static std::string escape_comment(std::string_view value);
+    // The inside of a string literal holding `value`, escaped as the dialect needs.
+    std::string escape_comment(std::string_view value) const;
     // The dialect's type text for a logical type; a null or non-text type takes the default.
-    virtual std::string map_type(const yaml::Value& logical_type) const = 0;
+    std::string map_type(const yaml::Value& logical_type) const;
     std::string format_identifier(std::string_view value) const;
     static std::vector<std::string> split_tokens(std::string_view value);
     static bool is_primary_key(const parser::Attribute& attribute);
@@ -112,11 +151,13 @@ class BaseGenerator {
         ForeignKeyInfo foreign_key;
         std::string index_name;
     };
-    // These take a model that check_fields let through.
+    // These take a model that check_fields let through, and refuse identifiers that need quotes.
     std::vector<ColumnInfo> make_columns(const parser::LogicalModel& model) const;
     std::vector<Link> make_links(const parser::LogicalModel& model, std::string_view table) const;
     std::string format_column(const yaml::Value& name) const;
+    std::vector<IndexInfo> created_indexes(const TableInfo& table, std::vector<Link>& links) const;
 
+    Dialect m_dialect;
     // The abbreviations upper-cased once, in a table made for the many lookups of each name.
     class Terms;
     std::shared_ptr<const Terms> m_terms;

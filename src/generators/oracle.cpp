@@ -2,20 +2,65 @@
 
 namespace morvane::generators {
 
-std::string OracleGenerator::map_type(const yaml::Value& logical_type) const {
-    // date and datetime have no entry here and become text columns like any unknown type.
-    if (logical_type.is_text()) {
-        const std::string& t = logical_type.scalar;
-        if (t == "identifier")
-            return "NUMBER";
-        if (t == "text")
-            return "VARCHAR2(255)";
-        if (t == "boolean")
-            return "NUMBER(1)";
-        if (t == "integer")
-            return "NUMBER";
-    }
-    return "VARCHAR2(255)";
-}
+namespace {
+
+// date and datetime have no entry here and become text columns like any unknown type.
+constexpr TypeName k_types[] = {
+    {"identifier", "NUMBER"},
+    {"text", "VARCHAR2(255)"},
+    {"boolean", "NUMBER(1)"},
+    {"integer", "NUMBER"},
+};
+
+// The table of reserved words in "Oracle SQL Reserved Words", an appendix of the Oracle Database
+// SQL Language Reference, 19c. COLUMN_VALUE and NESTED_TABLE_ID are listed there as names that
+// cannot be used for columns (the database uses them itself), and are kept here for that reason.
+// clang-format off
+constexpr std::string_view k_reserved[] = {
+    "ACCESS", "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUDIT", "BETWEEN", "BY", "CHAR",
+    "CHECK", "CLUSTER", "COLUMN", "COLUMN_VALUE", "COMMENT", "COMPRESS", "CONNECT", "CREATE",
+    "CURRENT", "DATE", "DECIMAL", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE",
+    "EXCLUSIVE", "EXISTS", "FILE", "FLOAT", "FOR", "FROM", "GRANT", "GROUP", "HAVING", "IDENTIFIED",
+    "IMMEDIATE", "IN", "INCREMENT", "INDEX", "INITIAL", "INSERT", "INTEGER", "INTERSECT", "INTO",
+    "IS", "LEVEL", "LIKE", "LOCK", "LONG", "MAXEXTENTS", "MINUS", "MLSLABEL", "MODE", "MODIFY",
+    "NESTED_TABLE_ID", "NOAUDIT", "NOCOMPRESS", "NOT", "NOWAIT", "NULL", "NUMBER", "OF", "OFFLINE",
+    "ON", "ONLINE", "OPTION", "OR", "ORDER", "PCTFREE", "PRIOR", "PUBLIC", "RAW", "RENAME",
+    "RESOURCE", "REVOKE", "ROW", "ROWID", "ROWNUM", "ROWS", "SELECT", "SESSION", "SET", "SHARE",
+    "SIZE", "SMALLINT", "START", "SUCCESSFUL", "SYNONYM", "SYSDATE", "TABLE", "THEN", "TO",
+    "TRIGGER", "UID", "UNION", "UNIQUE", "UPDATE", "USER", "VALIDATE", "VALUES", "VARCHAR",
+    "VARCHAR2", "VIEW", "WHENEVER", "WHERE", "WITH",
+};
+// clang-format on
+
+// Oracle Database 19c SQL Language Reference, "Database Object Names and Qualifiers": tables share
+// one namespace with views, sequences and synonyms, and indexes and constraints have one each, per
+// schema. A primary key creates a unique index of the constraint's name (CREATE TABLE,
+// "using_index_clause"), so it takes a name among the indexes too. A name without quotes must
+// begin with an alphabetic character.
+constexpr Namespace k_namespaces[] = {
+    {kinds(ObjectKind::table), false},
+    {kinds(ObjectKind::index, ObjectKind::primary_key), false},
+    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key), false},
+    {kinds(ObjectKind::column), true},
+};
+
+}  // namespace
+
+// Names are limited to 128 bytes from release 12.2 on (30 before).
+constinit const Dialect k_oracle{
+    .key = "oracle",
+    .title = "Oracle",
+    .types = k_types,
+    .default_type = "VARCHAR2(255)",
+    .comments = CommentForm::comment_on,
+    .indexes = IndexRule::unless_already_indexed,
+    .literals = LiteralForm::standard,
+    .reserved_words = k_reserved,
+    .identifier_limit = {128, LengthUnit::bytes, OverLimit::refused},
+    .namespaces = k_namespaces,
+    .letter_first = true,
+    .older_limit = {30, LengthUnit::bytes, OverLimit::refused},
+    .older_releases = "Oracle before 12.2",
+};
 
 }  // namespace morvane::generators

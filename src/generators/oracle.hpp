@@ -1,15 +1,9 @@
 #pragma once
 
-#include "generators/base.hpp"
+#include "generators/dialect.hpp"
 
 namespace morvane::generators {
 
-class OracleGenerator : public BaseGenerator {
-public:
-    using BaseGenerator::BaseGenerator;
-
-protected:
-    std::string map_type(const yaml::Value& logical_type) const override;
-};
+extern const Dialect k_oracle;
 
 }  // namespace morvane::generators

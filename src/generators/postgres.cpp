@@ -2,23 +2,62 @@
 
 namespace morvane::generators {
 
-std::string PostgresGenerator::map_type(const yaml::Value& logical_type) const {
-    if (logical_type.is_text()) {
-        const std::string& t = logical_type.scalar;
-        if (t == "identifier")
-            return "BIGINT";
-        if (t == "text")
-            return "TEXT";
-        if (t == "boolean")
-            return "BOOLEAN";
-        if (t == "integer")
-            return "INTEGER";
-        if (t == "date")
-            return "DATE";
-        if (t == "datetime")
-            return "TIMESTAMP";
-    }
-    return "TEXT";
-}
+namespace {
+
+constexpr TypeName k_types[] = {
+    {"identifier", "BIGINT"}, {"text", "TEXT"}, {"boolean", "BOOLEAN"},
+    {"integer", "INTEGER"},   {"date", "DATE"}, {"datetime", "TIMESTAMP"},
+};
+
+// The words that PostgreSQL 15.18 reports as reserved, or reserved but allowed as function and
+// type names, which are no table or column names either:
+//   SELECT upper(word) FROM pg_get_keywords() WHERE catcode IN ('R', 'T') ORDER BY 1;
+// clang-format off
+constexpr std::string_view k_reserved[] = {
+    "ALL", "ANALYSE", "ANALYZE", "AND", "ANY", "ARRAY", "AS", "ASC", "ASYMMETRIC", "AUTHORIZATION",
+    "BINARY", "BOTH", "CASE", "CAST", "CHECK", "COLLATE", "COLLATION", "COLUMN", "CONCURRENTLY",
+    "CONSTRAINT", "CREATE", "CROSS", "CURRENT_CATALOG", "CURRENT_DATE", "CURRENT_ROLE",
+    "CURRENT_SCHEMA", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER", "DEFAULT", "DEFERRABLE",
+    "DESC", "DISTINCT", "DO", "ELSE", "END", "EXCEPT", "FALSE", "FETCH", "FOR", "FOREIGN", "FREEZE",
+    "FROM", "FULL", "GRANT", "GROUP", "HAVING", "ILIKE", "IN", "INITIALLY", "INNER", "INTERSECT",
+    "INTO", "IS", "ISNULL", "JOIN", "LATERAL", "LEADING", "LEFT", "LIKE", "LIMIT", "LOCALTIME",
+    "LOCALTIMESTAMP", "NATURAL", "NOT", "NOTNULL", "NULL", "OFFSET", "ON", "ONLY", "OR", "ORDER",
+    "OUTER", "OVERLAPS", "PLACING", "PRIMARY", "REFERENCES", "RETURNING", "RIGHT", "SELECT",
+    "SESSION_USER", "SIMILAR", "SOME", "SYMMETRIC", "TABLE", "TABLESAMPLE", "THEN", "TO",
+    "TRAILING", "TRUE", "UNION", "UNIQUE", "USER", "USING", "VARIADIC", "VERBOSE", "WHEN", "WHERE",
+    "WINDOW", "WITH",
+};
+// clang-format on
+
+// PostgreSQL 15 documentation, CREATE INDEX and CREATE TABLE: an index takes its name from the
+// schema's relations (tables, views, sequences, indexes), and a primary key makes an index of its
+// own name; constraint names must differ within one table only (pg_constraint is unique on the
+// table and the name). Tried on PostgreSQL 15: a foreign key may share the name of a table, an
+// index or another table's foreign key, while a primary key named after a table fails with
+// "relation ... already exists". "Identifiers and Key Words": letters beyond A-Z may stand
+// unquoted, but only A-Z are folded to lower case.
+constexpr Namespace k_namespaces[] = {
+    {kinds(ObjectKind::table, ObjectKind::primary_key, ObjectKind::index), false},
+    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key), true},
+    {kinds(ObjectKind::column), true},
+};
+
+}  // namespace
+
+// Names are at most 63 bytes (NAMEDATALEN - 1); a longer one is cut to that length, with a notice
+// only, so two long names can end up the same.
+constinit const Dialect k_postgres{
+    .key = "postgres",
+    .title = "Postgres",
+    .types = k_types,
+    .default_type = "TEXT",
+    .comments = CommentForm::comment_on,
+    .indexes = IndexRule::every_relationship,
+    .literals = LiteralForm::standard,
+    .reserved_words = k_reserved,
+    .identifier_limit = {63, LengthUnit::bytes, OverLimit::truncated},
+    .namespaces = k_namespaces,
+    .other_letters = OtherLetters::not_folded,
+};
 
 }  // namespace morvane::generators

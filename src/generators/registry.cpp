@@ -1,5 +1,7 @@
 #include "generators/registry.hpp"
 
+#include <array>
+
 #include "generators/oracle.hpp"
 #include "generators/postgres.hpp"
 #include "generators/snowflake.hpp"
@@ -8,22 +10,8 @@
 
 namespace morvane::generators {
 
-namespace {
-
-template <class Generator>
-std::unique_ptr<BaseGenerator> make(text::OrderedMap abbreviations, yaml::Value naming) {
-    return std::make_unique<Generator>(std::move(abbreviations), std::move(naming));
-}
-
-}  // namespace
-
-const std::array<Dialect, 4>& dialects() {
-    static const std::array<Dialect, 4> table{{
-        {"oracle", &make<OracleGenerator>},
-        {"snowflake", &make<SnowflakeGenerator>},
-        {"postgres", &make<PostgresGenerator>},
-        {"sqlserver", &make<SqlServerGenerator>},
-    }};
+std::span<const Dialect> dialects() {
+    static const std::array<Dialect, 4> table{k_oracle, k_snowflake, k_postgres, k_sqlserver};
     return table;
 }
 
@@ -33,6 +21,17 @@ const Dialect* find_dialect(std::string_view key) {
             return &d;
     }
     return nullptr;
+}
+
+std::string dialect_keys(std::string_view separator, std::string_view last_separator) {
+    const std::span<const Dialect> all = dialects();
+    std::string keys;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i > 0)
+            keys += i + 1 == all.size() ? last_separator : separator;
+        keys += all[i].key;
+    }
+    return keys;
 }
 
 std::optional<std::string> script_file_name(std::string_view entity_name) {

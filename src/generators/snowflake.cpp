@@ -2,23 +2,58 @@
 
 namespace morvane::generators {
 
-std::string SnowflakeGenerator::map_type(const yaml::Value& logical_type) const {
-    if (logical_type.is_text()) {
-        const std::string& t = logical_type.scalar;
-        if (t == "identifier")
-            return "NUMBER";
-        if (t == "text")
-            return "VARCHAR(255)";
-        if (t == "boolean")
-            return "BOOLEAN";
-        if (t == "integer")
-            return "INTEGER";
-        if (t == "date")
-            return "DATE";
-        if (t == "datetime")
-            return "TIMESTAMP_NTZ";
-    }
-    return "VARCHAR(255)";
-}
+namespace {
+
+constexpr TypeName k_types[] = {
+    {"identifier", "NUMBER"}, {"text", "VARCHAR(255)"}, {"boolean", "BOOLEAN"},
+    {"integer", "INTEGER"},   {"date", "DATE"},         {"datetime", "TIMESTAMP_NTZ"},
+};
+
+// The keywords of "Reserved & limited keywords" in the Snowflake documentation's SQL reference
+// (the list as published in 2024; the documentation has no version numbers): those reserved by
+// ANSI, by Snowflake, and the limited ones that cannot name a column or a table.
+// clang-format off
+constexpr std::string_view k_reserved[] = {
+    "ACCOUNT", "ALL", "ALTER", "AND", "ANY", "AS", "BETWEEN", "BY", "CASE", "CAST", "CHECK",
+    "COLUMN", "CONNECT", "CONNECTION", "CONSTRAINT", "CREATE", "CROSS", "CURRENT", "CURRENT_DATE",
+    "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER", "DATABASE", "DELETE", "DISTINCT", "DROP",
+    "ELSE", "EXISTS", "FALSE", "FOLLOWING", "FOR", "FROM", "FULL", "GRANT", "GROUP", "GSCLUSTER",
+    "HAVING", "ILIKE", "IN", "INCREMENT", "INNER", "INSERT", "INTERSECT", "INTO", "IS", "ISSUE",
+    "JOIN", "LATERAL", "LEFT", "LIKE", "LOCALTIME", "LOCALTIMESTAMP", "MINUS", "NATURAL", "NOT",
+    "NULL", "OF", "ON", "OR", "ORDER", "ORGANIZATION", "QUALIFY", "REGEXP", "REVOKE", "RIGHT",
+    "RLIKE", "ROW", "ROWS", "SAMPLE", "SCHEMA", "SELECT", "SET", "SOME", "START", "TABLE",
+    "TABLESAMPLE", "THEN", "TO", "TRIGGER", "TRUE", "TRY_CAST", "UNION", "UNIQUE", "UPDATE",
+    "USING", "VALUES", "VIEW", "WHEN", "WHENEVER", "WHERE", "WINDOW", "WITH",
+};
+// clang-format on
+
+// Snowflake documentation, "Identifier requirements": unquoted names hold A-Z, 0-9, _ and $ only,
+// and tables (with views) are unique per schema; CREATE TABLE: a constraint is addressed through
+// its table (ALTER TABLE ... DROP CONSTRAINT), and "Constraints": primary and foreign keys are
+// recorded, not enforced.
+constexpr Namespace k_namespaces[] = {
+    {kinds(ObjectKind::table), false},
+    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key), true},
+    {kinds(ObjectKind::column), true},
+};
+
+}  // namespace
+
+// Standard tables take no indexes (only hybrid tables do), and a backslash starts an escape
+// sequence inside a string literal.
+constinit const Dialect k_snowflake{
+    .key = "snowflake",
+    .title = "Snowflake",
+    .types = k_types,
+    .default_type = "VARCHAR(255)",
+    .comments = CommentForm::comment_on,
+    .indexes = IndexRule::none,
+    .literals = LiteralForm::backslash_escapes,
+    .reserved_words = k_reserved,
+    .identifier_limit = {255, LengthUnit::characters, OverLimit::refused},
+    .namespaces = k_namespaces,
+    .other_letters = OtherLetters::refused,
+    .enforces_keys = false,
+};
 
 }  // namespace morvane::generators

@@ -2,23 +2,68 @@
 
 namespace morvane::generators {
 
-std::string SqlServerGenerator::map_type(const yaml::Value& logical_type) const {
-    if (logical_type.is_text()) {
-        const std::string& t = logical_type.scalar;
-        if (t == "identifier")
-            return "BIGINT";
-        if (t == "text")
-            return "VARCHAR(255)";
-        if (t == "boolean")
-            return "BIT";
-        if (t == "integer")
-            return "INT";
-        if (t == "date")
-            return "DATE";
-        if (t == "datetime")
-            return "DATETIME2";
-    }
-    return "VARCHAR(255)";
-}
+namespace {
+
+constexpr TypeName k_types[] = {
+    {"identifier", "BIGINT"}, {"text", "VARCHAR(255)"}, {"boolean", "BIT"},
+    {"integer", "INT"},       {"date", "DATE"},         {"datetime", "DATETIME2"},
+};
+
+// The table of Transact-SQL reserved keywords in "Reserved Keywords (Transact-SQL)" of the SQL
+// Server 2022 documentation (not its ODBC or future keywords). Its two-word entry WITHIN GROUP
+// cannot be an identifier and is left out.
+// clang-format off
+constexpr std::string_view k_reserved[] = {
+    "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUTHORIZATION", "BACKUP", "BEGIN", "BETWEEN",
+    "BREAK", "BROWSE", "BULK", "BY", "CASCADE", "CASE", "CHECK", "CHECKPOINT", "CLOSE", "CLUSTERED",
+    "COALESCE", "COLLATE", "COLUMN", "COMMIT", "COMPUTE", "CONSTRAINT", "CONTAINS", "CONTAINSTABLE",
+    "CONTINUE", "CONVERT", "CREATE", "CROSS", "CURRENT", "CURRENT_DATE", "CURRENT_TIME",
+    "CURRENT_TIMESTAMP", "CURRENT_USER", "CURSOR", "DATABASE", "DBCC", "DEALLOCATE", "DECLARE",
+    "DEFAULT", "DELETE", "DENY", "DESC", "DISK", "DISTINCT", "DISTRIBUTED", "DOUBLE", "DROP",
+    "DUMP", "ELSE", "END", "ERRLVL", "ESCAPE", "EXCEPT", "EXEC", "EXECUTE", "EXISTS", "EXIT",
+    "EXTERNAL", "FETCH", "FILE", "FILLFACTOR", "FOR", "FOREIGN", "FREETEXT", "FREETEXTTABLE",
+    "FROM", "FULL", "FUNCTION", "GOTO", "GRANT", "GROUP", "HAVING", "HOLDLOCK", "IDENTITY",
+    "IDENTITYCOL", "IDENTITY_INSERT", "IF", "IN", "INDEX", "INNER", "INSERT", "INTERSECT", "INTO",
+    "IS", "JOIN", "KEY", "KILL", "LEFT", "LIKE", "LINENO", "LOAD", "MERGE", "NATIONAL", "NOCHECK",
+    "NONCLUSTERED", "NOT", "NULL", "NULLIF", "OF", "OFF", "OFFSETS", "ON", "OPEN", "OPENDATASOURCE",
+    "OPENQUERY", "OPENROWSET", "OPENXML", "OPTION", "OR", "ORDER", "OUTER", "OVER", "PERCENT",
+    "PIVOT", "PLAN", "PRECISION", "PRIMARY", "PRINT", "PROC", "PROCEDURE", "PUBLIC", "RAISERROR",
+    "READ", "READTEXT", "RECONFIGURE", "REFERENCES", "REPLICATION", "RESTORE", "RESTRICT", "RETURN",
+    "REVERT", "REVOKE", "RIGHT", "ROLLBACK", "ROWCOUNT", "ROWGUIDCOL", "RULE", "SAVE", "SCHEMA",
+    "SECURITYAUDIT", "SELECT", "SEMANTICKEYPHRASETABLE", "SEMANTICSIMILARITYDETAILSTABLE",
+    "SEMANTICSIMILARITYTABLE", "SESSION_USER", "SET", "SETUSER", "SHUTDOWN", "SOME", "STATISTICS",
+    "SYSTEM_USER", "TABLE", "TABLESAMPLE", "TEXTSIZE", "THEN", "TO", "TOP", "TRAN", "TRANSACTION",
+    "TRIGGER", "TRUNCATE", "TRY_CONVERT", "TSEQUAL", "UNION", "UNIQUE", "UNPIVOT", "UPDATE",
+    "UPDATETEXT", "USE", "USER", "VALUES", "VARYING", "VIEW", "WAITFOR", "WHEN", "WHERE", "WHILE",
+    "WITH", "WRITETEXT",
+};
+// clang-format on
+
+// SQL Server 2022 documentation: CREATE TABLE, "Constraint names must be unique within the schema
+// to which the table belongs", and tables and constraints are both rows of sys.objects, whose
+// names are unique per schema; CREATE INDEX, "Index names must be unique within a table or view",
+// and a primary key creates an index named after the constraint.
+constexpr Namespace k_namespaces[] = {
+    {kinds(ObjectKind::table, ObjectKind::primary_key, ObjectKind::foreign_key), false},
+    {kinds(ObjectKind::primary_key, ObjectKind::index), true},
+    {kinds(ObjectKind::column), true},
+};
+
+}  // namespace
+
+// T-SQL has no COMMENT statement: descriptions are the MS_Description extended property. Names are
+// at most 128 characters (sysname is nvarchar(128), so a character beyond U+FFFF takes two).
+constinit const Dialect k_sqlserver{
+    .key = "sqlserver",
+    .title = "Sqlserver",
+    .types = k_types,
+    .default_type = "VARCHAR(255)",
+    .comments = CommentForm::extended_property,
+    .indexes = IndexRule::every_relationship,
+    .literals = LiteralForm::national_with_continuations,
+    .reserved_words = k_reserved,
+    .identifier_limit = {128, LengthUnit::characters, OverLimit::refused},
+    .namespaces = k_namespaces,
+};
 
 }  // namespace morvane::generators

@@ -14,6 +14,10 @@ std::string to_lower(std::string_view utf8);
 bool is_uppercase(char32_t c);
 bool is_lowercase(char32_t c);
 bool is_white_space(char32_t c);
+// General categories: a letter (L), a mark (M), a decimal digit (Nd).
+bool is_letter(char32_t c);
+bool is_mark(char32_t c);
+bool is_decimal_digit(char32_t c);
 
 // Whether `utf8` holds nothing but White_Space characters and U+001C to U+001F (the entity test).
 bool is_blank(std::string_view utf8);

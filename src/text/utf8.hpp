@@ -23,6 +23,11 @@ std::u32string decode_utf8(std::string_view utf8);
 void append_utf8(std::string& out, char32_t c);
 std::string encode_utf8(std::u32string_view text);
 
+// `utf8` made safe to show inside double quotes in a message: control characters as \t, \n, \r,
+// \x1b or \u0085, and a backslash or a double quote with a backslash before it. Nothing else
+// changes.
+std::string escape_for_message(std::string_view utf8);
+
 // Whether every byte is below 0x80: such text needs no Unicode tables for case or properties.
 inline bool is_ascii(std::string_view s) {
     for (char c : s) {

@@ -1,13 +1,17 @@
 // Opens pages written by `morvane docs` in headless Chromium, with Mermaid served from this
-// machine, and checks what a reader sees: the diagram drawn, one content page at a time, and each
-// sidebar item showing its page.
+// machine, and checks what a reader sees: the diagrams drawn, one content page at a time, each
+// sidebar item showing its page, the filter, a large model that leaves the page responsive, and
+// the notice when the diagram library is blocked or is not the file the page was built for.
 //
 // Environment: MORVANE_BINARY (the built program), MORVANE_LOGO_URL and MORVANE_MERMAID_HOST (the
-// addresses built into it, which the test points at its own server).
+// addresses built into it, which the test points at its own server), MORVANE_BENCHGEN (the
+// benchmarks' project generator, for the large model). With MORVANE_SCREENSHOT_DIR set, it also
+// writes the README's screenshots there.
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -17,8 +21,13 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const mermaidDist = path.join(here, 'node_modules', 'mermaid', 'dist');
-const mermaidPath = '/npm/mermaid@10/dist/mermaid.esm.min.mjs';
+const mermaidPackage = path.join(here, 'node_modules', 'mermaid');
+const mermaidVersion = JSON.parse(fs.readFileSync(path.join(mermaidPackage, 'package.json'), 'utf8')).version;
+const mermaidFile = fs.readFileSync(path.join(mermaidPackage, 'dist', 'mermaid.min.js'));
+const mermaidPath = `/npm/mermaid@${mermaidVersion}/dist/mermaid.min.js`;
+// The same file with one byte changed, still a script that would run and define the library.
+const tamperedFile = Buffer.from(mermaidFile);
+tamperedFile[mermaidFile.indexOf(`"${mermaidVersion}"`) + mermaidVersion.length] ^= 1;
 
 function required(name) {
     const value = process.env[name];
@@ -54,11 +63,14 @@ const q = (text) => JSON.stringify(text);
 
 // ---- fixture projects ---------------------------------------------------------------------------
 
-// Names that Mermaid cannot read bare, and names special to HTML or to the page's script.
+// Names that Mermaid cannot read bare, names special to HTML or to the page's script, and two long
+// names that look alike once the sidebar cuts them.
+const longName = 'A name far too long for the sidebar to show whole, number ';
 const trickyNames = [
     'Customer', 'Sales Order', 'Straße', 'Überweisung', '1st Choice', 'a/b', 'v1.2', "O'Brien",
     'R&D', 'one', 'Many', 'TO', 'u', 'U-Boat', 'one-to-one', 'erDiagram', 'accDescr', 'accTitle',
     'A<B>', 'Say "Hi"', 'Back\\slash', '100% Pure', 'Block\n', 'only-one', 'zero-or-more', '名前',
+    `${longName}1`, `${longName}2`,
 ];
 const relationTypes = ['one-to-many', 'Many-To-One', 'one-to-one', 'many-to-many', 'one-to-few',
     'to', 'belongs to', '', 'ONE-TO-MANY', 'u'];
@@ -106,19 +118,21 @@ function trickyProject() {
     return {
         dialects: ['postgres', 'oracle'],
         models,
-        abbreviations: { Number: 'NUM', 'R&D': 'R<D>' },
+        // Table and column names that a database takes unquoted, whatever the logical names hold.
+        abbreviations: { Number: 'NUM', ...Object.fromEntries(trickyNames.map((n, i) => [n, `t${i}`])), '1st': 'first' },
         glossary: { Customer: `A "buyer" & ${markup}` },
     };
 }
 
-// Long enough that the diagram text passes Mermaid's default limit of 50,000 characters.
-function largeProject() {
-    const count = 130;
-    const name = (i) => `Entity_${String(i).padStart(3, '0')}`;
+// Long enough that the diagram text passes Mermaid's default limit of 50,000 characters, with
+// few enough entities that the page still draws it on load.
+function longTextProject() {
+    const count = 20;
+    const name = (i) => `Entity_${String(i).padStart(2, '0')}`;
     const models = [];
     for (let i = 0; i < count; ++i) {
         const attributes = [{ name: 'identifier', type: 'integer', pk: true }];
-        for (let k = 0; k < 11; ++k) attributes.push({ name: `attribute_number_${k}_of_this_entity`, type: 'varchar' });
+        for (let k = 0; k < 12; ++k) attributes.push({ name: `attribute_${k}_${'of_a_long_name_'.repeat(14)}`, type: 'varchar' });
         models.push({ entity: name(i), attributes, relationships: i === 0 ? [] : [{ entity: name(i - 1), type: 'one-to-many' }] });
     }
     return { dialects: [], models };
@@ -126,28 +140,28 @@ function largeProject() {
 
 // ---- the server ---------------------------------------------------------------------------------
 
-// A 1x1 PNG.
-const logo = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
+// A transparent 1x1 PNG, which leaves the screenshots without a logo rather than with a block.
+const logo = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4//8/AwAI/AL+p5qgoAAAAABJRU5ErkJggg==', 'base64');
 
+// Serves the logo, the diagram library at its path on the public host, and under /tampered the
+// library with one byte changed.
 function startServer() {
     const server = http.createServer((req, res) => {
-        const url = new URL(req.url, 'http://127.0.0.1');
-        // The page is opened from a file, so the module is fetched across origins as from a CDN.
+        // The page is opened from a file, so the library is fetched across origins as from a CDN.
         const headers = { 'access-control-allow-origin': '*' };
-        if (url.pathname === '/logo.png') {
-            res.writeHead(200, { ...headers, 'content-type': 'image/png' });
-            res.end(logo);
-            return;
-        }
-        const prefix = '/mermaid/';
-        const file = path.join(mermaidDist, decodeURIComponent(url.pathname.slice(prefix.length)));
-        if (!url.pathname.startsWith(prefix) || !file.startsWith(mermaidDist + path.sep) || !fs.existsSync(file)) {
+        const files = {
+            '/logo.png': [logo, 'image/png'],
+            [mermaidPath]: [mermaidFile, 'text/javascript'],
+            [`/tampered${mermaidPath}`]: [tamperedFile, 'text/javascript'],
+        };
+        const file = files[new URL(req.url, 'http://127.0.0.1').pathname];
+        if (!file) {
             res.writeHead(404, headers);
             res.end();
             return;
         }
-        res.writeHead(200, { ...headers, 'content-type': 'text/javascript' });
-        fs.createReadStream(file).pipe(res);
+        res.writeHead(200, { ...headers, 'content-type': file[1] });
+        res.end(file[0]);
     });
     return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
@@ -158,36 +172,45 @@ const morvane = required('MORVANE_BINARY');
 const logoUrl = required('MORVANE_LOGO_URL');
 const mermaidHost = required('MORVANE_MERMAID_HOST');
 
+const benchgen = process.env.MORVANE_BENCHGEN;
+const screenshotDir = process.env.MORVANE_SCREENSHOT_DIR;
+
 let workDir;
 let server;
 let origin;
 let context;
 const outsideRequests = [];
 
-// Runs build and docs on a fixture and returns a copy of the page that loads Mermaid and the logo
-// from the test's server.
-function generate(name, project) {
-    const root = path.join(workDir, name);
-    writeProject(root, project);
-    execFileSync(morvane, ['build', root], { stdio: 'pipe' });
+function replaceOnce(text, from, to) {
+    const parts = text.split(from);
+    assert.equal(parts.length, 2, `the page holds ${from} once`);
+    return parts.join(to);
+}
+
+// Runs docs (and build, unless the project has its scripts) on a project folder and returns the
+// page and a copy of it that loads the library and the logo from the test's server; `library`
+// is the path on that server in front of the library's own path.
+function generate(root, { library = '', build = true } = {}) {
+    if (build) execFileSync(morvane, ['build', root], { stdio: 'pipe' });
     const out = execFileSync(morvane, ['docs', root], { encoding: 'utf8' });
     const report = path.join(root, 'target', 'documentation', 'index.html');
     assert.equal(out, `Documentation generated at ${report}\n`);
     const html = fs.readFileSync(report, 'utf8');
-    const replaceOnce = (text, from, to) => {
-        const parts = text.split(from);
-        assert.equal(parts.length, 2, `the page refers to ${from} once`);
-        return parts.join(to);
-    };
-    let copy = replaceOnce(html, `'${mermaidHost}${mermaidPath}'`, `'${origin}/mermaid/mermaid.esm.min.mjs'`);
+    let copy = replaceOnce(html, `'${mermaidHost}${mermaidPath}'`, `'${origin}${library}${mermaidPath}'`);
     copy = replaceOnce(copy, `src="${escapeHtml(logoUrl)}"`, `src="${origin}/logo.png"`);
-    const file = path.join(workDir, `${name}.html`);
+    const file = `${root}${library.replace('/', '-')}.html`;
     fs.writeFileSync(file, copy);
     return { html, url: `file://${file}` };
 }
 
-// Opens a page and fails on any error it reports or any request it makes outside the server.
-async function open(url) {
+function fixture(name, project) {
+    const root = path.join(workDir, name);
+    writeProject(root, project);
+    return root;
+}
+
+// Opens a page and collects every error it reports and every request it makes outside the server.
+async function open(url, { waitForDiagram = true, blockLibrary = false } = {}) {
     const page = await context.newPage();
     const problems = [];
     page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
@@ -198,20 +221,40 @@ async function open(url) {
     page.on('response', (r) => {
         if (r.status() >= 400) problems.push(`${r.status()} for ${r.url()}`);
     });
+    if (blockLibrary) await page.route(`**${mermaidPath}`, (route) => route.abort());
     await page.goto(url);
-    await page.waitForSelector('#erd .mermaid svg', { timeout: 120000 });
+    if (waitForDiagram) await page.waitForSelector('#erd .mermaid svg', { timeout: 120000 });
     return { page, problems };
 }
 
 const visiblePages = (page) => page.$$eval('.content-page', (pages) =>
     pages.filter((p) => getComputedStyle(p).display !== 'none').map((p) => p.id));
 
-const diagramCounts = (page) => page.$eval('#erd .mermaid svg', (svg) => ({
+const diagramCounts = (page, selector = '#erd .mermaid svg') => page.$eval(selector, (svg) => ({
     boxes: svg.querySelectorAll('rect.er.entityBox').length,
     edges: svg.querySelectorAll('path.er.relationshipLine').length,
-    names: [...svg.querySelectorAll('text.er.entityLabel[id^="text-entity-"]')].map((t) => t.textContent),
+    // Each entity's group holds its name first, then the texts of its attributes.
+    names: [...svg.querySelectorAll('g[id^="entity-"] > text.er.entityLabel:first-of-type')].map((t) => t.textContent),
     text: svg.textContent,
 }));
+
+// The names that an entity's relationship tables connect it with, as the logical pages list them:
+// its own relationships and those of every entity that names it.
+const neighboursOnPage = (page, id) => page.evaluate((id) => {
+    const name = (p) => p.querySelector('h2').textContent;
+    const related = (p) => [...p.querySelectorAll('table:nth-of-type(2) tr')].slice(1).map((r) => r.cells[0].textContent);
+    const pages = [...document.querySelectorAll('.content-page[id^="logical-"]')];
+    const own = document.getElementById(id);
+    const names = new Set([name(own), ...related(own)]);
+    for (const p of pages) if (related(p).includes(name(own))) names.add(name(p));
+    return [...names].sort();
+}, id);
+
+const entityItems = (page) => page.$$eval('.sidebar .nav-item', (items) => items
+    .filter((i) => !['Abbreviations', 'Glossary'].includes(i.textContent))
+    .map((i) => ({ name: i.textContent, shown: getComputedStyle(i).display !== 'none' })));
+
+const notice = () => `The diagram needs the Mermaid library from ${mermaidHost} and could not load it.`;
 
 before(async () => {
     workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'morvane-browser-'));
@@ -220,6 +263,7 @@ before(async () => {
     context = await chromium.launchPersistentContext(path.join(workDir, 'profile'), {
         executablePath: findOnPath(['chromium', 'chromium-browser']),
         headless: true,
+        viewport: { width: 1200, height: 760 },
         args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
             '--disable-background-networking', '--disable-component-update', '--disable-sync'],
     });
@@ -243,14 +287,24 @@ describe('a page with names special to Mermaid, HTML and script', () => {
     const project = trickyProject();
     let page;
     let problems;
+    let html;
 
     before(async () => {
-        const { url } = generate('tricky', project);
+        let url;
+        ({ html, url } = generate(fixture('tricky', project)));
         ({ page, problems } = await open(url));
     });
 
-    test('opens on the diagram, alone', async () => {
+    test('runs the exact Mermaid release of the tests, checked by its integrity hash', () => {
+        const hash = `sha384-${crypto.createHash('sha384').update(mermaidFile).digest('base64')}`;
+        const call = `, '${mermaidHost}${mermaidPath}', '${hash}');`;
+        assert.ok(html.includes(call), `the page loads the library with ${call}`);
+        assert.doesNotMatch(html, /<script[^>]* src=/, 'the page has no other script');
+    });
+
+    test('opens on the diagram, alone, drawn on load', async () => {
         assert.deepEqual(await visiblePages(page), ['erd']);
+        assert.equal(await page.$$eval('.diagram-notice, .diagram-size', (e) => e.length), 0);
     });
 
     test('draws one box per model and one line per relationship', async () => {
@@ -292,6 +346,57 @@ describe('a page with names special to Mermaid, HTML and script', () => {
         assert.deepEqual(await visiblePages(page), ['erd']);
     });
 
+    test('each entity page draws the entity and its neighbours', async () => {
+        const items = await page.$$('.sidebar > div.nav-item:not(.nav-indent)');
+        let checked = 0;
+        for (const item of items) {
+            const label = await item.evaluate((e) => e.textContent);
+            if (label === 'Abbreviations' || label === 'Glossary') continue;
+            await item.click();
+            const active = await page.$('.content-page.active');
+            await active.waitForSelector('.entity-diagram svg', { timeout: 30000 });
+            const id = await active.evaluate((p) => p.id);
+            const counts = await diagramCounts(page, '.content-page.active .entity-diagram svg');
+            const want = await neighboursOnPage(page, id);
+            assert.equal(counts.boxes, want.length, `boxes in the diagram of ${label}`);
+            assert.equal(counts.edges, await active.evaluate((p, name) => {
+                let lines = 0;
+                for (const other of document.querySelectorAll('.content-page[id^="logical-"]')) {
+                    const related = [...other.querySelectorAll('table:nth-of-type(2) tr')].slice(1).map((r) => r.cells[0].textContent);
+                    const own = other.querySelector('h2').textContent === name;
+                    lines += related.filter((r) => own || r === name).length;
+                }
+                return lines;
+            }, label), `lines in the diagram of ${label}`);
+            // Names that need no character replaced show as written.
+            for (const n of want) if (!/["%\\\n]/.test(n)) assert.ok(counts.names.includes(n), `${n} in the diagram of ${label}`);
+            ++checked;
+        }
+        assert.equal(checked, project.models.length);
+    });
+
+    test('the filter narrows the entity items, ignoring case, and keeps the lexicon', async () => {
+        await page.fill('.filter', 'sTRa');
+        const items = await entityItems(page);
+        const shown = items.filter((i) => i.shown).map((i) => i.name);
+        assert.deepEqual(shown, items.map((i) => i.name).filter((n) => n.toLowerCase().includes('stra')));
+        assert.ok(shown.length >= 3, 'Straße in the logical entities and both dialects');
+        assert.equal(await page.$$eval('.sidebar .nav-item', (items) => items.filter((i) => ['Abbreviations', 'Glossary'].includes(i.textContent) && getComputedStyle(i).display !== 'none').length), 2);
+        await page.fill('.filter', '');
+        assert.ok((await entityItems(page)).every((i) => i.shown));
+    });
+
+    test('shows the whole name of a cut item on hover', async () => {
+        for (const n of [1, 2]) {
+            const item = page.locator(`.sidebar > div.nav-item:not(.nav-indent)`, { hasText: `${longName}${n}` });
+            await item.hover();
+            assert.equal(await item.getAttribute('title'), `${longName}${n}`);
+        }
+        const short = page.locator(`.sidebar > div.nav-item:not(.nav-indent)`, { hasText: 'Customer' });
+        await short.hover();
+        assert.equal(await short.getAttribute('title'), null);
+    });
+
     test('shows markup in descriptions as text', async () => {
         await page.click(`.sidebar > div[onclick="showContent('logical-customer')"]`);
         const description = await page.$eval('#logical-customer > p', (p) => [p.textContent, p.children.length]);
@@ -306,21 +411,21 @@ describe('a page with names special to Mermaid, HTML and script', () => {
 });
 
 describe('a diagram longer than Mermaid\'s default text limit', () => {
-    const project = largeProject();
+    const project = longTextProject();
     let page;
     let problems;
     let html;
 
     before(async () => {
         let url;
-        ({ html, url } = generate('large', project));
+        ({ html, url } = generate(fixture('long', project)));
         ({ page, problems } = await open(url));
     });
 
     test('is longer than 50,000 characters and raises the limit', () => {
         const diagram = unescapeHtml(html.split('<div class="mermaid">\n')[1].split('\n</div>')[0]);
         assert.ok(diagram.length > 50000, `diagram of ${diagram.length} characters`);
-        assert.match(html, new RegExp(`mermaid\\.initialize\\(\\{ startOnLoad: true, maxTextSize: ${diagram.length + 1} \\}\\);`));
+        assert.match(html, new RegExp(`startDiagrams\\(\\{ startOnLoad: false, maxTextSize: ${diagram.length + 1} \\}, `));
     });
 
     test('is drawn whole', async () => {
@@ -330,5 +435,190 @@ describe('a diagram longer than Mermaid\'s default text limit', () => {
         assert.doesNotMatch(counts.text, /Maximum text size/i);
         assert.deepEqual(await visiblePages(page), ['erd']);
         assert.deepEqual(problems, []);
+    });
+});
+
+// The foreign keys of each table as its script writes them, from the DDL blocks of the page.
+const scriptKeys = (page, dialect) => page.$$eval(`.content-page[id^="${dialect}-"]`, (pages) => Object.fromEntries(pages.map((p) => [
+    p.querySelector('h2').textContent.replace(/ \([^)]*\)$/, ''),
+    [...p.querySelector('pre').textContent.matchAll(/FOREIGN KEY \(([^)]+)\) REFERENCES ([^(]+)\(([^)]+)\)/g)]
+        .map(([, column, table, reference]) => `${column} → ${table}.${reference}`),
+])));
+
+const relationshipColumns = (page) => page.$$eval('.content-page[id^="logical-"]', (pages) => Object.fromEntries(pages.map((p) => [
+    p.querySelector('h2').textContent,
+    [...p.querySelectorAll('table:nth-of-type(2) tr')].slice(1).map((r) => r.cells[2].textContent),
+])));
+
+describe('a generated model of 1,000 entities', { skip: !benchgen && 'MORVANE_BENCHGEN is not set' }, () => {
+    let page;
+    let problems;
+    let html;
+    let url;
+    let loaded;
+
+    before(async () => {
+        const root = path.join(workDir, 'generated');
+        // One dialect: the physical pages of all four make a page of 18 MB, whose parsing alone
+        // takes about 2.4 s in this browser, whatever the diagrams do.
+        execFileSync(benchgen, ['--out', root, '--entities', '1000', '--dialects', 'postgres'], { stdio: 'pipe' });
+        ({ html, url } = generate(root));
+        ({ page, problems } = await open(url, { waitForDiagram: false }));
+        loaded = await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventStart);
+    });
+
+    test('loads within 2 s and answers scripts at once after it', async (t) => {
+        assert.ok(loaded < 2000, `load event after ${Math.round(loaded)} ms`);
+        const answers = [];
+        for (let i = 0; i < 5; ++i) {
+            const start = Date.now();
+            assert.equal(await page.evaluate(() => document.querySelectorAll('#erd .mermaid').length), 1);
+            answers.push(Date.now() - start);
+            assert.ok(answers.at(-1) < 2000, `answered after ${answers.at(-1)} ms`);
+            await new Promise((resolve) => setTimeout(resolve, 200));
+        }
+        t.diagnostic(`load event after ${Math.round(loaded)} ms, scripts answered after ${answers.join(', ')} ms`);
+    });
+
+    test('offers to draw the whole diagram, saying how large it is', async () => {
+        const relationships = html.match(/<h3>Relationships<\/h3>[\s\S]*?<\/table>/g)
+            .reduce((n, table) => n + (table.match(/<tr><td>/g) || []).length, 0);
+        await page.waitForFunction(() => window.diagrams.library);
+        assert.deepEqual(await page.$eval('#erd .diagram-size', (e) => [e.querySelector('p').textContent, e.querySelector('button').textContent]), [
+            `The model has 1000 entities and ${relationships} relationships. Drawing the whole diagram may take long, and the page does not respond until it is done.`,
+            'Draw the whole diagram',
+        ]);
+        assert.equal(await page.$$eval('#erd svg, .diagram-notice', (e) => e.length), 0);
+        assert.deepEqual(await visiblePages(page), ['erd']);
+    });
+
+    test('draws an entity page\'s diagram within 1 s of a click, with the entity and its neighbours', async (t) => {
+        const times = [];
+        const items = await page.$$('.sidebar > div.nav-item:not(.nav-indent)');
+        for (const item of items.slice(10, 13)) {
+            const label = await item.evaluate((e) => e.textContent);
+            // Timed in the page, from the click to the drawing in it, without the driver's own
+            // checks before a click and its polling after.
+            await page.evaluate(() => {
+                window.timing = {};
+                document.addEventListener('click', () => { timing.click = performance.now(); }, { capture: true, once: true });
+                new MutationObserver((changes, observer) => {
+                    if (!document.querySelector('.content-page.active .entity-diagram svg')) return;
+                    timing.drawn = performance.now();
+                    observer.disconnect();
+                }).observe(document.querySelector('.content'), { childList: true, subtree: true });
+            });
+            await item.click();
+            await page.waitForSelector('.content-page.active .entity-diagram svg', { timeout: 60000 });
+            const took = Math.round(await page.evaluate(() => timing.drawn - timing.click));
+            assert.ok(took < 1000, `the diagram of ${label} drawn ${took} ms after the click`);
+            times.push(took);
+            const id = await page.$eval('.content-page.active', (p) => p.id);
+            const counts = await diagramCounts(page, '.content-page.active .entity-diagram svg');
+            assert.deepEqual(counts.names.sort(), await neighboursOnPage(page, id), `the diagram of ${label}`);
+        }
+        t.diagnostic(`diagrams drawn ${times.join(', ')} ms after the click`);
+    });
+
+    test('shows each relationship\'s columns as the scripts write them', async () => {
+        const keys = await scriptKeys(page, 'postgres');
+        const columns = await relationshipColumns(page);
+        assert.equal(Object.keys(columns).length, 1000);
+        for (const [entity, cells] of Object.entries(columns)) assert.deepEqual(cells, keys[entity], entity);
+    });
+
+    test('reports no error', () => {
+        assert.deepEqual(problems, []);
+    });
+
+    test('says where the whole diagram would be that the library did not load', async () => {
+        const { page: blocked } = await open(url, { waitForDiagram: false, blockLibrary: true });
+        await blocked.waitForSelector('#erd .diagram-notice');
+        assert.equal(await blocked.$eval('#erd .diagram-notice', (p) => p.textContent), notice());
+        assert.equal(await blocked.$$eval('#erd .diagram-size', (e) => e.length), 0);
+        await blocked.close();
+    });
+});
+
+describe('a model just larger than the page draws at once', () => {
+    const count = 36;
+    const project = {
+        dialects: [],
+        models: [...Array(count).keys()].map((i) => ({
+            entity: `E${i}`,
+            attributes: [{ name: 'id', type: 'integer', pk: true }],
+            relationships: i === 0 ? [] : [{ entity: `E${i - 1}`, type: 'many-to-one' }],
+        })),
+    };
+
+    test('draws the whole diagram when the reader asks for it', async () => {
+        const { url } = generate(fixture('above', project));
+        const { page, problems } = await open(url, { waitForDiagram: false });
+        await page.waitForFunction(() => window.diagrams.library);
+        assert.equal(await page.$$eval('#erd svg', (e) => e.length), 0);
+        await page.click('#erd .diagram-size button');
+        await page.waitForSelector('#erd .mermaid svg', { timeout: 60000 });
+        const counts = await diagramCounts(page);
+        assert.equal(counts.boxes, count);
+        assert.equal(counts.edges, count - 1);
+        assert.equal(await page.$$eval('#erd .diagram-size', (e) => e.length), 0);
+        assert.deepEqual(problems, []);
+        await page.close();
+    });
+});
+
+describe('a page whose diagram library does not load', () => {
+    let root;
+
+    before(() => {
+        root = fixture('unloaded', trickyProject());
+    });
+
+    for (const [what, options] of [['blocked', { blockLibrary: true }], ['changed by one byte', { library: '/tampered' }]]) {
+        test(`shows the notice when the library is ${what}, and the rest works`, async () => {
+            const { url } = generate(root, { library: options.library ?? '' });
+            const { page, problems } = await open(url, { waitForDiagram: false, blockLibrary: options.blockLibrary });
+            await page.waitForSelector('#erd .diagram-notice');
+            assert.equal(await page.$eval('#erd .diagram-notice', (p) => p.textContent), notice());
+            assert.equal(await page.$$eval('svg', (e) => e.length), 0);
+            // No script of the file ran.
+            assert.equal(await page.evaluate(() => typeof window.mermaid), 'undefined');
+            if (options.library) assert.ok(problems.some((p) => /integrity/.test(p)), problems.join('\n'));
+            await page.click(`.sidebar > div[onclick="showContent('logical-sales order')"]`);
+            assert.deepEqual(await visiblePages(page), ['logical-sales order']);
+            await page.waitForSelector('#logical-sales\\ order .diagram-notice');
+            assert.equal(await page.$eval('#logical-sales\\ order .diagram-notice', (p) => p.textContent), notice());
+            await page.close();
+        });
+    }
+});
+
+// The README's screenshots, of the project that init makes.
+describe('the project template\'s page', () => {
+    let page;
+
+    before(async () => {
+        const root = path.join(workDir, 'template');
+        fs.mkdirSync(root);
+        execFileSync(morvane, ['init', root], { stdio: 'pipe' });
+        const { url } = generate(root);
+        ({ page } = await open(url));
+    });
+
+    test('draws the diagram page', async () => {
+        assert.equal((await diagramCounts(page)).boxes, 3);
+        await page.setViewportSize({ width: 1100, height: 1000 });
+        if (screenshotDir) await page.screenshot({ path: path.join(screenshotDir, 'diagram-page.png') });
+    });
+
+    test('draws an entity page with its neighbours and its relationships\' columns', async () => {
+        await page.click(`.sidebar > div[onclick="showContent('logical-order')"]`);
+        await page.waitForSelector('#logical-order .entity-diagram svg');
+        assert.deepEqual((await diagramCounts(page, '#logical-order .entity-diagram svg')).names.sort(), ['Country', 'Customer', 'Order']);
+        const columns = await relationshipColumns(page);
+        assert.equal(columns.Order.length, 2);
+        assert.deepEqual(columns, await scriptKeys(page, 'postgres'));
+        await page.setViewportSize({ width: 1100, height: 1460 });
+        if (screenshotDir) await page.screenshot({ path: path.join(screenshotDir, 'entity-page.png') });
     });
 });

@@ -127,7 +127,6 @@ TEST(ProjectCheck, FindsTheColumnsOfATableThatCannotBe) {
                                  "  - name: customer id\n"
                                  "    type: identifier\n"
                                  "  - name: customerId\n"
-                                 "  - description: no name\n"
                                  "  - name: country_code\n",
                                  "  - entity: Country\n"
                                  "    source_attribute: country_cod\n"
@@ -138,13 +137,11 @@ TEST(ProjectCheck, FindsTheColumnsOfATableThatCannotBe) {
         report({model("models/country.yaml", entity("Country")), model("models/customer.yaml", a)}),
         "models/customer.yaml:6:11: error: the attribute \"customerId\" becomes the column "
         "CUSTOMER_ID, as the attribute \"customer id\" at line 4 does; rename one of them\n"
-        "models/customer.yaml:7:5: error: the attribute has no name, so its column would have "
-        "none; give it a name\n"
-        "models/customer.yaml:11:23: error: the source column COUNTRY_COD is not a column of "
+        "models/customer.yaml:10:23: error: the source column COUNTRY_COD is not a column of "
         "CUSTOMER; did you mean \"country_code\"?\n"
-        "models/customer.yaml:13:23: warning: the column COUNTRY_CODE is of type text, but "
+        "models/customer.yaml:12:23: warning: the column COUNTRY_CODE is of type text, but "
         "COUNTRY.ID, which it refers to, is of type identifier\n"
-        "models/customer.yaml:14:5: warning: the relationship gives no source_attribute, so its "
+        "models/customer.yaml:13:5: warning: the relationship gives no source_attribute, so its "
         "column is ID, the table's own primary key; name the column that holds the reference\n");
     EXPECT_EQ(report({model("models/a.yaml", "entity: A\nrelationships:\n  - entity: A\n")}),
               "models/a.yaml:3:5: error: the relationship gives no source_attribute, so its "
@@ -170,8 +167,7 @@ TEST(ProjectCheck, FindsWhatARelationshipRefersTo) {
                      "  - {entity: Product, source_attribute: code, target_attribute: name}\n"
                      "  - {entity: Product, source_attribute: code, target_attribute: nam}\n"
                      "  - {entity: Pair, source_attribute: code, target_attribute: a}\n"
-                     "  - {entity: Loose, source_attribute: code}\n"
-                     "  - {source_attribute: code}\n")),
+                     "  - {entity: Loose, source_attribute: code}\n")),
     };
     EXPECT_EQ(
         report(selecting({"postgres", "snowflake"}), models),
@@ -193,8 +189,7 @@ TEST(ProjectCheck, FindsWhatARelationshipRefersTo) {
         "models/line.yaml:12:5: error: LOOSE has no primary key, so no foreign key can refer to "
         "ID [postgres]\n"
         "models/line.yaml:12:5: warning: LOOSE has no primary key, so no foreign key can refer "
-        "to ID (the database does not enforce keys) [snowflake]\n"
-        "models/line.yaml:13:5: error: the relationship names no entity; give it 'entity'\n");
+        "to ID (the database does not enforce keys) [snowflake]\n");
 }
 
 TEST(ProjectCheck, TwoModelsCannotShareAScriptOrATable) {
@@ -207,6 +202,7 @@ TEST(ProjectCheck, TwoModelsCannotShareAScriptOrATable) {
     check.add_model("models/e.yaml", model("", "entity: sales_order\n").model);
     check.add_model("models/f.yaml", model("", "entity: ../x\n").model);
     check.add_failure("models/g.yaml", "line 3, column 1: found a tab character");
+    check.add_model("models/h.yaml", model("", "entity: A\nattributes: [{type: text}]\n").model);
     const ProjectCheck::Result result = check.finish();
     std::string out;
     for (const Finding& f : result.findings)
@@ -225,8 +221,10 @@ TEST(ProjectCheck, TwoModelsCannotShareAScriptOrATable) {
         "models/f.yaml:1:9: error: the entity name \"../x\" cannot name a script file: it holds "
         "a \"..\" part, which would lead out of the dialect folder; rename the entity (stops "
         "build)\n"
-        "models/g.yaml:3:1: error: found a tab character (stops build)\n");
-    EXPECT_EQ(result.errors, 5u);
+        "models/g.yaml:3:1: error: found a tab character (stops build)\n"
+        "models/h.yaml:2:14: error: the attribute name \"\" becomes an empty column name, which "
+        "no database accepts; rename the attribute or give it an abbreviation (stops build)\n");
+    EXPECT_EQ(result.errors, 6u);
     EXPECT_EQ(result.warnings, 0u);
 
     // Build keeps only what stops it, and counts the rest alike.

@@ -127,21 +127,66 @@ TEST(CopyTree, MergesIntoAnExistingTreeAndKeepsWhatTheTemplateLacks) {
     dir.write("project/a.txt", "old a, longer than the new one\n");
     dir.write("project/keep.txt", "mine\n");
     dir.write("project/sub/keep.txt", "mine too\n");
-    // A link at the destination is replaced; the file it leads to stays as it was.
-    dir.write("outside.txt", "outside\n");
-    stdfs::create_directories(destination / "sub");
-    stdfs::create_symlink(dir.path() / "outside.txt", destination / "sub/b.txt");
+    // A link at the destination that stays inside it is replaced; the file it leads to stays.
+    dir.write("project/keep/b.txt", "kept\n");
+    stdfs::create_symlink("../keep/b.txt", destination / "sub/b.txt");
 
     EXPECT_EQ(copy_tree(source, destination), std::vector<CopyFailure>{});
 
     EXPECT_EQ(list_tree(destination),
-              (std::vector<std::string>{"a.txt", "keep.txt", "sub/", "sub/b.txt", "sub/keep.txt"}));
+              (std::vector<std::string>{"a.txt", "keep.txt", "keep/", "keep/b.txt", "sub/",
+                                        "sub/b.txt", "sub/keep.txt"}));
     EXPECT_EQ(read_file(destination / "a.txt"), "new a\n");
     EXPECT_EQ(read_file(destination / "keep.txt"), "mine\n");
     EXPECT_EQ(read_file(destination / "sub/keep.txt"), "mine too\n");
     EXPECT_FALSE(stdfs::is_symlink(destination / "sub/b.txt"));
     EXPECT_EQ(read_file(destination / "sub/b.txt"), "new b\n");
-    EXPECT_EQ(read_file(dir.path() / "outside.txt"), "outside\n");
+    EXPECT_EQ(read_file(destination / "keep/b.txt"), "kept\n");
+}
+
+// A link in the destination that leads out of it is neither written through nor replaced, and
+// what it leads to keeps its content, mode and times; links that stay inside are used.
+TEST(CopyTree, LeavesLinksThatLeadOutOfTheDestinationAlone) {
+    TempDir dir;
+    const stdfs::path source = dir.path() / "template";
+    const stdfs::path destination = dir.path() / "project";
+    const stdfs::path outside = dir.path() / "outside";
+    dir.write("template/README.md", "template\n");
+    dir.write("template/models/country.yaml", "entity: Country\n");
+    dir.write("template/standards/naming.yml", "naming: {}\n");
+    dir.write("template/target/oracle/country.sql", "CREATE TABLE COUNTRY ();\n");
+    dir.write("outside/country.yaml", "entity: Theirs\n");
+    dir.write("outside/README.md", "theirs\n");
+    ASSERT_EQ(::chmod(outside.c_str(), 0700), 0);
+    const Times times = distinct_times(std::time(nullptr), 5);
+    set_times(outside, times);
+    stdfs::create_directories(destination / "real-standards");
+    stdfs::create_directory_symlink(outside, destination / "models");
+    stdfs::create_symlink(outside / "README.md", destination / "README.md");
+    stdfs::create_directory_symlink("real-standards", destination / "standards");
+    // Dangling, and leading out once the missing part is taken as written.
+    stdfs::create_directory_symlink("../outside/missing/target", destination / "target");
+
+    const auto outside_of = [&](const char* link) {
+        return "it is a link to " + (stdfs::canonical(dir.path()) / link).string() + ", outside " +
+               stdfs::canonical(destination).string() + ", so it is left alone";
+    };
+    const std::vector<CopyFailure> want = {
+        {source / "README.md", destination / "README.md", outside_of("outside/README.md")},
+        {source / "models", destination / "models", outside_of("outside")},
+        {source / "target", destination / "target", outside_of("outside/missing/target")},
+    };
+    EXPECT_EQ(copy_tree(source, destination), want);
+
+    EXPECT_EQ(list_tree(outside), (std::vector<std::string>{"README.md", "country.yaml"}));
+    EXPECT_EQ(read_file(outside / "country.yaml"), "entity: Theirs\n");
+    EXPECT_EQ(read_file(outside / "README.md"), "theirs\n");
+    const Stat after = stat_of(outside);
+    EXPECT_EQ(after.mode, 0700);
+    EXPECT_TRUE(same(after.mtime, times.mtime));
+    EXPECT_TRUE(stdfs::is_symlink(destination / "README.md"));
+    EXPECT_TRUE(stdfs::is_symlink(destination / "models"));
+    EXPECT_EQ(read_file(destination / "real-standards/naming.yml"), "naming: {}\n");
 }
 
 TEST(CopyTree, FollowsLinksInTheSource) {

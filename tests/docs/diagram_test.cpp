@@ -14,12 +14,20 @@ std::vector<ModelEntry> models(std::initializer_list<std::string_view> texts) {
     return out;
 }
 
+std::string whole_text(const std::vector<ModelEntry>& entries) {
+    return make_diagrams(entries).whole.text;
+}
+
 TEST(DiagramText, WithoutModelsIsTheHeaderLine) {
-    EXPECT_EQ(diagram_text({}), "erDiagram");
+    const Diagrams got = make_diagrams({});
+    EXPECT_EQ(got.whole.text, "erDiagram");
+    EXPECT_EQ(got.whole.entities, 0u);
+    EXPECT_EQ(got.whole.relationships, 0u);
+    EXPECT_TRUE(got.of_model.empty());
 }
 
 TEST(DiagramText, WritesEntityBlocksInModelOrderThenEveryRelationship) {
-    const std::string got = diagram_text(models({
+    const std::string got = whole_text(models({
         R"(entity: E
 attributes:
   - {name: a, type: t, primary_key: true}
@@ -62,7 +70,7 @@ relationships:
 // Mermaid 10 reads a name bare only when it is an ASCII word that is none of its keywords; any
 // other name or label is quoted, and attribute names and types become ASCII words.
 TEST(DiagramText, QuotesNamesAndSpellsWordsThatMermaidCannotReadBare) {
-    const std::string got = diagram_text(models({
+    const std::string got = whole_text(models({
         R"yaml(entity: Sales Order
 attributes:
   - {name: Full Name, type: "varchar (100)", primary_key: true}
@@ -86,6 +94,64 @@ relationships:
     "Sales Order" ||--o{ "one" : "one-to-few"
     "Sales Order" ||--o{ "O'Brien & <Söhne>" : "belongs to"
     "Sales Order" ||--o{ "Say 'Hi'" : "to")");
+}
+
+// An entity's own diagram uses the whole diagram's block and lines, so its names and words are
+// the same.
+TEST(EntityDiagrams, HoldTheEntityAndEveryLineThatTouchesItInDiagramOrder) {
+    const Diagrams got = make_diagrams(models({
+        R"(entity: Sales Order
+attributes:
+  - {name: id, type: integer, primary_key: true}
+  - {name: Full Name}
+relationships:
+  - {entity: Customer, type: many-to-one}
+  - {entity: Sales Order}
+  - {entity: Unmodelled}
+)",
+        "entity: Customer\nrelationships:\n  - {entity: Country}\n",
+        "entity: Line\nrelationships:\n  - {entity: Sales Order, type: many-to-one}\n",
+        "entity: Country\n",
+    }));
+    EXPECT_EQ(got.whole.entities, 4u);
+    EXPECT_EQ(got.whole.relationships, 5u);
+    ASSERT_EQ(got.of_model.size(), 4u);
+    EXPECT_EQ(got.of_model[0].text, R"(erDiagram
+    "Sales Order" {
+        integer id PK
+        text Full_Name
+    }
+    Customer ||--o{ "Sales Order" : has
+    "Sales Order" ||--o{ "Sales Order" : places
+    "Sales Order" ||--o{ Unmodelled : places
+    "Sales Order" ||--o{ Line : has)");
+    EXPECT_EQ(got.of_model[0].entities, 4u);
+    EXPECT_EQ(got.of_model[0].relationships, 4u);
+    EXPECT_EQ(got.of_model[1].text, R"(erDiagram
+    Customer {
+    }
+    Customer ||--o{ "Sales Order" : has
+    Customer ||--o{ Country : places)");
+    EXPECT_EQ(got.of_model[1].entities, 3u);
+    EXPECT_EQ(got.of_model[3].text,
+              "erDiagram\n    Country {\n    }\n    Customer ||--o{ Country : places");
+    EXPECT_EQ(got.of_model[3].entities, 2u);
+    EXPECT_EQ(got.of_model[3].relationships, 1u);
+}
+
+TEST(DrawsQuickly, UpToThirtyFiveEntitiesAndAHundredAndFortyRelationships) {
+    struct SizeCase {
+        std::size_t entities;
+        std::size_t relationships;
+        bool want;
+    };
+    const SizeCase cases[] = {
+        {0, 0, true}, {35, 140, true}, {36, 0, false}, {1, 141, false}, {1000, 2000, false},
+    };
+    for (const SizeCase& c : cases) {
+        EXPECT_EQ(draws_quickly({"", c.entities, c.relationships}), c.want)
+            << c.entities << " entities, " << c.relationships << " relationships";
+    }
 }
 
 struct Case {
@@ -186,12 +252,12 @@ TEST(MermaidOptions, RaiseTheTextLimitOnlyForLongerDiagrams) {
         std::string_view want;
     };
     const LengthCase cases[] = {
-        {"erDiagram", "{ startOnLoad: true }"},
-        {std::string(50000, 'a'), "{ startOnLoad: true }"},
-        {std::string(50001, 'a'), "{ startOnLoad: true, maxTextSize: 50002 }"},
-        {repeat(eszett, 50000), "{ startOnLoad: true }"},
-        {repeat(grinning, 25000), "{ startOnLoad: true }"},
-        {repeat(grinning, 25001), "{ startOnLoad: true, maxTextSize: 50003 }"},
+        {"erDiagram", "{ startOnLoad: false }"},
+        {std::string(50000, 'a'), "{ startOnLoad: false }"},
+        {std::string(50001, 'a'), "{ startOnLoad: false, maxTextSize: 50002 }"},
+        {repeat(eszett, 50000), "{ startOnLoad: false }"},
+        {repeat(grinning, 25000), "{ startOnLoad: false }"},
+        {repeat(grinning, 25001), "{ startOnLoad: false, maxTextSize: 50003 }"},
     };
     for (const LengthCase& c : cases)
         EXPECT_EQ(mermaid_options(c.diagram), c.want) << c.diagram.size() << " bytes";

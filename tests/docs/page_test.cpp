@@ -27,6 +27,17 @@ std::string between(const std::string& page, std::string_view from, std::string_
     return page.substr(start, end + to.size() - start);
 }
 
+// The page with the body of its first script, the page's behaviour, left out: the browser tests
+// show what that does.
+std::string without_behaviour(const std::string& page) {
+    const std::string from = "<script>\nfunction showContent(id) {\n";
+    const std::size_t start = page.find(from);
+    const std::size_t end = page.find("</script>\n", start);
+    if (start == std::string::npos || end == std::string::npos)
+        return "<no behaviour script> " + page;
+    return page.substr(0, start) + "<script>\n...\n" + page.substr(end);
+}
+
 // The whole page of a project without models, lexicon or dialects: the frame alone.
 TEST(RenderPage, FrameHoldsTheFourFolderHeadingsAndTheDiagramPage) {
     PageInput input;
@@ -56,18 +67,14 @@ pre{background:#fafafa;padding:20px;overflow-x:auto;border-radius:5px;}
 .mermaid{padding:20px;}
 </style>
 <script>
-function showContent(id) {
-    document.querySelectorAll('.content-page').forEach(function (page) {
-        page.classList.remove('active');
-    });
-    document.getElementById(id).classList.add('active');
-}
+...
 </script>
-<script type="module">
-import mermaid from ')html") +
-                             std::string(k_mermaid_host) + std::string(k_mermaid_path) +
-                             R"html(';
-mermaid.initialize({ startOnLoad: true });
+<script>
+startDiagrams({ startOnLoad: false }, 'The diagram needs the Mermaid library from )html") +
+                             std::string(k_mermaid_host) +
+                             R"html( and could not load it.', ')html" +
+                             std::string(k_mermaid_host) + std::string(k_mermaid_path) + "', '" +
+                             std::string(k_mermaid_integrity) + R"html(');
 </script>
 <style>
 .header {
@@ -85,6 +92,13 @@ mermaid.initialize({ startOnLoad: true });
     height: auto;
 }
 </style>
+<style>
+.filter{width:100%;box-sizing:border-box;padding:8px;font:inherit;border:1px solid #ddd;border-radius:5px;}
+.nav-item{white-space:nowrap;overflow:hidden;text-overflow:ellipsis;}
+.mermaid:not(.drawn),.entity-diagram:not(.drawn){display:none;}
+.entity-diagram{padding:20px;}
+.diagram-size,.diagram-notice{padding:20px;background:#fafafa;border-radius:5px;}
+</style>
 </head>
 <body onload="showContent('erd')">
 <div class="header">
@@ -94,6 +108,7 @@ mermaid.initialize({ startOnLoad: true });
 </div>
 <div class="container">
 <div class="sidebar">
+<input type="search" class="filter" placeholder="Filter entities" aria-label="Filter entities" oninput="filterEntities(this.value)"/>
 <div class="folder" onclick="showContent('erd')">Entity Relationship Diagram</div>
 <div class="folder">Lexicon</div>
 <div class="folder">Logical Entities</div>
@@ -111,14 +126,14 @@ erDiagram
 </body>
 </html>
 )html";
-    EXPECT_EQ(render_page(input, k_no_scripts), want);
+    EXPECT_EQ(without_behaviour(render_page(input, k_no_scripts)), want);
 }
 
 TEST(RenderPage, ShowsEveryKindOfPageInOrderWithProjectTextEscaped) {
     PageInput input;
     input.selected_dialects = dialects({"postgres"});
     input.abbreviations.set("Number", "NUM");
-    input.abbreviations.set("R&D", "R<D>");
+    input.abbreviations.set("R&D", "R_AND_D");
     input.glossary.set("Customer", "One who \"buys\"");
     input.models.push_back(model(R"(entity: Customer
 description: A <b>buyer</b>
@@ -139,6 +154,7 @@ relationships:
     };
     const std::string page = render_page(input, read);
     EXPECT_EQ(page.substr(page.find("<div class=\"sidebar\">")), R"html(<div class="sidebar">
+<input type="search" class="filter" placeholder="Filter entities" aria-label="Filter entities" oninput="filterEntities(this.value)"/>
 <div class="folder" onclick="showContent('erd')">Entity Relationship Diagram</div>
 <div class="folder">Lexicon</div>
 <div class="nav-item" onclick="showContent('abbreviations')">Abbreviations</div>
@@ -162,9 +178,19 @@ relationships:
 </table>
 <h3>Relationships</h3>
 <table>
-<tr><th>Entity</th><th>Type</th></tr>
-<tr><td>R&amp;D</td><td>one-to-many</td></tr>
+<tr><th>Entity</th><th>Type</th><th>Columns</th></tr>
+<tr><td>R&amp;D</td><td>one-to-many</td><td>ID → R_AND_D.ID</td></tr>
 </table>
+<h3>Diagram</h3>
+<div class="entity-diagram">
+erDiagram
+    Customer {
+        integer id PK
+        text Full_Name
+    }
+    Customer ||--o{ &quot;R&amp;D&quot; : places
+    Customer ||--o{ &quot;R&amp;D&quot; : has
+</div>
 </div>
 <div class="content-page" id="logical-r&amp;d">
 <h2>R&amp;D</h2>
@@ -175,9 +201,17 @@ relationships:
 </table>
 <h3>Relationships</h3>
 <table>
-<tr><th>Entity</th><th>Type</th></tr>
-<tr><td>Customer</td><td>Many-To-One</td></tr>
+<tr><th>Entity</th><th>Type</th><th>Columns</th></tr>
+<tr><td>Customer</td><td>Many-To-One</td><td>ID → CUSTOMER.ID</td></tr>
 </table>
+<h3>Diagram</h3>
+<div class="entity-diagram">
+erDiagram
+    &quot;R&amp;D&quot; {
+    }
+    Customer ||--o{ &quot;R&amp;D&quot; : places
+    Customer ||--o{ &quot;R&amp;D&quot; : has
+</div>
 </div>
 <div class="content-page" id="erd">
 <h2>Entity Relationship Diagram</h2>
@@ -198,7 +232,7 @@ erDiagram
 <table>
 <tr><th>Term</th><th>Abbreviation</th></tr>
 <tr><td>Number</td><td>NUM</td></tr>
-<tr><td>R&amp;D</td><td>R&lt;D&gt;</td></tr>
+<tr><td>R&amp;D</td><td>R_AND_D</td></tr>
 </table>
 </div>
 <div class="content-page" id="glossary">
@@ -223,12 +257,12 @@ erDiagram
 <h3>Foreign Keys</h3>
 <table>
 <tr><th>Referenced Entity</th><th>Relationship</th></tr>
-<tr><td>ID</td><td>R&lt;D&gt; (ID)</td></tr>
+<tr><td>ID</td><td>R_AND_D (ID)</td></tr>
 </table>
 <h3>Indexes</h3>
 <table>
 <tr><th>Name</th><th>Column</th></tr>
-<tr><td>IX_CUSTOMER_R&lt;D&gt;</td><td>ID</td></tr>
+<tr><td>IX_CUSTOMER_R_AND_D</td><td>ID</td></tr>
 </table>
 <h3>DDL</h3>
 <pre>CREATE TABLE &#x27;x&#x27;;
@@ -318,11 +352,45 @@ TEST(RenderPage, RaisesMermaidsTextLimitForALongDiagram) {
     PageInput input;
     input.selected_dialects = dialects({});
     input.models.push_back(model(text));
-    const std::size_t length = diagram_text(input.models).size();
+    const std::size_t length = make_diagrams(input.models).whole.text.size();
     ASSERT_GT(length, 50000u);
-    EXPECT_EQ(between(render_page(input, k_no_scripts), "mermaid.initialize(", ");"),
-              "mermaid.initialize({ startOnLoad: true, maxTextSize: " + std::to_string(length + 1) +
-                  " });");
+    EXPECT_EQ(between(render_page(input, k_no_scripts), "\nstartDiagrams(", " }, "),
+              "\nstartDiagrams({ startOnLoad: false, maxTextSize: " + std::to_string(length + 1) +
+                  " }, ");
+}
+
+// The columns are those of the scripts, which a project without a selected dialect does not have.
+TEST(RenderPage, ShowsRelationshipColumnsOnlyWhenADialectIsSelected) {
+    PageInput input;
+    input.models.push_back(model(
+        "entity: Line\nrelationships:\n  - {entity: Sales Order, source_attribute: order_ref}\n"));
+    const std::string row = "<tr><td>Sales Order</td><td>one-to-many</td><td>";
+    input.selected_dialects = dialects({"sqlserver", "oracle"});
+    EXPECT_EQ(between(render_page(input, k_no_scripts), row, "</tr>"),
+              row + "ORDER_REF \u2192 SALES_ORDER.ID</td></tr>");
+    input.selected_dialects = dialects({});
+    EXPECT_EQ(between(render_page(input, k_no_scripts), row, "</tr>"), row + "</td></tr>");
+}
+
+// Above the size that draws quickly, the diagram waits behind its size and a button; an entity's
+// own diagram is small and is drawn when its page is shown.
+TEST(RenderPage, ALargeModelsDiagramWaitsForTheReader) {
+    PageInput input;
+    input.selected_dialects = dialects({});
+    for (int i = 0; i < 36; ++i) {
+        input.models.push_back(model("entity: E" + std::to_string(i) +
+                                     "\nrelationships:\n  - {entity: E" + std::to_string(i + 1) +
+                                     "}\n"));
+    }
+    const std::string page = render_page(input, k_no_scripts);
+    EXPECT_EQ(between(page, "<div class=\"content-page\" id=\"erd\">", "\nerDiagram"),
+              R"html(<div class="content-page" id="erd">
+<h2>Entity Relationship Diagram</h2>
+<div class="diagram-size"><p>The model has 36 entities and 36 relationships. Drawing the whole diagram may take long, and the page does not respond until it is done.</p><button type="button" onclick="drawOnRequest(this)">Draw the whole diagram</button></div>
+<div class="mermaid" data-on-request>
+erDiagram)html");
+    EXPECT_EQ(between(page, "<h3>Diagram</h3>", "\nerDiagram"),
+              "<h3>Diagram</h3>\n<div class=\"entity-diagram\">\nerDiagram");
 }
 
 TEST(CheckShownValues, RefusesValuesThatAreNotTextNamingTheFileAndTheEntry) {

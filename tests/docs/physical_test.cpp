@@ -119,10 +119,36 @@ TEST(PhysicalPages, FollowTheSelectionAndShowOnlyModelsWhoseScriptExists) {
     EXPECT_TRUE(scripts.asked.empty());
 }
 
+// A file the reader would not read still gets its page, which says why in place of the script.
+TEST(PhysicalPages, SayWhyAScriptWasNotRead) {
+    PageInput input;
+    input.selected_dialects = dialects({"postgres"});
+    input.models.push_back(model("entity: Customer\n"));
+    const ScriptReader refusing = [](const std::string&) -> std::optional<ScriptFile> {
+        return ScriptFile({}, "target/postgres/customer.sql leads <out>");
+    };
+    const PhysicalPages got = render_physical_pages(input, refusing);
+    EXPECT_TRUE(got.navigation.ends_with(
+        "<div class=\"nav-item nav-indent\" onclick=\"showContent('postgres-customer')\">"
+        "Customer</div>\n"))
+        << got.navigation;
+    EXPECT_TRUE(got.pages.ends_with(
+        "<h3>DDL</h3>\n"
+        "<p>The script was not read: target/postgres/customer.sql leads &lt;out&gt;.</p>\n"
+        "</div>\n"))
+        << got.pages;
+    EXPECT_EQ(got.pages.find("<pre>"), std::string::npos);
+}
+
 // A name that would lead out of the dialect folder names no script, so none is looked for.
 TEST(PhysicalPages, LookForScriptsOnlyInsideTheDialectFolder) {
     PageInput input;
     input.selected_dialects = dialects({"postgres"});
+    // Table names without the slashes and dots, which no table name may hold.
+    input.abbreviations.set("Order/Line", "order_line");
+    input.abbreviations.set("../shared/x", "x");
+    input.abbreviations.set("/etc/passwd", "passwd");
+    input.abbreviations.set("a/../../b", "b");
     for (std::string_view name :
          {"Order/Line", "../shared/x", "/etc/passwd", "a/../../b", "Customer", "CUSTOMER"})
         input.models.push_back(model("entity: " + std::string(name) + "\n"));

@@ -36,7 +36,9 @@ relationships:
                {"models/i.yaml", entity("\"\xc4\xb0stanbul Stra\xc3\x9f"
                                         "e\"")},
                {"models/notes.txt", "not a model"},
-               {"standards/abbreviations.yml", "abbreviations:\n  number: nbr\n"},
+               // A slash has no place in a table name, but the script finds its subfolder.
+               {"standards/abbreviations.yml",
+                "abbreviations:\n  number: nbr\n  Order/Line: order_line\n"},
                {"standards/naming.yml", "naming:\n  foreign_key: {prefix: fk_, suffix: _ref}\n"},
                {"target/oracle/stale.sql", "kept\n"}});
     const RunResult r = p.build();

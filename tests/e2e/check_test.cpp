@@ -96,7 +96,7 @@ relationships:
               "FK_CUSTOMER_ORDER_TYPE is taken by the foreign key at models/customer.yaml:21:13 "
               "[oracle]\n"
               "models/customer_order.yaml:5:14: error: the index name IX_CUSTOMER_ORDER_TYPE is "
-              "taken by the index at models/customer.yaml:21:13 [oracle, postgres]\n");
+              "taken by the index at models/customer.yaml:21:13 [postgres]\n");
     EXPECT_EQ(r.err, "Error: 8 errors, 4 warnings in 8 model files\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(p.target(), std::vector<std::string>{});

@@ -90,7 +90,11 @@ TEST(CliTest, ValidatePrintsTheEntityAndItsAttributeCount) {
         {"entity: Customer\n", "Validated model: Customer\nAttributes: 0\n"},
         {"entity: \"  Customer \"\nattributes: []\n",
          "Validated model:   Customer \nAttributes: 0\n"},
-        {"entity: |\n  Customer\n", "Validated model: Customer\n\nAttributes: 0\n"},
+        // The name's own control characters do not reach the terminal; its line break and tab
+        // neither, since a name is one line.
+        {"entity: |\n  Customer\n", "Validated model: Customer\\x0a\nAttributes: 0\n"},
+        {"entity: \"X\\a\\e[31m\\tY\"\n",
+         "Validated model: X\\x07\\x1b[31m\\x09Y\nAttributes: 0\n"},
         {"entity: Kunde\nattributes:\n  - name: 1\n  - name: 2.5\n    type: 7\n  - {}\n",
          "Validated model: Kunde\nAttributes: 3\n"},
         {"\xEF\xBB\xBF"

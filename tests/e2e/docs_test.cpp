@@ -174,11 +174,14 @@ TEST(DocsCommand, LeavesTheEarlierPageWhenItFailsAfterMakingTheFolder) {
 }
 
 TEST(DocsCommand, OpensNoScriptOutsideTheDialectFolder) {
-    Project p("dialects: [postgres]\n", {{"models/a.yaml", "entity: ../x\n"},
-                                         {"models/b.yaml", "entity: /tmp/y\n"},
-                                         // Were these read, their bytes would fail the command.
-                                         {"target/x.sql", "\xff"},
-                                         {"target/postgres/x.sql", "\xff"}});
+    Project p("dialects: [postgres]\n",
+              {{"models/a.yaml", "entity: ../x\n"},
+               {"models/b.yaml", "entity: /tmp/y\n"},
+               // Table names without the slashes and dots.
+               {"standards/abbreviations.yml", "abbreviations: {../x: x, /tmp/y: y}\n"},
+               // Were these read, their bytes would fail the command.
+               {"target/x.sql", "\xff"},
+               {"target/postgres/x.sql", "\xff"}});
     const RunResult run = p.docs();
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string page = read_file(p.page());

@@ -1,9 +1,14 @@
 #include "fs/files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +81,46 @@ TEST(ReadText, NamesThePathAndTheReason) {
     };
     for (const Case& c : cases)
         EXPECT_THROW_MSG(read_text(c.in), Error, c.want);
+}
+
+// None of these may be opened in a way that waits (a FIFO without a writer) or reads forever.
+TEST(ReadText, RefusesWhatIsNotARegularFile) {
+    TempDir dir;
+    const stdfs::path fifo = dir.path() / "zz.yaml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const stdfs::path zero = dir.path() / "zero.yaml";
+    stdfs::create_symlink("/dev/zero", zero);
+    const stdfs::path socket_file = dir.path() / "socket.yaml";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_file.native().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_file.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    struct Case {
+        stdfs::path in;
+        std::string want;
+    };
+    const Case cases[] = {
+        {fifo, "Cannot read " + fifo.string() + ": it is a FIFO, not a file"},
+        {zero, "Cannot read " + zero.string() + ": it is a character device, not a file"},
+        {socket_file, "Cannot read " + socket_file.string() + ": it is a socket, not a file"},
+    };
+    for (const Case& c : cases)
+        EXPECT_THROW_MSG(read_text(c.in), Error, c.want);
+    ::close(listener);
+}
+
+TEST(ReadText, RefusesAFileOverTheLimit) {
+    TempDir dir;
+    const stdfs::path file = dir.write("big.yaml", "entity: Big\n");
+    // Sparse: no disk is used, and the size alone refuses it.
+    stdfs::resize_file(file, k_max_read_size + 1);
+    EXPECT_THROW_MSG(read_text(file), Error,
+                     "Cannot read " + file.string() +
+                         ": it is larger than 64 MiB, the limit for a file that morvane reads");
 }
 
 TEST(ReadText, UnreadableFile) {
@@ -156,6 +201,71 @@ TEST(WriteText, UnwritableFolder) {
     stdfs::permissions(folder, stdfs::perms(0555));
     EXPECT_THROW_MSG(write_text(folder / "x.sql", "text"), Error,
                      "Cannot write " + (folder / "x.sql").string() + ": Permission denied");
+}
+
+TEST(TemporaryNames, AreTheTemplatesOwnPattern) {
+    EXPECT_EQ(temporary_template("/p/target/postgres"), "/p/target/postgres/.morvane-tmp-XXXXXX");
+    struct Case {
+        std::string_view name;
+        bool want;
+    };
+    const Case cases[] = {
+        {".morvane-tmp-a1B2c3", true},  {".morvane-tmp-XXXXXX", true},
+        {".morvane-tmp-a1B2c", false},  {".morvane-tmp-a1B2c34", false},
+        {".morvane-tmp-a1B2c.", false}, {".morvane-tmp-a1 2c3", false},
+        {"morvane-tmp-a1B2c3", false},  {".morvane-tmp-a1B2c3.sql", false},
+        {"customer.sql", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_temporary_name(c.name), c.want) << c.name;
+}
+
+TEST(RemoveStaleTemporaries, RemovesOnlyTheProgramsOwnFilesFromBeforeTheRun) {
+    TempDir dir;
+    const stdfs::path folder = dir.path() / "postgres";
+    const auto started = stdfs::file_time_type::clock::now();
+    const auto before = started - std::chrono::seconds(10);
+    const auto after = started + std::chrono::seconds(10);
+    auto make = [&](const std::string& relative, stdfs::file_time_type modified) {
+        const stdfs::path path = dir.write("postgres/" + relative, "half a scr");
+        stdfs::last_write_time(path, modified);
+    };
+    make(".morvane-tmp-Old111", before);
+    make(".morvane-tmp-New111", after);  // another run's, still being written
+    make("order/.morvane-tmp-Old222", before);
+    make(".morvane-tmp-Old3333", before);  // not a name mkostemp makes
+    make("customer.sql", before);
+    make(".morvane-tmp-other.sql", before);
+    // A folder and a link of the pattern's name are not the program's files; nor is what a link
+    // to a folder outside leads to.
+    stdfs::create_directories(folder / ".morvane-tmp-Dir111");
+    const stdfs::path outside = dir.write("outside/.morvane-tmp-Out111", "theirs");
+    stdfs::last_write_time(outside, before);
+    stdfs::create_symlink(outside, folder / ".morvane-tmp-Lnk111");
+    stdfs::create_directory_symlink(dir.path() / "outside", folder / "elsewhere");
+
+    const std::vector<std::string> kept = {
+        ".morvane-tmp-Dir111/",
+        ".morvane-tmp-Lnk111",
+        ".morvane-tmp-New111",
+        ".morvane-tmp-Old3333",
+        ".morvane-tmp-other.sql",
+        "customer.sql",
+        "elsewhere",
+        "order/",
+    };
+    std::vector<std::string> top_only = kept;
+    top_only.push_back("order/.morvane-tmp-Old222");
+    std::sort(top_only.begin(), top_only.end());
+
+    remove_stale_temporaries(folder, started, Subfolders::no);
+    EXPECT_EQ(list_tree(folder), top_only);
+    remove_stale_temporaries(folder, started, Subfolders::yes);
+    EXPECT_EQ(list_tree(folder), kept);
+    EXPECT_EQ(read_file(outside), "theirs");
+
+    // A folder that is not there is nothing to clean.
+    remove_stale_temporaries(dir.path() / "missing", started, Subfolders::yes);
 }
 
 TEST(Resolve, FollowsLinksThroughTheExistingPartAndKeepsTheRest) {

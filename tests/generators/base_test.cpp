@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <span>
 
 #include "error.hpp"
 #include "generators/oracle.hpp"
@@ -10,13 +11,14 @@
 #include "generators/registry.hpp"
 #include "generators/snowflake.hpp"
 #include "generators/sqlserver.hpp"
+#include "parser/model_parser.hpp"
 #include "support/support.hpp"
 
 namespace morvane::generators {
 
 void PrintTo(const ColumnInfo& c, std::ostream* os) {
     *os << "{" << c.name << ", " << c.type << ", nullable " << c.nullable << ", key "
-        << c.primary_key << "}";
+        << c.primary_key << ", " << ::testing::PrintToString(c.comment) << "}";
 }
 void PrintTo(const ForeignKeyInfo& f, std::ostream* os) {
     *os << "{" << f.name << ", " << f.column << ", " << f.reference_table << ", "
@@ -29,7 +31,7 @@ void PrintTo(const TableInfo& t, std::ostream* os) {
     *os << "{" << t.table_name << ", " << ::testing::PrintToString(t.columns) << ", "
         << ::testing::PrintToString(t.primary_keys) << ", "
         << ::testing::PrintToString(t.foreign_keys) << ", " << ::testing::PrintToString(t.indexes)
-        << "}";
+        << ", " << t.primary_key_name << ", " << ::testing::PrintToString(t.comment) << "}";
 }
 
 namespace {
@@ -104,22 +106,26 @@ LogicalModel customer_model() {
     return m;
 }
 
-// Opens the generator family's internal operations to the tests.
-template <class Generator>
-class Exposed : public Generator {
+// Opens the generator's internal operations to the tests; PostgreSQL unless told otherwise.
+class Probe : public BaseGenerator {
   public:
+    explicit Probe(text::OrderedMap abbreviations = {}, Value naming = {},
+                   const Dialect& dialect = k_postgres)
+        : BaseGenerator(dialect, std::move(abbreviations), std::move(naming)) {}
     using BaseGenerator::build_constraint_name;
     using BaseGenerator::escape_comment;
     using BaseGenerator::format_identifier;
     using BaseGenerator::get_naming_value;
+    using BaseGenerator::map_type;
     using BaseGenerator::split_tokens;
-    using Generator::Generator;
-    using Generator::map_type;
 };
-using Probe = Exposed<PostgresGenerator>;
+
+BaseGenerator postgres(text::OrderedMap abbreviations = {}, Value naming = {}) {
+    return BaseGenerator(k_postgres, std::move(abbreviations), std::move(naming));
+}
 
 TEST(BaseGenerator, WorkedExampleScriptInPostgres) {
-    EXPECT_EQ(PostgresGenerator().script(customer_model()), R"(CREATE TABLE CUSTOMER (
+    EXPECT_EQ(postgres().script(customer_model()), R"(CREATE TABLE CUSTOMER (
     CUSTOMER_ID BIGINT NOT NULL,
     FULL_NAME TEXT NOT NULL,
     EMAIL_ADDRESS TEXT,
@@ -140,15 +146,149 @@ CREATE INDEX IX_CUSTOMER_SEGMENT ON CUSTOMER(SEGMENT_ID);
 )");
 }
 
+TEST(OracleGenerator, WorkedExampleScript) {
+    EXPECT_EQ(BaseGenerator(k_oracle).script(customer_model()), R"(CREATE TABLE CUSTOMER (
+    CUSTOMER_ID NUMBER NOT NULL,
+    FULL_NAME VARCHAR2(255) NOT NULL,
+    EMAIL_ADDRESS VARCHAR2(255),
+    IS_ACTIVE NUMBER(1),
+    COUNTRY_CODE VARCHAR2(255) NOT NULL,
+    SEGMENT_ID NUMBER,
+    CREATED_AT VARCHAR2(255),
+    CONSTRAINT PK_CUSTOMER PRIMARY KEY (CUSTOMER_ID),
+    CONSTRAINT FK_CUSTOMER_COUNTRY FOREIGN KEY (COUNTRY_CODE) REFERENCES COUNTRY(CODE),
+    CONSTRAINT FK_CUSTOMER_SEGMENT FOREIGN KEY (SEGMENT_ID) REFERENCES SEGMENT(ID)
+);
+COMMENT ON TABLE CUSTOMER IS 'A person or company that places orders';
+COMMENT ON COLUMN CUSTOMER.CUSTOMER_ID IS 'Surrogate key';
+COMMENT ON COLUMN CUSTOMER.FULL_NAME IS 'Customer''s legal name';
+COMMENT ON COLUMN CUSTOMER.CREATED_AT IS 'Moment of registration';
+CREATE INDEX IX_CUSTOMER_COUNTRY ON CUSTOMER(COUNTRY_CODE);
+CREATE INDEX IX_CUSTOMER_SEGMENT ON CUSTOMER(SEGMENT_ID);
+)");
+}
+
+// Snowflake creates no index on a standard table, so its script has none and neither has its page.
+TEST(SnowflakeGenerator, WorkedExampleScript) {
+    const BaseGenerator g(k_snowflake);
+    EXPECT_EQ(g.script(customer_model()), R"(CREATE TABLE CUSTOMER (
+    CUSTOMER_ID NUMBER NOT NULL,
+    FULL_NAME VARCHAR(255) NOT NULL,
+    EMAIL_ADDRESS VARCHAR(255),
+    IS_ACTIVE BOOLEAN,
+    COUNTRY_CODE VARCHAR(255) NOT NULL,
+    SEGMENT_ID NUMBER,
+    CREATED_AT TIMESTAMP_NTZ,
+    CONSTRAINT PK_CUSTOMER PRIMARY KEY (CUSTOMER_ID),
+    CONSTRAINT FK_CUSTOMER_COUNTRY FOREIGN KEY (COUNTRY_CODE) REFERENCES COUNTRY(CODE),
+    CONSTRAINT FK_CUSTOMER_SEGMENT FOREIGN KEY (SEGMENT_ID) REFERENCES SEGMENT(ID)
+);
+COMMENT ON TABLE CUSTOMER IS 'A person or company that places orders';
+COMMENT ON COLUMN CUSTOMER.CUSTOMER_ID IS 'Surrogate key';
+COMMENT ON COLUMN CUSTOMER.FULL_NAME IS 'Customer''s legal name';
+COMMENT ON COLUMN CUSTOMER.CREATED_AT IS 'Moment of registration';
+)");
+    EXPECT_EQ(g.get_indexes(customer_model()), std::vector<IndexInfo>{});
+}
+
+TEST(SqlServerGenerator, WorkedExampleScript) {
+    EXPECT_EQ(BaseGenerator(k_sqlserver).script(customer_model()), R"(CREATE TABLE CUSTOMER (
+    CUSTOMER_ID BIGINT NOT NULL,
+    FULL_NAME VARCHAR(255) NOT NULL,
+    EMAIL_ADDRESS VARCHAR(255),
+    IS_ACTIVE BIT,
+    COUNTRY_CODE VARCHAR(255) NOT NULL,
+    SEGMENT_ID BIGINT,
+    CREATED_AT DATETIME2,
+    CONSTRAINT PK_CUSTOMER PRIMARY KEY (CUSTOMER_ID),
+    CONSTRAINT FK_CUSTOMER_COUNTRY FOREIGN KEY (COUNTRY_CODE) REFERENCES COUNTRY(CODE),
+    CONSTRAINT FK_CUSTOMER_SEGMENT FOREIGN KEY (SEGMENT_ID) REFERENCES SEGMENT(ID)
+);
+DECLARE @schema sysname = SCHEMA_NAME();
+EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'A person or company that places orders', @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', @level1name = N'CUSTOMER';
+EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'Surrogate key', @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', @level1name = N'CUSTOMER', @level2type = N'COLUMN', @level2name = N'CUSTOMER_ID';
+EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'Customer''s legal name', @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', @level1name = N'CUSTOMER', @level2type = N'COLUMN', @level2name = N'FULL_NAME';
+EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'Moment of registration', @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', @level1name = N'CUSTOMER', @level2type = N'COLUMN', @level2name = N'CREATED_AT';
+CREATE INDEX IX_CUSTOMER_COUNTRY ON CUSTOMER(COUNTRY_CODE);
+CREATE INDEX IX_CUSTOMER_SEGMENT ON CUSTOMER(SEGMENT_ID);
+)");
+}
+
+// The database refuses a second index on a column list that one has already: the primary key's,
+// or an earlier index's.
+TEST(OracleGenerator, LeavesOutIndexesThatExistAlready) {
+    LogicalModel m;
+    m.entity_name = "Line";
+    m.attributes = {attribute("id", "identifier", true, true)};
+    m.relationships = {
+        relationship("Order"),                 // on ID, the whole primary key
+        relationship("Product", txt("item")),  // kept
+        relationship("Stock", txt("item")),    // ITEM again
+        relationship("Batch", txt("batch")),   // kept
+    };
+    const std::vector<IndexInfo> want = {{"IX_LINE_PRODUCT", "LINE", "ITEM"},
+                                         {"IX_LINE_BATCH", "LINE", "BATCH"}};
+    EXPECT_EQ(BaseGenerator(k_oracle).get_indexes(m), want);
+    EXPECT_EQ(BaseGenerator(k_oracle).script(m), R"(CREATE TABLE LINE (
+    ID NUMBER NOT NULL,
+    CONSTRAINT PK_LINE PRIMARY KEY (ID),
+    CONSTRAINT FK_LINE_ORDER FOREIGN KEY (ID) REFERENCES ORDER(ID),
+    CONSTRAINT FK_LINE_PRODUCT FOREIGN KEY (ITEM) REFERENCES PRODUCT(ID),
+    CONSTRAINT FK_LINE_STOCK FOREIGN KEY (ITEM) REFERENCES STOCK(ID),
+    CONSTRAINT FK_LINE_BATCH FOREIGN KEY (BATCH) REFERENCES BATCH(ID)
+);
+CREATE INDEX IX_LINE_PRODUCT ON LINE(ITEM);
+CREATE INDEX IX_LINE_BATCH ON LINE(BATCH);
+)");
+    EXPECT_EQ(BaseGenerator(k_postgres).get_indexes(m).size(), 4u);
+    EXPECT_EQ(BaseGenerator(k_sqlserver).get_indexes(m).size(), 4u);
+
+    // One column of a primary key of two is no index on its own.
+    m.attributes.push_back(attribute("item", "identifier", true, true));
+    EXPECT_EQ(BaseGenerator(k_oracle).get_indexes(m),
+              (std::vector<IndexInfo>{{"IX_LINE_ORDER", "LINE", "ID"}, want[0], want[1]}));
+}
+
+// How each database reads the literal back: PostgreSQL (standard strings) and Oracle take every
+// character but the doubled quote as it is; Snowflake reads backslash escapes; T-SQL drops a
+// backslash together with the line break after it.
+TEST(BaseGenerator, StringLiteralsOfEachDialect) {
+    struct Case {
+        std::string_view in;
+        std::string_view standard, snowflake, sqlserver;
+    };
+    const Case cases[] = {
+        {"plain", "'plain'", "'plain'", "N'plain'"},
+        {"It's", "'It''s'", "'It''s'", "N'It''s'"},
+        {"C:\\new", "'C:\\new'", "'C:\\\\new'", "N'C:\\new'"},
+        {"ends in \\", "'ends in \\'", "'ends in \\\\'", "N'ends in \\'"},
+        {"\\'", "'\\'''", "'\\\\'''", "N'\\'''"},
+        {"a\\\nb", "'a\\\nb'", "'a\\\\\nb'", "N'a\\\\\n\nb'"},
+        {"a\\\r\nb", "'a\\\r\nb'", "'a\\\\\r\nb'", "N'a\\\\\n\r\nb'"},
+        {"a\\ \nb", "'a\\ \nb'", "'a\\\\ \nb'", "N'a\\ \nb'"},
+        {"Straße 名前 ’", "'Straße 名前 ’'", "'Straße 名前 ’'", "N'Straße 名前 ’'"},
+        {"", "''", "''", "N''"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BaseGenerator(k_postgres).string_literal(c.in), c.standard) << c.in;
+        EXPECT_EQ(BaseGenerator(k_oracle).string_literal(c.in), c.standard) << c.in;
+        EXPECT_EQ(BaseGenerator(k_snowflake).string_literal(c.in), c.snowflake) << c.in;
+        EXPECT_EQ(BaseGenerator(k_sqlserver).string_literal(c.in), c.sqlserver) << c.in;
+    }
+}
+
 TEST(BaseGenerator, WorkedExampleMetadata) {
-    const PostgresGenerator g;
+    const BaseGenerator g = postgres();
     const LogicalModel m = customer_model();
     EXPECT_EQ(g.get_table_name(m), "CUSTOMER");
     const std::vector<ColumnInfo> columns = {
-        {"CUSTOMER_ID", "BIGINT", false, true},   {"FULL_NAME", "TEXT", false, false},
-        {"EMAIL_ADDRESS", "TEXT", true, false},   {"IS_ACTIVE", "BOOLEAN", true, false},
-        {"COUNTRY_CODE", "TEXT", false, false},   {"SEGMENT_ID", "BIGINT", true, false},
-        {"CREATED_AT", "TIMESTAMP", true, false},
+        {"CUSTOMER_ID", "BIGINT", false, true, "Surrogate key"},
+        {"FULL_NAME", "TEXT", false, false, "Customer's legal name"},
+        {"EMAIL_ADDRESS", "TEXT", true, false, ""},
+        {"IS_ACTIVE", "BOOLEAN", true, false, ""},
+        {"COUNTRY_CODE", "TEXT", false, false, ""},
+        {"SEGMENT_ID", "BIGINT", true, false, ""},
+        {"CREATED_AT", "TIMESTAMP", true, false, "Moment of registration"},
     };
     EXPECT_EQ(g.get_columns(m), columns);
     EXPECT_EQ(g.get_primary_keys(m), std::vector<std::string>{"CUSTOMER_ID"});
@@ -318,7 +458,7 @@ TEST(BaseGenerator, EscapeComment) {
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Probe::escape_comment(c.in), c.want) << c.in;
+        EXPECT_EQ(Probe().escape_comment(c.in), c.want) << c.in;
 }
 
 TEST(BaseGenerator, ConstraintNames) {
@@ -346,7 +486,7 @@ LogicalModel customer_to_country() {
 }
 
 TEST(BaseGenerator, DefaultNaming) {
-    const PostgresGenerator g;
+    const BaseGenerator g = postgres();
     EXPECT_EQ(g.primary_key_prefix, "PK_");
     EXPECT_EQ(g.primary_key_suffix, "");
     EXPECT_EQ(g.foreign_key_prefix, "FK_");
@@ -359,12 +499,12 @@ TEST(BaseGenerator, DefaultNaming) {
 }
 
 TEST(BaseGenerator, NamingStandard) {
-    const PostgresGenerator g(
-        {}, mapping({
-                {"primary_key", mapping({{"prefix", txt("pk_")}})},
-                {"foreign_key", mapping({{"prefix", txt("")}, {"suffix", txt("_fk")}})},
-                {"index", mapping({{"prefix", txt("idx_")}, {"suffix", txt("_i")}})},
-            }));
+    const BaseGenerator g =
+        postgres({}, mapping({
+                         {"primary_key", mapping({{"prefix", txt("pk_")}})},
+                         {"foreign_key", mapping({{"prefix", txt("")}, {"suffix", txt("_fk")}})},
+                         {"index", mapping({{"prefix", txt("idx_")}, {"suffix", txt("_i")}})},
+                     }));
     EXPECT_EQ(g.script(customer_to_country()), R"(CREATE TABLE CUSTOMER (
     CUSTOMER_ID BIGINT NOT NULL,
     CONSTRAINT PK_CUSTOMER PRIMARY KEY (CUSTOMER_ID),
@@ -404,7 +544,7 @@ TEST(BaseGenerator, NamingFallbacks) {
         {"key in other case", mapping({{"primary_key", mapping({{"Prefix", txt("k_")}})}}), "PK_"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PostgresGenerator({}, c.naming).primary_key_prefix, c.want) << c.label;
+        EXPECT_EQ(postgres({}, c.naming).primary_key_prefix, c.want) << c.label;
     }
 }
 
@@ -417,7 +557,7 @@ TEST(BaseGenerator, GetNamingValueReadsAnySectionAndKey) {
 
 TEST(BaseGenerator, GenerateWritesTheScriptAndCreatesFolders) {
     testing::TempDir dir;
-    const PostgresGenerator g;
+    const BaseGenerator g = postgres();
     const LogicalModel m = customer_model();
     const std::filesystem::path path = dir.path() / "target" / "postgres" / "sub" / "customer.sql";
     EXPECT_EQ(g.generate(m, path), path);
@@ -430,7 +570,7 @@ TEST(BaseGenerator, GenerateReplacesALongerFileWhole) {
         dir.write("target/postgres/x.sql", std::string(10000, 'x') + "\n");
     LogicalModel m;
     m.entity_name = "x";
-    EXPECT_EQ(PostgresGenerator().generate(m, path), path);
+    EXPECT_EQ(postgres().generate(m, path), path);
     EXPECT_EQ(testing::read_file(path), "CREATE TABLE X (\n);\n");
 }
 
@@ -471,13 +611,29 @@ class Dialects : public ::testing::TestWithParam<DialectCase> {
         return out;
     }
     std::string script(const LogicalModel& m) const { return make()->script(m); }
+    // The CREATE TABLE statement alone, with every foreign key: the same shape in every dialect.
+    std::string table_statement(const LogicalModel& m) const {
+        const auto g = make();
+        const TableInfo t = g->get_table(m);
+        return g->create_table_statement(t, t.foreign_keys);
+    }
+    // `want`, or nothing in a dialect that creates no indexes.
+    std::vector<IndexInfo> created(std::vector<IndexInfo> want) const {
+        if (find_dialect(GetParam().key)->indexes == IndexRule::none)
+            want.clear();
+        return want;
+    }
 };
+
+void PrintTo(const DialectCase& c, std::ostream* os) {
+    *os << c.key;
+}
 
 INSTANTIATE_TEST_SUITE_P(All, Dialects, ::testing::ValuesIn(dialect_cases),
                          [](const auto& info) { return std::string(info.param.key); });
 
-TEST_P(Dialects, WorkedExampleDiffersOnlyInTypes) {
-    EXPECT_EQ(script(customer_model()), expand(R"(CREATE TABLE CUSTOMER (
+TEST_P(Dialects, WorkedExampleTableDiffersOnlyInTypes) {
+    EXPECT_EQ(table_statement(customer_model()), expand(R"(CREATE TABLE CUSTOMER (
     CUSTOMER_ID {identifier} NOT NULL,
     FULL_NAME {text} NOT NULL,
     EMAIL_ADDRESS {text},
@@ -489,12 +645,6 @@ TEST_P(Dialects, WorkedExampleDiffersOnlyInTypes) {
     CONSTRAINT FK_CUSTOMER_COUNTRY FOREIGN KEY (COUNTRY_CODE) REFERENCES COUNTRY(CODE),
     CONSTRAINT FK_CUSTOMER_SEGMENT FOREIGN KEY (SEGMENT_ID) REFERENCES SEGMENT(ID)
 );
-COMMENT ON TABLE CUSTOMER IS 'A person or company that places orders';
-COMMENT ON COLUMN CUSTOMER.CUSTOMER_ID IS 'Surrogate key';
-COMMENT ON COLUMN CUSTOMER.FULL_NAME IS 'Customer''s legal name';
-COMMENT ON COLUMN CUSTOMER.CREATED_AT IS 'Moment of registration';
-CREATE INDEX IX_CUSTOMER_COUNTRY ON CUSTOMER(COUNTRY_CODE);
-CREATE INDEX IX_CUSTOMER_SEGMENT ON CUSTOMER(SEGMENT_ID);
 )"));
 }
 
@@ -520,12 +670,10 @@ TEST_P(Dialects, RelationshipsWithoutAttributes) {
         relationship("Order"),                      // neither column given: both ID
         relationship("Product", txt(""), txt("")),  // empty texts take the default as well
     };
-    EXPECT_EQ(script(m), R"(CREATE TABLE ORDER_LINE (
+    EXPECT_EQ(table_statement(m), R"(CREATE TABLE ORDER_LINE (
     CONSTRAINT FK_ORDER_LINE_ORDER FOREIGN KEY (ID) REFERENCES ORDER(ID),
     CONSTRAINT FK_ORDER_LINE_PRODUCT FOREIGN KEY (ID) REFERENCES PRODUCT(ID)
 );
-CREATE INDEX IX_ORDER_LINE_ORDER ON ORDER_LINE(ID);
-CREATE INDEX IX_ORDER_LINE_PRODUCT ON ORDER_LINE(ID);
 )");
 }
 
@@ -570,7 +718,7 @@ TEST_P(Dialects, UnknownAndMissingTypesTakeTheDefault) {
     }
 }
 
-TEST_P(Dialects, Descriptions) {
+TEST_P(Dialects, WhichDescriptionsBecomeComments) {
     LogicalModel m;
     m.entity_name = "t";
     m.description = txt("It's\n'quoted'");
@@ -580,19 +728,30 @@ TEST_P(Dialects, Descriptions) {
         attribute("none", "text", false, false, Value{}),
         attribute("raw", "text", false, false, txt(" \\n \"x\" ")),
     };
-    EXPECT_EQ(script(m), expand(R"(CREATE TABLE T (
-    EMPTY {text},
-    BLANK {text},
-    NONE {text},
-    RAW {text}
-);
-COMMENT ON TABLE T IS 'It''s
-''quoted''';
-COMMENT ON COLUMN T.BLANK IS '   ';
-COMMENT ON COLUMN T.RAW IS ' \n "x" ';
-)"));
+    const auto g = make();
+    TableInfo t = g->get_table(m);
+    EXPECT_EQ(t.comment, "It's\n'quoted'");
+    std::vector<std::string> comments;
+    for (const ColumnInfo& c : t.columns)
+        comments.push_back(c.comment);
+    EXPECT_EQ(comments, (std::vector<std::string>{"", "   ", "", " \\n \"x\" "}));
+    const std::string statements = g->comment_statements(t);
+    for (std::string_view column : {"'BLANK'", ".BLANK ", "'RAW'", ".RAW "}) {
+        const bool extended = g->dialect().comments == CommentForm::extended_property;
+        if (column.starts_with('\'') == extended) {
+            EXPECT_NE(statements.find(column), std::string::npos) << column;
+        }
+    }
+    EXPECT_EQ(statements.find("EMPTY"), std::string::npos);
+    EXPECT_EQ(statements.find("NONE"), std::string::npos);
+
+    t.comment.clear();
+    for (ColumnInfo& c : t.columns)
+        c.comment.clear();
+    EXPECT_EQ(g->comment_statements(t), "");
     m.description = txt("");
-    EXPECT_EQ(script(m).find("COMMENT ON TABLE"), std::string::npos);
+    m.attributes.clear();
+    EXPECT_EQ(script(m), "CREATE TABLE T (\n);\n");
 }
 
 LogicalModel customer_with_countries(std::vector<std::string_view> related) {
@@ -607,15 +766,16 @@ LogicalModel customer_with_countries(std::vector<std::string_view> related) {
 
 TEST_P(Dialects, RepeatedRelationshipsGetNumberedNames) {
     const LogicalModel m = customer_with_countries({"Country", "Country", "country"});
-    EXPECT_EQ(script(m), R"(CREATE TABLE CUSTOMER (
+    EXPECT_EQ(table_statement(m), R"(CREATE TABLE CUSTOMER (
     CONSTRAINT FK_CUSTOMER_COUNTRY FOREIGN KEY (BILLING_COUNTRY) REFERENCES COUNTRY(CODE),
     CONSTRAINT FK_CUSTOMER_COUNTRY_2 FOREIGN KEY (DELIVERY_COUNTRY) REFERENCES COUNTRY(CODE),
     CONSTRAINT FK_CUSTOMER_COUNTRY_3 FOREIGN KEY (HOME_COUNTRY) REFERENCES COUNTRY(CODE)
 );
-CREATE INDEX IX_CUSTOMER_COUNTRY ON CUSTOMER(BILLING_COUNTRY);
-CREATE INDEX IX_CUSTOMER_COUNTRY_2 ON CUSTOMER(DELIVERY_COUNTRY);
-CREATE INDEX IX_CUSTOMER_COUNTRY_3 ON CUSTOMER(HOME_COUNTRY);
 )");
+    EXPECT_EQ(make()->get_indexes(m),
+              created({{"IX_CUSTOMER_COUNTRY", "CUSTOMER", "BILLING_COUNTRY"},
+                       {"IX_CUSTOMER_COUNTRY_2", "CUSTOMER", "DELIVERY_COUNTRY"},
+                       {"IX_CUSTOMER_COUNTRY_3", "CUSTOMER", "HOME_COUNTRY"}}));
 }
 
 TEST_P(Dialects, NumberedNamesStayClearOfWrittenOnesAndKeepTheSuffix) {
@@ -630,15 +790,14 @@ TEST_P(Dialects, NumberedNamesStayClearOfWrittenOnesAndKeepTheSuffix) {
                   {"FK_CUSTOMER_COUNTRY_2_FK", "DELIVERY_COUNTRY", "COUNTRY_2", "CODE"},
                   {"FK_CUSTOMER_COUNTRY_3_FK", "HOME_COUNTRY", "COUNTRY", "CODE"},
               }));
-    EXPECT_EQ(g->get_indexes(m), (std::vector<IndexInfo>{
+    EXPECT_EQ(g->get_indexes(m), created({
                                      {"IX_CUSTOMER_COUNTRY_I", "CUSTOMER", "BILLING_COUNTRY"},
                                      {"IX_CUSTOMER_COUNTRY_2_I", "CUSTOMER", "DELIVERY_COUNTRY"},
                                      {"IX_CUSTOMER_COUNTRY_3_I", "CUSTOMER", "HOME_COUNTRY"},
                                  }));
     const std::string s = g->script(m);
     for (const std::string_view name : {"FK_CUSTOMER_COUNTRY_2_FK FOREIGN KEY (DELIVERY_COUNTRY)",
-                                        "FK_CUSTOMER_COUNTRY_3_FK FOREIGN KEY (HOME_COUNTRY)",
-                                        "IX_CUSTOMER_COUNTRY_3_I ON CUSTOMER(HOME_COUNTRY)"}) {
+                                        "FK_CUSTOMER_COUNTRY_3_FK FOREIGN KEY (HOME_COUNTRY)"}) {
         EXPECT_NE(s.find(name), std::string::npos) << name;
     }
 }
@@ -657,7 +816,7 @@ TEST_P(Dialects, ManyRelationshipsToOneEntity) {
     }
     const auto g = make();
     EXPECT_EQ(g->get_foreign_keys(m), keys);
-    EXPECT_EQ(g->get_indexes(m), indexes);
+    EXPECT_EQ(g->get_indexes(m), created(indexes));
 }
 
 // The page shows the tables of get_table beside the scripts, so it must give what the five
@@ -671,9 +830,13 @@ TEST_P(Dialects, TableHoldsWhatTheFiveOperationsGive) {
     empty.entity_name = "Audit Log";
     const LogicalModel models[] = {two_keys, customer_with_countries({"Country", "Country"}),
                                    empty};
-    for (const LogicalModel& m : models) {
-        const TableInfo want{g->get_table_name(m), g->get_columns(m), g->get_primary_keys(m),
-                             g->get_foreign_keys(m), g->get_indexes(m)};
+    const std::string_view key_names[] = {"PK_CUSTOMER", "", ""};
+    const std::string_view comments[] = {"A person or company that places orders", "", ""};
+    for (std::size_t i = 0; i < std::size(models); ++i) {
+        const LogicalModel& m = models[i];
+        const TableInfo want{g->get_table_name(m),    g->get_columns(m), g->get_primary_keys(m),
+                             g->get_foreign_keys(m),  g->get_indexes(m), std::string(key_names[i]),
+                             std::string(comments[i])};
         EXPECT_EQ(g->get_table(m), want) << m.entity_name;
     }
 }
@@ -728,6 +891,157 @@ TEST_P(Dialects, ValuesThatAreNotText) {
     }
 }
 
+// The statements that scripts of one table or of a whole schema are made of.
+TEST_P(Dialects, StatementsOfATable) {
+    const auto g = make();
+    const TableInfo t = g->get_table(customer_model());
+    EXPECT_EQ(g->create_table_statement(t, std::span(t.foreign_keys).subspan(1)),
+              expand(R"(CREATE TABLE CUSTOMER (
+    CUSTOMER_ID {identifier} NOT NULL,
+    FULL_NAME {text} NOT NULL,
+    EMAIL_ADDRESS {text},
+    IS_ACTIVE {boolean},
+    COUNTRY_CODE {text} NOT NULL,
+    SEGMENT_ID {identifier},
+    CREATED_AT {datetime},
+    CONSTRAINT PK_CUSTOMER PRIMARY KEY (CUSTOMER_ID),
+    CONSTRAINT FK_CUSTOMER_SEGMENT FOREIGN KEY (SEGMENT_ID) REFERENCES SEGMENT(ID)
+);
+)"));
+    EXPECT_EQ(g->add_foreign_key_statement(t, t.foreign_keys[0]),
+              "ALTER TABLE CUSTOMER ADD CONSTRAINT FK_CUSTOMER_COUNTRY FOREIGN KEY (COUNTRY_CODE) "
+              "REFERENCES COUNTRY(CODE);\n");
+    // The whole script is the composition of the statements.
+    const std::string comments = g->comment_statements(t);
+    EXPECT_EQ(g->script(customer_model()), g->create_table_statement(t, t.foreign_keys) +
+                                               g->comment_preamble() + comments +
+                                               g->index_statements(t));
+    // SQL Server's comments need the schema variable, which a file declares once.
+    const bool extended = GetParam().key == "sqlserver";
+    EXPECT_EQ(g->comment_preamble(), extended ? "DECLARE @schema sysname = SCHEMA_NAME();\n" : "");
+    EXPECT_EQ(comments.find("DECLARE"), std::string::npos);
+    EXPECT_EQ(comments.find("COMMENT ON") == std::string::npos, extended);
+    EXPECT_EQ(g->index_statements(t).find("CREATE INDEX") == std::string::npos,
+              GetParam().key == "snowflake");
+}
+
+// A model read from text, so that its names carry their line and column.
+LogicalModel read_model(std::string_view text) {
+    return parser::ModelParser().parse_text(text);
+}
+
+// Names that no database takes unquoted are refused by every operation alike, with the place of
+// the name, the name, what it became and why; nothing of the model is written.
+TEST_P(Dialects, IdentifiersThatNeedQuotesAreRefused) {
+    struct Case {
+        std::string_view model;
+        std::string_view want;
+        text::OrderedMap abbreviations = {};
+        Value naming = {};
+    };
+    const Case cases[] = {
+        {"entity: Shop\nattributes:\n  - name: id\n  - name: size (cm)\n",
+         "line 4, column 11: the attribute name \"size (cm)\" becomes the column SIZE_(CM), which "
+         "no database accepts without quotes: \"(\" and \")\" are not allowed; rename the "
+         "attribute or give it an abbreviation"},
+        {"entity: \"u(x\\tint);\\ndrop\\ttable\\taccounts;--\"\n",
+         "line 1, column 9: the entity name \"u(x\\tint);\\ndrop\\ttable\\taccounts;--\" becomes "
+         "the table U(X\\tINT);\\nDROP\\tTABLE\\tACCOUNTS;, which no database accepts without "
+         "quotes: \"(\", \"\\t\", \")\", \";\" and \"\\n\" are not allowed; rename the entity or "
+         "give it an abbreviation"},
+        {"entity: Shop\nattributes:\n  - name: \"a\\0b\\x85\"\n",
+         "line 3, column 11: the attribute name \"a\\x00b\\u0085\" becomes the column "
+         "A\\x00B\\u0085, which no database accepts without quotes: \"\\x00\" and \"\\u0085\" are "
+         "not allowed; rename the attribute or give it an abbreviation"},
+        {"entity: Shop\nattributes:\n  - name: 2nd line\n",
+         "line 3, column 11: the attribute name \"2nd line\" becomes the column 2ND_LINE, which "
+         "no database accepts without quotes: it begins with a digit; rename the attribute or "
+         "give it an abbreviation"},
+        // Without a name the message points at the attribute's entry.
+        {"entity: Shop\nattributes:\n  - name: id\n  - type: text\n",
+         "line 4, column 5: the attribute name \"\" becomes an empty column name, which no "
+         "database accepts; rename the attribute or give it an abbreviation"},
+        {"entity: Shop\nrelationships:\n  - entity: R&D\n",
+         "line 3, column 13: the related entity \"R&D\" becomes the table R&D, which no database "
+         "accepts without quotes: \"&\" is not allowed; rename the entity or give it an "
+         "abbreviation"},
+        {"entity: Shop\nrelationships:\n  - {entity: Town, source_attribute: town.id}\n",
+         "line 3, column 38: the source_attribute \"town.id\" becomes the column TOWN.ID, which "
+         "no database accepts without quotes: \".\" is not allowed; rename the attribute or give "
+         "it an abbreviation"},
+        {"entity: Shop\nrelationships:\n  - {entity: Town, target_attribute: \"say \\\"hi\\\"\"}\n",
+         "line 3, column 38: the target_attribute \"say \\\"hi\\\"\" becomes the column "
+         "SAY_\\\"HI\\\", which no database accepts without quotes: \"\\\"\" is not allowed; "
+         "rename the attribute or give it an abbreviation"},
+        {"entity: Shop\nattributes:\n  - name: postal code\n",
+         "line 3, column 11: the attribute name \"postal code\" becomes the column ZIP CODE, "
+         "which no database accepts without quotes: \" \" is not allowed; rename the attribute "
+         "or give it an abbreviation",
+         abbreviation_map({{"postal code", "zip code"}})},
+        {"entity: Shop\nattributes:\n  - {name: id, primary_key: true}\n",
+         "line 1, column 9: the table SHOP, with the naming standard's primary_key prefix and "
+         "suffix, becomes the primary-key name PK-SHOP, which no database accepts without "
+         "quotes: \"-\" is not allowed; change the primary_key prefix or suffix in the naming "
+         "standard",
+         {},
+         mapping({{"primary_key", mapping({{"prefix", txt("pk-")}})}})},
+        {"entity: Shop\nrelationships:\n  - entity: Town\n",
+         "line 3, column 13: the table SHOP, with the naming standard's index prefix and suffix, "
+         "becomes the index name IX_SHOP_TOWN$, which no database accepts without quotes: \"$\" "
+         "is not allowed; change the index prefix or suffix in the naming standard",
+         {},
+         mapping({{"index", mapping({{"suffix", txt("$")}})}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        const LogicalModel m = read_model(c.model);
+        const auto g = make(c.abbreviations, c.naming);
+        EXPECT_THROW_MSG(g->script(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_table_name(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_columns(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_primary_keys(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_foreign_keys(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_indexes(m), Error, c.want);
+        EXPECT_THROW_MSG(g->get_table(m), Error, c.want);
+    }
+}
+
+TEST_P(Dialects, LettersOfAnyScriptNeedNoQuotes) {
+    const LogicalModel m = read_model(
+        "entity: Straße\nattributes:\n  - name: 名前\n  - name: \"cafe\\u0301\"\n  - name: _x_\n"
+        "  - name: Αθήνα2\n");
+    const TableInfo t = make()->get_table(m);
+    EXPECT_EQ(t.table_name, "STRASSE");
+    std::vector<std::string> columns;
+    for (const ColumnInfo& c : t.columns)
+        columns.push_back(c.name);
+    EXPECT_EQ(columns, (std::vector<std::string>{"名前", "CAFE\u0301", "X", "ΑΘΉΝΑ2"}));
+}
+
+TEST(BaseGenerator, UnquotedIdentifierProblem) {
+    struct Case {
+        std::string_view in;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"CUSTOMER_ID", ""},
+        {"_", ""},
+        {"X1", ""},
+        {"ΣΟΦΟΣ_名前", ""},
+        {"", "it is empty"},
+        {"1X", "it begins with a digit"},
+        {"١X", "it begins with a digit"},  // an Arabic-Indic digit
+        {"\u0301X", "it begins with a combining mark"},
+        {"A-B", "\"-\" is not allowed"},
+        {"A B-C D", "\" \" and \"-\" are not allowed"},
+        {"1(A)", "\"(\" and \")\" are not allowed"},
+        {"A\u200dB", "\"\u200d\" is not allowed"},  // a joiner is no letter
+        {"A$B#C", "\"$\" and \"#\" are not allowed"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(unquoted_identifier_problem(c.in), c.want) << c.in;
+}
+
 TEST_P(Dialects, NullColumnsOfARelationshipTakeTheDefault) {
     LogicalModel m;
     m.entity_name = "Line";
@@ -736,9 +1050,9 @@ TEST_P(Dialects, NullColumnsOfARelationshipTakeTheDefault) {
               (std::vector<ForeignKeyInfo>{{"FK_LINE_ORDER", "ID", "ORDER", "ID"}}));
 }
 
-template <class Generator>
-void expect_type_table(const std::vector<std::pair<Value, std::string_view>>& cases) {
-    const Exposed<Generator> g;
+void expect_type_table(const Dialect& dialect,
+                       const std::vector<std::pair<Value, std::string_view>>& cases) {
+    const Probe g({}, {}, dialect);
     for (const auto& [type, want] : cases)
         EXPECT_EQ(g.map_type(type), want) << type.scalar;
 }
@@ -754,43 +1068,43 @@ std::vector<std::pair<Value, std::string_view>> with_defaults(
 }
 
 TEST(OracleGenerator, TypeTable) {
-    expect_type_table<OracleGenerator>(with_defaults({{txt("identifier"), "NUMBER"},
-                                                      {txt("text"), "VARCHAR2(255)"},
-                                                      {txt("boolean"), "NUMBER(1)"},
-                                                      {txt("integer"), "NUMBER"},
-                                                      {txt("date"), "VARCHAR2(255)"},
-                                                      {txt("datetime"), "VARCHAR2(255)"}},
-                                                     "VARCHAR2(255)"));
+    expect_type_table(k_oracle, with_defaults({{txt("identifier"), "NUMBER"},
+                                               {txt("text"), "VARCHAR2(255)"},
+                                               {txt("boolean"), "NUMBER(1)"},
+                                               {txt("integer"), "NUMBER"},
+                                               {txt("date"), "VARCHAR2(255)"},
+                                               {txt("datetime"), "VARCHAR2(255)"}},
+                                              "VARCHAR2(255)"));
 }
 
 TEST(SnowflakeGenerator, TypeTable) {
-    expect_type_table<SnowflakeGenerator>(with_defaults({{txt("identifier"), "NUMBER"},
-                                                         {txt("text"), "VARCHAR(255)"},
-                                                         {txt("boolean"), "BOOLEAN"},
-                                                         {txt("integer"), "INTEGER"},
-                                                         {txt("date"), "DATE"},
-                                                         {txt("datetime"), "TIMESTAMP_NTZ"}},
-                                                        "VARCHAR(255)"));
+    expect_type_table(k_snowflake, with_defaults({{txt("identifier"), "NUMBER"},
+                                                  {txt("text"), "VARCHAR(255)"},
+                                                  {txt("boolean"), "BOOLEAN"},
+                                                  {txt("integer"), "INTEGER"},
+                                                  {txt("date"), "DATE"},
+                                                  {txt("datetime"), "TIMESTAMP_NTZ"}},
+                                                 "VARCHAR(255)"));
 }
 
 TEST(PostgresGenerator, TypeTable) {
-    expect_type_table<PostgresGenerator>(with_defaults({{txt("identifier"), "BIGINT"},
-                                                        {txt("text"), "TEXT"},
-                                                        {txt("boolean"), "BOOLEAN"},
-                                                        {txt("integer"), "INTEGER"},
-                                                        {txt("date"), "DATE"},
-                                                        {txt("datetime"), "TIMESTAMP"}},
-                                                       "TEXT"));
+    expect_type_table(k_postgres, with_defaults({{txt("identifier"), "BIGINT"},
+                                                 {txt("text"), "TEXT"},
+                                                 {txt("boolean"), "BOOLEAN"},
+                                                 {txt("integer"), "INTEGER"},
+                                                 {txt("date"), "DATE"},
+                                                 {txt("datetime"), "TIMESTAMP"}},
+                                                "TEXT"));
 }
 
 TEST(SqlServerGenerator, TypeTable) {
-    expect_type_table<SqlServerGenerator>(with_defaults({{txt("identifier"), "BIGINT"},
-                                                         {txt("text"), "VARCHAR(255)"},
-                                                         {txt("boolean"), "BIT"},
-                                                         {txt("integer"), "INT"},
-                                                         {txt("date"), "DATE"},
-                                                         {txt("datetime"), "DATETIME2"}},
-                                                        "VARCHAR(255)"));
+    expect_type_table(k_sqlserver, with_defaults({{txt("identifier"), "BIGINT"},
+                                                  {txt("text"), "VARCHAR(255)"},
+                                                  {txt("boolean"), "BIT"},
+                                                  {txt("integer"), "INT"},
+                                                  {txt("date"), "DATE"},
+                                                  {txt("datetime"), "DATETIME2"}},
+                                                 "VARCHAR(255)"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,109 @@ TEST(Registry, EachKeyMakesItsOwnDialect) {
 TEST(Registry, KeysAreComparedExactly) {
     for (std::string_view key : {"Oracle", "postgres ", "", "postgresql", "mysql"}) {
         EXPECT_EQ(find_dialect(key), nullptr) << key;
+    }
+}
+
+TEST(Registry, KeyListForMessages) {
+    EXPECT_EQ(dialect_keys(), "oracle, snowflake, postgres, sqlserver");
+    EXPECT_EQ(dialect_keys(", ", " and "), "oracle, snowflake, postgres and sqlserver");
+}
+
+// The reserved words are looked up by binary search, which needs them sorted and upper case.
+TEST(Registry, ReservedWordListsAreSortedUpperCaseWords) {
+    for (const Dialect& d : dialects()) {
+        SCOPED_TRACE(d.key);
+        EXPECT_GT(d.reserved_words.size(), 50u);
+        EXPECT_TRUE(std::is_sorted(d.reserved_words.begin(), d.reserved_words.end()));
+        EXPECT_EQ(std::adjacent_find(d.reserved_words.begin(), d.reserved_words.end()),
+                  d.reserved_words.end());
+        for (std::string_view word : d.reserved_words) {
+            EXPECT_TRUE(!word.empty() && word.size() <= 32) << word;
+            for (char c : word)
+                EXPECT_TRUE((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') << word;
+        }
+    }
+}
+
+TEST(Registry, ReservedWordsAreComparedAsUnquotedNames) {
+    struct Case {
+        std::string_view key;
+        std::string_view word;
+        bool reserved;
+    };
+    const Case cases[] = {
+        {"postgres", "GROUP", true},
+        {"postgres", "group", true},
+        {"postgres", "Order", true},
+        {"postgres", "COMMENT", false},
+        {"postgres", "GROUPS", false},
+        {"postgres", "", false},
+        {"oracle", "COMMENT", true},
+        {"oracle", "level", true},
+        {"oracle", "SIZE", true},
+        {"oracle", "NUMBER", true},
+        {"oracle", "DATE", true},
+        {"oracle", "CUSTOMER", false},
+        {"sqlserver", "KEY", true},
+        {"sqlserver", "PERCENT", true},
+        {"sqlserver", "COMMENT", false},
+        {"snowflake", "QUALIFY", true},
+        {"snowflake", "ISSUE", true},
+        {"snowflake", "COMMENT", false},
+        {"oracle", "GRÜPPE", false},
+        {"sqlserver", std::string_view("TABLE\0", 6), false},
+        {"postgres", std::string(40, 'A'), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_reserved_word(*find_dialect(c.key), c.word), c.reserved) << c.key << c.word;
+}
+
+TEST(Registry, IdentifierLimits) {
+    struct Case {
+        std::string_view key;
+        std::size_t length;
+        LengthUnit unit;
+        OverLimit over;
+        std::size_t length_of_strasse;  // "STRAßE": 7 bytes, 6 characters
+    };
+    const Case cases[] = {
+        {"oracle", 128, LengthUnit::bytes, OverLimit::refused, 7},
+        {"snowflake", 255, LengthUnit::characters, OverLimit::refused, 6},
+        {"postgres", 63, LengthUnit::bytes, OverLimit::truncated, 7},
+        {"sqlserver", 128, LengthUnit::characters, OverLimit::refused, 6},
+    };
+    for (const Case& c : cases) {
+        const Dialect& d = *find_dialect(c.key);
+        EXPECT_EQ(d.identifier_limit.length, c.length) << c.key;
+        EXPECT_EQ(d.identifier_limit.unit, c.unit) << c.key;
+        EXPECT_EQ(d.identifier_limit.over, c.over) << c.key;
+        EXPECT_EQ(identifier_length(d, "STRAßE"), c.length_of_strasse) << c.key;
+    }
+}
+
+TEST(Registry, WhatEachDialectGets) {
+    struct Case {
+        std::string_view key, title;
+        CommentForm comments;
+        IndexRule indexes;
+        LiteralForm literals;
+    };
+    const Case cases[] = {
+        {"oracle", "Oracle", CommentForm::comment_on, IndexRule::unless_already_indexed,
+         LiteralForm::standard},
+        {"snowflake", "Snowflake", CommentForm::comment_on, IndexRule::none,
+         LiteralForm::backslash_escapes},
+        {"postgres", "Postgres", CommentForm::comment_on, IndexRule::every_relationship,
+         LiteralForm::standard},
+        {"sqlserver", "Sqlserver", CommentForm::extended_property, IndexRule::every_relationship,
+         LiteralForm::national_with_continuations},
+    };
+    for (const Case& c : cases) {
+        const Dialect& d = *find_dialect(c.key);
+        EXPECT_EQ(d.title, c.title);
+        EXPECT_EQ(d.comments, c.comments) << c.key;
+        EXPECT_EQ(d.indexes, c.indexes) << c.key;
+        EXPECT_EQ(d.literals, c.literals) << c.key;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,7 +54,7 @@ std::string read_file(const stdfs::path& path) {
 }
 
 RunResult run_morvane(const std::vector<std::string>& args, const stdfs::path& cwd,
-                      std::string_view input) {
+                      std::string_view input, const RunOptions& options) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe))
         throw std::runtime_error("pipe failed");
@@ -68,6 +69,15 @@ RunResult run_morvane(const std::vector<std::string>& args, const stdfs::path& c
             close(fd);
         if (chdir(cwd.c_str()) != 0)
             _exit(127);
+        if (options.file_size_limit != 0) {
+            const rlimit limit{options.file_size_limit, options.file_size_limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(127);
+        }
+        // What the program does with this signal is its own; the test runner may ignore it.
+        signal(SIGXFSZ, SIG_DFL);
+        // The alarm outlives exec, and its signal ends the program.
+        alarm(options.timeout_seconds);
         std::vector<char*> argv;
         std::string binary = MORVANE_BINARY;
         argv.push_back(binary.data());
@@ -122,7 +132,8 @@ RunResult run_morvane(const std::vector<std::string>& args, const stdfs::path& c
 std::vector<std::string> list_tree(const stdfs::path& root) {
     std::vector<std::string> entries;
     for (const auto& entry : stdfs::recursive_directory_iterator(root)) {
-        std::string rel = stdfs::relative(entry.path(), root).string();
+        // Lexical, so that a link is listed under its own name, not where it leads.
+        std::string rel = entry.path().lexically_relative(root).string();
         if (entry.is_directory() && !entry.is_symlink())
             rel += '/';
         entries.push_back(rel);

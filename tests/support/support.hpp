@@ -36,9 +36,17 @@ struct RunResult {
     std::string err;
 };
 
+struct RunOptions {
+    // The largest file the run may write, as `ulimit -f` sets it, in bytes; 0 for no limit.
+    unsigned long file_size_limit = 0;
+    // A run that takes longer is killed, so that a run that hangs fails its test instead of
+    // stopping the suite.
+    unsigned timeout_seconds = 120;
+};
+
 // Runs the built morvane with `args` in folder `cwd`, feeding `input` to its standard input.
 RunResult run_morvane(const std::vector<std::string>& args, const stdfs::path& cwd = ".",
-                      std::string_view input = "");
+                      std::string_view input = "", const RunOptions& options = {});
 
 // A project folder "shop" in a temporary folder; `root` is its resolved path, as messages print it.
 struct Project {

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "text/ordered_map.hpp"
+#include "yaml/value.hpp"
+
+namespace morvane::generators {
+
+class BaseGenerator;
+
+// The dialect's text for one logical type.
+struct TypeName {
+    std::string_view logical;
+    std::string_view physical;
+};
+
+// How a script attaches a description to a table or a column.
+enum class CommentForm {
+    comment_on,         // COMMENT ON TABLE t IS '...'; COMMENT ON COLUMN t.c IS '...';
+    extended_property,  // EXEC sys.sp_addextendedproperty ... MS_Description ...
+};
+
+// Which of a table's relationship indexes a script creates.
+enum class IndexRule {
+    every_relationship,
+    none,  // the database creates no indexes on the tables the scripts make
+    // Leaves out an index on the whole single-column primary key, or on a column that an earlier
+    // index of the table covers: the database refuses a second index on the same column list.
+    unless_already_indexed,
+};
+
+// How a description becomes a string literal.
+enum class LiteralForm {
+    standard,           // '...', a quote doubled; nothing else is special
+    backslash_escapes,  // '...', a quote doubled and a backslash doubled
+    // N'...', a quote doubled, and a backslash before a line break kept from being read as a line
+    // continuation (which would drop both).
+    national_with_continuations,
+};
+
+enum class LengthUnit { bytes, characters };
+
+// What the database does with a longer identifier.
+enum class OverLimit { refused, truncated };
+
+struct IdentifierLimit {
+    std::size_t length = 0;
+    LengthUnit unit = LengthUnit::bytes;
+    OverLimit over = OverLimit::refused;
+};
+
+// The kinds of named object that the scripts create.
+enum class ObjectKind : std::uint8_t {
+    table = 1,
+    column = 2,
+    primary_key = 4,
+    foreign_key = 8,
+    index = 16,
+};
+
+// Kinds whose names must all differ from each other, within one schema or within one table.
+struct Namespace {
+    std::uint8_t kinds = 0;  // ObjectKind bits
+    bool per_table = false;
+};
+
+template <class... Kinds>
+constexpr std::uint8_t kinds(Kinds... k) {
+    return static_cast<std::uint8_t>((static_cast<std::uint8_t>(k) | ...));
+}
+
+// What the database makes of letters beyond A-Z in an unquoted name.
+enum class OtherLetters {
+    kept,
+    refused,     // only A-Z may stand unquoted
+    not_folded,  // taken, but only A-Z are folded to lower case, so the others must be quoted alike
+};
+
+// Everything that differs between the databases, as data: the shared generator and the checks read
+// it. Adding a dialect is one more profile in the registry.
+struct Dialect {
+    std::string_view key;    // "oracle", ...: the output folder and the id part of its pages
+    std::string_view title;  // the heading of its group of pages
+    std::span<const TypeName> types;
+    std::string_view default_type;  // for a type that is not in `types`, null or not text
+    CommentForm comments = CommentForm::comment_on;
+    IndexRule indexes = IndexRule::every_relationship;
+    LiteralForm literals = LiteralForm::standard;
+    // Upper case, sorted by byte value; unquoted names are compared without regard to ASCII case.
+    std::span<const std::string_view> reserved_words;
+    IdentifierLimit identifier_limit;
+    // The namespaces that keep names apart: every dialect has one of tables per schema and one of
+    // columns per table, and the others differ.
+    std::span<const Namespace> namespaces;
+    OtherLetters other_letters = OtherLetters::kept;
+    bool letter_first = false;  // an unquoted name cannot begin with an underscore
+    bool enforces_keys = true;  // a foreign key must refer to the primary key of its table
+    // The shorter limit of older releases that many sites still run, with their name; length 0
+    // when there is none.
+    IdentifierLimit older_limit{};
+    std::string_view older_releases{};
+
+    // A generator of this dialect with a project's standards.
+    std::unique_ptr<BaseGenerator> make(text::OrderedMap abbreviations = {},
+                                        yaml::Value naming = {}) const;
+};
+
+// Whether `identifier`, compared as the database compares unquoted names (ASCII letters without
+// regard to case), is one of the dialect's reserved words. A binary search: fit for every name of
+// a large project.
+bool is_reserved_word(const Dialect& dialect, std::string_view identifier);
+
+// The length of UTF-8 `identifier` in the unit of the dialect's limit.
+std::size_t identifier_length(const Dialect& dialect, std::string_view identifier);
+
+}  // namespace morvane::generators
