@@ -119,7 +119,7 @@ std::string_view advice_for(Kind kind) {
         case Kind::column:
             return "rename the attribute or give it an abbreviation";
         default:
-            return "shorten the table names or change the naming standard";
+            return "rename the entity or change the prefix or suffix in the naming standard";
     }
 }
 

@@ -88,7 +88,8 @@ void run_build(const stdfs::path& path) {
     if (!scan.refusals.empty()) {
         // Each in the form of a failure; main prints the last like any other.
         for (std::size_t i = 0; i + 1 < scan.refusals.size(); ++i)
-            std::cerr << "Error: " << scan.refusals[i] << '\n';
+            std::cerr << "Error: " << text::escape_controls(scan.refusals[i], text::Lines::many)
+                      << '\n';
         throw Error(scan.refusals.back());
     }
     const std::size_t errors = scan.errors;

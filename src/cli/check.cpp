@@ -7,6 +7,7 @@
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "parser/model_parser.hpp"
+#include "text/terminal.hpp"
 
 namespace morvane::cli {
 
@@ -89,8 +90,9 @@ void run_check(const stdfs::path& path) {
         problem.empty() ? list_model_files(settings.models_dir) : std::vector<std::string>{},
         check::ProjectCheck::Keep::all, problem);
 
+    // File names and names from the models are shown, never sent to the terminal as they are.
     for (const check::Finding& f : scan.findings)
-        std::cout << check::format_finding(f) << '\n';
+        std::cout << text::escape_controls(check::format_finding(f), text::Lines::one) << '\n';
     const std::string summary = check::format_summary(scan.errors, scan.warnings, scan.model_files);
     if (scan.errors != 0) {
         std::cout << std::flush;

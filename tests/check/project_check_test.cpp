@@ -297,6 +297,34 @@ TEST(ProjectCheck, PostgresCutsLongNamesToTheSameName) {
                   "_A at line 9 [postgres]\n");
 }
 
+TEST(ProjectCheck, ReservedWordsAreRefusedWhereTheDialectReservesThem) {
+    const std::vector<ModelFile> models = {
+        model("models/group.yaml",
+              "entity: Group\nattributes:\n"
+              "  - {name: comment}\n"
+              "  - {name: Level}\n"
+              "  - {name: user_id}\n"),
+    };
+    EXPECT_EQ(report(selecting({"oracle", "snowflake", "postgres", "sqlserver"}), models),
+              "models/group.yaml:1:9: error: the table name GROUP is a reserved word; rename the "
+              "entity or give it an abbreviation [oracle, snowflake, postgres, sqlserver]\n"
+              "models/group.yaml:3:12: error: the column name COMMENT is a reserved word; rename "
+              "the attribute or give it an abbreviation [oracle]\n"
+              "models/group.yaml:4:12: error: the column name LEVEL is a reserved word; rename the "
+              "attribute or give it an abbreviation [oracle]\n");
+    // A naming standard can make a constraint name reserved.
+    Settings naming = selecting({"postgres"});
+    naming.naming =
+        yaml::Value::make_mapping({{yaml::Value::make_text("primary_key"),
+                                    yaml::Value::make_mapping({{yaml::Value::make_text("prefix"),
+                                                                yaml::Value::make_text("ORD")}})}});
+    EXPECT_EQ(report(naming, {model("models/er.yaml",
+                                    "entity: Er\nattributes:\n"
+                                    "  - {name: id, primary_key: true}\n")}),
+              "models/er.yaml:1:9: error: the primary-key name ORDER is a reserved word; rename "
+              "the entity or change the prefix or suffix in the naming standard [postgres]\n");
+}
+
 TEST(ProjectCheck, HoldsIdentifiersToEachDialectsRules) {
     const std::string ae = "\xc3\x84";  // Ä, two bytes
     std::string wide;                   // 20 characters, 40 bytes
