@@ -24,8 +24,6 @@ struct Finding {
     // Whether `build` refuses the whole project for it: the model file cannot be loaded, a name is
     // refused, or two models would write one script.
     bool stops_build = false;
-
-    bool operator==(const Finding&) const = default;
 };
 
 // "models/order.yaml:12:11: error: <message> [postgres]"; "<file>: warning: <message>" without a
