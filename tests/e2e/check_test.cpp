@@ -102,6 +102,23 @@ relationships:
     EXPECT_EQ(p.target(), std::vector<std::string>{});
 }
 
+TEST(CheckCommand, ListsEveryModelFileThatCannotBeLoaded) {
+    Project p("dialects: [postgres]\n", {{"models/a.yaml", "entity: A\n"},
+                                         {"models/b.yaml", "entity: Caf\xe9\n"},
+                                         {"models/c.yaml", "attributes: []\n"},
+                                         {"models/d.yaml", "entity: D\nrelationships: [x]\n"},
+                                         {"models/old.yaml/inner.yaml", "entity: E\n"}});
+    const RunResult r = check(p);
+    EXPECT_EQ(r.out,
+              "models/b.yaml: error: the file is not valid UTF-8: incomplete sequence 0xE9 at "
+              "line 1, column 12 (byte offset 11); save the file as UTF-8\n"
+              "models/c.yaml: error: Model must include a non-empty 'entity' field\n"
+              "models/d.yaml: error: Each relationship must be a mapping\n"
+              "models/old.yaml: error: cannot read the file: Is a directory\n");
+    EXPECT_EQ(r.err, "Error: 4 errors, 0 warnings in 5 model files\n");
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST(CheckCommand, AModelsFolderThatCannotBeListedIsAnError) {
     Project typo("standards_dir: standards\nmodels_dir: modles\n",
                  {{"models/a.yaml", "entity: A\n"}});
