@@ -1,6 +1,7 @@
 // The I/O that `morvane build` and `morvane docs` cannot avoid, and nothing else: read the
 // project's config, standards and model files once and write files of the sizes that the real
-// run wrote, to the same paths. Its time is the floor that the real commands are measured against.
+// run wrote, to the same paths: the scripts of every model, then the install scripts. Its time is
+// the floor that the real commands are measured against.
 //
 //   morvane_floor record PROJECT LAYOUT SIZES   after a real build and docs: note output sizes
 //   morvane_floor build PROJECT SIZES [--dialects LIST] [--atomic]
@@ -42,6 +43,7 @@ struct ModelOutputs {
 
 struct Sizes {
     std::vector<ModelOutputs> models;
+    std::vector<Output> installs;  // target/<dialect>.sql, written after every model's scripts
     std::size_t page = 0;
 };
 
@@ -139,6 +141,9 @@ Sizes read_sizes(const std::string& path) {
             std::size_t tab = line.find('\t', 2);
             sizes.models.back().outputs.push_back(
                 {std::stoul(line.substr(2, tab - 2)), line.substr(tab + 1)});
+        } else if (line.starts_with("I\t")) {
+            std::size_t tab = line.find('\t', 2);
+            sizes.installs.push_back({std::stoul(line.substr(2, tab - 2)), line.substr(tab + 1)});
         } else if (line.starts_with("P\t")) {
             sizes.page = std::stoul(line.substr(2));
         }
@@ -184,6 +189,15 @@ int record(const std::string& project, const std::string& layout_path,
             }
         }
     }
+    for (std::string_view dialect : k_dialects) {
+        const std::string rel = std::string(dialect) + ".sql";
+        std::error_code ec;
+        auto size = stdfs::file_size(project + "/target/" + rel, ec);
+        if (!ec) {
+            out << "I\t" << size << "\t" << rel << "\n";
+            ++scripts;
+        }
+    }
     std::error_code ec;
     auto page = stdfs::file_size(project + "/target/documentation/index.html", ec);
     out << "P\t" << (ec ? 0 : page) << "\n";
@@ -225,6 +239,9 @@ int build(const std::string& project, const Sizes& sizes, const std::vector<std:
             largest = std::max(largest, o.size);
         }
     }
+    for (const auto& o : sizes.installs) {
+        largest = std::max(largest, o.size);
+    }
     const std::string bytes(largest, 'x');
     for (const auto& d : dialects) {
         stdfs::create_directories(project + "/target/" + d);
@@ -237,6 +254,13 @@ int build(const std::string& project, const Sizes& sizes, const std::vector<std:
                 write_whole(project + "/target/" + o.path,
                             std::string_view(bytes).substr(0, o.size), atomic);
             }
+        }
+    }
+    for (const auto& o : sizes.installs) {
+        std::string_view dialect = std::string_view(o.path).substr(0, o.path.find('.'));
+        if (std::find(dialects.begin(), dialects.end(), dialect) != dialects.end()) {
+            write_whole(project + "/target/" + o.path, std::string_view(bytes).substr(0, o.size),
+                        atomic);
         }
     }
     return 0;

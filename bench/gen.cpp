@@ -17,6 +17,7 @@ namespace stdfs = std::filesystem;
 constexpr std::string_view k_usage =
     "Usage: morvane_benchgen --out DIR [--entities N] [--attributes K] [--dialects LIST]\n"
     "                        [--seed S] [--no-cycles] [--dbml FILE] [--layout FILE]\n"
+    "                        [--catalog FILE]\n"
     "  --out DIR         project folder to create; must not exist or be empty\n"
     "  --entities N      number of entities (default 1000)\n"
     "  --attributes K    attributes per entity, key and foreign-key columns included (default 12)\n"
@@ -26,7 +27,10 @@ constexpr std::string_view k_usage =
     "                    form a cycle\n"
     "  --dbml FILE       also write the equivalent schema for the peer converter\n"
     "  --layout FILE     also write one line per model: its file in models/, a tab, its script "
-    "name\n";
+    "name\n"
+    "  --catalog FILE    also write the rows that PostgreSQL's catalog holds once the tables\n"
+    "                    exist, as \"<kind>|<row>\" lines in the form of "
+    "tests/postgres/catalog.sql\n";
 
 void write_file(const stdfs::path& path, std::string_view text) {
     std::ofstream out(path, std::ios::binary);
@@ -72,7 +76,7 @@ std::vector<std::string> parse_dialects(const std::string& value) {
 
 int main(int argc, char** argv) {
     morvane::bench::ProjectOptions options;
-    stdfs::path out_dir, dbml_path, layout_path;
+    stdfs::path out_dir, dbml_path, layout_path, catalog_path;
     try {
         for (int i = 1; i < argc; ++i) {
             std::string_view arg = argv[i];
@@ -102,6 +106,8 @@ int main(int argc, char** argv) {
                 dbml_path = value;
             } else if (arg == "--layout") {
                 layout_path = value;
+            } else if (arg == "--catalog") {
+                catalog_path = value;
             } else {
                 throw std::invalid_argument("unknown option: " + std::string(arg));
             }
@@ -136,6 +142,9 @@ int main(int argc, char** argv) {
         }
         if (!layout_path.empty()) {
             write_file(layout_path, layout);
+        }
+        if (!catalog_path.empty()) {
+            write_file(catalog_path, project.catalog);
         }
     } catch (const std::exception& e) {
         std::cerr << "morvane_benchgen: " << e.what() << "\n";

@@ -1,6 +1,7 @@
 #include "synthetic.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
 #include <utility>
 
@@ -398,6 +399,51 @@ std::string dbml_schema(const std::vector<Entity>& entities) {
     return out;
 }
 
+std::string postgres_catalog(const std::vector<Entity>& entities) {
+    // PostgreSQL folds the unquoted identifiers of the scripts to lower case.
+    std::string out;
+    const auto row = [&](std::string_view kind, std::initializer_list<std::string> fields) {
+        out += kind;
+        for (const std::string& f : fields)
+            out += "|" + f;
+        out += "\n";
+    };
+    for (const Entity& e : entities) {
+        const std::string table = lower(e.physical);
+        const std::string key = lower(e.attributes[0].physical);
+        row("comments", {table, "", e.description});
+        for (std::size_t i = 0; i < e.attributes.size(); ++i) {
+            const Attribute& a = e.attributes[i];
+            const std::string column = lower(a.physical);
+            const std::string_view type =
+                a.type->postgres == "timestamp" ? "timestamp without time zone" : a.type->postgres;
+            row("columns", {table, std::to_string(i + 1), column, std::string(type),
+                            a.required || a.primary_key ? "t" : "f"});
+            if (!a.description.empty())
+                row("comments", {table, column, a.description});
+        }
+        const std::string primary = lower(constraint_name("pk_", e.physical, ""));
+        row("constraints", {table, primary, "p", "PRIMARY KEY (" + key + ")"});
+        row("indexes", {table, primary,
+                        "CREATE UNIQUE INDEX " + primary + " ON public." + table +
+                            " USING btree (" + key + ")"});
+        for (std::size_t k = 0; k < e.relationships.size(); ++k) {
+            const Entity& target = entities[e.relationships[k].target];
+            const std::string column = lower(e.attributes[1 + k].physical);
+            const std::string base = e.physical + "_" + target.physical;
+            row("constraints",
+                {table, lower(constraint_name("fk_", base, "_ref")), "f",
+                 "FOREIGN KEY (" + column + ") REFERENCES " + lower(target.physical) + "(" +
+                     lower(target.attributes[0].physical) + ")"});
+            const std::string index = lower(constraint_name("idx_", base, ""));
+            row("indexes", {table, index,
+                            "CREATE INDEX " + index + " ON public." + table + " USING btree (" +
+                                column + ")"});
+        }
+    }
+    return out;
+}
+
 std::string file_stem(std::string_view name) {
     std::string out;
     for (char c : lower(name)) {
@@ -507,6 +553,7 @@ Project make_project(const ProjectOptions& options) {
         p.models.push_back(std::move(m));
     }
     p.dbml = dbml_schema(entities);
+    p.catalog = postgres_catalog(entities);
     return p;
 }
 

@@ -38,6 +38,10 @@ struct Project {
     // The same tables in the peer converter's schema language, with PostgreSQL types and the
     // physical names that morvane derives, so that both tools do the same work.
     std::string dbml;
+    // What the PostgreSQL catalog holds once the project's tables exist, derived from the model
+    // by this generator alone: one row per column, constraint, index and comment, each as
+    // "<kind>|<row as tests/postgres/catalog.sql prints it>", in no particular order.
+    std::string catalog;
 };
 
 // Throws std::invalid_argument when the options cannot make a project.

@@ -875,6 +875,8 @@ void ProjectCheck::State::check_cycles() {
             message += " (" + std::to_string(cyclic[c].size()) +
                        " tables are bound together by such cycles)";
         }
+        message +=
+            "; the install script target/<dialect>.sql adds such foreign keys after the tables";
         add(tables[start].file, links[edge_link[path.front()]].entity_place, Severity::warning,
             std::move(message));
     }

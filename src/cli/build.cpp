@@ -1,5 +1,6 @@
 #include "cli/build.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,6 +12,9 @@
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "parser/model_parser.hpp"
+#include "schema/generated.hpp"
+#include "schema/install.hpp"
+#include "schema/order.hpp"
 #include "text/terminal.hpp"
 #include "text/unicode.hpp"
 
@@ -25,6 +29,40 @@ struct Target {
     const generators::BaseGenerator* generator;
     stdfs::path folder;
 };
+
+// Writes target/<dialect>.sql once for each dialect of `targets`. Only the tables' nodes are kept
+// from the scan of the models: each install script reads the model files again, in creation
+// order, and holds one model and its own text at a time, so memory grows with one script, not
+// with the project times the dialects.
+void write_install_scripts(const ProjectSettings& settings, const std::vector<Target>& targets,
+                           const std::vector<schema::TableNode>& tables,
+                           const std::vector<std::string>& files) {
+    if (tables.empty())
+        return;
+    const schema::CreationOrder order = schema::creation_order(tables);
+    const parser::ModelParser parser;
+    const auto load = [&](std::size_t position) {
+        const std::string text = fs::read_text(files[position]);
+        try {
+            return parser.parse_text(text);
+        } catch (const Error& e) {
+            throw Error(files[position] + ": " + e.what());
+        }
+    };
+    const std::string project = settings.path.filename().string();
+    std::vector<std::string_view> written;
+    for (const Target& target : targets) {
+        const generators::Dialect& dialect = target.generator->dialect();
+        if (std::find(written.begin(), written.end(), dialect.key) != written.end())
+            continue;
+        written.push_back(dialect.key);
+        schema::GeneratorStatements source(*target.generator, tables, files, load);
+        const std::vector<std::string> script =
+            schema::install_script(project, dialect.key, order, source);
+        const std::vector<std::string_view> parts(script.begin(), script.end());
+        fs::write_text(settings.path / "target" / (std::string(dialect.key) + ".sql"), parts);
+    }
+}
 
 }  // namespace
 
@@ -104,6 +142,7 @@ void run_build(const stdfs::path& path) {
     }
 
     const parser::ModelParser parser;
+    std::vector<schema::TableNode> tables;
     for (const std::string& file : files) {
         // Read errors name the file already; the reader's and the generators' do not. A file
         // that changed since it was checked can still fail here.
@@ -116,13 +155,20 @@ void run_build(const stdfs::path& path) {
             for (const Target& target : targets) {
                 target.generator->generate(model, target.folder / *name);
             }
+            // Table names are the same in every dialect.
+            if (!targets.empty())
+                tables.push_back(schema::table_node(targets.front().generator->get_table(model)));
         } catch (const Error& e) {
             throw Error(file + ": " + e.what());
         }
     }
+    write_install_scripts(settings, targets, tables, files);
     // What a killed earlier run left half-written; this run's own files are all in place by now.
     for (const Target& target : targets)
         fs::remove_stale_temporaries(target.folder, started, fs::Subfolders::yes);
+    // The install scripts' temporary files lie in target/ itself.
+    if (!tables.empty())
+        fs::remove_stale_temporaries(settings.path / "target", started, fs::Subfolders::no);
     std::cout << "Build complete for "
               << text::escape_controls(settings.path.string(), text::Lines::one) << '\n';
 }

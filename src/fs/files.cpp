@@ -112,6 +112,10 @@ std::string read_text(const stdfs::path& path) {
 }
 
 void write_text(const stdfs::path& path, std::string_view text) {
+    write_text(path, std::span<const std::string_view>(&text, 1));
+}
+
+void write_text(const stdfs::path& path, std::span<const std::string_view> parts) {
     const stdfs::path folder = path.has_parent_path() ? path.parent_path() : stdfs::path(".");
     const std::string pattern = temporary_template(folder);
     std::string temp = pattern;
@@ -142,16 +146,37 @@ void write_text(const stdfs::path& path, std::string_view text) {
     if (::fchmod(fd.get(), mode) != 0)
         abandon(errno);
 
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd.get(), text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            abandon(errno);
+    const auto write_all = [&](std::string_view bytes) {
+        for (std::size_t written = 0; written < bytes.size();) {
+            const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                abandon(errno);
+            }
+            written += static_cast<std::size_t>(n);
         }
-        written += static_cast<std::size_t>(n);
+    };
+    // Small parts are gathered first, so that a text of many pieces takes few system calls.
+    constexpr std::size_t k_gather = 1 << 20;
+    std::string gathered;
+    const auto flush = [&] {
+        write_all(gathered);
+        gathered.clear();
+    };
+    for (std::string_view part : parts) {
+        if (parts.size() == 1 || part.size() >= k_gather) {
+            flush();
+            write_all(part);
+            continue;
+        }
+        if (gathered.size() + part.size() > k_gather)
+            flush();
+        if (gathered.capacity() < k_gather)
+            gathered.reserve(k_gather);
+        gathered += part;
     }
+    flush();
     if (fd.close() != 0)
         abandon(errno);
     if (::rename(temp.c_str(), path.c_str()) != 0)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ std::string read_text(const stdfs::path& path);
 // replacing any file there. The text goes to a temporary file in the same folder that is renamed
 // over the target, so an interrupted run never leaves half a file. Throws Error naming the path.
 void write_text(const stdfs::path& path, std::string_view text);
+// The same for the text that `parts` make one after the other, for a large text that is kept in
+// pieces so that it need not be held twice.
+void write_text(const stdfs::path& path, std::span<const std::string_view> parts);
 
 // The mkostemp template of the temporary files that write_text and the template copy make in
 // `folder`: a hidden name of fixed length, ".morvane-tmp-" and six letters or digits.

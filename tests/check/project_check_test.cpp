@@ -404,10 +404,12 @@ TEST(ProjectCheck, ForeignKeyCyclesAreFoundOncePerGroupOfTables) {
     EXPECT_EQ(report(models),
               "models/a.yaml:7:14: warning: the foreign keys A \u2192 B \u2192 A form a cycle: the "
               "per-entity scripts of these tables cannot run one after another in any order (3 "
-              "tables are bound together by such cycles)\n"
+              "tables are bound together by such cycles); the install script "
+              "target/<dialect>.sql adds such foreign keys after the tables\n"
               "models/department.yaml:6:14: warning: the foreign keys Department \u2192 Employee "
               "\u2192 Department form a cycle: the per-entity scripts of these tables cannot run "
-              "one after another in any order\n");
+              "one after another in any order; the install script target/<dialect>.sql adds such "
+              "foreign keys after the tables\n");
 }
 
 TEST(ProjectCheck, TheProjectItselfCanBeAtFault) {

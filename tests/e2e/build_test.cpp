@@ -51,6 +51,7 @@ relationships:
     EXPECT_EQ(r.status, 0);
     // The file name is the entity name lower-cased by the full mapping, blanks and all.
     const std::vector<std::string> want = {
+        "oracle.sql",
         "oracle/",
         "oracle/customer.sql",
         "oracle/i\xcc\x87stanbul stra\xc3\x9f"
@@ -59,6 +60,7 @@ relationships:
         "oracle/order/line.sql",
         "oracle/sales order.sql",
         "oracle/stale.sql",
+        "postgres.sql",
         "postgres/",
         "postgres/customer.sql",
         "postgres/i\xcc\x87stanbul stra\xc3\x9f"
@@ -86,6 +88,121 @@ CREATE INDEX IX_CUSTOMER_COUNTRY ON CUSTOMER(COUNTRY_CODE);
     EXPECT_EQ(p.build().status, 0);
     EXPECT_EQ(read_file(p.root / "target/postgres/customer.sql"), first);
     EXPECT_EQ(p.target(), want);
+}
+
+// Department and Employee reference each other, Employee also itself and a table no model defines.
+const Files k_cycle = {
+    {"models/department.yaml", R"(entity: Department
+description: A unit of the company
+attributes:
+  - name: id
+    type: identifier
+    required: true
+    primary_key: true
+  - name: head_id
+    type: identifier
+    description: The employee who runs it
+relationships:
+  - entity: Employee
+    source_attribute: head_id
+)"},
+    {"models/employee.yaml", R"(entity: Employee
+description: Someone on the payroll
+attributes:
+  - name: id
+    type: identifier
+    required: true
+    primary_key: true
+  - name: department_id
+    type: identifier
+  - name: mentor_id
+    type: identifier
+  - name: site_code
+    type: text
+relationships:
+  - entity: Department
+    source_attribute: department_id
+  - entity: Employee
+    source_attribute: mentor_id
+  - entity: Site
+    source_attribute: site_code
+    target_attribute: code
+)"},
+    {"models/badge.yaml", "entity: Badge\nrelationships: [{entity: Employee}]\n"},
+};
+
+TEST(BuildCommand, WritesOneInstallScriptPerDialectInCreationOrder) {
+    Project p("dialects: [postgres, sqlserver, postgres]\n", k_cycle);
+    const RunResult r = p.build();
+    // Site is outside the project and Badge lacks the column of its foreign key, both for check
+    // to list; they do not stop the build, nor does the cycle.
+    EXPECT_EQ(r.err,
+              "warning: 2 errors and 1 warning that the databases would reject; run \"morvane "
+              "check\" to list them\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(p.target(),
+              (std::vector<std::string>{"postgres.sql", "postgres/", "postgres/badge.sql",
+                                        "postgres/department.sql", "postgres/employee.sql",
+                                        "sqlserver.sql", "sqlserver/", "sqlserver/badge.sql",
+                                        "sqlserver/department.sql", "sqlserver/employee.sql"}));
+    const std::string script = read_file(p.root / "target/postgres.sql");
+    EXPECT_EQ(
+        script,
+        R"(-- Install script of the project "shop" for postgres, written by morvane. Run it on an empty schema.
+-- Tables: 3. Foreign keys added after the tables to close cycles: 1. Foreign keys to tables outside the project: 1.
+
+CREATE TABLE DEPARTMENT (
+    ID BIGINT NOT NULL,
+    HEAD_ID BIGINT,
+    CONSTRAINT PK_DEPARTMENT PRIMARY KEY (ID)
+);
+CREATE TABLE EMPLOYEE (
+    ID BIGINT NOT NULL,
+    DEPARTMENT_ID BIGINT,
+    MENTOR_ID BIGINT,
+    SITE_CODE TEXT,
+    CONSTRAINT PK_EMPLOYEE PRIMARY KEY (ID),
+    CONSTRAINT FK_EMPLOYEE_DEPARTMENT FOREIGN KEY (DEPARTMENT_ID) REFERENCES DEPARTMENT(ID),
+    CONSTRAINT FK_EMPLOYEE_EMPLOYEE FOREIGN KEY (MENTOR_ID) REFERENCES EMPLOYEE(ID)
+);
+CREATE TABLE BADGE (
+    CONSTRAINT FK_BADGE_EMPLOYEE FOREIGN KEY (ID) REFERENCES EMPLOYEE(ID)
+);
+
+-- Foreign keys that close a cycle of references, added once every table exists.
+ALTER TABLE DEPARTMENT ADD CONSTRAINT FK_DEPARTMENT_EMPLOYEE FOREIGN KEY (HEAD_ID) REFERENCES EMPLOYEE(ID);
+
+COMMENT ON TABLE DEPARTMENT IS 'A unit of the company';
+COMMENT ON COLUMN DEPARTMENT.HEAD_ID IS 'The employee who runs it';
+COMMENT ON TABLE EMPLOYEE IS 'Someone on the payroll';
+
+CREATE INDEX IX_DEPARTMENT_EMPLOYEE ON DEPARTMENT(HEAD_ID);
+CREATE INDEX IX_EMPLOYEE_DEPARTMENT ON EMPLOYEE(DEPARTMENT_ID);
+CREATE INDEX IX_EMPLOYEE_EMPLOYEE ON EMPLOYEE(MENTOR_ID);
+CREATE INDEX IX_EMPLOYEE_SITE ON EMPLOYEE(SITE_CODE);
+CREATE INDEX IX_BADGE_EMPLOYEE ON BADGE(ID);
+
+-- Foreign keys to tables that are not in this project: they fail unless those tables exist.
+ALTER TABLE EMPLOYEE ADD CONSTRAINT FK_EMPLOYEE_SITE FOREIGN KEY (SITE_CODE) REFERENCES SITE(CODE);
+)");
+    // SQL Server declares its schema variable once, before the first comment of any table.
+    const std::string sqlserver = read_file(p.root / "target/sqlserver.sql");
+    const std::string declare = "DECLARE @schema sysname = SCHEMA_NAME();\n";
+    EXPECT_EQ(sqlserver.find(declare), sqlserver.rfind(declare));
+    EXPECT_LT(sqlserver.find(declare), sqlserver.find("EXEC sys.sp_addextendedproperty"));
+    EXPECT_NE(sqlserver.find("@level1name = N'EMPLOYEE'"), std::string::npos);
+    // The per-entity scripts keep every key inside CREATE TABLE.
+    EXPECT_NE(read_file(p.root / "target/postgres/department.sql")
+                  .find("CONSTRAINT FK_DEPARTMENT_EMPLOYEE FOREIGN KEY (HEAD_ID)"),
+              std::string::npos);
+
+    // The same model gives the same bytes: built again, and built in another folder of the same
+    // name.
+    ASSERT_EQ(p.build().status, 0);
+    EXPECT_EQ(read_file(p.root / "target/postgres.sql"), script);
+    Project elsewhere("dialects: [postgres]\n", k_cycle);
+    ASSERT_EQ(elsewhere.build().status, 0);
+    EXPECT_EQ(read_file(elsewhere.root / "target/postgres.sql"), script);
 }
 
 TEST(BuildCommand, UsageErrorsNameTheResolvedPath) {
@@ -199,6 +316,7 @@ TEST(BuildCommand, AModelThatCannotBeBuiltStopsTheWholeBuild) {
     EXPECT_EQ(r.status, 0);
     std::vector<std::string> want;
     for (std::string dialect : {"snowflake", "sqlserver"}) {
+        want.push_back(dialect + ".sql");
         want.push_back(dialect + "/");
         for (std::string name : {"a", "b", "c", "d", "e"})
             want.push_back(dialect + "/" + name + ".sql");
@@ -317,7 +435,8 @@ TEST(BuildCommand, RepeatedDialectsWriteOnceAndCaseCollisionsAreRefused) {
     Project once("dialects: postgres\n", files);
     EXPECT_EQ(twice.build().status, 0);
     EXPECT_EQ(once.build().status, 0);
-    EXPECT_EQ(twice.target(), (std::vector<std::string>{"postgres/", "postgres/customer.sql"}));
+    EXPECT_EQ(twice.target(),
+              (std::vector<std::string>{"postgres.sql", "postgres/", "postgres/customer.sql"}));
     EXPECT_EQ(read_file(twice.root / "target/postgres/customer.sql"),
               "CREATE TABLE CUSTOMER (\n    FIRST TEXT\n);\n");
     EXPECT_EQ(read_file(once.root / "target/postgres/customer.sql"),
@@ -359,7 +478,8 @@ TEST(BuildCommand, StandardsFailuresComeBeforeTheSelectionTest) {
     Project glossary("dialects: [oracle]\n",
                      {{"standards/glossary.yml", "terms: [\n"}, {"models/a.yaml", entity("A")}});
     EXPECT_EQ(glossary.build().status, 0);
-    EXPECT_EQ(glossary.target(), (std::vector<std::string>{"oracle/", "oracle/a.sql"}));
+    EXPECT_EQ(glossary.target(),
+              (std::vector<std::string>{"oracle.sql", "oracle/", "oracle/a.sql"}));
 }
 
 TEST(BuildCommand, TheProjectFolderCanHoldTheModels) {
@@ -373,8 +493,9 @@ TEST(BuildCommand, TheProjectFolderCanHoldTheModels) {
     Project with_entity("models_dir: \"\"\ndialects: [oracle]\nentity: Config\n",
                         {{"z.yaml", entity("Z")}});
     EXPECT_EQ(with_entity.build().status, 0);
-    EXPECT_EQ(with_entity.target(),
-              (std::vector<std::string>{"oracle/", "oracle/config.sql", "oracle/z.sql"}));
+    EXPECT_EQ(
+        with_entity.target(),
+        (std::vector<std::string>{"oracle.sql", "oracle/", "oracle/config.sql", "oracle/z.sql"}));
 }
 
 }  // namespace

@@ -38,9 +38,9 @@ TEST(DocsCommand, WritesOnePageWithEveryBuiltTableAndSaysWhere) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, done(p));
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(p.target(),
-              (std::vector<std::string>{"documentation/", "documentation/index.html", "postgres/",
-                                        "postgres/customer.sql", "postgres/sales order.sql"}));
+    EXPECT_EQ(p.target(), (std::vector<std::string>{
+                              "documentation/", "documentation/index.html", "postgres.sql",
+                              "postgres/", "postgres/customer.sql", "postgres/sales order.sql"}));
     const std::string page = read_file(p.page());
     for (std::string_view part : {"<p>A &lt;b&gt;buyer&lt;/b&gt;</p>", "<td>One who buys</td>",
                                   "<div class=\"content-page\" id=\"logical-sales order\">",

@@ -294,11 +294,17 @@ TEST(HostileFiles, KilledRunsLeaveNoHalfFileAndTheNextRunClearsTheirLitter) {
         }
         // A temporary file of a killed run in a folder that the command writes, however the
         // kills fell.
-        const std::string litter = command == "build" ? "target/oracle/order/.morvane-tmp-K1ll3d"
-                                                      : "target/documentation/.morvane-tmp-K1ll3d";
-        p.write(litter, "CREATE TAB");
-        stdfs::last_write_time(p.root / litter,
-                               stdfs::file_time_type::clock::now() - std::chrono::minutes(1));
+        // Build writes the install scripts into target/ itself.
+        const std::vector<std::string> litter =
+            command == "build"
+                ? std::vector<std::string>{"target/oracle/order/.morvane-tmp-K1ll3d",
+                                           "target/.morvane-tmp-1nst4l"}
+                : std::vector<std::string>{"target/documentation/.morvane-tmp-K1ll3d"};
+        for (const std::string& file : litter) {
+            p.write(file, "CREATE TAB");
+            stdfs::last_write_time(p.root / file,
+                                   stdfs::file_time_type::clock::now() - std::chrono::minutes(1));
+        }
         ASSERT_EQ(run_morvane({command, p.root.string()}).status, 0);
     }
     const Tree got = tree_of(p.root / "target");

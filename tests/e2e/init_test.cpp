@@ -318,9 +318,11 @@ TEST(InitCommand, MakesAProjectThatValidatesBuildsAndDocuments) {
     // the models or standards change, write them anew with: morvane build templates/project
     for (const char* script : k_scripts)
         EXPECT_EQ(read_file(project / script), read_file(committed_template() / script)) << script;
+    // Beside them, the install script of each dialect.
     EXPECT_EQ(list_tree(project / "target"),
-              (std::vector<std::string>{"oracle/", "oracle/country.sql", "oracle/customer.sql",
-                                        "oracle/order.sql", "postgres/", "postgres/country.sql",
+              (std::vector<std::string>{"oracle.sql", "oracle/", "oracle/country.sql",
+                                        "oracle/customer.sql", "oracle/order.sql", "postgres.sql",
+                                        "postgres/", "postgres/country.sql",
                                         "postgres/customer.sql", "postgres/order.sql"}));
 
     r = run_morvane({"docs"}, project);

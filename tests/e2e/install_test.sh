@@ -29,6 +29,8 @@ if ! diff -r "$source_dir/templates/project" "$prefix/shop"; then
     exit 1
 fi
 "$prefix/bin/morvane" build >/dev/null
+# The template holds no install scripts; build writes them beside its scripts.
+rm "$prefix/shop/target/oracle.sql" "$prefix/shop/target/postgres.sql"
 if ! diff -r "$source_dir/templates/project" "$prefix/shop"; then
     echo "build rewrote the template's scripts with other text" >&2
     exit 1

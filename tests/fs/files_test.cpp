@@ -147,6 +147,21 @@ TEST(WriteText, CreatesParentsAndWritesTheExactBytes) {
     EXPECT_EQ(mode_of(target), 0666 & ~mask);
 }
 
+TEST(WriteText, WritesPartsOneAfterTheOther) {
+    TempDir dir;
+    const stdfs::path target = dir.path() / "all.sql";
+    // Small parts, empty ones, and parts around the size at which writing them gathered stops.
+    const std::string big(3 << 19, 'b'), almost((1 << 20) - 3, 'a');
+    const std::vector<std::string_view> parts = {"-- one\n", "", "x", almost, "yz", big, "end\n"};
+    write_text(target, parts);
+    std::string want;
+    for (std::string_view p : parts)
+        want += p;
+    EXPECT_EQ(read_file(target), want);
+    write_text(target, std::vector<std::string_view>{});
+    EXPECT_EQ(read_file(target), "");
+}
+
 TEST(WriteText, ReplacesTheWholeFileAndKeepsItsPermissions) {
     TempDir dir;
     const stdfs::path target = dir.write("order.sql", "a much longer earlier text\n");

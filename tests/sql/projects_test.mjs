@@ -1,6 +1,6 @@
 // Builds projects with morvane, then checks every script that the build wrote with check.mjs, in
-// all four dialects: the script of each entity, the install script and the migration script where
-// they exist.
+// all four dialects: the script of each entity, the install script, and the migration script where
+// it exists.
 //   node projects_test.mjs template   the project that `morvane init` makes, all dialects selected
 //   node projects_test.mjs fixture    awkward but valid content; its comments must arrive unchanged
 //   node projects_test.mjs generated  a synthetic project of a few hundred entities
@@ -45,9 +45,10 @@ function checkProject(project, scripts) {
         assert.deepEqual(fs.readdirSync(folder).sort(), [...scripts].sort(), `the scripts in ${folder}`);
         const files = scripts.map((name) => path.join(folder, name));
         const install = path.join(target, `${dialect}.sql`);
-        for (const extra of [install, path.join(target, 'migrations', `${dialect}.sql`)]) {
-            if (fs.existsSync(extra)) files.push(extra);
-        }
+        assert.ok(fs.existsSync(install), `build wrote no install script ${install}`);
+        files.push(install);
+        const migration = path.join(target, 'migrations', `${dialect}.sql`);
+        if (fs.existsSync(migration)) files.push(migration);
         parsed[dialect] = { entities: [], install: null };
         for (const file of files) {
             const result = checkScript(fs.readFileSync(file, 'utf8'), dialect);
@@ -225,7 +226,7 @@ const projects = {
             for (const dialect of dialects) {
                 const { entities, install } = parsed[dialect];
                 assert.deepEqual(sorted(commentsOf(entities, dialect)), want, `the comments of target/${dialect}/`);
-                if (install) assert.deepEqual(sorted(commentsOf(install, dialect)), want, `the comments of target/${dialect}.sql`);
+                assert.deepEqual(sorted(commentsOf(install, dialect)), want, `the comments of target/${dialect}.sql`);
             }
         });
     },

@@ -1,0 +1,46 @@
+#include "schema/generated.hpp"
+
+#include "error.hpp"
+
+namespace morvane::schema {
+
+TableNode table_node(const generators::TableInfo& table) {
+    TableNode node{table.table_name, {}};
+    node.references.reserve(table.foreign_keys.size());
+    for (const generators::ForeignKeyInfo& k : table.foreign_keys)
+        node.references.push_back(k.reference_table);
+    return node;
+}
+
+GeneratorStatements::GeneratorStatements(const generators::BaseGenerator& generator,
+                                         const std::vector<TableNode>& tables,
+                                         const std::vector<std::string>& sources, Load load)
+    : m_generator(generator), m_tables(tables), m_sources(sources), m_load(std::move(load)) {}
+
+TablePieces GeneratorStatements::table(std::size_t position, const std::vector<KeyPlace>& keys) {
+    const parser::LogicalModel model = m_load(position);
+    const generators::TableInfo info = m_generator.get_table(model);
+    if (table_node(info) != m_tables.at(position))
+        throw Error(m_sources.at(position) +
+                    ": the model changed while the build ran; build again");
+    TablePieces pieces;
+    std::vector<generators::ForeignKeyInfo> in_table;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (keys[k] == KeyPlace::in_table) {
+            in_table.push_back(info.foreign_keys[k]);
+        } else {
+            pieces.added_keys.push_back(
+                m_generator.add_foreign_key_statement(info, info.foreign_keys[k]));
+        }
+    }
+    pieces.create_table = m_generator.create_table_statement(info, in_table);
+    pieces.comments = m_generator.comment_statements(info);
+    pieces.indexes = m_generator.index_statements(info);
+    return pieces;
+}
+
+std::string GeneratorStatements::comments_preamble() const {
+    return m_generator.comment_preamble();
+}
+
+}  // namespace morvane::schema
