@@ -133,7 +133,8 @@ prepare() {
   "$morvane" build "$dir/project-pg" >/dev/null
   "$morvane" docs "$dir/project" >/dev/null
   local scripts
-  scripts=$(find "$dir/project/target" -name '*.sql' | wc -l)
+  # The per-entity scripts, in the dialect folders; the install scripts lie beside them.
+  scripts=$(find "$dir/project/target" -mindepth 2 -name '*.sql' | wc -l)
   if [ "$scripts" -ne $((size * 4)) ]; then
     echo "build wrote $scripts scripts for $size entities in four dialects" >&2
     exit 1

@@ -1,7 +1,6 @@
 #include "check/project_check.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -432,10 +431,10 @@ void ProjectCheck::State::check_identifier(const Dialect& dialect, Kind kind, st
 
 namespace {
 
-// The names among `names` that take a name another took before them in one of the dialect's
-// namespaces of that scope, with the message for each: its position in `names` first. With
-// `cut_only`, only names that differ before the dialect's cut are compared, since equal ones are
-// compared without it.
+// Adds to `out`, under its position in `names`, a finding for each name that repeats an earlier
+// one in a namespace of the dialect of that scope (per table or per schema), compared as the
+// dialect keeps names (cut, for PostgreSQL). With `cut_only`, names equal before the cut are
+// passed over, since a comparison without the cut has found them already.
 template <class Entry, class TextOf, class Describe>
 void collide(const Dialect& dialect, std::size_t d, std::span<const Entry> names, bool per_table,
              bool cut_only, TextOf text_of, Describe where, std::map<std::size_t, Gather>& out) {
