@@ -269,9 +269,10 @@ std::vector<Entity> make_entities(const ProjectOptions& options, const Abbreviat
 
         // Distinct targets other than the entity itself, so that no two foreign keys or indexes
         // of one table share a name.
-        std::size_t wanted = std::min({1 + random.below(3), n - 1, options.attributes - 1});
+        const std::size_t targets = options.no_cycles ? i : n - 1;
+        std::size_t wanted = std::min({1 + random.below(3), targets, options.attributes - 1});
         while (e.relationships.size() < wanted) {
-            std::size_t target = random.below(n);
+            std::size_t target = random.below(options.no_cycles ? i : n);
             bool taken = target == i;
             for (const auto& r : e.relationships) {
                 taken = taken || r.target == target;

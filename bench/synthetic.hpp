@@ -18,6 +18,8 @@ struct ProjectOptions {
     std::size_t attributes = 12;
     std::vector<std::string> dialects = {"oracle", "snowflake", "postgres", "sqlserver"};
     std::uint64_t seed = 1;
+    // Relationships only to entities written before, so that no foreign keys form a cycle.
+    bool no_cycles = false;
 };
 
 struct ModelFile {
