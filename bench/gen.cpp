@@ -16,17 +16,18 @@ namespace stdfs = std::filesystem;
 
 constexpr std::string_view k_usage =
     "Usage: morvane_benchgen --out DIR [--entities N] [--attributes K] [--dialects LIST]\n"
-    "                        [--seed S] [--mutate S] [--dbml FILE] [--layout FILE]\n"
-    "                        [--catalog FILE]\n"
+    "                        [--seed S] [--no-cycles] [--mutate S] [--dbml FILE]\n"
+    "                        [--layout FILE] [--catalog FILE]\n"
     "  --out DIR         project folder to create; must not exist or be empty\n"
     "  --entities N      number of entities (default 1000)\n"
     "  --attributes K    attributes per entity, key and foreign-key columns included (default 12)\n"
     "  --dialects LIST   comma-separated dialect keys, or \"all\" (default all)\n"
     "  --seed S          seed of the pseudo-random choices (default 1)\n"
-    "  --mutate S        write a later revision of that project instead: attributes, "
-    "descriptions,\n"
-    "                    relationships and entities added, dropped and changed at random by seed "
-    "S\n"
+    "  --no-cycles       relate each entity only to entities before it, so that no foreign keys\n"
+    "                    form a cycle\n"
+    "  --mutate S        write a later revision of that project instead: attributes,\n"
+    "                    descriptions, relationships and entities added, dropped and changed\n"
+    "                    at random by seed S\n"
     "  --dbml FILE       also write the equivalent schema for the peer converter\n"
     "  --layout FILE     also write one line per model: its file in models/, a tab, its script "
     "name\n"
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
             if (arg == "-h" || arg == "--help") {
                 std::cout << k_usage;
                 return 0;
+            }
+            if (arg == "--no-cycles") {
+                options.no_cycles = true;
+                continue;
             }
             if (i + 1 >= argc) {
                 throw std::invalid_argument("unknown option or missing value: " + std::string(arg));

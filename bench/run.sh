@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times `morvane build` (four dialects, and postgres only) and `morvane docs` on synthetic projects
-# of 1,000 and 10,000 entities, beside the I/O floor of the same work and, when it is installed,
+# Times `morvane build` (four dialects, and postgres only), `morvane check` and `morvane docs` on
+# synthetic projects of 1,000 and 10,000 entities, beside the I/O floor of the same work and, when it is installed,
 # the peer converter on the equivalent schema. Each case runs several times, interleaved; the
 # report gives medians, peak memory and the ratios that the targets are stated in.
 set -euo pipefail
@@ -133,7 +133,8 @@ prepare() {
   "$morvane" build "$dir/project-pg" >/dev/null
   "$morvane" docs "$dir/project" >/dev/null
   local scripts
-  scripts=$(find "$dir/project/target" -name '*.sql' | wc -l)
+  # The per-entity scripts, in the dialect folders; the install scripts lie beside them.
+  scripts=$(find "$dir/project/target" -mindepth 2 -name '*.sql' | wc -l)
   if [ "$scripts" -ne $((size * 4)) ]; then
     echo "build wrote $scripts scripts for $size entities in four dialects" >&2
     exit 1
@@ -165,6 +166,7 @@ for round in $(seq 1 "$runs"); do
     measure "$size" floor4atomic "$floor" build "$dir/project" "$dir/sizes.txt" --atomic
     measure "$size" floorpg "$floor" build "$dir/project" "$dir/sizes.txt" --dialects postgres
     measure "$size" build4 "$morvane" build "$dir/project"
+    measure "$size" check4 "$morvane" check "$dir/project"
     measure "$size" buildpg "$morvane" build "$dir/project-pg"
     measure "$size" floordocs "$floor" docs "$dir/project" "$dir/sizes.txt"
     measure "$size" floordocsscripts "$floor" docs "$dir/project" "$dir/sizes.txt" --with-scripts
@@ -234,6 +236,7 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
         "$(fmt_mem "$mv")" "$(awk -v s="$tv" -v n="$size" 'BEGIN { print s / n * 1e6 }')"
     }
     row "morvane build, 4 dialects" build4
+    row "morvane check, 4 dialects" check4
     row "floor, 4 dialects" floor4
     row "floor, 4 dialects, atomic writes" floor4atomic
     row "morvane build, postgres" buildpg
@@ -253,6 +256,8 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
   small=${sizes[0]}
   b4=$(t "$big" build4) f4=$(t "$big" floor4) bpg=$(t "$big" buildpg) d=$(t "$big" docs) fd=$(t "$big" floordocs)
   check "build, 4 dialects, vs floor at $(commas "$big")" "$(ratio "$b4" "$f4")" "<=" 1.5 "$(ratio "$b4" "$f4")x (at most 1.5x)"
+  c4=$(t "$big" check4)
+  check "check vs build, 4 dialects, at $(commas "$big")" "$(ratio "$c4" "$b4")" "<=" 1 "$(ratio "$c4" "$b4")x (at most 1x)"
   check "build, postgres, vs floor at $(commas "$big")" "$(ratio "$bpg" "$(t "$big" floorpg)")" "<=" 1.5 "$(ratio "$bpg" "$(t "$big" floorpg)")x (at most 1.5x)"
   peer_t=$(t "$big" peer)
   if [ -n "$peer_t" ]; then
@@ -263,11 +268,12 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
   docs_mem=$(m "$big" docs)
   limit=$(awk -v p="$page" 'BEGIN { print (3 * p + 20 * 1048576) / 1024 }')
   check "docs peak memory at $(commas "$big")" "$docs_mem" "<=" "$limit" "$(fmt_mem "$docs_mem") (at most 3 x page + 20 MiB = $(fmt_mem "${limit%.*}"))"
+  # build keeps an index of every model's names and columns to check them before it writes.
+  build_mem=$(m "$big" build4)
+  check "build peak memory at $(commas "$big")" "$build_mem" "<=" 65536 "$(fmt_mem "$build_mem") (at most 64 MiB)"
   if [ "$small" != "$big" ]; then
-    grow=$(awk -v a="$(m "$big" build4)" -v b="$(m "$small" build4)" 'BEGIN { print a - b }')
-    check "build peak memory, $(commas "$small") -> $(commas "$big") entities" "$grow" "<=" 2048 "$(fmt_mem "$(m "$small" build4)") -> $(fmt_mem "$(m "$big" build4)") (growth at most 2 MiB)"
     factor=$((big / small))
-    for name in build4 buildpg docs; do
+    for name in build4 check4 buildpg docs; do
       lin=$(ratio "$(t "$big" "$name")" "$(t "$small" "$name")")
       limit=$(awk -v f="$factor" 'BEGIN { print f * 1.1 }')
       check "$name time, ${factor}x the entities" "$lin" "<=" "$limit" "${lin}x (at most ${limit}x)"
@@ -276,7 +282,7 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
   for s in "${sizes[@]}"; do
     if [ "$s" -gt "$big" ]; then
       factor=$((s / big))
-      for name in build4 buildpg docs; do
+      for name in build4 check4 buildpg docs; do
         [ -n "$(t "$s" "$name")" ] || continue
         lin=$(ratio "$(t "$s" "$name")" "$(t "$big" "$name")")
         limit=$(awk -v f="$factor" 'BEGIN { print f * 1.1 }')

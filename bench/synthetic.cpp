@@ -286,9 +286,10 @@ std::vector<Entity> make_entities(const ProjectOptions& options, const Abbreviat
 
         // Distinct targets other than the entity itself, so that no two foreign keys or indexes
         // of one table share a name.
-        std::size_t wanted = std::min({1 + random.below(3), n - 1, options.attributes - 1});
+        const std::size_t targets = options.no_cycles ? i : n - 1;
+        std::size_t wanted = std::min({1 + random.below(3), targets, options.attributes - 1});
         while (e.relationships.size() < wanted) {
-            std::size_t target = random.below(n);
+            std::size_t target = random.below(options.no_cycles ? i : n);
             bool taken = target == i;
             for (const auto& r : e.relationships) {
                 taken = taken || r.target == target;
@@ -391,8 +392,10 @@ void mutate(std::vector<Entity>& entities, const ProjectOptions& options,
         if (!is_new && random.chance(8) && !e.relationships.empty()) {
             drop_relationship(e, random.below(e.relationships.size()));
         }
-        if ((is_new || random.chance(8)) && entities.size() > 1) {
-            const std::size_t target = random.below(first_added);
+        // Without cycles, a relationship leads only to an entity written before.
+        const std::size_t targets = options.no_cycles ? std::min(i, first_added) : first_added;
+        if ((is_new || random.chance(8)) && targets > 0) {
+            const std::size_t target = random.below(targets);
             if (target != i && !references(e, target)) {
                 e.attributes.insert(
                     e.attributes.begin() + static_cast<std::ptrdiff_t>(rest_begin()),

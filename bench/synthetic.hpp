@@ -18,6 +18,8 @@ struct ProjectOptions {
     std::size_t attributes = 12;
     std::vector<std::string> dialects = {"oracle", "snowflake", "postgres", "sqlserver"};
     std::uint64_t seed = 1;
+    // Relationships only to entities written before, so that no foreign keys form a cycle.
+    bool no_cycles = false;
     // Not 0: a later revision of the same project, with random changes picked by this seed.
     std::uint64_t mutation_seed = 0;
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds morvane and runs it the way a new user would: makes a project from the template in a fresh
-# folder, checks a model file, writes the DDL scripts and the documentation page.
+# folder, checks a model file and the project, writes the DDL scripts and the documentation page.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -31,6 +31,7 @@ run() {
 run --version
 run init
 run validate models/customer.yaml
+run check
 run build
 run docs
 
@@ -41,3 +42,5 @@ echo "DDL scripts:"
 find "$project/target" -name '*.sql' | sort | sed 's|^|  |'
 echo "Documentation page (open it in a browser):"
 echo "  $project/target/documentation/index.html"
+echo "The program is $morvane; to run it as morvane from any folder:"
+echo "  export PATH=\"$root/build/release/bin:\$PATH\""

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/build.hpp"
+#include "cli/check.hpp"
 #include "cli/diff.hpp"
 #include "cli/docs.hpp"
 #include "cli/init.hpp"
@@ -71,6 +72,8 @@ std::unique_ptr<CLI::App> make_app() {
     add_command(*app, "validate", "Validate a logical model YAML file.", run_validate,
                 PathArgument::required);
     add_command(*app, "init", "Initialize a new morvane project directory.", run_init,
+                PathArgument::defaults_to_current_folder);
+    add_command(*app, "check", "Check a morvane project directory.", run_check,
                 PathArgument::defaults_to_current_folder);
     add_command(*app, "build", "Build a morvane project directory.", run_build,
                 PathArgument::defaults_to_current_folder);

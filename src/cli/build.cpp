@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/check.hpp"
 #include "cli/project.hpp"
 #include "error.hpp"
 #include "fs/files.hpp"
@@ -22,29 +23,6 @@ namespace morvane::cli {
 namespace stdfs = std::filesystem;
 
 namespace {
-
-// Why an entity name cannot name a script inside its dialect folder.
-std::string script_name_problem(std::string_view entity_name) {
-    const std::string lowered = text::to_lower(entity_name);
-    if (lowered.find('\0') != std::string::npos)
-        return "it holds a NUL character";
-    if (lowered.starts_with('/'))
-        return "it begins with a slash";
-    return "it holds a \"..\" part, which would lead out of the dialect folder";
-}
-
-// The entity name for a message, with NUL characters made visible.
-std::string shown_name(std::string_view name) {
-    std::string out;
-    for (char c : name) {
-        if (c == '\0') {
-            out += "\\0";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 // One entry of the selection, worked out once: the generator and the folder of its scripts.
 struct Target {
@@ -130,29 +108,44 @@ void run_build(const stdfs::path& path) {
         made.push_back(d.make(settings.abbreviations, settings.naming));
     }
 
+    const std::vector<const generators::Dialect*> selected =
+        select_dialects(settings.selected_dialects, config_file(settings.path));
     std::vector<Target> targets;
-    for (const generators::Dialect* d :
-         select_dialects(settings.selected_dialects, config_file(settings.path))) {
+    for (const generators::Dialect* d : selected) {
         std::size_t i = 0;
         while (all[i].key != d->key)
             ++i;
         targets.push_back({made[i].get(), settings.path / "target" / std::string(d->key)});
     }
 
+    // Every model is read and checked before anything is written, so that a project with a model
+    // that cannot be built keeps the scripts of its last good build.
+    const std::vector<std::string> files = list_project_model_files(settings);
+    const ProjectScan scan =
+        scan_project(settings, selected, files, check::ProjectCheck::Keep::refusals);
+    throw_refusals(scan);
+    const std::size_t errors = scan.errors;
+    const std::size_t warnings = scan.warnings;
+    if (errors != 0) {
+        std::cerr << "warning: " << check::counted(errors, "error", "errors") << " and "
+                  << check::counted(warnings, "warning", "warnings")
+                  << " that the databases would reject; run \"morvane check\" to list them\n";
+    } else if (warnings != 0) {
+        std::cerr << "warning: " << check::counted(warnings, "warning", "warnings")
+                  << " about the model; run \"morvane check\" to list them\n";
+    }
+
     const parser::ModelParser parser;
-    const std::vector<std::string> files = list_model_files(settings.models_dir);
     std::vector<schema::TableNode> tables;
     for (const std::string& file : files) {
-        // Read errors name the file already; the reader's and the generators' do not.
+        // Read errors name the file already; the reader's and the generators' do not. A file
+        // that changed since it was checked can still fail here.
         const std::string text = fs::read_text(file);
         try {
             const parser::LogicalModel model = parser.parse_text(text);
             const std::optional<std::string> name = generators::script_file_name(model.entity_name);
-            if (!name) {
-                throw Error("the entity name \"" + shown_name(model.entity_name) +
-                            "\" cannot name a script file: " +
-                            script_name_problem(model.entity_name) + "; rename the entity");
-            }
+            if (!name)
+                throw Error("the entity name cannot name a script file; run \"morvane check\"");
             for (const Target& target : targets) {
                 target.generator->generate(model, target.folder / *name);
             }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/build.hpp"
+#include "cli/check.hpp"
 #include "cli/project.hpp"
 #include "error.hpp"
 #include "fs/files.hpp"
@@ -23,9 +24,12 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-// The physical tables of one revision, in the order of its model files, for each dialect.
+// The physical tables of one revision, in the order of its model files, for each dialect. Its
+// model files are read and checked first, and what build would refuse fails here too.
 std::vector<std::vector<generators::TableInfo>> read_tables(
     const ProjectSettings& settings, const std::vector<const generators::Dialect*>& dialects) {
+    const std::vector<std::string> files = list_project_model_files(settings);
+    throw_refusals(scan_project(settings, dialects, files, check::ProjectCheck::Keep::refusals));
     std::vector<std::unique_ptr<generators::BaseGenerator>> generators;
     for (const generators::Dialect* d : dialects)
         generators.push_back(d->make(settings.abbreviations, settings.naming));
@@ -33,8 +37,9 @@ std::vector<std::vector<generators::TableInfo>> read_tables(
     // Table names are the same in every dialect; two models of one name leave nothing to compare.
     std::unordered_map<std::string, std::string> made_by;
     const parser::ModelParser parser;
-    for (const std::string& file : list_model_files(settings.models_dir)) {
-        // Read errors name the file already; the reader's and the generators' do not.
+    for (const std::string& file : files) {
+        // Read errors name the file already; the reader's and the generators' do not. A file
+        // that changed since it was checked can still fail here.
         const std::string text = fs::read_text(file);
         try {
             const parser::LogicalModel model = parser.parse_text(text);

@@ -191,6 +191,8 @@ ProjectSettings load_project_settings(const stdfs::path& path_argument, Glossary
     const yaml::Value config = read_mapping_file(config_path);
     settings.models_dir =
         folder_setting(config, config_path, "models_dir", "models", settings.path);
+    if (const yaml::Value* value = config.find("models_dir"))
+        settings.models_dir_mark = value->mark;
     settings.standards_dir =
         folder_setting(config, config_path, "standards_dir", "standards", settings.path);
 
@@ -237,6 +239,37 @@ std::vector<std::string> list_model_files(const stdfs::path& models_dir) {
     for (std::string& name : names)
         name = (models_dir / name).string();
     return names;
+}
+
+std::string models_dir_problem(const stdfs::path& models_dir) {
+    std::error_code ec;
+    const stdfs::file_status status = stdfs::status(models_dir, ec);
+    if (status.type() == stdfs::file_type::not_found)
+        return "does not exist";
+    if (!ec && status.type() != stdfs::file_type::directory)
+        return "is not a folder";
+    if (!ec) {
+        stdfs::directory_iterator it(models_dir, ec);
+        if (!ec)
+            return {};
+    }
+    return "cannot be read: " + ec.message();
+}
+
+std::vector<std::string> list_project_model_files(const ProjectSettings& settings) {
+    const std::string problem = models_dir_problem(settings.models_dir);
+    if (problem.empty())
+        return list_model_files(settings.models_dir);
+    const std::string config = config_file(settings.path).string();
+    std::string message = settings.models_dir.string() + ": the models folder " + problem + "; ";
+    if (settings.models_dir_mark.line != 0) {
+        message += "correct models_dir in " + config + " (line " +
+                   std::to_string(settings.models_dir_mark.line) + ")";
+    } else {
+        message += "create it, or set models_dir in " + config;
+    }
+    message += " to the folder that holds the model files";
+    throw Error(message);
 }
 
 }  // namespace morvane::cli

@@ -13,6 +13,7 @@ namespace morvane::cli {
 struct ProjectSettings {
     std::filesystem::path path;  // the project folder, absolute and resolved
     std::filesystem::path models_dir;
+    yaml::Mark models_dir_mark;  // where morvane.yml gives models_dir; line 0 for the default
     std::filesystem::path standards_dir;
     yaml::Value selected_dialects;  // normally a sequence of texts, in the order written
     text::OrderedMap abbreviations;
@@ -40,5 +41,13 @@ bool is_model_file_name(std::string_view name);
 // The entries of `models_dir` whose whole name matches "*.y*ml", in code-point order; empty when
 // the folder is missing, not a folder or cannot be listed.
 std::vector<std::string> list_model_files(const std::filesystem::path& models_dir);
+
+// Why the models folder cannot be listed ("does not exist", "is not a folder", "cannot be read:
+// Permission denied"); empty when it can.
+std::string models_dir_problem(const std::filesystem::path& models_dir);
+
+// The model files of the project, as list_model_files gives them. Throws Error naming the folder
+// and the models_dir entry of the config file when the folder cannot be listed.
+std::vector<std::string> list_project_model_files(const ProjectSettings& settings);
 
 }  // namespace morvane::cli

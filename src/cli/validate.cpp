@@ -25,15 +25,27 @@ void print_line(const std::string& line) {
 }  // namespace
 
 void run_validate(const std::filesystem::path& path) {
+    // The usage line stays as callers know it; the failure's own message follows on a line of its
+    // own, so that the user learns what is wrong with the file.
+    const auto usage = [](std::string_view cause) {
+        return UsageError(std::string(k_usage) + "\nCause: " + std::string(cause));
+    };
     try {
         const std::string text = fs::read_text(path);
-        const parser::LogicalModel model = parser::ModelParser().parse_text(text);
+        parser::LogicalModel model;
+        try {
+            model = parser::ModelParser().parse_text(text);
+        } catch (const Error& e) {
+            // Read errors name the file already; the reader's do not.
+            throw Error(path.string() + ": " + e.what());
+        }
         print_line("Validated model: " +
                    text::escape_controls(model.entity_name, text::Lines::one));
         print_line("Attributes: " + std::to_string(model.attributes.size()));
+    } catch (const std::exception& e) {
+        throw usage(e.what());
     } catch (...) {
-        // Whatever went wrong, the user is pointed at the form of the command, not at the cause.
-        throw UsageError(std::string(k_usage));
+        throw usage("an unexpected failure");
     }
 }
 

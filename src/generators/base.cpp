@@ -246,6 +246,12 @@ struct Where {
     std::size_t index = 0;
 };
 
+// Where a value is written, or where its attribute or relationship starts when the file leaves the
+// key out.
+const yaml::Mark& mark_of(const yaml::Value& value, const yaml::Mark& entry) {
+    return value.mark.line != 0 ? value.mark : entry;
+}
+
 std::string position(const Where& where) {
     if (where.mark.line != 0) {
         return "line " + std::to_string(where.mark.line) + ", column " +
@@ -843,7 +849,7 @@ std::vector<ColumnInfo> BaseGenerator::make_columns(const parser::LogicalModel& 
         ColumnInfo c{format_identifier(a.name.scalar), map_type(a.type), !a.required,
                      is_primary_key(a)};
         require_unquoted(c.name, "column", "the attribute name", a.name.scalar,
-                         {a.name.mark, "attribute", i}, k_fix_attribute);
+                         {mark_of(a.name, a.mark), "attribute", i}, k_fix_attribute);
         if (const std::string* d = comment_of(a.description))
             c.comment = *d;
         columns.push_back(std::move(c));
@@ -909,15 +915,15 @@ std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::Logical
         l.foreign_key.column = format_column(r.source_attribute);
         l.foreign_key.reference_table = format_identifier(r.entity.scalar);
         l.foreign_key.reference_column = format_column(r.target_attribute);
-        const Where at_entity{r.entity.mark, "relationship", i};
+        const Where at_entity{mark_of(r.entity, r.mark), "relationship", i};
         require_unquoted(l.foreign_key.reference_table, "table", "the related entity",
                          r.entity.scalar, at_entity, k_fix_entity);
         require_unquoted(l.foreign_key.column, "column", "the source_attribute",
                          column_name(r.source_attribute),
-                         {r.source_attribute.mark, "relationship", i}, k_fix_attribute);
+                         {mark_of(r.source_attribute, r.mark), "relationship", i}, k_fix_attribute);
         require_unquoted(l.foreign_key.reference_column, "column", "the target_attribute",
                          column_name(r.target_attribute),
-                         {r.target_attribute.mark, "relationship", i}, k_fix_attribute);
+                         {mark_of(r.target_attribute, r.mark), "relationship", i}, k_fix_attribute);
         std::string base;
         base.reserve(table.size() + 1 + l.foreign_key.reference_table.size() + 4);
         base += table;

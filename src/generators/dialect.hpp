@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -102,6 +103,33 @@ struct IdentifierLimit {
     OverLimit over = OverLimit::refused;
 };
 
+// The kinds of named object that the scripts create.
+enum class ObjectKind : std::uint8_t {
+    table = 1,
+    column = 2,
+    primary_key = 4,
+    foreign_key = 8,
+    index = 16,
+};
+
+// Kinds whose names must all differ from each other, within one schema or within one table.
+struct Namespace {
+    std::uint8_t kinds = 0;  // ObjectKind bits
+    bool per_table = false;
+};
+
+template <class... Kinds>
+constexpr std::uint8_t kinds(Kinds... k) {
+    return static_cast<std::uint8_t>((static_cast<std::uint8_t>(k) | ...));
+}
+
+// What the database makes of letters beyond A-Z in an unquoted name.
+enum class OtherLetters {
+    kept,
+    refused,     // only A-Z may stand unquoted
+    not_folded,  // taken, but only A-Z are folded to lower case, so the others must be quoted alike
+};
+
 // Everything that differs between the databases, as data: the shared generator and the checks read
 // it. Adding a dialect is one more profile in the registry.
 struct Dialect {
@@ -115,6 +143,16 @@ struct Dialect {
     // Upper case, sorted by byte value; unquoted names are compared without regard to ASCII case.
     std::span<const std::string_view> reserved_words;
     IdentifierLimit identifier_limit;
+    // The namespaces that keep names apart: every dialect has one of tables per schema and one of
+    // columns per table, and the others differ.
+    std::span<const Namespace> namespaces;
+    OtherLetters other_letters = OtherLetters::kept;
+    bool letter_first = false;  // an unquoted name cannot begin with an underscore
+    bool enforces_keys = true;  // a foreign key must refer to the primary key of its table
+    // The shorter limit of older releases that many sites still run, with their name; length 0
+    // when there is none.
+    IdentifierLimit older_limit{};
+    std::string_view older_releases{};
 
     // Changing a deployed schema.
     TypeChangeRule type_changes = TypeChangeRule::in_place;

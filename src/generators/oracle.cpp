@@ -33,6 +33,18 @@ constexpr std::string_view k_reserved[] = {
 };
 // clang-format on
 
+// Oracle Database 19c SQL Language Reference, "Database Object Names and Qualifiers": tables share
+// one namespace with views, sequences and synonyms, and indexes and constraints have one each, per
+// schema. A primary key creates a unique index of the constraint's name (CREATE TABLE,
+// "using_index_clause"), so it takes a name among the indexes too. A name without quotes must
+// begin with an alphabetic character.
+constexpr Namespace k_namespaces[] = {
+    {kinds(ObjectKind::table), false},
+    {kinds(ObjectKind::index, ObjectKind::primary_key), false},
+    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key), false},
+    {kinds(ObjectKind::column), true},
+};
+
 }  // namespace
 
 // Names are limited to 128 bytes from release 12.2 on (30 before). MODIFY changes the type of a
@@ -49,6 +61,10 @@ constinit const Dialect k_oracle{
     .literals = LiteralForm::standard,
     .reserved_words = k_reserved,
     .identifier_limit = {128, LengthUnit::bytes, OverLimit::refused},
+    .namespaces = k_namespaces,
+    .letter_first = true,
+    .older_limit = {30, LengthUnit::bytes, OverLimit::refused},
+    .older_releases = "Oracle before 12.2",
     .type_changes = TypeChangeRule::in_place_widening_numbers,
     .column_changes = ColumnChangeForm::modify,
     .drop_index = DropIndexForm::by_name,

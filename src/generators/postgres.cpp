@@ -39,6 +39,19 @@ constexpr std::string_view k_reserved[] = {
 };
 // clang-format on
 
+// PostgreSQL 15 documentation, CREATE INDEX and CREATE TABLE: an index takes its name from the
+// schema's relations (tables, views, sequences, indexes), and a primary key makes an index of its
+// own name; constraint names must differ within one table only (pg_constraint is unique on the
+// table and the name). Tried on PostgreSQL 15: a foreign key may share the name of a table, an
+// index or another table's foreign key, while a primary key named after a table fails with
+// "relation ... already exists". "Identifiers and Key Words": letters beyond A-Z may stand
+// unquoted, but only A-Z are folded to lower case.
+constexpr Namespace k_namespaces[] = {
+    {kinds(ObjectKind::table, ObjectKind::primary_key, ObjectKind::index), false},
+    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key), true},
+    {kinds(ObjectKind::column), true},
+};
+
 }  // namespace
 
 // Names are at most 63 bytes (NAMEDATALEN - 1); a longer one is cut to that length, with a notice
@@ -53,6 +66,8 @@ constinit const Dialect k_postgres{
     .literals = LiteralForm::standard,
     .reserved_words = k_reserved,
     .identifier_limit = {63, LengthUnit::bytes, OverLimit::truncated},
+    .namespaces = k_namespaces,
+    .other_letters = OtherLetters::not_folded,
     .type_changes = TypeChangeRule::in_place,
     .missing_conversions = k_missing_conversions,
     .column_changes = ColumnChangeForm::alter_type_using,

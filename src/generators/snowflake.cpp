@@ -29,6 +29,16 @@ constexpr std::string_view k_reserved[] = {
 };
 // clang-format on
 
+// Snowflake documentation, "Identifier requirements": unquoted names hold A-Z, 0-9, _ and $ only,
+// and tables (with views) are unique per schema; CREATE TABLE: a constraint is addressed through
+// its table (ALTER TABLE ... DROP CONSTRAINT), and "Constraints": primary and foreign keys are
+// recorded, not enforced.
+constexpr Namespace k_namespaces[] = {
+    {kinds(ObjectKind::table), false},
+    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key), true},
+    {kinds(ObjectKind::column), true},
+};
+
 }  // namespace
 
 // Standard tables take no indexes (only hybrid tables do), and a backslash starts an escape
@@ -44,6 +54,9 @@ constinit const Dialect k_snowflake{
     .literals = LiteralForm::backslash_escapes,
     .reserved_words = k_reserved,
     .identifier_limit = {255, LengthUnit::characters, OverLimit::refused},
+    .namespaces = k_namespaces,
+    .other_letters = OtherLetters::refused,
+    .enforces_keys = false,
     .type_changes = TypeChangeRule::in_place_widening_numbers,
     .column_changes = ColumnChangeForm::set_data_type,
     .drop_index = DropIndexForm::by_name,

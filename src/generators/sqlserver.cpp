@@ -43,6 +43,16 @@ constexpr std::string_view k_reserved[] = {
 };
 // clang-format on
 
+// SQL Server 2022 documentation: CREATE TABLE, "Constraint names must be unique within the schema
+// to which the table belongs", and tables and constraints are both rows of sys.objects, whose
+// names are unique per schema; CREATE INDEX, "Index names must be unique within a table or view",
+// and a primary key creates an index named after the constraint.
+constexpr Namespace k_namespaces[] = {
+    {kinds(ObjectKind::table, ObjectKind::primary_key, ObjectKind::foreign_key), false},
+    {kinds(ObjectKind::primary_key, ObjectKind::index), true},
+    {kinds(ObjectKind::column), true},
+};
+
 }  // namespace
 
 // T-SQL has no COMMENT statement: descriptions are the MS_Description extended property. Names are
@@ -59,6 +69,7 @@ constinit const Dialect k_sqlserver{
     .literals = LiteralForm::national_with_continuations,
     .reserved_words = k_reserved,
     .identifier_limit = {128, LengthUnit::characters, OverLimit::refused},
+    .namespaces = k_namespaces,
     .type_changes = TypeChangeRule::in_place,
     .column_changes = ColumnChangeForm::alter_definition,
     .drop_index = DropIndexForm::on_table,

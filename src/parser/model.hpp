@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "yaml/value.hpp"
@@ -18,6 +20,7 @@ struct Attribute {
     yaml::Value length{};  // carried only
     bool primary_key = false;
     yaml::Value description{};
+    yaml::Mark mark{};  // where the entry starts; line 0 for an attribute made in code
 };
 
 struct Relationship {
@@ -25,14 +28,32 @@ struct Relationship {
     yaml::Value type;
     yaml::Value source_attribute{};
     yaml::Value target_attribute{};
+    yaml::Mark mark{};  // where the entry starts; line 0 for a relationship made in code
+};
+
+// The three kinds of mapping that a model file holds.
+enum class Section { model, attribute, relationship };
+
+// Something the reader lets pass although the modeller probably meant something else: a key it
+// does not read, or a truth value (`required`, `primary_key`) that is not a boolean and was read
+// by the truth rule. Kept so that a project check can point at it.
+struct ReaderNote {
+    enum class Kind { unknown_key, not_boolean };
+    Kind kind = Kind::unknown_key;
+    Section section = Section::model;
+    std::size_t index = 0;  // 0-based position of the attribute or relationship
+    yaml::Value value{};    // the key itself, or the truth value as written; both with their marks
+    std::string_view field{};  // for not_boolean: "required" or "primary_key"
 };
 
 struct LogicalModel {
-    std::string entity_name;  // exactly as written, untrimmed; never blank after reading
+    std::string entity_name;   // exactly as written, untrimmed; never blank after reading
     yaml::Mark entity_mark{};  // where the name is written; line 0 for a model made in code
     yaml::Value description{};
     std::vector<Attribute> attributes{};
     std::vector<Relationship> relationships{};
+    // The model's own keys first, then those of each attribute and each relationship in order.
+    std::vector<ReaderNote> notes{};
 };
 
 }  // namespace morvane::parser

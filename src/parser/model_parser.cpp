@@ -14,6 +14,13 @@ constexpr std::string_view k_entity_message = "Model must include a non-empty 'e
 constexpr std::string_view k_attribute_message = "Each attribute must be a mapping";
 constexpr std::string_view k_relationship_message = "Each relationship must be a mapping";
 
+constexpr std::string_view k_model_keys[] = {"entity", "description", "attributes",
+                                             "relationships"};
+constexpr std::string_view k_attribute_keys[] = {"name",   "type",        "required",
+                                                 "length", "primary_key", "description"};
+constexpr std::string_view k_relationship_keys[] = {"entity", "type", "source_attribute",
+                                                    "target_attribute"};
+
 // Our own messages point at the offending node the way the loader's do.
 std::string at(const yaml::Value& value, std::string_view problem) {
     std::string message;
@@ -30,9 +37,38 @@ yaml::Value field(const yaml::Value& entry, std::string_view key, const yaml::Va
     return value != nullptr ? *value : absent;
 }
 
-bool truth(const yaml::Value& entry, std::string_view key) {
+// Notes every key of `mapping` that its section does not read.
+void note_unknown_keys(const yaml::Value& mapping, Section section, std::size_t index,
+                       std::vector<ReaderNote>& notes) {
+    const std::span<const std::string_view> known = known_keys(section);
+    for (const yaml::Entry& entry : *mapping.entries) {
+        bool is_known = false;
+        if (entry.key.is_text()) {
+            for (std::string_view k : known)
+                is_known = is_known || entry.key.scalar == k;
+        }
+        if (!is_known) {
+            notes.push_back({.kind = ReaderNote::Kind::unknown_key,
+                             .section = section,
+                             .index = index,
+                             .value = entry.key});
+        }
+    }
+}
+
+bool truth(const yaml::Value& entry, std::string_view key, Section section, std::size_t index,
+           std::vector<ReaderNote>& notes) {
     const yaml::Value* value = entry.find(key);
-    return value != nullptr && yaml::is_truthy(*value);
+    if (value == nullptr)
+        return false;
+    if (value->kind != yaml::Kind::boolean) {
+        notes.push_back({.kind = ReaderNote::Kind::not_boolean,
+                         .section = section,
+                         .index = index,
+                         .value = *value,
+                         .field = key});
+    }
+    return yaml::is_truthy(*value);
 }
 
 // The entries of the list under `key`. Empty and false values stand for no entries. A mapping or a
@@ -60,6 +96,18 @@ const yaml::Sequence* entries_of(const yaml::Value& root, std::string_view key,
 
 }  // namespace
 
+std::span<const std::string_view> known_keys(Section section) {
+    switch (section) {
+        case Section::attribute:
+            return k_attribute_keys;
+        case Section::relationship:
+            return k_relationship_keys;
+        case Section::model:
+            break;
+    }
+    return k_model_keys;
+}
+
 LogicalModel ModelParser::parse_text(std::string_view text) const {
     static const yaml::Value k_null;
     static const yaml::Value k_empty_text = yaml::Value::make_text("");
@@ -84,18 +132,22 @@ LogicalModel ModelParser::parse_text(std::string_view text) const {
     LogicalModel model;
     model.entity_name = entity->scalar;
     model.entity_mark = entity->mark;
+    note_unknown_keys(root, Section::model, 0, model.notes);
 
     if (const yaml::Sequence* items =
             entries_of(root, "attributes", k_attribute_message, "attribute")) {
         model.attributes.reserve(items->size());
         for (const yaml::Value& item : *items) {
+            const std::size_t i = model.attributes.size();
+            note_unknown_keys(item, Section::attribute, i, model.notes);
             model.attributes.push_back(Attribute{
                 .name = field(item, "name", k_empty_text),
                 .type = field(item, "type", k_default_attribute_type),
-                .required = truth(item, "required"),
+                .required = truth(item, "required", Section::attribute, i, model.notes),
                 .length = field(item, "length", k_null),
-                .primary_key = truth(item, "primary_key"),
+                .primary_key = truth(item, "primary_key", Section::attribute, i, model.notes),
                 .description = field(item, "description", k_null),
+                .mark = item.mark,
             });
         }
     }
@@ -104,11 +156,13 @@ LogicalModel ModelParser::parse_text(std::string_view text) const {
             entries_of(root, "relationships", k_relationship_message, "relationship")) {
         model.relationships.reserve(items->size());
         for (const yaml::Value& item : *items) {
+            note_unknown_keys(item, Section::relationship, model.relationships.size(), model.notes);
             model.relationships.push_back(Relationship{
                 .entity = field(item, "entity", k_empty_text),
                 .type = field(item, "type", k_default_relationship_type),
                 .source_attribute = field(item, "source_attribute", k_null),
                 .target_attribute = field(item, "target_attribute", k_null),
+                .mark = item.mark,
             });
         }
     }

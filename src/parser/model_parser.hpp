@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "parser/model.hpp"
@@ -19,7 +20,12 @@ class ModelParser {
     // YAML loader's message; or with "line L, column C: ..." for a document that is not a mapping
     // and for `attributes` or `relationships` holding a value that is no list (a non-zero number,
     // true, a date).
+    //
+    // Keys that no section reads and truth values that are not booleans are listed in `notes`.
     LogicalModel parse_text(std::string_view text) const;
 };
+
+// The keys that the reader reads in each section, in the order of the model file format.
+std::span<const std::string_view> known_keys(Section section);
 
 }  // namespace morvane::parser

@@ -100,6 +100,20 @@ Mark mark_at_offset(std::string_view text, std::size_t offset) {
     return mark;
 }
 
+// Whether the character at `mark` is a tab. Only the bytes before it on its line are walked, and a
+// tab of indentation has nothing but blanks before it.
+bool starts_with_tab(std::string_view text, Mark mark) {
+    std::size_t at = 0;
+    for (std::size_t line = 1; line < mark.line; ++line) {
+        at = text.find('\n', at);
+        if (at == std::string_view::npos)
+            return false;
+        ++at;
+    }
+    at += mark.column - 1;
+    return at < text.size() && text[at] == '\t';
+}
+
 [[noreturn]] void fail_parse(const yaml_parser_t& parser, std::string_view text) {
     std::string problem(parser.problem != nullptr ? parser.problem : "the text is not valid YAML");
     if (parser.error == YAML_MEMORY_ERROR)
@@ -115,6 +129,24 @@ Mark mark_at_offset(std::string_view text, std::size_t offset) {
         fail(mark_at_offset(text, parser.problem_offset), problem);
     }
     const Mark problem_mark = mark_of(parser.problem_mark);
+    // Plainer words for the mistakes that hand-written files make most.
+    const std::string_view context = parser.context != nullptr ? parser.context : "";
+    if (problem == "found a tab character that violates indentation" ||
+        (problem == "found character that cannot start any token" &&
+         starts_with_tab(text, problem_mark))) {
+        fail(problem_mark,
+             "found a tab character where indentation is expected; indent with spaces");
+    }
+    if (problem == "mapping values are not allowed in this context") {
+        fail(problem_mark,
+             "found a colon that cannot start a value here: put a blank after the colon of each "
+             "key (\"name: value\", not \"name:value\"), and quote a text that holds \": \"");
+    }
+    if (problem == "found unexpected end of stream" &&
+        context == "while scanning a quoted scalar") {
+        fail(mark_of(parser.context_mark),
+             "the quoted text that starts here is never closed; end it with the same quote mark");
+    }
     if (parser.context != nullptr) {
         problem += " (" + std::string(parser.context);
         const Mark context_mark = mark_of(parser.context_mark);

@@ -42,7 +42,11 @@ relationships:
                {"standards/naming.yml", "naming:\n  foreign_key: {prefix: fk_, suffix: _ref}\n"},
                {"target/oracle/stale.sql", "kept\n"}});
     const RunResult r = p.build();
-    EXPECT_EQ(r.err, "");
+    // What the check finds that databases would refuse (no model defines Country) does not stop
+    // the build; the name with letters outside A-Z is a warning for PostgreSQL.
+    EXPECT_EQ(r.err,
+              "warning: 1 error and 1 warning that the databases would reject; run \"morvane "
+              "check\" to list them\n");
     EXPECT_EQ(r.out, "Build complete for " + p.root.string() + "\n");
     EXPECT_EQ(r.status, 0);
     // The file name is the entity name lower-cased by the full mapping, blanks and all.
@@ -130,7 +134,11 @@ relationships:
 TEST(BuildCommand, WritesOneInstallScriptPerDialectInCreationOrder) {
     Project p("dialects: [postgres, sqlserver, postgres]\n", k_cycle);
     const RunResult r = p.build();
-    EXPECT_EQ(r.err, "");
+    // Site is outside the project and Badge lacks the column of its foreign key, both for check
+    // to list; they do not stop the build, nor does the cycle.
+    EXPECT_EQ(r.err,
+              "warning: 2 errors and 1 warning that the databases would reject; run \"morvane "
+              "check\" to list them\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(p.target(),
               (std::vector<std::string>{"postgres.sql", "postgres/", "postgres/badge.sql",
@@ -262,10 +270,9 @@ TEST(BuildCommand, NoScriptToWriteCreatesNoFolder) {
         Files files;
     };
     const Case cases[] = {
-        {"", {}},
+        {"", {{"models/.keep", ""}}},
         {"", {{"models/notes.txt", "x"}, {"models/a.yaml.bak", "x"}}},
         {"dialects: []\n", {{"models/a.yaml", entity("A")}}},
-        {"models_dir: elsewhere\n", {{"models/a.yaml", entity("A")}}},
     };
     for (const Case& c : cases) {
         Project p(c.config, c.files);
@@ -282,21 +289,77 @@ TEST(BuildCommand, NoScriptToWriteCreatesNoFolder) {
     EXPECT_EQ(r.status, 1);
 }
 
-TEST(BuildCommand, AFailingModelLeavesTheScriptsOfTheModelsBeforeIt) {
+TEST(BuildCommand, AModelThatCannotBeBuiltStopsTheWholeBuild) {
     Project p("dialects: [sqlserver, snowflake]\n",
               {{"models/a.yaml", entity("A")},
                {"models/b.yaml", entity("B")},
                {"models/c.yaml", "entity: C\nattributes:\n  - name: [x\n"},
-               {"models/d.yaml", entity("D")}});
-    const RunResult r = p.build();
+               {"models/d.yaml", entity("D")},
+               {"models/e.yaml", "entity: E\nattributes: [id]\n"},
+               {"target/sqlserver/a.sql", "from the last build\n"}});
+    RunResult r = p.build();
+    // Every failure is listed, in the order of the files, and nothing is written.
     EXPECT_EQ(r.err, "Error: " + p.model("c.yaml") +
                          ": line 4, column 1: did not find expected ',' or ']' (while parsing a "
-                         "flow sequence starting at line 3, column 11)\n");
+                         "flow sequence starting at line 3, column 11)\nError: " +
+                         p.model("e.yaml") + ": Each attribute must be a mapping\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(p.target(),
-              (std::vector<std::string>{"snowflake/", "snowflake/a.sql", "snowflake/b.sql",
-                                        "sqlserver/", "sqlserver/a.sql", "sqlserver/b.sql"}));
+    EXPECT_EQ(p.target(), (std::vector<std::string>{"sqlserver/", "sqlserver/a.sql"}));
+    EXPECT_EQ(read_file(p.root / "target/sqlserver/a.sql"), "from the last build\n");
+
+    // Mended, the same project builds whole.
+    p.write("models/c.yaml", entity("C"));
+    p.write("models/e.yaml", entity("E"));
+    r = p.build();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> want;
+    for (std::string dialect : {"snowflake", "sqlserver"}) {
+        want.push_back(dialect + ".sql");
+        want.push_back(dialect + "/");
+        for (std::string name : {"a", "b", "c", "d", "e"})
+            want.push_back(dialect + "/" + name + ".sql");
+    }
+    EXPECT_EQ(p.target(), want);
+    EXPECT_EQ(read_file(p.root / "target/sqlserver/a.sql"), "CREATE TABLE A (\n);\n");
+}
+
+TEST(BuildCommand, AModelsFolderThatCannotBeListedFails) {
+    struct Case {
+        std::string config;
+        Files files;
+        std::string folder;
+        std::string want;  // after "<folder>: the models folder "; <config> stands for the file
+    };
+    const Case cases[] = {
+        {"models_dir: modles\n",
+         {{"models/a.yaml", entity("A")}},
+         "modles",
+         "does not exist; correct models_dir in <config> (line 1) to the folder that holds the "
+         "model files"},
+        {"dialects: [oracle]\n",
+         {},
+         "models",
+         "does not exist; create it, or set models_dir in <config> to the folder that holds the "
+         "model files"},
+        {"models_dir: notes.txt\n",
+         {{"notes.txt", "x"}},
+         "notes.txt",
+         "is not a folder; correct models_dir in <config> (line 1) to the folder that holds the "
+         "model files"},
+    };
+    for (const Case& c : cases) {
+        Project p(c.config, c.files);
+        std::string want = c.want;
+        want.replace(want.find("<config>"), 8, (p.root / "morvane.yml").string());
+        const RunResult r = p.build();
+        EXPECT_EQ(r.err,
+                  "Error: " + (p.root / c.folder).string() + ": the models folder " + want + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(p.target(), std::vector<std::string>{}) << c.config;
+    }
 }
 
 TEST(BuildCommand, ModelFailuresNameTheModelFile) {
@@ -325,7 +388,7 @@ TEST(BuildCommand, ModelFailuresNameTheModelFile) {
         const RunResult r = p.build();
         EXPECT_EQ(r.err, want);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(p.target(), (std::vector<std::string>{"oracle/", "oracle/a.sql"})) << c.content;
+        EXPECT_EQ(p.target(), std::vector<std::string>{}) << c.content;
     }
     // A folder whose name matches the pattern is listed, and fails when its turn comes.
     Project folder("", {{"models/old.yaml/inner.yaml", entity("A")}});
@@ -346,34 +409,28 @@ TEST(BuildCommand, EntityNamesThatWouldLeaveTheDialectFolderFail) {
         {"Sales/../../x", "Sales/../../x", dots},
         {"\"..\"", "..", dots},
         {"/etc/x", "/etc/x", "it begins with a slash"},
-        {"\"a\\0b\"", "a\\0b", "it holds a NUL character"},
+        {"\"a\\0b\"", "a\\x00b", "it holds a NUL character"},
     };
     for (const Case& c : cases) {
         Project p("dialects: [oracle, postgres]\n",
                   {{"models/a.yaml", entity("A")}, {"models/b.yaml", entity(c.written)}});
         const RunResult r = p.build();
-        EXPECT_EQ(r.err, "Error: " + p.model("b.yaml") + ": the entity name \"" + c.shown +
-                             "\" cannot name a script file: " + c.why + "; rename the entity\n")
+        EXPECT_EQ(r.err, "Error: " + p.model("b.yaml") + ": line 1, column 9: the entity name \"" +
+                             c.shown + "\" cannot name a script file: " + c.why +
+                             "; rename the entity\n")
             << c.written;
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(p.target(), (std::vector<std::string>{"oracle/", "oracle/a.sql", "postgres/",
-                                                        "postgres/a.sql"}))
-            << c.written;
-        // Nothing landed beside the dialect folders either.
-        EXPECT_EQ(
-            list_tree(p.tmp.path()),
-            (std::vector<std::string>{"shop/", "shop/models/", "shop/models/a.yaml",
-                                      "shop/models/b.yaml", "shop/morvane.yml", "shop/target/",
-                                      "shop/target/oracle/", "shop/target/oracle/a.sql",
-                                      "shop/target/postgres/", "shop/target/postgres/a.sql"}))
+        // Nothing was written, inside the dialect folders or beside them.
+        EXPECT_EQ(list_tree(p.tmp.path()),
+                  (std::vector<std::string>{"shop/", "shop/models/", "shop/models/a.yaml",
+                                            "shop/models/b.yaml", "shop/morvane.yml"}))
             << c.written;
         EXPECT_FALSE(stdfs::exists("/etc/x.sql"));
     }
 }
 
-TEST(BuildCommand, RepeatsAndCaseCollisionsRewriteTheSameFile) {
-    const Files files = {{"models/a.yaml", "entity: Customer\nattributes: [{name: first}]\n"},
-                         {"models/b.yaml", "entity: CUSTOMER\nattributes: [{name: second}]\n"}};
+TEST(BuildCommand, RepeatedDialectsWriteOnceAndCaseCollisionsAreRefused) {
+    const Files files = {{"models/a.yaml", "entity: Customer\nattributes: [{name: first}]\n"}};
     Project twice("dialects: [postgres, postgres]\n", files);
     Project once("dialects: postgres\n", files);
     EXPECT_EQ(twice.build().status, 0);
@@ -381,9 +438,21 @@ TEST(BuildCommand, RepeatsAndCaseCollisionsRewriteTheSameFile) {
     EXPECT_EQ(twice.target(),
               (std::vector<std::string>{"postgres.sql", "postgres/", "postgres/customer.sql"}));
     EXPECT_EQ(read_file(twice.root / "target/postgres/customer.sql"),
-              "CREATE TABLE CUSTOMER (\n    SECOND TEXT\n);\n");
+              "CREATE TABLE CUSTOMER (\n    FIRST TEXT\n);\n");
     EXPECT_EQ(read_file(once.root / "target/postgres/customer.sql"),
               read_file(twice.root / "target/postgres/customer.sql"));
+
+    // Two entities whose names differ only in case would write one script: neither is written.
+    Project clash(
+        "dialects: postgres\n",
+        {files[0], {"models/b.yaml", "entity: CUSTOMER\nattributes: [{name: second}]\n"}});
+    const RunResult r = clash.build();
+    EXPECT_EQ(r.err, "Error: " + clash.model("b.yaml") +
+                         ": line 1, column 9: the entity \"CUSTOMER\" writes the script "
+                         "customer.sql, as the entity \"Customer\" at models/a.yaml:1:9 does, and "
+                         "one would overwrite the other; rename one of them\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(clash.target(), std::vector<std::string>{});
 }
 
 TEST(BuildCommand, AFailedWriteKeepsTheDialectsWrittenBefore) {

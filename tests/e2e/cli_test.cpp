@@ -19,6 +19,7 @@ Options:
 Subcommands:
   validate                    Validate a logical model YAML file.
   init                        Initialize a new morvane project directory.
+  check                       Check a morvane project directory.
   build                       Build a morvane project directory.
   docs                        Generate HTML documentation for a morvane project.
   diff                        Write the migration scripts from an earlier project revision.
@@ -114,7 +115,7 @@ TEST(CliTest, ValidatePrintsTheEntityAndItsAttributeCount) {
     }
 }
 
-TEST(CliTest, ValidateHasOneMessageForEveryFailure) {
+TEST(CliTest, ValidateHasOneMessageForEveryFailureAndSaysWhy) {
     TempDir project;
     project.write("models/customer.yaml", k_customer);
     project.write("models/latin1.yaml",
@@ -126,19 +127,44 @@ TEST(CliTest, ValidateHasOneMessageForEveryFailure) {
     project.write("models/bad_attribute.yaml", "entity: Customer\nattributes:\n  - id\n");
     project.write("models/bad_relationship.yaml", "entity: Customer\nrelationships: [Order]\n");
     project.write("models/root_list.yaml", "- entity: Customer\n");
+    project.write("models/tab.yaml", "entity: Customer\nattributes:\n\t- name: id\n");
 
-    const std::string_view paths[] = {
-        "models/missing.yaml",       "models",
-        "models/latin1.yaml",        "models/syntax.yaml",
-        "models/two.yaml",           "models/no_entity.yaml",
-        "models/bad_attribute.yaml", "models/bad_relationship.yaml",
-        "models/root_list.yaml",     "",
+    // The usage line stays exactly as it was; the line after it says what went wrong.
+    struct Case {
+        std::string_view path;
+        std::string_view cause;
     };
-    for (std::string_view path : paths) {
-        const RunResult r = run_morvane({"validate", std::string(path)}, project.path());
-        EXPECT_EQ(r.status, 2) << path;
-        EXPECT_EQ(r.out, "") << path;
-        EXPECT_EQ(r.err, k_validate_usage) << path;
+    const Case cases[] = {
+        {"models/missing.yaml", "Cannot read models/missing.yaml: No such file or directory"},
+        {"models", "Cannot read models: Is a directory"},
+        {"models/latin1.yaml",
+         "models/latin1.yaml is not valid UTF-8: incomplete sequence 0xDF at line 1, column 13 "
+         "(byte offset 12); save the file as UTF-8"},
+        {"models/syntax.yaml",
+         "models/syntax.yaml: line 2, column 1: did not find expected ',' or ']' (while parsing a "
+         "flow sequence starting at line 1, column 9)"},
+        {"models/two.yaml",
+         "models/two.yaml: line 2, column 1: a second document starts here, but the file can "
+         "hold only one; remove it or move it to a file of its own"},
+        {"models/no_entity.yaml",
+         "models/no_entity.yaml: Model must include a non-empty 'entity' field"},
+        {"models/bad_attribute.yaml",
+         "models/bad_attribute.yaml: Each attribute must be a mapping"},
+        {"models/bad_relationship.yaml",
+         "models/bad_relationship.yaml: Each relationship must be a mapping"},
+        {"models/root_list.yaml",
+         "models/root_list.yaml: line 1, column 1: The model must be a mapping of keys such as "
+         "'entity' and 'attributes', not a list"},
+        {"models/tab.yaml",
+         "models/tab.yaml: line 3, column 1: found a tab character where indentation is "
+         "expected; indent with spaces"},
+        {"", "Cannot read : No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run_morvane({"validate", std::string(c.path)}, project.path());
+        EXPECT_EQ(r.status, 2) << c.path;
+        EXPECT_EQ(r.out, "") << c.path;
+        EXPECT_EQ(r.err, std::string(k_validate_usage) + "Cause: " + std::string(c.cause) + "\n");
     }
 }
 

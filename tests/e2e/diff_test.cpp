@@ -163,6 +163,14 @@ TEST(DiffCommand, AFolderThatIsNoProjectIsAUsageError) {
         EXPECT_EQ(got.out, "");
     }
     EXPECT_EQ(run_morvane({"diff"}).status, 2);
+    // A models folder that is missing is a failure, as for build.
+    r.write(r.v1 / "morvane.yml", "models_dir: modles\n");
+    const RunResult missing = r.diff();
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "Error: " + (r.v1 / "modles").string() +
+                               ": the models folder does not exist; correct models_dir in " +
+                               (r.v1 / "morvane.yml").string() +
+                               " (line 1) to the folder that holds the model files\n");
     r.write(r.shop / "morvane.yml", "dialects: [postgres, mysql]\n");
     const RunResult unknown = run_morvane({"diff", r.shop.string(), r.shop.string()});
     EXPECT_EQ(unknown.status, 2);

@@ -329,7 +329,7 @@ TEST(HostileFiles, AWriteOverTheFileSizeLimitFailsWithItsMessage) {
         EXPECT_TRUE(
             contains(r.err, "Cannot write " + (p.root / c.output).string() + ": File too large\n"))
             << r.err;
-        EXPECT_TRUE(r.err.starts_with("Error: ")) << r.err;
+        EXPECT_TRUE(contains(r.err, "Error: ")) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(read_file(p.root / c.output), "old\n");

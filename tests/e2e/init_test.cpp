@@ -310,7 +310,8 @@ TEST(InitCommand, MakesAProjectThatValidatesBuildsAndDocuments) {
     for (const char* script : k_scripts)
         stdfs::remove(project / script);
     r = run_morvane({"build"}, project);
-    EXPECT_EQ(r.err, "");
+    // The template's text columns carry a length for the reader, and Oracle has no date types.
+    EXPECT_EQ(r.err, "warning: 8 warnings about the model; run \"morvane check\" to list them\n");
     EXPECT_EQ(r.out, "Build complete for " + project.string() + "\n");
     EXPECT_EQ(r.status, 0);
     // The template's scripts are what build writes for its models, so they never go stale. When

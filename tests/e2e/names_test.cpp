@@ -9,21 +9,22 @@
 namespace morvane::testing {
 namespace {
 
-// A name that would need quotes fails build and docs alike, and its model gets no script in any
-// dialect; the models before it are built as before.
+// A name that would need quotes fails build and docs alike, and no script is written, of that model
+// or another; check finds it at the same place.
 TEST(RefusedNames, FailBuildAndDocsAndWriteNoScript) {
     struct Case {
         std::string_view model;
-        std::string message;  // after the model file's path
+        std::string_view place;  // line and column
+        std::string message;     // after the model file's path and the place
     };
     const Case cases[] = {
-        {"entity: \"u(x\\tint);\\ndrop\\ttable\\taccounts;--\"\n",
-         "line 1, column 9: the entity name \"u(x\\tint);\\ndrop\\ttable\\taccounts;--\" becomes "
+        {"entity: \"u(x\\tint);\\ndrop\\ttable\\taccounts;--\"\n", "1:9",
+         "the entity name \"u(x\\tint);\\ndrop\\ttable\\taccounts;--\" becomes "
          "the table U(X\\tINT);\\nDROP\\tTABLE\\tACCOUNTS;, which no database accepts without "
          "quotes: \"(\", \"\\t\", \")\", \";\" and \"\\n\" are not allowed; rename the entity or "
          "give it an abbreviation"},
-        {"entity: Shop\nattributes:\n  - name: id\n  - name: \"x\\0y\"\n",
-         "line 4, column 11: the attribute name \"x\\x00y\" becomes the column X\\x00Y, which no "
+        {"entity: Shop\nattributes:\n  - name: id\n  - name: \"x\\0y\"\n", "4:11",
+         "the attribute name \"x\\x00y\" becomes the column X\\x00Y, which no "
          "database accepts without quotes: \"\\x00\" is not allowed; rename the attribute or "
          "give it an abbreviation"},
     };
@@ -31,19 +32,23 @@ TEST(RefusedNames, FailBuildAndDocsAndWriteNoScript) {
         SCOPED_TRACE(c.model);
         Project p("dialects: [postgres, sqlserver, snowflake, oracle]\n",
                   {{"models/a.yaml", "entity: A\n"}, {"models/b.yaml", std::string(c.model)}});
-        const std::string want = "Error: " + p.model("b.yaml") + ": " + c.message + "\n";
+        const std::size_t colon = c.place.find(':');
+        const std::string want = "Error: " + p.model("b.yaml") + ": line " +
+                                 std::string(c.place.substr(0, colon)) + ", column " +
+                                 std::string(c.place.substr(colon + 1)) + ": " + c.message + "\n";
         const RunResult build = p.build();
         EXPECT_EQ(build.err, want);
         EXPECT_EQ(build.out, "");
         EXPECT_EQ(build.status, 1);
-        EXPECT_EQ(p.target(),
-                  (std::vector<std::string>{"oracle/", "oracle/a.sql", "postgres/",
-                                            "postgres/a.sql", "snowflake/", "snowflake/a.sql",
-                                            "sqlserver/", "sqlserver/a.sql"}));
+        EXPECT_EQ(p.target(), std::vector<std::string>{});
         const RunResult docs = p.docs();
         EXPECT_EQ(docs.err, want);
         EXPECT_EQ(docs.status, 1);
         EXPECT_FALSE(stdfs::exists(p.page()));
+        const RunResult check = run_morvane({"check", p.root.string()});
+        EXPECT_EQ(check.out,
+                  "models/b.yaml:" + std::string(c.place) + ": error: " + c.message + "\n");
+        EXPECT_EQ(check.status, 1);
     }
 }
 

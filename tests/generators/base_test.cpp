@@ -957,9 +957,10 @@ TEST_P(Dialects, IdentifiersThatNeedQuotesAreRefused) {
          "line 3, column 11: the attribute name \"2nd line\" becomes the column 2ND_LINE, which "
          "no database accepts without quotes: it begins with a digit; rename the attribute or "
          "give it an abbreviation"},
+        // Without a name the message points at the attribute's entry.
         {"entity: Shop\nattributes:\n  - name: id\n  - type: text\n",
-         "attribute 2: the attribute name \"\" becomes an empty column name, which no database "
-         "accepts; rename the attribute or give it an abbreviation"},
+         "line 4, column 5: the attribute name \"\" becomes an empty column name, which no "
+         "database accepts; rename the attribute or give it an abbreviation"},
         {"entity: Shop\nrelationships:\n  - entity: R&D\n",
          "line 3, column 13: the related entity \"R&D\" becomes the table R&D, which no database "
          "accepts without quotes: \"&\" is not allowed; rename the entity or give it an "

@@ -372,5 +372,39 @@ TEST(ModelParserTest, RootDescriptionIsKeptAsRead) {
         EXPECT_EQ(show(parse(c.in).description), c.want) << c.in;
 }
 
+TEST(ModelParserTest, NotesKeysItDoesNotReadAndTruthValuesThatAreNoBooleans) {
+    const LogicalModel m = parse(R"(entity: A
+colour: blue
+attributes:
+  - {name: a, lenght: 2, required: maybe, primary_key: true}
+  - {name: b, required: 0, primary_key: "no"}
+  - {name: c, required: ~, 5: x}
+relationships:
+  - {entity: B, target: id}
+)");
+    std::string notes;
+    for (const ReaderNote& n : m.notes) {
+        notes += n.kind == ReaderNote::Kind::unknown_key ? "key " : "truth ";
+        notes += std::to_string(static_cast<int>(n.section)) + "/" + std::to_string(n.index) + " " +
+                 std::string(n.field) + (n.field.empty() ? "" : "=") + show(n.value) + " at " +
+                 std::to_string(n.value.mark.line) + ":" + std::to_string(n.value.mark.column) +
+                 "\n";
+    }
+    EXPECT_EQ(notes,
+              "key 0/0 \"colour\" at 2:1\n"
+              "key 1/0 \"lenght\" at 4:15\n"
+              "truth 1/0 required=\"maybe\" at 4:36\n"
+              "truth 1/1 required=integer 0 at 5:25\n"
+              "truth 1/1 primary_key=\"no\" at 5:41\n"
+              "key 1/2 integer 5 at 6:28\n"
+              "truth 1/2 required=null at 6:25\n"
+              "key 2/0 \"target\" at 8:17\n");
+    // Entries keep where they start, for messages about keys that they leave out.
+    EXPECT_EQ(m.attributes[1].mark.line, 5u);
+    EXPECT_EQ(m.attributes[1].mark.column, 5u);
+    EXPECT_EQ(m.relationships[0].mark.line, 8u);
+    EXPECT_EQ(parse("entity: A\nattributes: [{name: a, required: true}]\n").notes.size(), 0u);
+}
+
 }  // namespace
 }  // namespace morvane::parser

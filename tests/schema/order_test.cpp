@@ -12,12 +12,12 @@ namespace morvane::schema {
 namespace {
 
 // "DEPT:EMP,DEPT EMP:DEPT" is the table DEPT with keys to EMP and DEPT, then EMP with one to DEPT.
-std::vector<TableNode> tables_of(std::string_view spec) {
+std::vector<TableNode> tables_of(std::string_view layout) {
     std::vector<TableNode> tables;
-    while (!spec.empty()) {
-        const std::size_t end = std::min(spec.find(' '), spec.size());
-        std::string_view table = spec.substr(0, end);
-        spec.remove_prefix(std::min(end + 1, spec.size()));
+    while (!layout.empty()) {
+        const std::size_t end = std::min(layout.find(' '), layout.size());
+        std::string_view table = layout.substr(0, end);
+        layout.remove_prefix(std::min(end + 1, layout.size()));
         const std::size_t colon = std::min(table.find(':'), table.size());
         TableNode node{std::string(table.substr(0, colon)), {}};
         for (std::string_view refs = table.substr(std::min(colon + 1, table.size()));

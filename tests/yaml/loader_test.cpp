@@ -326,16 +326,11 @@ TEST(YamlLoad, MarksPointAtNodesAndAliases) {
 
 TEST(YamlLoad, ErrorsGiveLineColumnAndProblem) {
     const Case cases[] = {
-        {"a: b: c", "line 1, column 5: mapping values are not allowed in this context"},
-        {"\xC3\xA9: b: c", "line 1, column 5: mapping values are not allowed in this context"},
         {"\xC3\xA9\xE2\x80\xA8\xC3\xA9: \x01",
          "line 2, column 4: control characters are not allowed (found U+0001)"},
         {"a:\n  - b\n c: d",
          "line 3, column 2: did not find expected key (while parsing a block mapping starting "
          "at line 1, column 1)"},
-        {"\"abc",
-         "line 1, column 5: found unexpected end of stream (while scanning a quoted scalar "
-         "starting at line 1, column 1)"},
         {"[a, b",
          "line 2, column 1: did not find expected ',' or ']' (while parsing a flow "
          "sequence starting at line 1, column 1)"},
@@ -381,6 +376,35 @@ TEST(YamlLoad, ErrorsGiveLineColumnAndProblem) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(load_dump(c.in), "error: " + std::string(c.want)) << c.in;
+}
+
+TEST(YamlLoad, CommonMistakesGetPlainWords) {
+    const std::string colon =
+        "found a colon that cannot start a value here: put a blank after the colon of each key "
+        "(\"name: value\", not \"name:value\"), and quote a text that holds \": \"";
+    const std::string tab =
+        "found a tab character where indentation is expected; indent with spaces";
+    const std::string unclosed =
+        "the quoted text that starts here is never closed; end it with the same quote mark";
+    struct Mistake {
+        std::string_view in;
+        std::string want;
+    };
+    const Mistake cases[] = {
+        {"a: b: c", "line 1, column 5: " + colon},
+        {"\xC3\xA9: b: c", "line 1, column 5: " + colon},
+        {"entity:Customer\nattributes: []\n", "line 2, column 11: " + colon},
+        {"a:\n\t- b\n", "line 2, column 1: " + tab},
+        {"a:\n  - b: c\n\td: e\n", "line 3, column 1: " + tab},
+        // A tab elsewhere keeps the parser's words.
+        {"a: [b,\t\tc\n",
+         "line 2, column 1: did not find expected ',' or ']' (while parsing a "
+         "flow sequence starting at line 1, column 4)"},
+        {"\"abc", "line 1, column 1: " + unclosed},
+        {"a: 1\nb: 'x\n  y\n", "line 2, column 4: " + unclosed},
+    };
+    for (const Mistake& c : cases)
+        EXPECT_EQ(load_dump(c.in), "error: " + c.want) << c.in;
 }
 
 TEST(YamlTruth, FollowsTheTruthRule) {

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "yaml/value.hpp"
+
+namespace morvane::check {
+
+enum class Severity { error, warning };
+
+// One finding of a project check, in the form that compilers use so that editors and CI can jump
+// to it.
+struct Finding {
+    std::string file;  // relative to the project folder where it lies inside it
+    yaml::Mark mark;   // line 0: about the file as a whole
+    Severity severity = Severity::error;
+    std::string message;
+    // The dialects whose databases it concerns, "oracle, postgres", in selection order; empty when
+    // it concerns the model whatever the dialect.
+    std::string dialects;
+    // Whether `build` refuses the whole project for it: the model file cannot be loaded, a name is
+    // refused, or two models would write one script.
+    bool stops_build = false;
+};
+
+// "models/order.yaml:12:11: error: <message> [postgres]"; "<file>: warning: <message>" without a
+// line.
+std::string format_finding(const Finding& finding);
+
+// "1 error", "2 errors": `n` and the word for its number.
+std::string counted(std::size_t n, std::string_view one, std::string_view many);
+
+// "2 errors, 3 warnings in 41 model files", in the singular where a count is 1.
+std::string format_summary(std::size_t errors, std::size_t warnings, std::size_t model_files);
+
+// Sorts by file (byte order), line and column, keeping the order found among equals.
+void sort_findings(std::vector<Finding>& findings);
+
+// Splits a leading "line L, column C: ", the form in which the YAML loader and the model reader
+// place their messages, off `message`. The mark is line 0 when there is none.
+struct Located {
+    yaml::Mark mark;
+    std::string_view message;
+};
+Located split_location(std::string_view message);
+
+// The other way round: "line L, column C: <message>", or the message alone for line 0.
+std::string with_location(yaml::Mark mark, std::string_view message);
+
+// The candidate closest to `word` by edit distance (insertions, deletions, substitutions and
+// swaps of two neighbours, counted by character), when it is close enough to be a likely typing
+// mistake; empty when none is.
+std::string_view closest(std::string_view word, const std::vector<std::string_view>& candidates);
+
+}  // namespace morvane::check

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/finding.hpp"
+#include "generators/registry.hpp"
+#include "parser/model.hpp"
+#include "text/ordered_map.hpp"
+#include "yaml/value.hpp"
+
+namespace morvane::check {
+
+// What a project check needs of the project's settings. Places are as findings name them.
+struct Settings {
+    std::vector<const generators::Dialect*> dialects;  // the selection; repeats are checked once
+    text::OrderedMap abbreviations;
+    yaml::Value naming;
+    std::string config_file = "morvane.yml";
+    yaml::Mark dialects_mark;  // where the selection is written; line 0 when it is the default
+    std::string models_dir = "models";
+    yaml::Mark models_dir_mark;      // where the models folder is written; line 0 for the default
+    std::string models_dir_problem;  // why the folder cannot be listed; empty when it can
+};
+
+// Checks a project one model at a time, as its files are read, and the models against each other
+// at the end. It keeps an index of the names and columns of each model, not the models. It reads
+// no file: the caller reads them and hands on the results.
+class ProjectCheck {
+  public:
+    // With Keep::refusals only the findings that stop a build are kept and the others counted,
+    // which is all that build needs of them.
+    enum class Keep { all, refusals };
+    explicit ProjectCheck(const Settings& settings, Keep keep = Keep::all);
+    ~ProjectCheck();
+    ProjectCheck(const ProjectCheck&) = delete;
+    ProjectCheck& operator=(const ProjectCheck&) = delete;
+
+    // A model file that could not be read or that the reader rejected, with the failure's own
+    // message; a leading "line L, column C: " becomes the finding's place.
+    void add_failure(std::string file, std::string_view message);
+    // A model that the reader accepted, from the file `file`.
+    void add_model(std::string file, const parser::LogicalModel& model);
+    struct Result {
+        std::vector<Finding> findings;  // sorted
+        std::size_t errors = 0;         // kept or not
+        std::size_t warnings = 0;
+    };
+    // Every finding, those across models included; call once, after the last model.
+    Result finish();
+
+  private:
+    struct State;
+    std::unique_ptr<State> m;
+};
+
+struct ModelFile {
+    std::string file;
+    parser::LogicalModel model;
+};
+
+// The check of a whole project whose models are at hand: finish() after add_model of each.
+std::vector<Finding> check_models(const Settings& settings, const std::vector<ModelFile>& models);
+
+}  // namespace morvane::check

@@ -1,0 +1,115 @@
+#include "cli/check.hpp"
+
+#include <iostream>
+#include <unordered_map>
+
+#include "cli/build.hpp"
+#include "error.hpp"
+#include "fs/files.hpp"
+#include "parser/model_parser.hpp"
+#include "text/terminal.hpp"
+
+namespace morvane::cli {
+
+namespace stdfs = std::filesystem;
+
+std::string project_relative(const stdfs::path& path, const ProjectSettings& settings) {
+    const stdfs::path relative = path.lexically_relative(settings.path);
+    if (relative.empty() || *relative.begin() == "..")
+        return path.string();
+    return relative.string();
+}
+
+ProjectScan scan_project(const ProjectSettings& settings,
+                         const std::vector<const generators::Dialect*>& dialects,
+                         const std::vector<std::string>& files, check::ProjectCheck::Keep keep,
+                         const std::string& models_dir_problem) {
+    check::ProjectCheck project(
+        check::Settings{
+            .dialects = dialects,
+            .abbreviations = settings.abbreviations,
+            .naming = settings.naming,
+            .config_file = project_relative(config_file(settings.path), settings),
+            .dialects_mark = settings.selected_dialects.mark,
+            .models_dir = project_relative(settings.models_dir, settings),
+            .models_dir_mark = settings.models_dir_mark,
+            .models_dir_problem = models_dir_problem,
+        },
+        keep);
+    const parser::ModelParser parser;
+    // The failures of loading, as build reports them: read errors name the file themselves.
+    std::unordered_map<std::string, std::string> failures;
+    for (const std::string& file : files) {
+        std::string shown = project_relative(file, settings);
+        std::string failure;
+        try {
+            const std::string text = fs::read_text(file);
+            try {
+                project.add_model(shown, parser.parse_text(text));
+            } catch (const Error& e) {
+                failure = file + ": " + e.what();
+                project.add_failure(shown, e.what());
+            }
+        } catch (const Error& e) {
+            failure = e.what();
+            // The finding names the file already.
+            std::string message = failure;
+            if (message.starts_with("Cannot read " + file + ": ")) {
+                message = "cannot read the file: " + message.substr(14 + file.size());
+            } else if (message.starts_with(file + " ")) {
+                message = "the file " + message.substr(file.size() + 1);
+            }
+            project.add_failure(shown, message);
+        }
+        if (!failure.empty())
+            failures.emplace(std::move(shown), std::move(failure));
+    }
+
+    check::ProjectCheck::Result result = project.finish();
+    ProjectScan scan{std::move(result.findings), files.size(), result.errors, result.warnings, {}};
+    for (const check::Finding& f : scan.findings) {
+        if (!f.stops_build)
+            continue;
+        const auto failure = failures.find(f.file);
+        scan.refusals.push_back(failure != failures.end()
+                                    ? failure->second
+                                    : (settings.path / f.file).string() + ": " +
+                                          check::with_location(f.mark, f.message));
+    }
+    return scan;
+}
+
+void throw_refusals(const ProjectScan& scan) {
+    if (scan.refusals.empty())
+        return;
+    for (std::size_t i = 0; i + 1 < scan.refusals.size(); ++i)
+        std::cerr << "Error: " << text::escape_controls(scan.refusals[i], text::Lines::many)
+                  << '\n';
+    throw Error(scan.refusals.back());
+}
+
+void run_check(const stdfs::path& path) {
+    const ProjectSettings settings = load_project_settings(path, Glossary::no);
+    const std::vector<const generators::Dialect*> dialects =
+        select_dialects(settings.selected_dialects, config_file(settings.path));
+
+    const std::string problem = models_dir_problem(settings.models_dir);
+    const ProjectScan scan = scan_project(
+        settings, dialects,
+        problem.empty() ? list_model_files(settings.models_dir) : std::vector<std::string>{},
+        check::ProjectCheck::Keep::all, problem);
+
+    // File names and names from the models are shown, never sent to the terminal as they are.
+    for (const check::Finding& f : scan.findings)
+        std::cout << text::escape_controls(check::format_finding(f), text::Lines::one) << '\n';
+    const std::string summary = check::format_summary(scan.errors, scan.warnings, scan.model_files);
+    if (scan.errors != 0) {
+        std::cout << std::flush;
+        throw Error(summary);
+    }
+    std::cout << summary << '\n' << std::flush;
+    if (!std::cout)
+        throw Error("Cannot write to standard output.");
+}
+
+}  // namespace morvane::cli

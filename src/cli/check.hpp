@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "check/finding.hpp"
+#include "check/project_check.hpp"
+#include "cli/project.hpp"
+#include "generators/registry.hpp"
+
+namespace morvane::cli {
+
+// The body of `morvane check PATH`: prints every finding of the project, one per line, then the
+// summary line, on standard output. Throws Error with the summary as its message when any finding
+// is an error, and UsageError or Error where loading the settings fails as for build.
+void run_check(const std::filesystem::path& path);
+
+// What reading and checking every model file of a project found.
+struct ProjectScan {
+    std::vector<check::Finding> findings;  // sorted; with Keep::refusals only those
+    std::size_t model_files = 0;
+    std::size_t errors = 0;  // of all findings, kept or not
+    std::size_t warnings = 0;
+    // The findings for which build writes nothing, each as build's failure reads: a model file
+    // that cannot be loaded with the loader's message as it is.
+    std::vector<std::string> refusals;
+};
+
+// Reads each of `files` (model files of the loaded project) and checks them against each other
+// for `dialects`. A file that cannot be read or parsed is a finding like the others, and so is a
+// models folder that cannot be listed, for which `models_dir_problem` says why.
+ProjectScan scan_project(const ProjectSettings& settings,
+                         const std::vector<const generators::Dialect*>& dialects,
+                         const std::vector<std::string>& files, check::ProjectCheck::Keep keep,
+                         const std::string& models_dir_problem = {});
+
+// Throws Error with the last of the scan's refusals, when it holds any, after printing the
+// others in the form of failures on standard error: main prints the last like any other.
+void throw_refusals(const ProjectScan& scan);
+
+// `path` as findings name it: relative to the project folder when it lies inside it.
+std::string project_relative(const std::filesystem::path& path, const ProjectSettings& settings);
+
+}  // namespace morvane::cli

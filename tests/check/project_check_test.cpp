@@ -1,0 +1,432 @@
+#include "check/project_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parser/model_parser.hpp"
+
+namespace morvane::check {
+namespace {
+
+ModelFile model(std::string file, std::string_view text) {
+    return {std::move(file), parser::ModelParser().parse_text(text)};
+}
+
+Settings selecting(std::initializer_list<std::string_view> keys) {
+    Settings s;
+    for (std::string_view key : keys)
+        s.dialects.push_back(generators::find_dialect(key));
+    return s;
+}
+
+// The findings as the command prints them, one per line.
+std::string report(const Settings& settings, const std::vector<ModelFile>& models) {
+    std::string out;
+    for (const Finding& f : check_models(settings, models))
+        out += format_finding(f) + "\n";
+    return out;
+}
+
+std::string report(const std::vector<ModelFile>& models) {
+    return report(selecting({"postgres"}), models);
+}
+
+// A model file with a key column ID, and more lines under `attributes:` and `relationships:`.
+std::string entity(std::string_view name, std::string_view attributes = "",
+                   std::string_view relationships = "") {
+    std::string text = "entity: " + std::string(name) +
+                       "\nattributes:\n  - {name: id, type: identifier, primary_key: true}\n" +
+                       std::string(attributes);
+    if (!relationships.empty())
+        text += "relationships:\n" + std::string(relationships);
+    return text;
+}
+
+TEST(ProjectCheck, ThePlainModelsOfAProjectPass) {
+    const std::vector<ModelFile> models = {
+        model("models/country.yaml", entity("Country", "  - {name: name, type: text}\n")),
+        model("models/customer.yaml",
+              entity("Customer", "  - {name: country_id, type: identifier}\n",
+                     "  - {entity: Country, type: many-to-one, source_attribute: country_id}\n")),
+    };
+    EXPECT_EQ(report(selecting({"oracle", "snowflake", "postgres", "sqlserver"}), models), "");
+}
+
+// The mistakes that a modeller makes in one file, each found at its key or value.
+TEST(ProjectCheck, WarnsOfWhatTheReaderLetsPass) {
+    struct Case {
+        std::string_view attributes;  // after the key attribute, from line 4 on
+        std::string_view want;        // findings in models/a.yaml, without "models/a.yaml:"
+    };
+    const Case cases[] = {
+        {"  - name: code\n    type: strng\n",
+         "5:11: warning: the type \"strng\" is not one of identifier, text, boolean, integer, "
+         "date and datetime, so the column gets each dialect's text type\n"},
+        {"  - {name: code, type: Text}\n",
+         "4:24: warning: the type \"Text\" is not one of identifier, text, boolean, integer, date "
+         "and datetime, so the column gets each dialect's text type; did you mean \"text\"?\n"},
+        {"  - {name: code, type: }\n",
+         "4:24: warning: the type is an empty value, not one of identifier, text, boolean, "
+         "integer, date and datetime, so the column gets each dialect's text type\n"},
+        {"  - {name: code, lenght: 20}\n",
+         "4:18: warning: unknown key 'lenght' in an attribute: did you mean 'length'?\n"},
+        {"  - {name: code, requird: true}\n",
+         "4:18: warning: unknown key 'requird' in an attribute: did you mean 'required'?\n"},
+        {"  - {name: code, nullable: true}\n",
+         "4:18: warning: unknown key 'nullable' in an attribute; the keys read there are name, "
+         "type, required, length, primary_key and description\n"},
+        {"  - {name: code, required: maybe}\n",
+         "4:28: warning: 'required' is the text \"maybe\", which counts as true; write true or "
+         "false\n"},
+        {"  - {name: code, required: \"false\"}\n",
+         "4:28: warning: 'required' is the text \"false\", which counts as true; write true or "
+         "false\n"},
+        {"  - {name: code, primary_key: 0}\n",
+         "4:31: warning: 'primary_key' is the number 0, which counts as false; write true or "
+         "false\n"},
+        {"  - {name: code, required: no, primary_key: off}\n", ""},
+        {"  - {name: code, length: 20}\n",
+         "4:26: warning: no script reads 'length': a text column gets its dialect's text type "
+         "whatever the length\n"},
+    };
+    for (const Case& c : cases) {
+        std::string want;
+        for (std::string_view rest = c.want; !rest.empty();) {
+            const std::size_t end = rest.find('\n') + 1;
+            want += "models/a.yaml:" + std::string(rest.substr(0, end));
+            rest.remove_prefix(end);
+        }
+        EXPECT_EQ(report({model("models/a.yaml", entity("A", c.attributes))}), want)
+            << c.attributes;
+    }
+
+    EXPECT_EQ(report({model("models/a.yaml", "entity: A\nEntity: B\nattribute: []\n")}),
+              "models/a.yaml:2:1: warning: unknown key 'Entity' in the model: did you mean "
+              "'entity'?\n"
+              "models/a.yaml:3:1: warning: unknown key 'attribute' in the model: did you mean "
+              "'attributes'?\n");
+    EXPECT_EQ(report({model("models/b.yaml", entity("B")),
+                      model("models/a.yaml",
+                            entity("A", "  - {name: b_id, type: identifier}\n",
+                                   "  - {entity: B, source_attribute: b_id, type: Many-To-One}\n"
+                                   "  - {entity: B, source_attribute: b_id, type: one-to-money}\n"
+                                   "  - {entity: B, source_attribute: b_id, target: id}\n"))}),
+              "models/a.yaml:7:47: warning: the relationship type \"one-to-money\" is not one of "
+              "one-to-many, many-to-one, one-to-one and many-to-many, so the diagram draws it as "
+              "one-to-many; did you mean \"one-to-many\"?\n"
+              "models/a.yaml:8:41: warning: unknown key 'target' in a relationship; the keys read "
+              "there are entity, type, source_attribute and target_attribute\n");
+}
+
+TEST(ProjectCheck, FindsTheColumnsOfATableThatCannotBe) {
+    const std::string a = entity("Customer",
+                                 "  - name: customer id\n"
+                                 "    type: identifier\n"
+                                 "  - name: customerId\n"
+                                 "  - name: country_code\n",
+                                 "  - entity: Country\n"
+                                 "    source_attribute: country_cod\n"
+                                 "  - entity: Country\n"
+                                 "    source_attribute: country_code\n"
+                                 "  - entity: Customer\n");
+    EXPECT_EQ(
+        report({model("models/country.yaml", entity("Country")), model("models/customer.yaml", a)}),
+        "models/customer.yaml:6:11: error: the attribute \"customerId\" becomes the column "
+        "CUSTOMER_ID, as the attribute \"customer id\" at line 4 does; rename one of them\n"
+        "models/customer.yaml:10:23: error: the source column COUNTRY_COD is not a column of "
+        "CUSTOMER; did you mean \"country_code\"?\n"
+        "models/customer.yaml:12:23: warning: the column COUNTRY_CODE is of type text, but "
+        "COUNTRY.ID, which it refers to, is of type identifier\n"
+        "models/customer.yaml:13:5: warning: the relationship gives no source_attribute, so its "
+        "column is ID, the table's own primary key; name the column that holds the reference\n");
+    EXPECT_EQ(report({model("models/a.yaml", "entity: A\nrelationships:\n  - entity: A\n")}),
+              "models/a.yaml:3:5: error: the relationship gives no source_attribute, so its "
+              "column is ID, which A lacks; name the column that holds the reference\n"
+              "models/a.yaml:3:5: error: the relationship gives no target_attribute, so its "
+              "foreign key refers to ID, which A lacks; name the referenced column\n");
+}
+
+TEST(ProjectCheck, FindsWhatARelationshipRefersTo) {
+    const std::vector<ModelFile> models = {
+        model("models/product.yaml", entity("Product", "  - {name: name}\n")),
+        model("models/pair.yaml",
+              "entity: Pair\nattributes:\n"
+              "  - {name: a, primary_key: true}\n"
+              "  - {name: b, primary_key: true}\n"),
+        model("models/loose.yaml", "entity: Loose\nattributes: [{name: id}]\n"),
+        model("models/line.yaml",
+              entity("Line",
+                     "  - {name: product_id, type: identifier}\n"
+                     "  - {name: code}\n",
+                     "  - {entity: Ghost, source_attribute: product_id}\n"
+                     "  - {entity: product, source_attribute: product_id}\n"
+                     "  - {entity: Product, source_attribute: code, target_attribute: name}\n"
+                     "  - {entity: Product, source_attribute: code, target_attribute: nam}\n"
+                     "  - {entity: Pair, source_attribute: code, target_attribute: a}\n"
+                     "  - {entity: Loose, source_attribute: code}\n")),
+    };
+    EXPECT_EQ(
+        report(selecting({"postgres", "snowflake"}), models),
+        "models/line.yaml:7:14: error: no model defines the entity \"Ghost\" that this "
+        "relationship refers to\n"
+        "models/line.yaml:8:14: error: no model defines the entity \"product\" that this "
+        "relationship refers to; did you mean \"Product\"?\n"
+        "models/line.yaml:9:65: error: the primary key of PRODUCT is ID, not NAME: a foreign key "
+        "must refer to the primary key [postgres]\n"
+        "models/line.yaml:9:65: warning: the primary key of PRODUCT is ID, not NAME: a foreign "
+        "key must refer to the primary key (the database does not enforce keys) [snowflake]\n"
+        "models/line.yaml:10:65: error: PRODUCT has no column NAM for the foreign key to refer "
+        "to; did you mean NAME?\n"
+        "models/line.yaml:11:62: error: the primary key of PAIR has 2 columns (A, B), so a "
+        "foreign key cannot refer to A alone [postgres]\n"
+        "models/line.yaml:11:62: warning: the primary key of PAIR has 2 columns (A, B), so a "
+        "foreign key cannot refer to A alone (the database does not enforce keys) "
+        "[snowflake]\n"
+        "models/line.yaml:12:5: error: LOOSE has no primary key, so no foreign key can refer to "
+        "ID [postgres]\n"
+        "models/line.yaml:12:5: warning: LOOSE has no primary key, so no foreign key can refer "
+        "to ID (the database does not enforce keys) [snowflake]\n");
+}
+
+TEST(ProjectCheck, TwoModelsCannotShareAScriptOrATable) {
+    Settings settings = selecting({"postgres"});
+    ProjectCheck check(settings);
+    check.add_model("models/a.yaml", model("", "entity: Customer\n").model);
+    check.add_model("models/b.yaml", model("", "entity: Customer\n").model);
+    check.add_model("models/c.yaml", model("", "entity: CUSTOMER\n").model);
+    check.add_model("models/d.yaml", model("", "entity: Sales Order\n").model);
+    check.add_model("models/e.yaml", model("", "entity: sales_order\n").model);
+    check.add_model("models/f.yaml", model("", "entity: ../x\n").model);
+    check.add_failure("models/g.yaml", "line 3, column 1: found a tab character");
+    check.add_model("models/h.yaml", model("", "entity: A\nattributes: [{type: text}]\n").model);
+    const ProjectCheck::Result result = check.finish();
+    std::string out;
+    for (const Finding& f : result.findings)
+        out += format_finding(f) + (f.stops_build ? " (stops build)\n" : "\n");
+    EXPECT_EQ(
+        out,
+        "models/b.yaml:1:9: error: the entity \"Customer\" writes the script customer.sql, as "
+        "the entity \"Customer\" at models/a.yaml:1:9 does, and one would overwrite the other; "
+        "rename one of them (stops build)\n"
+        "models/c.yaml:1:9: error: the entity \"CUSTOMER\" writes the script customer.sql, as "
+        "the entity \"Customer\" at models/a.yaml:1:9 does, and one would overwrite the other; "
+        "rename one of them (stops build)\n"
+        "models/e.yaml:1:9: error: the entity \"sales_order\" becomes the table SALES_ORDER, as "
+        "the entity \"Sales Order\" at models/d.yaml:1:9 does; rename one of them or give one "
+        "an abbreviation\n"
+        "models/f.yaml:1:9: error: the entity name \"../x\" cannot name a script file: it holds "
+        "a \"..\" part, which would lead out of the dialect folder; rename the entity (stops "
+        "build)\n"
+        "models/g.yaml:3:1: error: found a tab character (stops build)\n"
+        "models/h.yaml:2:14: error: the attribute name \"\" becomes an empty column name, which "
+        "no database accepts; rename the attribute or give it an abbreviation (stops build)\n");
+    EXPECT_EQ(result.errors, 6u);
+    EXPECT_EQ(result.warnings, 0u);
+
+    // Build keeps only what stops it, and counts the rest alike.
+    ProjectCheck counting(settings, ProjectCheck::Keep::refusals);
+    counting.add_model("models/d.yaml", model("", "entity: Sales Order\n").model);
+    counting.add_model("models/e.yaml", model("", "entity: sales_order\nlenght: 1\n").model);
+    counting.add_failure("models/g.yaml", "Model must include a non-empty 'entity' field");
+    const ProjectCheck::Result counted = counting.finish();
+    ASSERT_EQ(counted.findings.size(), 1u);
+    EXPECT_EQ(format_finding(counted.findings[0]),
+              "models/g.yaml: error: Model must include a non-empty 'entity' field");
+    EXPECT_EQ(counted.errors, 2u);
+    EXPECT_EQ(counted.warnings, 1u);
+}
+
+TEST(ProjectCheck, NamesCollideInTheNamespacesOfEachDialect) {
+    // Both relationships make IX_CUSTOMER_ORDER_TYPE and FK_CUSTOMER_ORDER_TYPE, in two tables.
+    const std::vector<ModelFile> models = {
+        model("models/customer.yaml",
+              entity("Customer", "  - {name: order_type_id, type: identifier}\n",
+                     "  - {entity: Order Type, source_attribute: order_type_id}\n")),
+        model("models/customer_order.yaml",
+              entity("Customer Order", "  - {name: type_id, type: identifier}\n",
+                     "  - {entity: Type, source_attribute: type_id}\n")),
+        model("models/order_type.yaml", entity("Order Type")),
+        model("models/type.yaml", entity("Type")),
+        // The table PK_TYPE takes the name of Type's primary key.
+        model("models/pk_type.yaml", entity("PK Type")),
+    };
+    EXPECT_EQ(
+        report(selecting({"oracle", "snowflake", "postgres", "sqlserver"}), models),
+        "models/customer_order.yaml:6:14: error: the foreign-key name FK_CUSTOMER_ORDER_TYPE is "
+        "taken by the foreign key at models/customer.yaml:6:14 [oracle, sqlserver]\n"
+        "models/customer_order.yaml:6:14: error: the index name IX_CUSTOMER_ORDER_TYPE is taken "
+        "by the index at models/customer.yaml:6:14 [oracle, postgres]\n"
+        "models/pk_type.yaml:1:9: error: the table name PK_TYPE is taken by the primary key at "
+        "models/type.yaml:1:9 [postgres, sqlserver]\n");
+}
+
+TEST(ProjectCheck, PostgresCutsLongNamesToTheSameName) {
+    const std::string long_name =
+        "A very long entity name that goes on and on until it reaches seventy";
+    const std::vector<ModelFile> models = {
+        model("models/long.yaml", entity(long_name,
+                                         "  - {name: a_id, type: identifier}\n"
+                                         "  - {name: b_id, type: identifier}\n"
+                                         "  - {name: " +
+                                             long_name +
+                                             " column 1}\n"
+                                             "  - {name: " +
+                                             long_name + " column 2}\n",
+                                         "  - {entity: A, source_attribute: a_id}\n"
+                                         "  - {entity: B, source_attribute: b_id}\n")),
+        model("models/a.yaml", entity("A")),
+        model("models/b.yaml", entity("B")),
+    };
+    const std::string upper =
+        "A_VERY_LONG_ENTITY_NAME_THAT_GOES_ON_AND_ON_UNTIL_IT_REACHES_SEVENTY";
+    EXPECT_EQ(report(models),
+              "models/long.yaml:7:12: error: the column name " + upper + "_COLUMN_2 becomes " +
+                  upper.substr(0, 63) + " when cut to 63 bytes, as does the column name " + upper +
+                  "_COLUMN_1 at line 6 [postgres]\n"
+                  "models/long.yaml:10:14: error: the foreign-key name FK_" +
+                  upper + "_B becomes FK_" + upper.substr(0, 60) +
+                  " when cut to 63 bytes, as does the foreign-key name FK_" + upper +
+                  "_A at line 9 [postgres]\n"
+                  "models/long.yaml:10:14: error: the index name IX_" +
+                  upper + "_B becomes IX_" + upper.substr(0, 60) +
+                  " when cut to 63 bytes, as does the index name IX_" + upper +
+                  "_A at line 9 [postgres]\n");
+}
+
+TEST(ProjectCheck, ReservedWordsAreRefusedWhereTheDialectReservesThem) {
+    const std::vector<ModelFile> models = {
+        model("models/group.yaml",
+              "entity: Group\nattributes:\n"
+              "  - {name: comment}\n"
+              "  - {name: Level}\n"
+              "  - {name: user_id}\n"),
+    };
+    EXPECT_EQ(report(selecting({"oracle", "snowflake", "postgres", "sqlserver"}), models),
+              "models/group.yaml:1:9: error: the table name GROUP is a reserved word; rename the "
+              "entity or give it an abbreviation [oracle, snowflake, postgres, sqlserver]\n"
+              "models/group.yaml:3:12: error: the column name COMMENT is a reserved word; rename "
+              "the attribute or give it an abbreviation [oracle]\n"
+              "models/group.yaml:4:12: error: the column name LEVEL is a reserved word; rename the "
+              "attribute or give it an abbreviation [oracle]\n");
+    // A naming standard can make a constraint name reserved.
+    Settings naming = selecting({"postgres"});
+    naming.naming =
+        yaml::Value::make_mapping({{yaml::Value::make_text("primary_key"),
+                                    yaml::Value::make_mapping({{yaml::Value::make_text("prefix"),
+                                                                yaml::Value::make_text("ORD")}})}});
+    EXPECT_EQ(report(naming, {model("models/er.yaml",
+                                    "entity: Er\nattributes:\n"
+                                    "  - {name: id, primary_key: true}\n")}),
+              "models/er.yaml:1:9: error: the primary-key name ORDER is a reserved word; rename "
+              "the entity or change the prefix or suffix in the naming standard [postgres]\n");
+}
+
+TEST(ProjectCheck, HoldsIdentifiersToEachDialectsRules) {
+    const std::string ae = "\xc3\x84";  // Ä, two bytes
+    std::string wide;                   // 20 characters, 40 bytes
+    for (int i = 0; i < 20; ++i)
+        wide += ae;
+    const std::string long_name(129, 'X');
+    struct Case {
+        std::string_view dialect;
+        std::string attribute;  // line 4 of models/a.yaml
+        std::string want;       // after "models/a.yaml:4:"
+    };
+    const Case cases[] = {
+        {"oracle", "{name: " + long_name + "}",
+         "12: error: the column name " + long_name +
+             " is 129 bytes long, over the limit of 128 bytes; rename the attribute or give it an "
+             "abbreviation [oracle]\n"
+             "models/a.yaml:4:12: warning: the column name " +
+             long_name + " is 129 bytes long; Oracle before 12.2 allows 30 [oracle]\n"},
+        {"sqlserver", "{name: " + long_name + "}",
+         "12: error: the column name " + long_name +
+             " is 129 characters long, over the limit of 128 characters; rename the attribute or "
+             "give it an abbreviation [sqlserver]\n"},
+        {"snowflake", "{name: " + long_name + "}", ""},
+        {"postgres", "{name: " + long_name + "}", ""},
+        {"sqlserver", "{name: \"" + wide + "\"}", ""},
+        {"snowflake", "{name: \"" + wide + "\"}",
+         "12: error: the column name " + wide +
+             " holds letters outside A-Z, which a name without quotes cannot hold here; rename "
+             "the attribute or give it an abbreviation [snowflake]\n"},
+        {"postgres", "{name: \"" + wide + "\"}",
+         "12: warning: the column name " + wide +
+             " holds letters outside A-Z, which the database does not fold to lower case: a query "
+             "must write them exactly as the script does [postgres]\n"},
+        {"oracle", "{name: \"" + wide + "\"}",
+         "12: warning: the column name " + wide +
+             " is 40 bytes long; Oracle before 12.2 allows 30 [oracle]\n"},
+        {"oracle", "{name: x, type: date}",
+         "21: warning: the date column X becomes VARCHAR2(255), a text column: the type map has "
+         "no date type [oracle]\n"},
+        {"oracle", "{name: x, type: datetime}",
+         "21: warning: the datetime column X becomes VARCHAR2(255), a text column: the type map "
+         "has no datetime type [oracle]\n"},
+        {"postgres", "{name: x, type: date}", ""},
+        // An abbreviation can bring an underscore to the front, where Oracle wants a letter.
+        {"oracle", "{name: y}",
+         "12: error: the column name _Y begins with an underscore, but a name without quotes must "
+         "begin with a letter; rename the attribute or give it an abbreviation [oracle]\n"},
+        {"postgres", "{name: y}", ""},
+    };
+    for (const Case& c : cases) {
+        Settings settings = selecting({c.dialect});
+        settings.abbreviations.set("y", "_y");
+        const std::string want = c.want.empty() ? "" : "models/a.yaml:4:" + c.want;
+        EXPECT_EQ(
+            report(settings, {model("models/a.yaml", entity("A", "  - " + c.attribute + "\n"))}),
+            want)
+            << c.dialect << " " << c.attribute;
+    }
+}
+
+TEST(ProjectCheck, ForeignKeyCyclesAreFoundOncePerGroupOfTables) {
+    const std::string column = "  - {name: other_id, type: identifier}\n";
+    const auto to = [](std::string_view target) {
+        return "  - {entity: " + std::string(target) + ", source_attribute: other_id}\n";
+    };
+    const std::vector<ModelFile> models = {
+        // Department and Employee refer to each other; Employee also to itself, which runs inline.
+        model("models/department.yaml", entity("Department", column, to("Employee"))),
+        model("models/employee.yaml",
+              entity("Employee", column, to("Employee") + to("Department"))),
+        // A, B and C form one group in which A -> B -> A is the shortest way back to A.
+        model("models/a.yaml", entity("A", column, to("C") + to("B"))),
+        model("models/b.yaml", entity("B", column, to("A"))),
+        model("models/c.yaml", entity("C", column, to("B"))),
+        model("models/d.yaml", entity("D", column, to("A"))),
+    };
+    EXPECT_EQ(report(models),
+              "models/a.yaml:7:14: warning: the foreign keys A \u2192 B \u2192 A form a cycle: the "
+              "per-entity scripts of these tables cannot run one after another in any order (3 "
+              "tables are bound together by such cycles); the install script "
+              "target/<dialect>.sql adds such foreign keys after the tables\n"
+              "models/department.yaml:6:14: warning: the foreign keys Department \u2192 Employee "
+              "\u2192 Department form a cycle: the per-entity scripts of these tables cannot run "
+              "one after another in any order; the install script target/<dialect>.sql adds such "
+              "foreign keys after the tables\n");
+}
+
+TEST(ProjectCheck, TheProjectItselfCanBeAtFault) {
+    Settings none = selecting({});
+    none.dialects_mark = {3, 11};
+    EXPECT_EQ(report(none, {model("models/a.yaml", "entity: A\n")}),
+              "morvane.yml:3:11: warning: no dialect is selected, so build writes no scripts; list "
+              "them under dialects (oracle, snowflake, postgres, sqlserver)\n");
+    EXPECT_EQ(report({}),
+              "morvane.yml: warning: the models folder models holds no model files (*.y*ml)\n");
+    Settings missing = selecting({"postgres"});
+    missing.models_dir = "modles";
+    missing.models_dir_mark = {1, 13};
+    missing.models_dir_problem = "does not exist";
+    EXPECT_EQ(report(missing, {}),
+              "morvane.yml:1:13: error: the models folder modles does not exist\n");
+}
+
+}  // namespace
+}  // namespace morvane::check
