@@ -428,8 +428,8 @@ void mutate(std::vector<Entity>& entities, const ProjectOptions& options,
         if (random.chance(5)) {
             e.description = "Each \"" + e.name + "\", as the model now describes it.";
         }
-        // Its foreign-key columns keep their type: PostgreSQL takes a key of another integer
-        // type than the column that references it, but not of another kind.
+        // The columns that reference the key keep their type: PostgreSQL takes a foreign key
+        // between two integer types, but not between an integer and text.
         if (!is_new && random.chance(3)) {
             e.attributes[0].type = &k_types[1];
         }
