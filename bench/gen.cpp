@@ -16,8 +16,8 @@ namespace stdfs = std::filesystem;
 
 constexpr std::string_view k_usage =
     "Usage: morvane_benchgen --out DIR [--entities N] [--attributes K] [--dialects LIST]\n"
-    "                        [--seed S] [--no-cycles] [--dbml FILE] [--layout FILE]\n"
-    "                        [--catalog FILE]\n"
+    "                        [--seed S] [--no-cycles] [--mutate S] [--dbml FILE]\n"
+    "                        [--layout FILE] [--catalog FILE]\n"
     "  --out DIR         project folder to create; must not exist or be empty\n"
     "  --entities N      number of entities (default 1000)\n"
     "  --attributes K    attributes per entity, key and foreign-key columns included (default 12)\n"
@@ -25,6 +25,9 @@ constexpr std::string_view k_usage =
     "  --seed S          seed of the pseudo-random choices (default 1)\n"
     "  --no-cycles       relate each entity only to entities before it, so that no foreign keys\n"
     "                    form a cycle\n"
+    "  --mutate S        write a later revision of that project instead: attributes,\n"
+    "                    descriptions, relationships and entities added, dropped and changed\n"
+    "                    at random by seed S\n"
     "  --dbml FILE       also write the equivalent schema for the peer converter\n"
     "  --layout FILE     also write one line per model: its file in models/, a tab, its script "
     "name\n"
@@ -102,6 +105,8 @@ int main(int argc, char** argv) {
                 options.dialects = parse_dialects(value);
             } else if (arg == "--seed") {
                 options.seed = parse_count(arg, value);
+            } else if (arg == "--mutate") {
+                options.mutation_seed = parse_count(arg, value);
             } else if (arg == "--dbml") {
                 dbml_path = value;
             } else if (arg == "--layout") {

@@ -1,6 +1,7 @@
 #include "synthetic.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
@@ -234,6 +235,22 @@ std::string attribute_description(Random& random, const std::string& name) {
     }
 }
 
+// An attribute that is neither key nor foreign-key column, numbered `number` in its entity.
+Attribute make_attribute(Random& random, std::size_t number, const Abbreviations& map) {
+    const Style styles[] = {Style::lower, Style::snake, Style::camel, Style::kebab};
+    std::vector<std::string> words = {pick_word(random), pick_word(random), std::to_string(number)};
+    Attribute a;
+    a.name = logical_name(words, styles[random.below(4)]);
+    a.physical = physical_name(a.name, map);
+    a.type = &pick_type(random);
+    a.required = random.chance(40);
+    a.with_length = a.type->logical == "text" && random.chance(50);
+    if (random.chance(60)) {
+        a.description = attribute_description(random, a.name);
+    }
+    return a;
+}
+
 std::vector<Entity> make_entities(const ProjectOptions& options, const Abbreviations& map) {
     Random random(options.seed);
     const std::size_t n = options.entities;
@@ -291,23 +308,132 @@ std::vector<Entity> make_entities(const ProjectOptions& options, const Abbreviat
             column.required = random.chance(60);
             e.attributes.push_back(std::move(column));
         }
-        const Style attribute_styles[] = {Style::lower, Style::snake, Style::camel, Style::kebab};
         while (e.attributes.size() < options.attributes) {
-            std::vector<std::string> words = {pick_word(random), pick_word(random),
-                                              std::to_string(e.attributes.size() + 1)};
-            Attribute a;
-            a.name = logical_name(words, attribute_styles[random.below(4)]);
-            a.physical = physical_name(a.name, map);
-            a.type = &pick_type(random);
-            a.required = random.chance(40);
-            a.with_length = a.type->logical == "text" && random.chance(50);
-            if (random.chance(60)) {
-                a.description = attribute_description(random, a.name);
-            }
-            e.attributes.push_back(std::move(a));
+            e.attributes.push_back(make_attribute(random, e.attributes.size() + 1, map));
         }
     }
     return entities;
+}
+
+// An entity's key column, as a table that references the entity names its foreign-key column.
+Attribute reference_column(Random& random, const Entity& target) {
+    Attribute column;
+    column.name = target.attributes[0].name;
+    column.physical = target.attributes[0].physical;
+    column.type = &k_types[5];
+    column.required = random.chance(60);
+    return column;
+}
+
+// Takes out relationship k of `e` with its column.
+void drop_relationship(Entity& e, std::size_t k) {
+    e.relationships.erase(e.relationships.begin() + static_cast<std::ptrdiff_t>(k));
+    e.attributes.erase(e.attributes.begin() + static_cast<std::ptrdiff_t>(1 + k));
+}
+
+bool references(const Entity& e, std::size_t target) {
+    for (const auto& r : e.relationships) {
+        if (r.target == target) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Changes the project as some weeks of modelling might: each entity has small chances of an
+// attribute dropped, added, retyped or made required or optional, of descriptions changed or
+// removed, of a relationship dropped or added and of its key retyped; a few entities are dropped
+// and a few added. Every relationship still leads to an entity of the project, so the install
+// script runs on an empty schema.
+void mutate(std::vector<Entity>& entities, const ProjectOptions& options,
+            const Abbreviations& map) {
+    Random random(options.mutation_seed);
+    std::vector<std::size_t> renumbered(entities.size());
+    std::vector<Entity> kept;
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        renumbered[i] = random.chance(2) ? SIZE_MAX : kept.size();
+        if (renumbered[i] != SIZE_MAX) {
+            kept.push_back(std::move(entities[i]));
+        }
+    }
+    entities = std::move(kept);
+    for (Entity& e : entities) {
+        for (std::size_t k = e.relationships.size(); k-- > 0;) {
+            e.relationships[k].target = renumbered[e.relationships[k].target];
+            if (e.relationships[k].target == SIZE_MAX) {
+                drop_relationship(e, k);
+            }
+        }
+    }
+
+    const std::size_t first_added = entities.size();
+    const std::size_t added = entities.size() / 50 + 1;
+    for (std::size_t j = 0; j < added; ++j) {
+        Entity e;
+        const std::vector<std::string> words = {pick_word(random), pick_word(random),
+                                                "added " + std::to_string(j + 1)};
+        e.name = logical_name(words, Style::title);
+        e.physical = physical_name(e.name, map);
+        e.description = "Each \"" + e.name + "\" that a later revision of the model added.";
+        Attribute key;
+        key.name = e.name + " id";
+        key.physical = physical_name(key.name, map);
+        key.type = &k_types[5];
+        key.required = true;
+        key.primary_key = true;
+        e.attributes.push_back(std::move(key));
+        entities.push_back(std::move(e));
+    }
+
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        Entity& e = entities[i];
+        const bool is_new = i >= first_added;
+        const auto rest_begin = [&] { return 1 + e.relationships.size(); };
+        if (!is_new && random.chance(8) && !e.relationships.empty()) {
+            drop_relationship(e, random.below(e.relationships.size()));
+        }
+        // Without cycles, a relationship leads only to an entity written before.
+        const std::size_t targets = options.no_cycles ? std::min(i, first_added) : first_added;
+        if ((is_new || random.chance(8)) && targets > 0) {
+            const std::size_t target = random.below(targets);
+            if (target != i && !references(e, target)) {
+                e.attributes.insert(
+                    e.attributes.begin() + static_cast<std::ptrdiff_t>(rest_begin()),
+                    reference_column(random, entities[target]));
+                e.relationships.push_back({target, "many-to-one"});
+            }
+        }
+        if (is_new || random.chance(10)) {
+            e.attributes.push_back(make_attribute(random, 1000 + e.attributes.size(), map));
+        }
+        const std::size_t rest = e.attributes.size() - rest_begin();
+        if (!is_new && random.chance(10) && rest > 1) {
+            e.attributes.erase(e.attributes.begin() +
+                               static_cast<std::ptrdiff_t>(rest_begin() + random.below(rest)));
+        }
+        if (random.chance(10) && e.attributes.size() > rest_begin()) {
+            Attribute& a =
+                e.attributes[rest_begin() + random.below(e.attributes.size() - rest_begin())];
+            a.type = &pick_type(random);
+        }
+        if (random.chance(10) && e.attributes.size() > 1) {
+            Attribute& a = e.attributes[1 + random.below(e.attributes.size() - 1)];
+            a.required = !a.required;
+        }
+        if (random.chance(10)) {
+            Attribute& a = e.attributes[random.below(e.attributes.size())];
+            a.description =
+                random.chance(50) ? std::string() : attribute_description(random, a.name);
+        }
+        if (random.chance(5)) {
+            e.description = "Each \"" + e.name + "\", as the model now describes it.";
+        }
+        // The columns that reference the key keep their type: PostgreSQL takes a foreign key
+        // between two integer types, but not between an integer and text.
+        if (!is_new && random.chance(3)) {
+            e.attributes[0].type = &k_types[1];
+        }
+    }
 }
 
 std::string model_text(const Entity& e, const std::vector<Entity>& entities, std::size_t index) {
@@ -517,7 +643,10 @@ Project make_project(const ProjectOptions& options) {
     for (const auto& [term, abbreviation] : k_terms) {
         map.emplace_back(term, abbreviation);
     }
-    const std::vector<Entity> entities = make_entities(options, map);
+    std::vector<Entity> entities = make_entities(options, map);
+    if (options.mutation_seed != 0) {
+        mutate(entities, options, map);
+    }
 
     Project p;
     p.config = "# Synthetic project: " + std::to_string(options.entities) + " entities of " +

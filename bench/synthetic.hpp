@@ -20,6 +20,8 @@ struct ProjectOptions {
     std::uint64_t seed = 1;
     // Relationships only to entities written before, so that no foreign keys form a cycle.
     bool no_cycles = false;
+    // Not 0: a later revision of the same project, with random changes picked by this seed.
+    std::uint64_t mutation_seed = 0;
 };
 
 struct ModelFile {

@@ -7,6 +7,7 @@
 
 #include "cli/build.hpp"
 #include "cli/check.hpp"
+#include "cli/diff.hpp"
 #include "cli/docs.hpp"
 #include "cli/init.hpp"
 #include "cli/validate.hpp"
@@ -78,6 +79,16 @@ std::unique_ptr<CLI::App> make_app() {
                 PathArgument::defaults_to_current_folder);
     add_command(*app, "docs", "Generate HTML documentation for a morvane project.", run_docs,
                 PathArgument::defaults_to_current_folder);
+
+    CLI::App* diff = app->add_subcommand(
+        "diff", "Write the migration scripts from an earlier project revision.");
+    auto deployed = std::make_shared<std::string>();
+    auto project = std::make_shared<std::string>(".");
+    diff->add_option("old", *deployed, "The project folder of the deployed revision.")->required();
+    diff->add_option("path", *project, "The project folder.")->capture_default_str();
+    diff->callback([deployed, project] {
+        run_diff(std::filesystem::path(*deployed), std::filesystem::path(*project));
+    });
 
     // Runs once the whole command line is read and before the named command's callback.
     app->parse_complete_callback([self = app.get(), version] {

@@ -11,8 +11,8 @@ namespace morvane::cli {
 inline constexpr std::string_view k_version_line = "morvane 0.1.1";
 
 // The application: --version, help when no command is named, and the commands validate, init,
-// check, build and docs. Parsing runs at most one command, from within App::parse, after the
-// command line has been read whole: a usage error of the command line stops the run before
+// check, build, docs and diff. Parsing runs at most one command, from within App::parse, after
+// the command line has been read whole: a usage error of the command line stops the run before
 // anything runs, and --version ends it (by throwing CLI::Success) before the named command runs.
 // The app's own usage errors are shown by App::exit as "Error: <message>" and a hint, on standard
 // error.

@@ -123,13 +123,7 @@ void run_build(const stdfs::path& path) {
     const std::vector<std::string> files = list_project_model_files(settings);
     const ProjectScan scan =
         scan_project(settings, selected, files, check::ProjectCheck::Keep::refusals);
-    if (!scan.refusals.empty()) {
-        // Each in the form of a failure; main prints the last like any other.
-        for (std::size_t i = 0; i + 1 < scan.refusals.size(); ++i)
-            std::cerr << "Error: " << text::escape_controls(scan.refusals[i], text::Lines::many)
-                      << '\n';
-        throw Error(scan.refusals.back());
-    }
+    throw_refusals(scan);
     const std::size_t errors = scan.errors;
     const std::size_t warnings = scan.warnings;
     if (errors != 0) {

@@ -79,6 +79,15 @@ ProjectScan scan_project(const ProjectSettings& settings,
     return scan;
 }
 
+void throw_refusals(const ProjectScan& scan) {
+    if (scan.refusals.empty())
+        return;
+    for (std::size_t i = 0; i + 1 < scan.refusals.size(); ++i)
+        std::cerr << "Error: " << text::escape_controls(scan.refusals[i], text::Lines::many)
+                  << '\n';
+    throw Error(scan.refusals.back());
+}
+
 void run_check(const stdfs::path& path) {
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
     const std::vector<const generators::Dialect*> dialects =

@@ -36,6 +36,10 @@ ProjectScan scan_project(const ProjectSettings& settings,
                          const std::vector<std::string>& files, check::ProjectCheck::Keep keep,
                          const std::string& models_dir_problem = {});
 
+// Throws Error with the last of the scan's refusals, when it holds any, after printing the
+// others in the form of failures on standard error: main prints the last like any other.
+void throw_refusals(const ProjectScan& scan);
+
 // `path` as findings name it: relative to the project folder when it lies inside it.
 std::string project_relative(const std::filesystem::path& path, const ProjectSettings& settings);
 

@@ -534,55 +534,160 @@ std::string BaseGenerator::comment_preamble() const {
     return {};
 }
 
-std::string BaseGenerator::comment_statements(const TableInfo& table) const {
+void BaseGenerator::append_comment_statement(std::string& out, std::string_view table,
+                                             const std::string* column,
+                                             std::string_view old_comment,
+                                             std::string_view new_comment) const {
     using namespace std::string_view_literals;
+    if (old_comment == new_comment)
+        return;
     const LiteralForm form = m_dialect.literals;
-    std::string out;
-    const auto append_comment = [&](std::string_view comment, const std::string* column) {
-        if (comment.empty())
-            return;
-        if (m_dialect.comments == CommentForm::extended_property) {
-            out += "EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = "sv;
-            append_literal(out, comment, form);
-            out +=
-                ", @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', "
-                "@level1name = "sv;
-            append_literal(out, table.table_name, form);
-            if (column != nullptr) {
-                out += ", @level2type = N'COLUMN', @level2name = "sv;
-                append_literal(out, *column, form);
-            }
+    if (m_dialect.comments == CommentForm::extended_property) {
+        // A property is added where there is none and updated where there is one: each of the
+        // two procedures fails on the other case.
+        if (new_comment.empty()) {
+            out += "EXEC sys.sp_dropextendedproperty @name = N'MS_Description'"sv;
         } else {
-            out += column != nullptr ? "COMMENT ON COLUMN "sv : "COMMENT ON TABLE "sv;
-            out += table.table_name;
-            if (column != nullptr) {
-                out += '.';
-                out += *column;
-            }
-            out += " IS "sv;
-            append_literal(out, comment, form);
+            out += old_comment.empty() ? "EXEC sys.sp_addextendedproperty"sv
+                                       : "EXEC sys.sp_updateextendedproperty"sv;
+            out += " @name = N'MS_Description', @value = "sv;
+            append_literal(out, new_comment, form);
         }
-        out += ";\n"sv;
-    };
-    append_comment(table.comment, nullptr);
+        out +=
+            ", @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', "
+            "@level1name = "sv;
+        append_literal(out, table, form);
+        if (column != nullptr) {
+            out += ", @level2type = N'COLUMN', @level2name = "sv;
+            append_literal(out, *column, form);
+        }
+    } else {
+        out += column != nullptr ? "COMMENT ON COLUMN "sv : "COMMENT ON TABLE "sv;
+        out += table;
+        if (column != nullptr) {
+            out += '.';
+            out += *column;
+        }
+        // The empty text removes a comment: Oracle reads it as null, PostgreSQL drops a comment
+        // set to it.
+        out += " IS "sv;
+        append_literal(out, new_comment, form);
+    }
+    out += ";\n"sv;
+}
+
+std::string BaseGenerator::comment_statements(const TableInfo& table) const {
+    std::string out;
+    append_comment_statement(out, table.table_name, nullptr, "", table.comment);
     for (const ColumnInfo& c : table.columns)
-        append_comment(c.comment, &c.name);
+        append_comment_statement(out, table.table_name, &c.name, "", c.comment);
+    return out;
+}
+
+std::string BaseGenerator::change_comment_statement(std::string_view table,
+                                                    const std::string* column,
+                                                    std::string_view old_comment,
+                                                    std::string_view new_comment) const {
+    std::string out;
+    append_comment_statement(out, table, column, old_comment, new_comment);
     return out;
 }
 
 std::string BaseGenerator::index_statements(const TableInfo& table) const {
-    using namespace std::string_view_literals;
     std::string out;
-    for (const IndexInfo& i : table.indexes) {
-        out += "CREATE INDEX "sv;
-        out += i.name;
-        out += " ON "sv;
-        out += i.table;
-        out += '(';
-        out += i.column;
-        out += ");\n"sv;
+    for (const IndexInfo& i : table.indexes)
+        out += create_index_statement(i);
+    return out;
+}
+
+std::string BaseGenerator::create_index_statement(const IndexInfo& index) const {
+    return "CREATE INDEX " + index.name + " ON " + index.table + "(" + index.column + ");\n";
+}
+
+std::string BaseGenerator::drop_index_statement(const IndexInfo& index) const {
+    if (m_dialect.drop_index == DropIndexForm::on_table)
+        return "DROP INDEX " + index.name + " ON " + index.table + ";\n";
+    return "DROP INDEX " + index.name + ";\n";
+}
+
+std::string BaseGenerator::drop_table_statement(std::string_view table) const {
+    return "DROP TABLE " + std::string(table) + ";\n";
+}
+
+std::string BaseGenerator::add_column_statement(std::string_view table,
+                                                const ColumnInfo& column) const {
+    return "ALTER TABLE " + std::string(table) + " ADD " + column.name + " " + column.type +
+           (column.nullable ? "" : " NOT NULL") + ";\n";
+}
+
+std::string BaseGenerator::drop_column_statement(std::string_view table,
+                                                 std::string_view column) const {
+    return "ALTER TABLE " + std::string(table) + " DROP COLUMN " + std::string(column) + ";\n";
+}
+
+std::string BaseGenerator::rename_column_statement(std::string_view table, std::string_view from,
+                                                   std::string_view to) const {
+    return "ALTER TABLE " + std::string(table) + " RENAME COLUMN " + std::string(from) + " TO " +
+           std::string(to) + ";\n";
+}
+
+std::string BaseGenerator::copy_column_statement(std::string_view table, std::string_view from,
+                                                 const ColumnInfo& to) const {
+    return "UPDATE " + std::string(table) + " SET " + to.name + " = CAST(" + std::string(from) +
+           " AS " + to.type + ");\n";
+}
+
+std::string BaseGenerator::alter_column_statements(std::string_view table, const ColumnInfo& column,
+                                                   Alteration alteration) const {
+    const std::string head = "ALTER TABLE " + std::string(table);
+    const bool type = alteration != Alteration::nullability;
+    const bool nullability = alteration != Alteration::type;
+    const std::string_view not_null = column.nullable ? " NULL" : " NOT NULL";
+    switch (m_dialect.column_changes) {
+        case ColumnChangeForm::modify:
+            return head + " MODIFY " + column.name + (type ? " " + column.type : "") +
+                   (nullability ? std::string(not_null) : "") + ";\n";
+        case ColumnChangeForm::alter_definition:
+            return head + " ALTER COLUMN " + column.name + " " + column.type +
+                   std::string(not_null) + ";\n";
+        case ColumnChangeForm::alter_type_using:
+        case ColumnChangeForm::set_data_type:
+            break;
+    }
+    std::string out;
+    if (type) {
+        out += head + " ALTER COLUMN " + column.name;
+        if (m_dialect.column_changes == ColumnChangeForm::alter_type_using) {
+            // Without USING, PostgreSQL converts only where an assignment cast exists, and text
+            // to a number has none.
+            out +=
+                " TYPE " + column.type + " USING CAST(" + column.name + " AS " + column.type + ")";
+        } else {
+            out += " SET DATA TYPE " + column.type;
+        }
+        out += ";\n";
+    }
+    if (nullability) {
+        out += head + " ALTER COLUMN " + column.name +
+               (column.nullable ? " DROP NOT NULL" : " SET NOT NULL") + ";\n";
     }
     return out;
+}
+
+std::string BaseGenerator::add_primary_key_statement(const TableInfo& table) const {
+    std::string out = "ALTER TABLE " + table.table_name + " ADD CONSTRAINT " +
+                      table.primary_key_name + " PRIMARY KEY (";
+    for (std::size_t i = 0; i < table.primary_keys.size(); ++i) {
+        if (i > 0)
+            out += ", ";
+        out += table.primary_keys[i];
+    }
+    return out + ");\n";
+}
+
+std::string BaseGenerator::drop_constraint_statement(std::string_view table,
+                                                     std::string_view name) const {
+    return "ALTER TABLE " + std::string(table) + " DROP CONSTRAINT " + std::string(name) + ";\n";
 }
 
 std::string BaseGenerator::string_literal(std::string_view value) const {

@@ -120,9 +120,37 @@ class BaseGenerator {
     // The comment of the table, then those of its columns in order; empty when none has one.
     std::string comment_statements(const TableInfo& table) const;
     std::string index_statements(const TableInfo& table) const;
+    std::string create_index_statement(const IndexInfo& index) const;
     // `value` as a string literal of the dialect, quotes (and N prefix) included; the database
     // reads it back unchanged.
     std::string string_literal(std::string_view value) const;
+
+    // The statements that change a deployed schema, each line ending in a line feed. Where the
+    // dialects differ in how a change reads, the profile says which form each takes.
+    std::string drop_table_statement(std::string_view table) const;
+    // ALTER TABLE ... ADD, with NOT NULL unless `column` is nullable.
+    std::string add_column_statement(std::string_view table, const ColumnInfo& column) const;
+    std::string drop_column_statement(std::string_view table, std::string_view column) const;
+    std::string rename_column_statement(std::string_view table, std::string_view from,
+                                        std::string_view to) const;
+    // UPDATE ... SET to = CAST(from AS to's type).
+    std::string copy_column_statement(std::string_view table, std::string_view from,
+                                      const ColumnInfo& to) const;
+    enum class Alteration { type, nullability, type_and_nullability };
+    // Gives `column`, a column of `table` that exists, its type, its nullability (NOT NULL unless
+    // nullable) or both; SQL Server always writes the whole definition.
+    std::string alter_column_statements(std::string_view table, const ColumnInfo& column,
+                                        Alteration alteration) const;
+    std::string add_primary_key_statement(const TableInfo& table) const;
+    // ALTER TABLE ... DROP CONSTRAINT, for a primary or a foreign key.
+    std::string drop_constraint_statement(std::string_view table, std::string_view name) const;
+    std::string drop_index_statement(const IndexInfo& index) const;
+    // Changes the comment of `table`, or of its `column` when that is not null, from `old_comment`
+    // to `new_comment`, either empty for none; empty when the two are equal. comment_preamble
+    // comes first in the script.
+    std::string change_comment_statement(std::string_view table, const std::string* column,
+                                         std::string_view old_comment,
+                                         std::string_view new_comment) const;
 
     const text::OrderedMap abbreviations;
     const yaml::Value naming;
@@ -156,6 +184,9 @@ class BaseGenerator {
     std::vector<Link> make_links(const parser::LogicalModel& model, std::string_view table) const;
     std::string format_column(const yaml::Value& name) const;
     std::vector<IndexInfo> created_indexes(const TableInfo& table, std::vector<Link>& links) const;
+    void append_comment_statement(std::string& out, std::string_view table,
+                                  const std::string* column, std::string_view old_comment,
+                                  std::string_view new_comment) const;
 
     Dialect m_dialect;
     // The abbreviations upper-cased once, in a table made for the many lookups of each name.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -13,10 +14,58 @@ namespace morvane::generators {
 
 class BaseGenerator;
 
-// The dialect's text for one logical type.
+// What a column of a type can hold, as far as changing the column to another type goes.
+enum class TypeKind {
+    boolean,
+    integer,      // a whole number that fits in 32 bits
+    big_integer,  // a whole number that fits in 64 bits
+    number,       // a number of up to 38 digits
+    text,
+    date,
+    timestamp,
+};
+
+// The dialect's text for one logical type, and what that type holds.
 struct TypeName {
     std::string_view logical;
     std::string_view physical;
+    TypeKind kind;
+};
+
+struct KindPair {
+    TypeKind from;
+    TypeKind to;
+};
+
+// What happens to the values of a column whose type changes from one kind to another.
+enum class Conversion {
+    widening,   // every value converts unchanged
+    narrowing,  // a value that the new type cannot hold is cut or makes the change fail
+    none,       // the database converts no value of the one to the other
+};
+
+// How the database changes the type of a column that holds rows.
+enum class TypeChangeRule {
+    in_place,  // ALTER converts the values wherever there is a conversion
+    // ALTER only widens a number in place; any other change makes the column anew and copies the
+    // values over with CAST.
+    in_place_widening_numbers,
+};
+
+// How the statements that change a column's type or its nullability read.
+enum class ColumnChangeForm {
+    // ALTER COLUMN c TYPE t USING CAST(c AS t); ALTER COLUMN c SET / DROP NOT NULL
+    alter_type_using,
+    set_data_type,  // ALTER COLUMN c SET DATA TYPE t; ALTER COLUMN c SET / DROP NOT NULL
+    modify,         // MODIFY c [t] NOT NULL / NULL: type and nullability in one statement
+    // ALTER COLUMN c t NOT NULL / NULL: always the whole definition, since a column whose
+    // nullability is left out becomes nullable.
+    alter_definition,
+};
+
+enum class DropIndexForm {
+    by_name,   // DROP INDEX ix
+    on_table,  // DROP INDEX ix ON t: index names belong to their table
 };
 
 // How a script attaches a description to a table or a column.
@@ -105,6 +154,20 @@ struct Dialect {
     IdentifierLimit older_limit{};
     std::string_view older_releases{};
 
+    // Changing a deployed schema.
+    TypeChangeRule type_changes = TypeChangeRule::in_place;
+    // Beyond the pairs that no database converts (a date or a time to or from a number or a truth
+    // value), the pairs that this one has no conversion for.
+    std::span<const KindPair> missing_conversions = {};
+    ColumnChangeForm column_changes = ColumnChangeForm::alter_type_using;
+    DropIndexForm drop_index = DropIndexForm::by_name;
+    // Whether a column stays NOT NULL when the primary key that made it so is dropped; where it
+    // does not, it returns to the nullability that its own definition gives.
+    bool primary_key_leaves_not_null = true;
+    // Whether the database refuses to change a column's type or nullability while an index, the
+    // primary key or a foreign key uses the column.
+    bool altered_column_must_be_unused = false;
+
     // A generator of this dialect with a project's standards.
     std::unique_ptr<BaseGenerator> make(text::OrderedMap abbreviations = {},
                                         yaml::Value naming = {}) const;
@@ -117,5 +180,15 @@ bool is_reserved_word(const Dialect& dialect, std::string_view identifier);
 
 // The length of UTF-8 `identifier` in the unit of the dialect's limit.
 std::size_t identifier_length(const Dialect& dialect, std::string_view identifier);
+
+// The kind of a physical type of the dialect's type map; nullopt for a type that it does not hold.
+std::optional<TypeKind> type_kind(const Dialect& dialect, std::string_view physical);
+
+// What becomes of the values of a column whose physical type changes from `from` to `to`, two
+// types of the dialect: widening along boolean, integer, big_integer, number, text and along date,
+// timestamp, text, narrowing the other way; no conversion between a date or a time and a number
+// or a truth value, nor for the dialect's missing_conversions. A type that the map does not hold
+// counts as narrowing, since nothing is known of its values.
+Conversion conversion(const Dialect& dialect, std::string_view from, std::string_view to);
 
 }  // namespace morvane::generators

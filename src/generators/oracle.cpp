@@ -4,12 +4,13 @@ namespace morvane::generators {
 
 namespace {
 
-// date and datetime have no entry here and become text columns like any unknown type.
+// date and datetime have no entry here and become text columns like any unknown type. NUMBER(1)
+// holds a single digit, less than any integer type but more than a truth value.
 constexpr TypeName k_types[] = {
-    {"identifier", "NUMBER"},
-    {"text", "VARCHAR2(255)"},
-    {"boolean", "NUMBER(1)"},
-    {"integer", "NUMBER"},
+    {"identifier", "NUMBER", TypeKind::number},
+    {"text", "VARCHAR2(255)", TypeKind::text},
+    {"boolean", "NUMBER(1)", TypeKind::integer},
+    {"integer", "NUMBER", TypeKind::number},
 };
 
 // The table of reserved words in "Oracle SQL Reserved Words", an appendix of the Oracle Database
@@ -46,7 +47,10 @@ constexpr Namespace k_namespaces[] = {
 
 }  // namespace
 
-// Names are limited to 128 bytes from release 12.2 on (30 before).
+// Names are limited to 128 bytes from release 12.2 on (30 before). MODIFY changes the type of a
+// column that holds rows only to a number of more digits (ORA-01439, ORA-01440); it refuses to set
+// a nullability that the column has already (ORA-01442, ORA-01451); and the NOT NULL that a
+// primary key gave its columns goes with it.
 constinit const Dialect k_oracle{
     .key = "oracle",
     .title = "Oracle",
@@ -61,6 +65,11 @@ constinit const Dialect k_oracle{
     .letter_first = true,
     .older_limit = {30, LengthUnit::bytes, OverLimit::refused},
     .older_releases = "Oracle before 12.2",
+    .type_changes = TypeChangeRule::in_place_widening_numbers,
+    .column_changes = ColumnChangeForm::modify,
+    .drop_index = DropIndexForm::by_name,
+    .primary_key_leaves_not_null = false,
+    .altered_column_must_be_unused = false,
 };
 
 }  // namespace morvane::generators

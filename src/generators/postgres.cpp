@@ -5,8 +5,18 @@ namespace morvane::generators {
 namespace {
 
 constexpr TypeName k_types[] = {
-    {"identifier", "BIGINT"}, {"text", "TEXT"}, {"boolean", "BOOLEAN"},
-    {"integer", "INTEGER"},   {"date", "DATE"}, {"datetime", "TIMESTAMP"},
+    {"identifier", "BIGINT", TypeKind::big_integer},
+    {"text", "TEXT", TypeKind::text},
+    {"boolean", "BOOLEAN", TypeKind::boolean},
+    {"integer", "INTEGER", TypeKind::integer},
+    {"date", "DATE", TypeKind::date},
+    {"datetime", "TIMESTAMP", TypeKind::timestamp},
+};
+
+// pg_cast has casts between boolean and integer only, none from or to bigint.
+constexpr KindPair k_missing_conversions[] = {
+    {TypeKind::boolean, TypeKind::big_integer},
+    {TypeKind::big_integer, TypeKind::boolean},
 };
 
 // The words that PostgreSQL 15.18 reports as reserved, or reserved but allowed as function and
@@ -58,6 +68,12 @@ constinit const Dialect k_postgres{
     .identifier_limit = {63, LengthUnit::bytes, OverLimit::truncated},
     .namespaces = k_namespaces,
     .other_letters = OtherLetters::not_folded,
+    .type_changes = TypeChangeRule::in_place,
+    .missing_conversions = k_missing_conversions,
+    .column_changes = ColumnChangeForm::alter_type_using,
+    .drop_index = DropIndexForm::by_name,
+    .primary_key_leaves_not_null = true,
+    .altered_column_must_be_unused = false,
 };
 
 }  // namespace morvane::generators

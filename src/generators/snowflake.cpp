@@ -4,9 +4,11 @@ namespace morvane::generators {
 
 namespace {
 
+// INTEGER is a synonym of NUMBER(38,0), the type that NUMBER stands for.
 constexpr TypeName k_types[] = {
-    {"identifier", "NUMBER"}, {"text", "VARCHAR(255)"}, {"boolean", "BOOLEAN"},
-    {"integer", "INTEGER"},   {"date", "DATE"},         {"datetime", "TIMESTAMP_NTZ"},
+    {"identifier", "NUMBER", TypeKind::number}, {"text", "VARCHAR(255)", TypeKind::text},
+    {"boolean", "BOOLEAN", TypeKind::boolean},  {"integer", "INTEGER", TypeKind::number},
+    {"date", "DATE", TypeKind::date},           {"datetime", "TIMESTAMP_NTZ", TypeKind::timestamp},
 };
 
 // The keywords of "Reserved & limited keywords" in the Snowflake documentation's SQL reference
@@ -40,7 +42,8 @@ constexpr Namespace k_namespaces[] = {
 }  // namespace
 
 // Standard tables take no indexes (only hybrid tables do), and a backslash starts an escape
-// sequence inside a string literal.
+// sequence inside a string literal. SET DATA TYPE changes a column only within its type (a longer
+// text, a number of more digits), never from one type to another.
 constinit const Dialect k_snowflake{
     .key = "snowflake",
     .title = "Snowflake",
@@ -54,6 +57,11 @@ constinit const Dialect k_snowflake{
     .namespaces = k_namespaces,
     .other_letters = OtherLetters::refused,
     .enforces_keys = false,
+    .type_changes = TypeChangeRule::in_place_widening_numbers,
+    .column_changes = ColumnChangeForm::set_data_type,
+    .drop_index = DropIndexForm::by_name,
+    .primary_key_leaves_not_null = true,
+    .altered_column_must_be_unused = false,
 };
 
 }  // namespace morvane::generators

@@ -5,8 +5,12 @@ namespace morvane::generators {
 namespace {
 
 constexpr TypeName k_types[] = {
-    {"identifier", "BIGINT"}, {"text", "VARCHAR(255)"}, {"boolean", "BIT"},
-    {"integer", "INT"},       {"date", "DATE"},         {"datetime", "DATETIME2"},
+    {"identifier", "BIGINT", TypeKind::big_integer},
+    {"text", "VARCHAR(255)", TypeKind::text},
+    {"boolean", "BIT", TypeKind::boolean},
+    {"integer", "INT", TypeKind::integer},
+    {"date", "DATE", TypeKind::date},
+    {"datetime", "DATETIME2", TypeKind::timestamp},
 };
 
 // The table of Transact-SQL reserved keywords in "Reserved Keywords (Transact-SQL)" of the SQL
@@ -53,6 +57,8 @@ constexpr Namespace k_namespaces[] = {
 
 // T-SQL has no COMMENT statement: descriptions are the MS_Description extended property. Names are
 // at most 128 characters (sysname is nvarchar(128), so a character beyond U+FFFF takes two).
+// ALTER COLUMN converts a column's values in place, but not while an index or a key uses the
+// column (Msg 5074), and index names belong to their table.
 constinit const Dialect k_sqlserver{
     .key = "sqlserver",
     .title = "Sqlserver",
@@ -64,6 +70,11 @@ constinit const Dialect k_sqlserver{
     .reserved_words = k_reserved,
     .identifier_limit = {128, LengthUnit::characters, OverLimit::refused},
     .namespaces = k_namespaces,
+    .type_changes = TypeChangeRule::in_place,
+    .column_changes = ColumnChangeForm::alter_definition,
+    .drop_index = DropIndexForm::on_table,
+    .primary_key_leaves_not_null = true,
+    .altered_column_must_be_unused = true,
 };
 
 }  // namespace morvane::generators

@@ -10,25 +10,8 @@ namespace morvane::schema {
 
 namespace {
 
-// `s` as text that stays on one comment line: line ends and other control characters, Unicode's
-// line and paragraph separators and malformed UTF-8 become U+FFFD.
-std::string one_line(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t pos = 0; pos < s.size();) {
-        char32_t c = text::next_code_point(s, pos);
-        if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029)
-            c = 0xfffd;
-        text::append_utf8(out, c);
-    }
-    return out;
-}
-
 constexpr std::string_view k_cycles_heading =
     "-- Foreign keys that close a cycle of references, added once every table exists.\n";
-constexpr std::string_view k_outside_heading =
-    "-- Foreign keys to tables that are not in this project: they fail unless those tables "
-    "exist.\n";
 
 // Appended rather than concatenated, which g++ 12 warns about wrongly (-Wrestrict).
 std::string after_blank_line(std::string_view heading) {
@@ -42,7 +25,7 @@ std::string after_blank_line(std::string_view heading) {
 std::vector<std::string> install_script(std::string_view project, std::string_view dialect,
                                         const CreationOrder& order, StatementSource& source) {
     std::vector<std::string> script;
-    script.push_back("-- Install script of the project \"" + one_line(project) + "\" for " +
+    script.push_back("-- Install script of the project \"" + text::one_line(project) + "\" for " +
                      std::string(dialect) + ", written by morvane. Run it on an empty schema.\n" +
                      "-- Tables: " + std::to_string(order.tables.size()) +
                      ". Foreign keys added after the tables to close cycles: " +
@@ -95,7 +78,7 @@ std::vector<std::string> install_script(std::string_view project, std::string_vi
     add(k_cycles_heading, std::move(cycles));
     add_tables(source.comments_preamble(), &TablePieces::comments);
     add_tables("", &TablePieces::indexes);
-    add(k_outside_heading, std::move(outside));
+    add(k_outside_project_heading, std::move(outside));
     return script;
 }
 

@@ -20,6 +20,12 @@ struct TablePieces {
     std::string indexes;
 };
 
+// The comment line before the foreign keys to tables that no model defines, which come last in a
+// script so that everything before them runs.
+inline constexpr std::string_view k_outside_project_heading =
+    "-- Foreign keys to tables that are not in this project: they fail unless those tables "
+    "exist.\n";
+
 // Where the statements of the tables come from; in the program, a dialect's generator.
 class StatementSource {
   public:

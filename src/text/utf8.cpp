@@ -226,4 +226,16 @@ std::string escape_for_message(std::string_view utf8) {
     return out;
 }
 
+std::string one_line(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        char32_t c = next_code_point(utf8, pos);
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029)
+            c = 0xfffd;
+        append_utf8(out, c);
+    }
+    return out;
+}
+
 }  // namespace morvane::text

@@ -28,6 +28,10 @@ std::string encode_utf8(std::u32string_view text);
 // changes.
 std::string escape_for_message(std::string_view utf8);
 
+// `utf8` as text that stays on one line, such as a SQL comment line: line ends and other control
+// characters, Unicode's line and paragraph separators and malformed UTF-8 become U+FFFD.
+std::string one_line(std::string_view utf8);
+
 // Whether every byte is below 0x80: such text needs no Unicode tables for case or properties.
 inline bool is_ascii(std::string_view s) {
     for (char c : s) {

@@ -22,6 +22,7 @@ Subcommands:
   check                       Check a morvane project directory.
   build                       Build a morvane project directory.
   docs                        Generate HTML documentation for a morvane project.
+  diff                        Write the migration scripts from an earlier project revision.
 
 )";
 

@@ -1109,3 +1109,115 @@ TEST(SqlServerGenerator, TypeTable) {
 
 }  // namespace
 }  // namespace morvane::generators
+
+namespace morvane::generators {
+namespace {
+
+// Every statement that changes a deployed schema, in each dialect's form.
+TEST(BaseGenerator, StatementsThatChangeASchema) {
+    struct Case {
+        std::string_view dialect;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"postgres", R"(DROP TABLE OLD_T;
+ALTER TABLE T ADD C INTEGER NOT NULL;
+ALTER TABLE T ADD D INTEGER;
+ALTER TABLE T DROP COLUMN C;
+ALTER TABLE T RENAME COLUMN C TO MORVANE_OLD;
+UPDATE T SET C = CAST(MORVANE_OLD AS INTEGER);
+ALTER TABLE T ALTER COLUMN C TYPE INTEGER USING CAST(C AS INTEGER);
+ALTER TABLE T ALTER COLUMN C SET NOT NULL;
+ALTER TABLE T ALTER COLUMN D TYPE INTEGER USING CAST(D AS INTEGER);
+ALTER TABLE T ALTER COLUMN D DROP NOT NULL;
+ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (A, B);
+ALTER TABLE T DROP CONSTRAINT PK_T;
+DROP INDEX IX_T_U;
+COMMENT ON TABLE T IS 'It''s new';
+COMMENT ON COLUMN T.C IS 'changed';
+COMMENT ON COLUMN T.C IS '';
+)"},
+        {"oracle", R"(DROP TABLE OLD_T;
+ALTER TABLE T ADD C INTEGER NOT NULL;
+ALTER TABLE T ADD D INTEGER;
+ALTER TABLE T DROP COLUMN C;
+ALTER TABLE T RENAME COLUMN C TO MORVANE_OLD;
+UPDATE T SET C = CAST(MORVANE_OLD AS INTEGER);
+ALTER TABLE T MODIFY C INTEGER;
+ALTER TABLE T MODIFY C NOT NULL;
+ALTER TABLE T MODIFY D INTEGER NULL;
+ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (A, B);
+ALTER TABLE T DROP CONSTRAINT PK_T;
+DROP INDEX IX_T_U;
+COMMENT ON TABLE T IS 'It''s new';
+COMMENT ON COLUMN T.C IS 'changed';
+COMMENT ON COLUMN T.C IS '';
+)"},
+        {"snowflake", R"(DROP TABLE OLD_T;
+ALTER TABLE T ADD C INTEGER NOT NULL;
+ALTER TABLE T ADD D INTEGER;
+ALTER TABLE T DROP COLUMN C;
+ALTER TABLE T RENAME COLUMN C TO MORVANE_OLD;
+UPDATE T SET C = CAST(MORVANE_OLD AS INTEGER);
+ALTER TABLE T ALTER COLUMN C SET DATA TYPE INTEGER;
+ALTER TABLE T ALTER COLUMN C SET NOT NULL;
+ALTER TABLE T ALTER COLUMN D SET DATA TYPE INTEGER;
+ALTER TABLE T ALTER COLUMN D DROP NOT NULL;
+ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (A, B);
+ALTER TABLE T DROP CONSTRAINT PK_T;
+DROP INDEX IX_T_U;
+COMMENT ON TABLE T IS 'It''s new';
+COMMENT ON COLUMN T.C IS 'changed';
+COMMENT ON COLUMN T.C IS '';
+)"},
+        // The whole definition each time: a column whose nullability is left out becomes
+        // nullable. A property is added, updated and dropped by three procedures.
+        {"sqlserver", R"(DROP TABLE OLD_T;
+ALTER TABLE T ADD C INTEGER NOT NULL;
+ALTER TABLE T ADD D INTEGER;
+ALTER TABLE T DROP COLUMN C;
+ALTER TABLE T RENAME COLUMN C TO MORVANE_OLD;
+UPDATE T SET C = CAST(MORVANE_OLD AS INTEGER);
+ALTER TABLE T ALTER COLUMN C INTEGER NOT NULL;
+ALTER TABLE T ALTER COLUMN C INTEGER NOT NULL;
+ALTER TABLE T ALTER COLUMN D INTEGER NULL;
+ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (A, B);
+ALTER TABLE T DROP CONSTRAINT PK_T;
+DROP INDEX IX_T_U ON T;
+EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'It''s new', @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', @level1name = N'T';
+EXEC sys.sp_updateextendedproperty @name = N'MS_Description', @value = N'changed', @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', @level1name = N'T', @level2type = N'COLUMN', @level2name = N'C';
+EXEC sys.sp_dropextendedproperty @name = N'MS_Description', @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', @level1name = N'T', @level2type = N'COLUMN', @level2name = N'C';
+)"},
+    };
+    using A = BaseGenerator::Alteration;
+    const ColumnInfo required{"C", "INTEGER", false};
+    const ColumnInfo optional{"D", "INTEGER", true};
+    const TableInfo table{.table_name = "T",
+                          .columns = {},
+                          .primary_keys = {"A", "B"},
+                          .foreign_keys = {},
+                          .indexes = {},
+                          .primary_key_name = "PK_T"};
+    const std::string column = "C";
+    for (const Case& c : cases) {
+        const auto g = find_dialect(c.dialect)->make();
+        const std::string got =
+            g->drop_table_statement("OLD_T") + g->add_column_statement("T", required) +
+            g->add_column_statement("T", optional) + g->drop_column_statement("T", "C") +
+            g->rename_column_statement("T", "C", "MORVANE_OLD") +
+            g->copy_column_statement("T", "MORVANE_OLD", required) +
+            g->alter_column_statements("T", required, A::type) +
+            g->alter_column_statements("T", required, A::nullability) +
+            g->alter_column_statements("T", optional, A::type_and_nullability) +
+            g->add_primary_key_statement(table) + g->drop_constraint_statement("T", "PK_T") +
+            g->drop_index_statement({"IX_T_U", "T", "U_ID"}) +
+            g->change_comment_statement("T", nullptr, "", "It's new") +
+            g->change_comment_statement("T", &column, "old", "changed") +
+            g->change_comment_statement("T", &column, "old", "") +
+            g->change_comment_statement("T", &column, "same", "same");
+        EXPECT_EQ(got, c.want) << c.dialect;
+    }
+}
+
+}  // namespace
+}  // namespace morvane::generators

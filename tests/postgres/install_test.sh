@@ -18,18 +18,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 source "$(dirname "$0")/server.sh"
 
-databases=0
-# Creates an empty database and sets `db` to its name.
-fresh_database() {
-    databases=$((databases + 1))
-    db="install_$databases"
-    "${psql[@]}" -c "CREATE DATABASE $db"
-}
-in_database() {
-    local name=$1
-    shift
-    "$pg_bin/psql" -X -q -h "$server_dir" -U morvane -d "$name" -v ON_ERROR_STOP=1 "$@"
-}
 catalog() {
     in_database "$1" -At -F '|' -f "$here/catalog.sql"
 }

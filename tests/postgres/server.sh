@@ -1,6 +1,6 @@
 # Starts a throwaway PostgreSQL server for one test script; source it. It sets `work` (a temporary
 # folder removed at exit, server included) and `psql` (a psql command line connected to the
-# server that stops at the first error). The server listens on no TCP port, only on a socket inside
+# server that stops at the first error), and defines fresh_database and in_database. The server listens on no TCP port, only on a socket inside
 # `work`, and is stopped even when the test fails.
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
 if [ -z "$pg_bin" ] || [ ! -x "$pg_bin/initdb" ]; then
@@ -45,3 +45,17 @@ started=yes
     >/dev/null || { cat "$server_dir/server.log" >&2; exit 1; }
 
 psql=("$pg_bin/psql" -X -q -h "$server_dir" -U morvane -d postgres -v ON_ERROR_STOP=1)
+
+databases=0
+# Creates an empty database and sets `db` to its name.
+fresh_database() {
+    databases=$((databases + 1))
+    db="test_$databases"
+    "${psql[@]}" -c "CREATE DATABASE $db"
+}
+# Runs psql with the remaining arguments on the database named first, stopping at the first error.
+in_database() {
+    local name=$1
+    shift
+    "$pg_bin/psql" -X -q -h "$server_dir" -U morvane -d "$name" -v ON_ERROR_STOP=1 "$@"
+}

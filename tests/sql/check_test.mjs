@@ -61,6 +61,11 @@ EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'ends in \\
 EXEC sys.sp_updateextendedproperty @name = N'MS_Description', @value = N'x', @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', @level1name = N'CUSTOMER';
 EXEC sys.sp_dropextendedproperty @name = N'MS_Description', @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', @level1name = N'CUSTOMER', @level2type = N'COLUMN', @level2name = N'ID';`],
     [dialects, '-- Only a header: nothing differs.\n'],
+    // What a migration writes to change a column and to remove a comment.
+    [['postgres'], 'ALTER TABLE T ALTER COLUMN A TYPE INTEGER USING CAST(A AS INTEGER);'],
+    [['oracle'], 'ALTER TABLE T MODIFY A NUMBER;\nALTER TABLE T MODIFY A NULL;\nALTER TABLE T MODIFY A NUMBER(1) NOT NULL;'],
+    [except('sqlserver'), 'ALTER TABLE T RENAME COLUMN A TO MORVANE_OLD;\nUPDATE T SET A = CAST(MORVANE_OLD AS INTEGER);'],
+    [except('sqlserver'), "COMMENT ON TABLE T IS '';\nCOMMENT ON COLUMN T.A IS '';"],
 ];
 
 // Scripts that a database refuses, with the failure the check must report for each.

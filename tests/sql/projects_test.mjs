@@ -4,8 +4,11 @@
 //   node projects_test.mjs template   the project that `morvane init` makes, all dialects selected
 //   node projects_test.mjs fixture    awkward but valid content; its comments must arrive unchanged
 //   node projects_test.mjs generated  a synthetic project of a few hundred entities
+//   node projects_test.mjs migrations the migration scripts between revisions of the template
+//                                     (tests/migrate/revisions.sh), both ways, and between a
+//                                     generated project and a mutated copy, both ways
 // Environment: MORVANE_BINARY (the built program); MORVANE_BENCHGEN (the project generator of
-// bench/) for the generated project.
+// bench/) for the generated project and the migrations.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -13,8 +16,11 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 import { checkScript, commentsOf, formatFailure, parserDialects } from './check.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
 
 const dialects = Object.keys(parserDialects);
 
@@ -241,6 +247,49 @@ const projects = {
             checkProject(project, scripts);
         });
     },
+};
+
+// Runs `morvane diff OLD NEW` and checks the migration script of every dialect; returns the
+// failures, each with the pair it came from.
+function checkMigration(old, project) {
+    run(required('MORVANE_BINARY'), ['diff', old, project]);
+    const failures = [];
+    for (const dialect of dialects) {
+        const file = path.join(project, 'target', 'migrations', `${dialect}.sql`);
+        assert.ok(fs.existsSync(file), `diff wrote no migration script ${file}`);
+        const { failures: found } = checkScript(fs.readFileSync(file, 'utf8'), dialect);
+        const name = `${path.basename(old)} to ${path.basename(project)}: ${path.relative(project, file)}`;
+        failures.push(...found.map((f) => formatFailure(name, f)));
+    }
+    return failures;
+}
+
+const selectAll = (project) => fs.writeFileSync(path.join(project, 'morvane.yml'), `dialects: [${dialects.join(', ')}]\n`);
+
+projects.migrations = () => {
+    withFolder((dir) => {
+        const template = path.join(here, '..', '..', 'templates', 'project');
+        const revisions = path.join(dir, 'revisions');
+        const names = run('bash', [path.join(here, '..', 'migrate', 'revisions.sh'), template, revisions]).trim().split('\n');
+        for (const name of names) {
+            selectAll(path.join(revisions, name));
+            build(path.join(revisions, name));
+        }
+        const base = path.join(revisions, names[0]);
+        const failures = [];
+        for (const name of names.slice(1)) {
+            failures.push(...checkMigration(base, path.join(revisions, name)));
+            failures.push(...checkMigration(path.join(revisions, name), base));
+        }
+        const generated = path.join(dir, 'generated');
+        const mutated = path.join(dir, 'mutated');
+        run(required('MORVANE_BENCHGEN'), ['--out', generated, '--entities', '300']);
+        run(required('MORVANE_BENCHGEN'), ['--out', mutated, '--entities', '300', '--mutate', '7']);
+        build(generated);
+        build(mutated);
+        failures.push(...checkMigration(generated, mutated), ...checkMigration(mutated, generated));
+        if (failures.length > 0) assert.fail(`${failures.length} statements failed the check:\n\n${failures.join('\n\n')}`);
+    });
 };
 
 const chosen = process.argv.slice(2);

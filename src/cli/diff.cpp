@@ -1,0 +1,132 @@
+#include "cli/diff.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "cli/build.hpp"
+#include "cli/check.hpp"
+#include "cli/project.hpp"
+#include "error.hpp"
+#include "fs/files.hpp"
+#include "migrate/script.hpp"
+#include "parser/model_parser.hpp"
+#include "text/terminal.hpp"
+
+namespace morvane::cli {
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+// The physical tables of one revision, in the order of its model files, for each dialect. Its
+// model files are read and checked first, and what build would refuse fails here too.
+std::vector<std::vector<generators::TableInfo>> read_tables(
+    const ProjectSettings& settings, const std::vector<const generators::Dialect*>& dialects) {
+    const std::vector<std::string> files = list_project_model_files(settings);
+    throw_refusals(scan_project(settings, dialects, files, check::ProjectCheck::Keep::refusals));
+    std::vector<std::unique_ptr<generators::BaseGenerator>> generators;
+    for (const generators::Dialect* d : dialects)
+        generators.push_back(d->make(settings.abbreviations, settings.naming));
+    std::vector<std::vector<generators::TableInfo>> tables(dialects.size());
+    // Table names are the same in every dialect; two models of one name leave nothing to compare.
+    std::unordered_map<std::string, std::string> made_by;
+    const parser::ModelParser parser;
+    for (const std::string& file : files) {
+        // Read errors name the file already; the reader's and the generators' do not. A file
+        // that changed since it was checked can still fail here.
+        const std::string text = fs::read_text(file);
+        try {
+            const parser::LogicalModel model = parser.parse_text(text);
+            for (std::size_t i = 0; i < dialects.size(); ++i)
+                tables[i].push_back(generators[i]->get_table(model));
+        } catch (const Error& e) {
+            throw Error(file + ": " + e.what());
+        }
+        if (dialects.empty())
+            continue;
+        const std::string& name = tables.front().back().table_name;
+        const auto [earlier, first] = made_by.try_emplace(name, file);
+        if (!first) {
+            throw Error(file + ": the table " + name + " is made by " + earlier->second +
+                        " as well, and an install script cannot create it twice; rename one of "
+                        "the entities or give it an abbreviation");
+        }
+    }
+    return tables;
+}
+
+std::string counted(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+}  // namespace
+
+void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
+    const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
+    const ProjectSettings settings = load_project_settings(path, Glossary::no);
+    std::vector<const generators::Dialect*> dialects;
+    for (const generators::Dialect* d :
+         select_dialects(settings.selected_dialects, config_file(settings.path))) {
+        if (std::find(dialects.begin(), dialects.end(), d) == dialects.end())
+            dialects.push_back(d);
+    }
+    const ProjectSettings deployed = load_project_settings(deployed_argument, Glossary::no);
+
+    auto old_tables = read_tables(deployed, dialects);
+    auto new_tables = read_tables(settings, dialects);
+    const migrate::Revisions revisions{deployed.path.filename().string(),
+                                       settings.path.filename().string()};
+    std::vector<migrate::Migration> migrations;
+    for (std::size_t i = 0; i < dialects.size(); ++i) {
+        const auto generator = dialects[i]->make(settings.abbreviations, settings.naming);
+        migrations.push_back(
+            migrate::migration_script(*generator, old_tables[i], new_tables[i], revisions));
+        // A dialect's tables are done with once its script is made.
+        std::vector<generators::TableInfo>().swap(old_tables[i]);
+        std::vector<generators::TableInfo>().swap(new_tables[i]);
+    }
+
+    const stdfs::path folder = settings.path / "target" / "migrations";
+    for (std::size_t i = 0; i < dialects.size(); ++i)
+        fs::write_text(folder / (std::string(dialects[i]->key) + ".sql"), migrations[i].script);
+    fs::remove_stale_temporaries(folder, started, fs::Subfolders::no);
+
+    // In the order of the scripts' names, as a compiler lists its files.
+    std::vector<std::size_t> by_name(dialects.size());
+    for (std::size_t i = 0; i < by_name.size(); ++i)
+        by_name[i] = i;
+    std::sort(by_name.begin(), by_name.end(),
+              [&](std::size_t a, std::size_t b) { return dialects[a]->key < dialects[b]->key; });
+    for (std::size_t i : by_name) {
+        const std::string script = "target/migrations/" + std::string(dialects[i]->key) + ".sql:";
+        for (const migrate::Warning& w : migrations[i].warnings) {
+            std::cerr << script << w.line
+                      << ": warning: " << text::escape_controls(w.message, text::Lines::one)
+                      << '\n';
+        }
+    }
+    // Added and dropped tables are the same in every dialect; a change of type may be one in one
+    // dialect and none in another.
+    std::unordered_set<std::string> changed;
+    for (const migrate::Migration& m : migrations)
+        changed.insert(m.changed_tables.begin(), m.changed_tables.end());
+    const std::size_t added = migrations.empty() ? 0 : migrations.front().tables_added;
+    const std::size_t dropped = migrations.empty() ? 0 : migrations.front().tables_dropped;
+    std::cout << "Migration from "
+              << text::escape_controls(deployed.path.string(), text::Lines::one) << " written for "
+              << text::escape_controls(settings.path.string(), text::Lines::one) << ": ";
+    if (added == 0 && dropped == 0 && changed.empty()) {
+        std::cout << "nothing differs\n";
+    } else {
+        std::cout << counted(added, "table added", "tables added") << ", " << dropped
+                  << " dropped, " << changed.size() << " changed\n";
+    }
+}
+
+}  // namespace morvane::cli
