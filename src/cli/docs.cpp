@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "cli/project.hpp"
 #include "docs/page.hpp"
 #include "error.hpp"
 #include "fs/files.hpp"
+#include "parallel/ordered.hpp"
 #include "parser/model_parser.hpp"
 #include "text/terminal.hpp"
 
@@ -71,7 +73,7 @@ class ScriptFolders {
 
 }  // namespace
 
-void run_docs(const stdfs::path& path) {
+void run_docs(const stdfs::path& path, unsigned jobs) {
     const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     const ProjectSettings settings = load_project_settings(path, Glossary::yes);
 
@@ -84,15 +86,21 @@ void run_docs(const stdfs::path& path) {
 
     // Every model is read before anything is written, so that a bad one leaves no trace.
     const parser::ModelParser parser;
-    for (const std::string& file : list_model_files(settings.models_dir)) {
+    const std::vector<std::string> files = list_model_files(settings.models_dir);
+    const auto load = [&](std::size_t i) {
         // Read errors name the file already; the reader's do not.
-        const std::string text = fs::read_text(file);
+        const std::string text = fs::read_text(files[i]);
         try {
-            input.models.push_back({file, parser.parse_text(text)});
+            return parser.parse_text(text);
         } catch (const Error& e) {
-            throw Error(file + ": " + e.what());
+            throw Error(files[i] + ": " + e.what());
         }
-    }
+    };
+    input.models.reserve(files.size());
+    parallel::for_each_ordered(files.size(), jobs, load,
+                               [&](std::size_t i, parser::LogicalModel model) {
+                                   input.models.push_back({files[i], std::move(model)});
+                               });
 
     // A value the page cannot show is a fault of its model file, reported before anything is
     // made, like the reader's own.

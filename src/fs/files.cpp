@@ -266,6 +266,72 @@ void StreamedFile::commit() {
     m_temp.clear();
 }
 
+Spool::Spool(stdfs::path folder, std::size_t memory_limit)
+    : m_folder(std::move(folder)), m_limit(memory_limit) {}
+
+Spool::~Spool() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void Spool::spill(std::string_view text) {
+    const auto fail = [this](int error) {
+        throw Error("Cannot write a temporary file in " + m_folder.string() + ": " +
+                    os_reason(error));
+    };
+    if (m_fd < 0) {
+        std::string name = temporary_template(m_folder);
+        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            fail(errno);
+        ::unlink(name.c_str());
+    }
+    while (!text.empty()) {
+        const ssize_t n = ::write(m_fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(errno);
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void Spool::append(std::string_view text) {
+    if (m_memory.size() + text.size() > m_limit) {
+        spill(m_memory);
+        m_memory.clear();
+        if (text.size() > m_limit) {
+            spill(text);
+            return;
+        }
+    }
+    m_memory += text;
+}
+
+void Spool::drain(const std::function<void(std::string_view)>& out) {
+    if (m_fd >= 0) {
+        if (::lseek(m_fd, 0, SEEK_SET) != 0)
+            throw Error("Cannot read back a temporary file in " + m_folder.string() + ": " +
+                        os_reason(errno));
+        std::string chunk(std::max<std::size_t>(m_limit, 65536), '\0');
+        for (;;) {
+            const ssize_t n = ::read(m_fd, chunk.data(), chunk.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw Error("Cannot read back a temporary file in " + m_folder.string() + ": " +
+                            os_reason(errno));
+            if (n == 0)
+                break;
+            out(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+        }
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    out(m_memory);
+    m_memory = std::string();
+}
+
 std::string temporary_template(const stdfs::path& folder) {
     // A hidden name of fixed length: it stays within the name limit whatever the target's name,
     // and no listing of model or script files picks it up.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,6 +81,29 @@ class StreamedFile {
     std::string m_temp;
     int m_fd = -1;
     std::string m_gathered;
+};
+
+// Text put aside to be read back once, in order: in memory up to `memory_limit` bytes, the rest
+// in a temporary file in `folder` that is removed as soon as it is made, so that it vanishes with
+// the process. Throws Error naming the folder when that file cannot be made or written.
+class Spool {
+  public:
+    Spool(stdfs::path folder, std::size_t memory_limit);
+    ~Spool();
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    void append(std::string_view text);
+    // Hands the text to `out` in order, in pieces, and empties the spool.
+    void drain(const std::function<void(std::string_view)>& out);
+
+  private:
+    void spill(std::string_view text);
+
+    stdfs::path m_folder;
+    std::size_t m_limit;
+    std::string m_memory;
+    int m_fd = -1;
 };
 
 // The mkostemp template of the temporary files that write_text and the template copy make in

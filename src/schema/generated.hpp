@@ -15,6 +15,11 @@ namespace morvane::schema {
 // The node of a table for creation_order: its name and the table of each foreign key.
 TableNode table_node(const generators::TableInfo& table);
 
+// The statements of `table` as `generator` writes them into the per-entity scripts, with its
+// foreign keys placed where `keys` says.
+TablePieces table_pieces(const generators::BaseGenerator& generator,
+                         const generators::TableInfo& table, const std::vector<KeyPlace>& keys);
+
 // The statements of each table exactly as `generator` writes them into the per-entity scripts.
 // The model of a table is asked of `load` when the install script reaches it, so that no more
 // than one model is held at a time.

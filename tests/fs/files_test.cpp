@@ -262,6 +262,28 @@ TEST(StreamedFile, LeavesTheTargetAsItWasWithoutCommit) {
     EXPECT_EQ(list_tree(dir.path()), std::vector<std::string>{"install.sql"});
 }
 
+TEST(Spool, GivesBackWhatWasAppendedInOrderWhereverItWasKept) {
+    // Pieces below, at and over the memory limit, so that some wait on disk.
+    const std::vector<std::string> pieces = {"abc", "",           "defghij", std::string(25, 'x'),
+                                             "k",   "lmnopqrstu", "v"};
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{10}, std::size_t{1000}}) {
+        TempDir dir;
+        Spool spool(dir.path(), limit);
+        std::string want;
+        for (const std::string& piece : pieces) {
+            spool.append(piece);
+            want += piece;
+        }
+        EXPECT_EQ(list_tree(dir.path()), std::vector<std::string>{}) << limit;
+        std::string got;
+        spool.drain([&](std::string_view text) { got += text; });
+        EXPECT_EQ(got, want) << limit;
+        got.clear();
+        spool.drain([&](std::string_view text) { got += text; });
+        EXPECT_EQ(got, "") << limit;
+    }
+}
+
 TEST(WriteText, FailuresNameThePathAndLeaveNoTemporaryFile) {
     TempDir dir;
     const stdfs::path file = dir.write("file", "x");
