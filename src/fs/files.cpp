@@ -136,6 +136,22 @@ void write_text(const stdfs::path& path, std::span<const std::string_view> parts
     file.commit();
 }
 
+PreparedText prepare_text(const stdfs::path& path, std::string_view text) {
+    Comparison same(path, text.size());
+    same.feed(text);
+    if (same.matches_whole())
+        return {};
+    struct stat folder {};
+    const stdfs::path parent = path.has_parent_path() ? path.parent_path() : stdfs::path(".");
+    if (::stat(parent.c_str(), &folder) != 0)
+        return {PreparedText::State::folder_missing, nullptr};
+    PreparedText prepared{PreparedText::State::ready,
+                          std::make_unique<StreamedFile>(path, StreamedFile::Compare::no)};
+    prepared.file->append(text);
+    prepared.file->close();
+    return prepared;
+}
+
 Comparison::Comparison(const stdfs::path& path, std::optional<std::uintmax_t> size) {
     // Only a regular file is compared: a link there is replaced, whatever it leads to.
     struct stat info {};
@@ -245,12 +261,12 @@ void StreamedFile::append(std::string_view bytes) {
         write_all(bytes);
         return;
     }
-    if (m_gathered.capacity() < k_gather)
-        m_gathered.reserve(k_gather);
     m_gathered += bytes;
 }
 
-void StreamedFile::commit() {
+void StreamedFile::close() {
+    if (m_fd < 0)
+        return;
     write_all(m_gathered);
     m_gathered = std::string();
     if (::close(m_fd) != 0) {
@@ -258,6 +274,10 @@ void StreamedFile::commit() {
         abandon(errno);
     }
     m_fd = -1;
+}
+
+void StreamedFile::commit() {
+    close();
     if (m_same && m_same->matches_whole()) {
         ::unlink(m_temp.c_str());
     } else if (::rename(m_temp.c_str(), m_path.c_str()) != 0) {

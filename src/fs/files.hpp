@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,6 +71,8 @@ class StreamedFile {
     StreamedFile& operator=(const StreamedFile&) = delete;
 
     void append(std::string_view bytes);
+    // Finishes the temporary file, as commit() does first; the target is not touched yet.
+    void close();
     void commit();
 
   private:
@@ -105,6 +108,22 @@ class Spool {
     std::string m_memory;
     int m_fd = -1;
 };
+
+// What prepare_text made ready.
+struct PreparedText {
+    enum class State {
+        unchanged,       // the file holds the text already
+        ready,           // `file` holds the text, for commit()
+        folder_missing,  // nothing is done: write_text makes the folder
+    };
+    State state = State::unchanged;
+    std::unique_ptr<StreamedFile> file;
+};
+
+// The part of write_text that leaves no trace until commit(), for a caller that makes files
+// ready on several threads and puts them in place in its own order. Makes no folder, so that
+// only what that order reaches appears. Throws the Error of write_text.
+PreparedText prepare_text(const stdfs::path& path, std::string_view text);
 
 // The mkostemp template of the temporary files that write_text and the template copy make in
 // `folder`: a hidden name of fixed length, ".morvane-tmp-" and six letters or digits.
