@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -24,7 +25,7 @@ namespace {
 // Reads back the scripts of the last build. A script is read only when, with every link resolved,
 // it lies inside its dialect folder and that folder inside the project: a link under target that
 // leads elsewhere would otherwise copy any file the user can read into a page that may well be
-// published.
+// published. Safe to use from several threads at once.
 class ScriptFolders {
   public:
     explicit ScriptFolders(stdfs::path project)
@@ -60,6 +61,8 @@ class ScriptFolders {
     }
 
     const stdfs::path& resolved_folder(const std::string& dialect) {
+        // A map's entries stay where they are while others are added.
+        const std::lock_guard lock(m_mutex);
         auto [at, added] = m_folders.try_emplace(dialect);
         if (added)
             at->second = fs::resolve(m_target / dialect);
@@ -68,6 +71,7 @@ class ScriptFolders {
 
     stdfs::path m_project;
     stdfs::path m_target;
+    std::mutex m_mutex;
     std::map<std::string, stdfs::path> m_folders;  // each dialect folder, resolved
 };
 
@@ -114,7 +118,7 @@ void run_docs(const stdfs::path& path, unsigned jobs) {
 
     ScriptFolders scripts(settings.path);
     const std::string page = docs::render_page(
-        input, [&scripts](const std::string& relative) { return scripts.read(relative); });
+        input, [&scripts](const std::string& relative) { return scripts.read(relative); }, jobs);
 
     const stdfs::path report = folder / "index.html";
     fs::write_text(report, page);
