@@ -45,6 +45,7 @@ ProjectScan scan_project(const ProjectSettings& settings,
         std::optional<parser::LogicalModel> model;
         std::string failure;  // as build reports it: read errors name the file themselves
         std::string message;  // as the finding says it
+        check::ProjectCheck::Prepared prepared;
     };
     const auto load = [&](std::size_t i) {
         const std::string& file = files[i];
@@ -67,16 +68,24 @@ ProjectScan scan_project(const ProjectSettings& settings,
                 loaded.message = "the file " + loaded.message.substr(file.size() + 1);
             }
         }
-        if (loaded.model && hook)
+        if (!loaded.model)
+            return loaded;
+        try {
+            loaded.prepared = project.prepare(*loaded.model);
+        } catch (const Error& e) {
+            loaded.failure = file + ": " + e.what();
+            loaded.message = e.what();
+        }
+        if (hook)
             hook(i, *loaded.model);
         return loaded;
     };
     std::unordered_map<std::string, std::string> failures;
     parallel::for_each_ordered(files.size(), jobs, load, [&](std::size_t i, Loaded loaded) {
         std::string shown = project_relative(files[i], settings);
-        if (loaded.model) {
+        if (loaded.model && loaded.failure.empty()) {
             try {
-                project.add_model(shown, *loaded.model);
+                project.add_model(shown, *loaded.model, std::move(loaded.prepared));
                 return;
             } catch (const Error& e) {
                 loaded.failure = files[i] + ": " + e.what();
