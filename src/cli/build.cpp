@@ -46,15 +46,13 @@ class SpooledSection final : public schema::Deferred {
 
 // target/<dialect>.sql of one dialect, written as the tables come.
 struct Install {
-    const generators::BaseGenerator* generator;
     fs::StreamedFile file;
     SpooledSection comments;
     SpooledSection indexes;
     std::optional<schema::InstallScript> script;
 
     Install(const generators::BaseGenerator& g, const stdfs::path& target)
-        : generator(&g),
-          file(target / (std::string(g.dialect().key) + ".sql")),
+        : file(target / (std::string(g.dialect().key) + ".sql")),
           comments(target),
           indexes(target) {}
 };
@@ -127,12 +125,9 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
                 if (script.prepared.state == fs::PreparedText::State::folder_missing)
                     script.text = std::move(text);
             }
-            for (const generators::BaseGenerator* g : install_generators) {
-                const generators::TableInfo info = g->get_table(model);
-                if (schema::table_node(info) != tables[position])
-                    throw Error("the model changed while the build ran; build again");
-                built.pieces.push_back(schema::table_pieces(*g, info, order.keys[position]));
-            }
+            for (const generators::BaseGenerator* g : install_generators)
+                built.pieces.push_back(
+                    schema::table_pieces(*g, model, tables[position], order.keys[position]));
             return built;
         } catch (const Error& e) {
             throw Error(file + ": " + e.what());

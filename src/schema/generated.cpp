@@ -13,7 +13,11 @@ TableNode table_node(const generators::TableInfo& table) {
 }
 
 TablePieces table_pieces(const generators::BaseGenerator& generator,
-                         const generators::TableInfo& table, const std::vector<KeyPlace>& keys) {
+                         const parser::LogicalModel& model, const TableNode& node,
+                         const std::vector<KeyPlace>& keys) {
+    const generators::TableInfo table = generator.get_table(model);
+    if (table_node(table) != node)
+        throw Error("the model changed while the build ran; build again");
     TablePieces pieces;
     std::vector<generators::ForeignKeyInfo> in_table;
     for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -37,11 +41,11 @@ GeneratorStatements::GeneratorStatements(const generators::BaseGenerator& genera
 
 TablePieces GeneratorStatements::table(std::size_t position, const std::vector<KeyPlace>& keys) {
     const parser::LogicalModel model = m_load(position);
-    const generators::TableInfo info = m_generator.get_table(model);
-    if (table_node(info) != m_tables.at(position))
-        throw Error(m_sources.at(position) +
-                    ": the model changed while the build ran; build again");
-    return table_pieces(m_generator, info, keys);
+    try {
+        return table_pieces(m_generator, model, m_tables.at(position), keys);
+    } catch (const Error& e) {
+        throw Error(m_sources.at(position) + ": " + e.what());
+    }
 }
 
 std::string GeneratorStatements::comments_preamble() const {
