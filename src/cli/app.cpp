@@ -11,6 +11,7 @@
 #include "cli/docs.hpp"
 #include "cli/init.hpp"
 #include "cli/validate.hpp"
+#include "text/ascii.hpp"
 #include "text/terminal.hpp"
 
 namespace morvane::cli {
@@ -51,11 +52,7 @@ std::string_view trim(std::string_view s) {
 }
 
 bool is_yes(std::string_view answer) {
-    std::string lower(trim(answer));
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string lower = text::ascii_lower(trim(answer));
     return lower == "y" || lower == "yes";
 }
 

@@ -4,8 +4,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "text/ascii.hpp"
 #include "text/transliterate.hpp"
 #include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace morvane::docs {
 
@@ -22,20 +24,11 @@ bool is_word_character(char c) {
     return is_letter(c) || is_digit(c) || c == '_';
 }
 
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 // Mermaid's erDiagram reader tries its cardinality and keyword patterns before names, so a name
 // that begins with one of these words followed by a hyphen, or is one of them, is read as the
 // keyword. The accessibility keywords only bite when followed by ":" or "{", as after a name.
 bool is_mermaid_word(std::string_view name) {
-    const std::string lower = ascii_lower(name);
+    const std::string lower = text::ascii_lower(name);
     const std::string_view head = std::string_view(lower).substr(0, lower.find('-'));
     static constexpr std::array<std::string_view, 5> k_heads = {"one", "many", "to", "u",
                                                                 "erdiagram"};
@@ -66,7 +59,7 @@ bool can_continue_word(char c) {
 bool is_key_word(std::string_view word) {
     if (word.size() < 2 || (word.size() > 2 && is_word_character(word[2])))
         return false;
-    const std::string lower = ascii_lower(word.substr(0, 2));
+    const std::string lower = text::ascii_lower(word.substr(0, 2));
     return lower == "pk" || lower == "fk" || lower == "uk";
 }
 
@@ -78,10 +71,6 @@ bool reads_as_bare_word(std::string_view word) {
             return false;
     }
     return !is_key_word(word);
-}
-
-bool is_continuation_byte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
 // Other scalars as written; a null as empty.
@@ -154,13 +143,13 @@ std::string diagram_word(std::string_view word) {
     const std::string ascii = text::to_ascii(word);
     std::string out;
     out.reserve(ascii.size() + 1);
-    for (std::size_t i = 0; i < ascii.size(); ++i) {
-        const char c = ascii[i];
-        if (is_continuation_byte(c))
-            continue;
+    // A character that has no ASCII spelling becomes one underscore.
+    for (std::size_t pos = 0; pos < ascii.size();) {
+        const char32_t c = text::next_code_point(ascii, pos);
+        const char b = c < 0x80 ? static_cast<char>(c) : '\0';
         const bool kept =
-            out.empty() ? can_start_word(c) || can_continue_word(c) : can_continue_word(c);
-        out += kept ? c : '_';
+            out.empty() ? can_start_word(b) || can_continue_word(b) : can_continue_word(b);
+        out += kept ? b : '_';
     }
     if (out.empty() || !can_start_word(out[0]) || is_key_word(out))
         out.insert(out.begin(), '_');
@@ -168,14 +157,7 @@ std::string diagram_word(std::string_view word) {
 }
 
 std::string mermaid_options(std::string_view diagram) {
-    std::size_t units = 0;
-    for (char c : diagram) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b & 0xC0) != 0x80)
-            ++units;
-        if ((b & 0xF8) == 0xF0)
-            ++units;  // outside the Basic Multilingual Plane: a surrogate pair
-    }
+    const std::size_t units = text::utf16_length(diagram);
     if (units <= k_mermaid_default_max_text_size)
         return "{ startOnLoad: false }";
     return "{ startOnLoad: false, maxTextSize: " + std::to_string(units + 1) + " }";

@@ -48,34 +48,6 @@ std::vector<std::size_t> selected_dialects(const yaml::Value& selection,
     return chosen;
 }
 
-// Where the script text starts: after the White_Space characters and U+001C to U+001F in front.
-std::size_t text_start(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        char32_t c = b;
-        std::size_t length = 1;
-        if (b >= 0xF0) {
-            length = 4;
-            c = b & 0x07;
-        } else if (b >= 0xE0) {
-            length = 3;
-            c = b & 0x0F;
-        } else if (b >= 0xC0) {
-            length = 2;
-            c = b & 0x1F;
-        }
-        if (i + length > s.size())
-            break;
-        for (std::size_t k = 1; k < length; ++k)
-            c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        if (!text::is_white_space(c) && !(c >= 0x1C && c <= 0x1F))
-            break;
-        i += length;
-    }
-    return i;
-}
-
 void append_page(std::string& out, const generators::BaseGenerator& generator,
                  const parser::LogicalModel& model, std::string_view title,
                  std::string_view page_id, const ScriptFile& script) {
@@ -131,7 +103,7 @@ void append_page(std::string& out, const generators::BaseGenerator& generator,
         return;
     }
     out += "<pre>";
-    append_html(out, std::string_view(script.text).substr(text_start(script.text)));
+    append_html(out, std::string_view(script.text).substr(text::blank_prefix_size(script.text)));
     out += "</pre>\n</div>\n";
 }
 

@@ -8,6 +8,7 @@
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "parser/text_field.hpp"
+#include "text/ascii.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
@@ -16,11 +17,8 @@ namespace morvane::generators {
 namespace {
 
 void append_ascii_upper(std::string& out, std::string_view s) {
-    const std::size_t at = out.size();
-    out.resize(at + s.size());
-    char* p = out.data() + at;
     for (char c : s)
-        *p++ = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        out += text::ascii_upper(c);
 }
 
 void append_upper(std::string& out, std::string_view s) {
@@ -38,21 +36,9 @@ std::string upper(std::string_view s) {
     return out;
 }
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view lower) {
-    if (a.size() != lower.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i])
-            return false;
-    }
-    return true;
-}
-
 bool is_ascii_id_token(std::string_view token) {
-    return ascii_equal_ignoring_case(token, "id") || ascii_equal_ignoring_case(token, "identifier");
+    const std::string lower = text::ascii_lower(token);
+    return lower == "id" || lower == "identifier";
 }
 
 bool is_id_token(std::string_view token) {
@@ -60,23 +46,6 @@ bool is_id_token(std::string_view token) {
         return is_ascii_id_token(token);
     const std::string lower = text::to_lower(token);
     return lower == "id" || lower == "identifier";
-}
-
-bool is_upper(char32_t c) {
-    return c < 0x80 ? (c >= 'A' && c <= 'Z') : text::is_uppercase(c);
-}
-bool is_lower(char32_t c) {
-    return c < 0x80 ? (c >= 'a' && c <= 'z') : text::is_lowercase(c);
-}
-
-std::size_t utf8_length(char32_t c) {
-    if (c < 0x80)
-        return 1;
-    if (c < 0x800)
-        return 2;
-    if (c < 0x10000)
-        return 3;
-    return 4;
 }
 
 // Which characters end a token besides the underscore: none when splitting a text as it is, the
@@ -114,21 +83,20 @@ void for_each_token(std::string_view s, bool ascii, Emit&& emit) {
             }
         }
     } else {
-        std::size_t pos = 0;
         bool last_is_lower = false;
-        for (char32_t c : text::decode_utf8(s)) {
+        for (std::size_t pos = 0, next = 0; pos < s.size(); pos = next) {
+            const char32_t c = text::next_code_point(s, next);
             if (is_separator<separators>(c)) {
                 if (start != none)
                     emit(s.substr(start, pos - start));
                 start = none;
             } else if (start == none) {
                 start = pos;
-            } else if (last_is_lower && is_upper(c)) {
+            } else if (last_is_lower && text::is_uppercase(c)) {
                 emit(s.substr(start, pos - start));
                 start = pos;
             }
-            last_is_lower = is_lower(c);
-            pos += utf8_length(c);
+            last_is_lower = text::is_lowercase(c);
         }
     }
     if (start != none)
@@ -262,13 +230,6 @@ std::string position(const Where& where) {
     return std::string(where.item) + " " + std::to_string(where.index + 1) + ": ";
 }
 
-std::string quoted(std::string_view s) {
-    std::string out = "\"";
-    out += text::escape_for_message(s);
-    out += '"';
-    return out;
-}
-
 // The Error of the generator's header, for an identifier with a `problem`.
 [[noreturn]] void refuse(const Where& where, std::string_view subject, std::string_view kind,
                          std::string_view identifier, std::string_view problem,
@@ -299,7 +260,7 @@ void require_unquoted(std::string_view identifier, std::string_view kind, std::s
         return;
     const std::string problem = unquoted_identifier_problem(identifier);
     if (!problem.empty())
-        refuse(where, std::string(what) + " " + quoted(name), kind, identifier, problem, fix);
+        refuse(where, std::string(what) + " " + text::quoted(name), kind, identifier, problem, fix);
 }
 
 // For a constraint or index name: its table identifiers passed, so the naming standard is to blame.
@@ -417,7 +378,7 @@ std::string unquoted_identifier_problem(std::string_view identifier) {
     for (std::size_t i = 0; i < refused.size(); ++i) {
         if (i > 0)
             problem += i + 1 == refused.size() ? " and " : ", ";
-        problem += quoted(refused[i]);
+        problem += text::quoted(refused[i]);
     }
     problem += refused.size() == 1 ? " is not allowed" : " are not allowed";
     return problem;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "error.hpp"
+#include "text/utf8.hpp"
 #include "yaml/scalar_types.hpp"
 
 namespace morvane::yaml {
@@ -75,27 +76,16 @@ std::string shown_tag(std::string_view tag) {
 Mark mark_at_offset(std::string_view text, std::size_t offset) {
     Mark mark{1, 1};
     offset = std::min(offset, text.size());
-    std::size_t i = 0;
-    while (i < offset) {
-        const auto byte = [&](std::size_t k) {
-            return k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
-        };
-        const unsigned char c = byte(i);
-        std::size_t width = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        bool line_break = c == '\n' || c == '\r';
-        if (c == '\r' && byte(i + 1) == '\n')
-            width = 2;
-        if (c == 0xC2 && byte(i + 1) == 0x85)
-            line_break = true;
-        if (c == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9))
-            line_break = true;
-        if (line_break) {
+    for (std::size_t i = 0; i < offset;) {
+        const char32_t c = text::next_code_point(text, i);
+        if (c == '\r' && i < text.size() && text[i] == '\n')
+            ++i;
+        if (c == '\n' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029) {
             ++mark.line;
             mark.column = 1;
         } else {
             ++mark.column;
         }
-        i += width;
     }
     return mark;
 }
@@ -373,7 +363,7 @@ Kind tagged_scalar_kind(std::string_view tag, std::string_view written, Mark mar
     const std::string_view name = tag.substr(k_standard_tag_prefix.size());
     const auto checked = [&](bool valid, Kind kind) {
         if (!valid)
-            fail(mark, quoted(written) + " is not a valid " + shown_tag(tag));
+            fail(mark, text::quoted(written) + " is not a valid " + shown_tag(tag));
         return kind;
     };
     if (name == "str" || name == "merge")

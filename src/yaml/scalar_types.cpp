@@ -531,32 +531,6 @@ std::optional<std::string> decode_base64(std::string_view s) {
     return out;
 }
 
-std::string quoted(std::string_view text) {
-    static constexpr char k_hex[] = "0123456789ABCDEF";
-    std::string out = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += k_hex[byte >> 4];
-            out += k_hex[byte & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-    return out;
-}
-
 std::string key_identity(const Value& key) {
     switch (key.kind) {
         case Kind::boolean:

@@ -27,9 +27,6 @@ bool is_zero_floating(std::string_view s);
 // The bytes of base64 text, white space ignored; nullopt when it is not base64.
 std::optional<std::string> decode_base64(std::string_view s);
 
-// A text in double quotes, escaped so that it stays on one line and its ends can be seen.
-std::string quoted(std::string_view text);
-
 // What makes two keys of the same kind one key, for the kinds compared by value rather than by
 // their bytes: null, boolean, integer, floating and timestamp. Empty for text and binary.
 std::string key_identity(const Value& key);
