@@ -40,11 +40,10 @@ void write_install_scripts(const ProjectSettings& settings, const std::vector<Ta
     if (tables.empty())
         return;
     const schema::CreationOrder order = schema::creation_order(tables);
-    const parser::ModelParser parser;
     const auto load = [&](std::size_t position) {
         const std::string text = fs::read_text(files[position]);
         try {
-            return parser.parse_text(text);
+            return parser::parse_text(text);
         } catch (const Error& e) {
             throw Error(files[position] + ": " + e.what());
         }
@@ -135,14 +134,13 @@ void run_build(const stdfs::path& path) {
                   << " about the model; run \"morvane check\" to list them\n";
     }
 
-    const parser::ModelParser parser;
     std::vector<schema::TableNode> tables;
     for (const std::string& file : files) {
         // Read errors name the file already; the reader's and the generators' do not. A file
         // that changed since it was checked can still fail here.
         const std::string text = fs::read_text(file);
         try {
-            const parser::LogicalModel model = parser.parse_text(text);
+            const parser::LogicalModel model = parser::parse_text(text);
             const std::optional<std::string> name = generators::script_file_name(model.entity_name);
             if (!name)
                 throw Error("the entity name cannot name a script file; run \"morvane check\"");

@@ -36,7 +36,6 @@ ProjectScan scan_project(const ProjectSettings& settings,
             .models_dir_problem = models_dir_problem,
         },
         keep);
-    const parser::ModelParser parser;
     // The failures of loading, as build reports them: read errors name the file themselves.
     std::unordered_map<std::string, std::string> failures;
     for (const std::string& file : files) {
@@ -45,7 +44,7 @@ ProjectScan scan_project(const ProjectSettings& settings,
         try {
             const std::string text = fs::read_text(file);
             try {
-                project.add_model(shown, parser.parse_text(text));
+                project.add_model(shown, parser::parse_text(text));
             } catch (const Error& e) {
                 failure = file + ": " + e.what();
                 project.add_failure(shown, e.what());

@@ -36,13 +36,12 @@ std::vector<std::vector<generators::TableInfo>> read_tables(
     std::vector<std::vector<generators::TableInfo>> tables(dialects.size());
     // Table names are the same in every dialect; two models of one name leave nothing to compare.
     std::unordered_map<std::string, std::string> made_by;
-    const parser::ModelParser parser;
     for (const std::string& file : files) {
         // Read errors name the file already; the reader's and the generators' do not. A file
         // that changed since it was checked can still fail here.
         const std::string text = fs::read_text(file);
         try {
-            const parser::LogicalModel model = parser.parse_text(text);
+            const parser::LogicalModel model = parser::parse_text(text);
             for (std::size_t i = 0; i < dialects.size(); ++i)
                 tables[i].push_back(generators[i]->get_table(model));
         } catch (const Error& e) {

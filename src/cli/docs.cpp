@@ -83,12 +83,11 @@ void run_docs(const stdfs::path& path) {
     input.selected_dialects = settings.selected_dialects;
 
     // Every model is read before anything is written, so that a bad one leaves no trace.
-    const parser::ModelParser parser;
     for (const std::string& file : list_model_files(settings.models_dir)) {
         // Read errors name the file already; the reader's do not.
         const std::string text = fs::read_text(file);
         try {
-            input.models.push_back({file, parser.parse_text(text)});
+            input.models.push_back({file, parser::parse_text(text)});
         } catch (const Error& e) {
             throw Error(file + ": " + e.what());
         }

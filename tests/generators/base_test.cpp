@@ -927,7 +927,7 @@ TEST_P(Dialects, StatementsOfATable) {
 
 // A model read from text, so that its names carry their line and column.
 LogicalModel read_model(std::string_view text) {
-    return parser::ModelParser().parse_text(text);
+    return parser::parse_text(text);
 }
 
 // Names that no database takes unquoted are refused by every operation alike, with the place of
