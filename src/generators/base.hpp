@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generators/dialect.hpp"
+#include "generators/identifier.hpp"
 #include "parser/model.hpp"
 #include "text/ordered_map.hpp"
 #include "yaml/value.hpp"
@@ -54,11 +55,6 @@ struct TableInfo {
 
     bool operator==(const TableInfo&) const = default;
 };
-
-// Why `identifier` cannot stand unquoted in a script, such as `"(" and ")" are not allowed`,
-// `it begins with a digit` or `it is empty`; empty when it can. An identifier may hold letters of
-// any script, combining marks, digits and underscores, and begins with a letter or an underscore.
-std::string unquoted_identifier_problem(std::string_view identifier);
 
 // Turns one logical entity into the physical table of one dialect: the DDL script and the same
 // facts as metadata. All logic lives here; what differs between dialects is read from the profile.
@@ -164,13 +160,10 @@ class BaseGenerator {
   protected:
     std::string get_naming_value(std::string_view section, std::string_view key,
                                  std::string_view default_value) const;
-    static std::string build_constraint_name(std::string_view prefix, std::string_view suffix,
-                                             std::string_view base_name);
     // The inside of a string literal holding `value`, escaped as the dialect needs.
     std::string escape_comment(std::string_view value) const;
     // The dialect's type text for a logical type; a null or non-text type takes the default.
     std::string map_type(const yaml::Value& logical_type) const;
-    std::string format_identifier(std::string_view value) const;
     static std::vector<std::string> split_tokens(std::string_view value);
     static bool is_primary_key(const parser::Attribute& attribute);
 
@@ -189,9 +182,7 @@ class BaseGenerator {
                                   std::string_view new_comment) const;
 
     Dialect m_dialect;
-    // The abbreviations upper-cased once, in a table made for the many lookups of each name.
-    class Terms;
-    std::shared_ptr<const Terms> m_terms;
+    Terms m_terms;
     std::string m_default_column;  // the identifier of "id"
 };
 
