@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "cli/app.hpp"
+#include "cli/confirm.hpp"
 #include "error.hpp"
 #include "fs/copy_tree.hpp"
 #include "fs/descriptor.hpp"
