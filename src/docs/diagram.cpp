@@ -100,9 +100,7 @@ std::string diagram_name(std::string_view name) {
     // Mermaid takes "" for a label, not a name; a relationship without an entity has one.
     if (name.empty())
         return "\"_\"";
-    std::string out;
-    out.reserve(name.size() + 2);
-    out += '"';
+    std::string out = "\"";
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
         switch (c) {
@@ -142,7 +140,6 @@ std::string diagram_word(std::string_view word) {
         return std::string(word);
     const std::string ascii = text::to_ascii(word);
     std::string out;
-    out.reserve(ascii.size() + 1);
     // A character that has no ASCII spelling becomes one underscore.
     for (std::size_t pos = 0; pos < ascii.size();) {
         const char32_t c = text::next_code_point(ascii, pos);
@@ -183,7 +180,6 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models) {
     for (const ModelEntry& entry : models) {
         const parser::LogicalModel& model = entry.model;
         std::string& out = blocks.emplace_back();
-        out.reserve(model.entity_name.size() + 16 + model.attributes.size() * 40);
         out += "    ";
         out += diagram_name(model.entity_name);
         out += " {";
@@ -237,12 +233,6 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models) {
     Diagram& whole = result.whole;
     whole.entities = models.size();
     whole.relationships = lines.size();
-    std::size_t size = 16;
-    for (const std::string& block : blocks)
-        size += block.size() + 1;
-    for (const Line& line : lines)
-        size += line.text.size() + 1;
-    whole.text.reserve(size);
     whole.text += "erDiagram";
     for (const std::string& block : blocks)
         whole.text.append(1, '\n').append(block);
@@ -263,10 +253,6 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models) {
         const auto found = touching.find(name);
         const std::vector<std::size_t>& own = found == touching.end() ? none : found->second;
         Diagram& diagram = result.of_model.emplace_back();
-        std::size_t length = 16 + blocks[m].size();
-        for (std::size_t i : own)
-            length += lines[i].text.size() + 1;
-        diagram.text.reserve(length);
         diagram.text += "erDiagram\n";
         diagram.text += blocks[m];
         std::unordered_set<std::string_view> names = {name};

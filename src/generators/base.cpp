@@ -1,15 +1,10 @@
 #include "generators/base.hpp"
 
-#include <algorithm>
-#include <array>
-#include <cstdint>
 #include <unordered_set>
 
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "parser/text_field.hpp"
-#include "text/ascii.hpp"
-#include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
 namespace morvane::generators {
@@ -198,28 +193,15 @@ std::string BaseGenerator::script(const parser::LogicalModel& model) const {
 
 std::string BaseGenerator::create_table_statement(
     const TableInfo& table, std::span<const ForeignKeyInfo> foreign_keys) const {
-    // The fixed pieces as views, whose lengths are known when compiling: a build writes thousands
-    // of these statements.
-    using namespace std::string_view_literals;
-    std::size_t size = 32 + table.table_name.size() + 2 * table.primary_key_name.size();
-    for (const ColumnInfo& c : table.columns)
-        size += 2 * c.name.size() + c.type.size() + 16;
-    for (const ForeignKeyInfo& k : foreign_keys) {
-        size += 48 + k.name.size() + k.column.size() + k.reference_table.size() +
-                k.reference_column.size();
-    }
-    std::string out;
-    out.reserve(size);
-
-    out += "CREATE TABLE "sv;
+    std::string out = "CREATE TABLE ";
     out += table.table_name;
-    out += " (\n"sv;
+    out += " (\n";
     bool first = true;
     const auto begin_body_line = [&] {
         if (!first)
-            out += ",\n"sv;
+            out += ",\n";
         first = false;
-        out += "    "sv;
+        out += "    ";
     };
     for (const ColumnInfo& c : table.columns) {
         begin_body_line();
@@ -227,27 +209,27 @@ std::string BaseGenerator::create_table_statement(
         out += ' ';
         out += c.type;
         if (!c.nullable)
-            out += " NOT NULL"sv;
+            out += " NOT NULL";
     }
     if (!table.primary_keys.empty()) {
         begin_body_line();
-        out += "CONSTRAINT "sv;
+        out += "CONSTRAINT ";
         out += table.primary_key_name;
-        out += " PRIMARY KEY ("sv;
+        out += " PRIMARY KEY (";
         for (std::size_t i = 0; i < table.primary_keys.size(); ++i) {
             if (i > 0)
-                out += ", "sv;
+                out += ", ";
             out += table.primary_keys[i];
         }
         out += ')';
     }
     for (const ForeignKeyInfo& k : foreign_keys) {
         begin_body_line();
-        out += "CONSTRAINT "sv;
+        out += "CONSTRAINT ";
         out += k.name;
-        out += " FOREIGN KEY ("sv;
+        out += " FOREIGN KEY (";
         out += k.column;
-        out += ") REFERENCES "sv;
+        out += ") REFERENCES ";
         out += k.reference_table;
         out += '(';
         out += k.reference_column;
@@ -255,7 +237,7 @@ std::string BaseGenerator::create_table_statement(
     }
     if (!first)
         out += '\n';
-    out += ");\n"sv;
+    out += ");\n";
     return out;
 }
 
@@ -432,7 +414,6 @@ std::string BaseGenerator::drop_constraint_statement(std::string_view table,
 
 std::string BaseGenerator::string_literal(std::string_view value) const {
     std::string out;
-    out.reserve(value.size() + 3);
     append_literal(out, value, m_dialect.literals);
     return out;
 }
@@ -536,25 +517,13 @@ std::vector<IndexInfo> BaseGenerator::created_indexes(const TableInfo& table,
     std::vector<IndexInfo> indexes;
     if (m_dialect.indexes == IndexRule::none)
         return indexes;
-    indexes.reserve(links.size());
     const bool skip_covered = m_dialect.indexes == IndexRule::unless_already_indexed;
-    // A scan of the earlier columns is quickest for the few relationships of an entity; the set
-    // keeps one with very many from taking quadratic time.
-    const bool use_set = skip_covered && links.size() > 32;
-    std::unordered_set<std::string_view> covered;
-    const auto is_covered = [&](const std::string& column) {
-        if (table.primary_keys.size() == 1 && table.primary_keys[0] == column)
-            return true;
-        if (use_set)
-            return !covered.insert(column).second;
-        for (const IndexInfo& earlier : indexes) {
-            if (earlier.column == column)
-                return true;
-        }
-        return false;
-    };
+    // The columns that the single-column primary key or an earlier index covers.
+    std::unordered_set<std::string> covered;
+    if (table.primary_keys.size() == 1)
+        covered.insert(table.primary_keys[0]);
     for (Link& l : links) {
-        if (skip_covered && is_covered(l.foreign_key.column))
+        if (skip_covered && !covered.insert(l.foreign_key.column).second)
             continue;
         indexes.push_back({std::move(l.index_name), table.table_name, l.foreign_key.column});
     }
@@ -564,25 +533,11 @@ std::vector<IndexInfo> BaseGenerator::created_indexes(const TableInfo& table,
 std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::LogicalModel& model,
                                                            std::string_view table) const {
     std::vector<Link> links;
-    links.reserve(model.relationships.size());
     // Two relationships to one entity would give two constraints and two indexes of one name,
     // which every database rejects; later ones are numbered instead. The test is on the final
     // foreign-key name, and an index name repeats exactly when its foreign-key name does, since
     // both put fixed texts around the same base.
-    // A scan of the earlier names is quickest for the few relationships of an entity; the set
-    // keeps one with very many from taking quadratic time. Its views stay valid since `links`
-    // never reallocates.
-    const bool use_set = model.relationships.size() > 32;
-    std::unordered_set<std::string_view> names;
-    const auto taken = [&](const std::string& name) {
-        if (use_set)
-            return names.contains(name);
-        for (const Link& earlier : links) {
-            if (earlier.foreign_key.name == name)
-                return true;
-        }
-        return false;
-    };
+    std::unordered_set<std::string> taken;
     for (std::size_t i = 0; i < model.relationships.size(); ++i) {
         const parser::Relationship& r = model.relationships[i];
         Link l;
@@ -598,14 +553,10 @@ std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::Logical
         require_unquoted(l.foreign_key.reference_column, "column", "the target_attribute",
                          column_name(r.target_attribute),
                          {mark_of(r.target_attribute, r.mark), "relationship", i}, k_fix_attribute);
-        std::string base;
-        base.reserve(table.size() + 1 + l.foreign_key.reference_table.size() + 4);
-        base += table;
-        base += '_';
-        base += l.foreign_key.reference_table;
+        std::string base = std::string(table) + '_' + l.foreign_key.reference_table;
         l.foreign_key.name = build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
         const std::size_t plain_size = base.size();
-        for (std::size_t n = 2; taken(l.foreign_key.name); ++n) {
+        for (std::size_t n = 2; taken.contains(l.foreign_key.name); ++n) {
             base.resize(plain_size);
             base += '_';
             base += std::to_string(n);
@@ -616,9 +567,8 @@ std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::Logical
         require_unquoted_name(l.foreign_key.name, "foreign-key name", "foreign_key", table,
                               at_entity);
         require_unquoted_name(l.index_name, "index name", "index", table, at_entity);
+        taken.insert(l.foreign_key.name);
         links.push_back(std::move(l));
-        if (use_set)
-            names.insert(links.back().foreign_key.name);
     }
     return links;
 }
