@@ -158,16 +158,14 @@ constexpr std::string_view k_fix_attribute = "rename the attribute or give it an
 
 }  // namespace
 
-BaseGenerator::BaseGenerator(const Dialect& dialect, text::OrderedMap abbreviations_,
-                             yaml::Value naming_)
-    : abbreviations(std::move(abbreviations_)),
-      naming(std::move(naming_)),
-      primary_key_prefix(get_naming_value("primary_key", "prefix", "PK_")),
-      primary_key_suffix(get_naming_value("primary_key", "suffix", "")),
-      foreign_key_prefix(get_naming_value("foreign_key", "prefix", "FK_")),
-      foreign_key_suffix(get_naming_value("foreign_key", "suffix", "")),
-      index_prefix(get_naming_value("index", "prefix", "IX_")),
-      index_suffix(get_naming_value("index", "suffix", "")),
+BaseGenerator::BaseGenerator(const Dialect& dialect, const text::OrderedMap& abbreviations,
+                             const yaml::Value& naming)
+    : primary_key_prefix(get_naming_value(naming, "primary_key", "prefix", "PK_")),
+      primary_key_suffix(get_naming_value(naming, "primary_key", "suffix", "")),
+      foreign_key_prefix(get_naming_value(naming, "foreign_key", "prefix", "FK_")),
+      foreign_key_suffix(get_naming_value(naming, "foreign_key", "suffix", "")),
+      index_prefix(get_naming_value(naming, "index", "prefix", "IX_")),
+      index_suffix(get_naming_value(naming, "index", "suffix", "")),
       m_dialect(dialect),
       m_terms(abbreviations) {
     m_default_column = format_identifier("id", m_terms);
@@ -418,8 +416,8 @@ std::string BaseGenerator::string_literal(std::string_view value) const {
     return out;
 }
 
-std::string BaseGenerator::get_naming_value(std::string_view section, std::string_view key,
-                                            std::string_view default_value) const {
+std::string BaseGenerator::get_naming_value(const yaml::Value& naming, std::string_view section,
+                                            std::string_view key, std::string_view default_value) {
     if (const yaml::Value* s = naming.find(section)) {
         if (const yaml::Value* v = s->find(key);
             v != nullptr && v->is_text() && !v->scalar.empty()) {
@@ -427,13 +425,6 @@ std::string BaseGenerator::get_naming_value(std::string_view section, std::strin
         }
     }
     return std::string(default_value);
-}
-
-std::string BaseGenerator::escape_comment(std::string_view value) const {
-    std::string out;
-    out.reserve(value.size() + 8);
-    append_escaped(out, value, m_dialect.literals);
-    return out;
 }
 
 std::string BaseGenerator::map_type(const yaml::Value& logical_type) const {
@@ -444,10 +435,6 @@ std::string BaseGenerator::map_type(const yaml::Value& logical_type) const {
         }
     }
     return std::string(m_dialect.default_type);
-}
-
-bool BaseGenerator::is_primary_key(const parser::Attribute& attribute) {
-    return attribute.primary_key;
 }
 
 std::string BaseGenerator::get_table_name(const parser::LogicalModel& model) const {
@@ -502,7 +489,7 @@ std::vector<ColumnInfo> BaseGenerator::make_columns(const parser::LogicalModel& 
     for (std::size_t i = 0; i < model.attributes.size(); ++i) {
         const parser::Attribute& a = model.attributes[i];
         ColumnInfo c{format_identifier(a.name.scalar, m_terms), map_type(a.type), !a.required,
-                     is_primary_key(a)};
+                     a.primary_key};
         require_unquoted(c.name, "column", "the attribute name", a.name.scalar,
                          {mark_of(a.name, a.mark), "attribute", i}, k_fix_attribute);
         if (const std::string* d = comment_of(a.description))

@@ -78,8 +78,8 @@ class BaseGenerator {
   public:
     // `naming` is the value under the naming standard's `naming` key, normally a mapping; anything
     // else, or a missing or non-text entry, yields the defaults.
-    explicit BaseGenerator(const Dialect& dialect, text::OrderedMap abbreviations = {},
-                           yaml::Value naming = {});
+    explicit BaseGenerator(const Dialect& dialect, const text::OrderedMap& abbreviations = {},
+                           const yaml::Value& naming = {});
 
     const Dialect& dialect() const { return m_dialect; }
 
@@ -147,8 +147,6 @@ class BaseGenerator {
                                          std::string_view old_comment,
                                          std::string_view new_comment) const;
 
-    const text::OrderedMap abbreviations;
-    const yaml::Value naming;
     const std::string primary_key_prefix;
     const std::string primary_key_suffix;
     const std::string foreign_key_prefix;
@@ -157,14 +155,12 @@ class BaseGenerator {
     const std::string index_suffix;
 
   protected:
-    std::string get_naming_value(std::string_view section, std::string_view key,
-                                 std::string_view default_value) const;
-    // The inside of a string literal holding `value`, escaped as the dialect needs.
-    std::string escape_comment(std::string_view value) const;
+    // The text under `section` and `key` of the naming standard, or `default_value`.
+    static std::string get_naming_value(const yaml::Value& naming, std::string_view section,
+                                        std::string_view key, std::string_view default_value);
     // The dialect's type text for a logical type; a null or non-text type takes the default.
     std::string map_type(const yaml::Value& logical_type) const;
     static std::vector<std::string> split_tokens(std::string_view value);
-    static bool is_primary_key(const parser::Attribute& attribute);
 
   private:
     struct Link {

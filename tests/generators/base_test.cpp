@@ -112,7 +112,6 @@ class Probe : public BaseGenerator {
     explicit Probe(text::OrderedMap abbreviations = {}, Value naming = {},
                    const Dialect& dialect = k_postgres)
         : BaseGenerator(dialect, std::move(abbreviations), std::move(naming)) {}
-    using BaseGenerator::escape_comment;
     using BaseGenerator::get_naming_value;
     using BaseGenerator::map_type;
 };
@@ -301,20 +300,20 @@ TEST(BaseGenerator, WorkedExampleMetadata) {
     EXPECT_EQ(g.get_indexes(m), indexes);
 }
 
-TEST(BaseGenerator, EscapeComment) {
+TEST(BaseGenerator, StringLiteralDoublesQuotesOnly) {
     struct Case {
         std::string_view in;
         std::string_view want;
     };
     const Case cases[] = {
-        {"Customer's name", "Customer''s name"},
-        {"''", "''''"},
-        {"no quotes", "no quotes"},
-        {"line\nbreak \\ \"double\" `tick` ’", "line\nbreak \\ \"double\" `tick` ’"},
-        {"", ""},
+        {"Customer's name", "'Customer''s name'"},
+        {"''", "''''''"},
+        {"no quotes", "'no quotes'"},
+        {"line\nbreak \\ \"double\" `tick` ’", "'line\nbreak \\ \"double\" `tick` ’'"},
+        {"", "''"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Probe().escape_comment(c.in), c.want) << c.in;
+        EXPECT_EQ(Probe().string_literal(c.in), c.want) << c.in;
 }
 
 LogicalModel customer_to_country() {
@@ -389,10 +388,10 @@ TEST(BaseGenerator, NamingFallbacks) {
 }
 
 TEST(BaseGenerator, GetNamingValueReadsAnySectionAndKey) {
-    const Probe g({}, mapping({{"custom", mapping({{"key", txt("value")}})}}));
-    EXPECT_EQ(g.get_naming_value("custom", "key", "default"), "value");
-    EXPECT_EQ(g.get_naming_value("custom", "other", "default"), "default");
-    EXPECT_EQ(g.get_naming_value("primary_key", "prefix", "PK_"), "PK_");
+    const Value naming = mapping({{"custom", mapping({{"key", txt("value")}})}});
+    EXPECT_EQ(Probe::get_naming_value(naming, "custom", "key", "default"), "value");
+    EXPECT_EQ(Probe::get_naming_value(naming, "custom", "other", "default"), "default");
+    EXPECT_EQ(Probe::get_naming_value(naming, "primary_key", "prefix", "PK_"), "PK_");
 }
 
 TEST(BaseGenerator, GenerateWritesTheScriptAndCreatesFolders) {
