@@ -326,6 +326,33 @@ void append_lexicon_page(std::string& out, std::string_view id, std::string_view
     out += "</table>\n</div>\n";
 }
 
+// Room for the page, so that it is built without moving: the escaping of a character takes at
+// most six, and each row or page brings a fixed share of markup. Growing the page instead raised
+// the peak memory of docs at 10,000 entities from 438 to 665 MiB, past its target of 584 MiB.
+std::size_t estimated_size(const PageInput& input, const Diagrams& diagrams,
+                           const PhysicalPages& physical) {
+    std::size_t size =
+        16384 + diagrams.whole.text.size() * 2 + physical.navigation.size() + physical.pages.size();
+    for (const Diagram& diagram : diagrams.of_model)
+        size += 300 + diagram.text.size() * 2;
+    for (const ModelEntry& entry : input.models) {
+        const parser::LogicalModel& model = entry.model;
+        size += 600 + model.entity_name.size() * 9 + shown(model.description).size() * 2;
+        for (const parser::Attribute& a : model.attributes) {
+            size += 120 +
+                    (shown(a.name).size() + shown(a.type).size() + shown(a.description).size()) * 2;
+        }
+        for (const parser::Relationship& r : model.relationships)
+            size += 160 + (shown(r.entity).size() + shown(r.type).size()) * 2;
+    }
+    for (const text::OrderedMap* map : {&input.abbreviations, &input.glossary}) {
+        size += 200;
+        for (const auto& [term, value] : map->entries())
+            size += 40 + (term.size() + value.size()) * 2;
+    }
+    return size;
+}
+
 }  // namespace
 
 std::string model_id(std::string_view entity_name) {
@@ -386,7 +413,9 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script)
         }
     }
 
-    std::string out(k_head_start);
+    std::string out;
+    out.reserve(estimated_size(input, diagrams, physical));
+    out += k_head_start;
     out += mermaid_options(diagrams.whole.text);
     const std::string host(k_mermaid_host);
     for (const std::string& argument :

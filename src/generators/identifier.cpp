@@ -1,8 +1,10 @@
 #include "generators/identifier.hpp"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
+#include "text/ascii.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
@@ -20,28 +22,76 @@ bool is_separator(char32_t c) {
 }
 
 // Calls `emit` with each word of `s`, a view into `s`: the runs between separators, split again
-// before an upper-case letter that follows a lower-case one.
+// before an upper-case letter that follows a lower-case one. ASCII names, nearly all of them, are
+// split byte by byte, without decoding: with code points for them too, the micro benchmark took
+// about twice as long for a table's identifiers and scripts.
 template <class Emit>
 void for_each_word(std::string_view s, Emit&& emit) {
     constexpr std::size_t none = std::string_view::npos;
     std::size_t start = none;
-    bool last_is_lower = false;
-    for (std::size_t pos = 0, next = 0; pos < s.size(); pos = next) {
-        const char32_t c = text::next_code_point(s, next);
-        if (is_separator(c)) {
-            if (start != none)
-                emit(s.substr(start, pos - start));
-            start = none;
-        } else if (start == none) {
-            start = pos;
-        } else if (last_is_lower && text::is_uppercase(c)) {
-            emit(s.substr(start, pos - start));
-            start = pos;
+    if (text::is_ascii(s)) {
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const char c = s[i];
+            if (is_separator(static_cast<unsigned char>(c))) {
+                if (start != none)
+                    emit(s.substr(start, i - start));
+                start = none;
+            } else if (start == none) {
+                start = i;
+            } else if (c >= 'A' && c <= 'Z' && s[i - 1] >= 'a' && s[i - 1] <= 'z') {
+                emit(s.substr(start, i - start));
+                start = i;
+            }
         }
-        last_is_lower = text::is_lowercase(c);
+    } else {
+        bool last_is_lower = false;
+        for (std::size_t pos = 0, next = 0; pos < s.size(); pos = next) {
+            const char32_t c = text::next_code_point(s, next);
+            if (is_separator(c)) {
+                if (start != none)
+                    emit(s.substr(start, pos - start));
+                start = none;
+            } else if (start == none) {
+                start = pos;
+            } else if (last_is_lower && text::is_uppercase(c)) {
+                emit(s.substr(start, pos - start));
+                start = pos;
+            }
+            last_is_lower = text::is_lowercase(c);
+        }
     }
     if (start != none)
         emit(s.substr(start));
+}
+
+// `s` upper-cased at the end of `out`.
+void append_upper(std::string& out, std::string_view s) {
+    if (text::is_ascii(s)) {
+        for (char c : s)
+            out += text::ascii_upper(c);
+    } else {
+        out += text::to_upper(s);
+    }
+}
+
+// ASCII letters, digits and underscores, not beginning with a digit: what nearly every name is,
+// told apart before any decoding.
+bool is_plain_identifier(std::string_view identifier) {
+    static constexpr auto k_word = [] {
+        std::array<bool, 256> word{};
+        for (int c = 0; c < 128; ++c) {
+            word[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '_';
+        }
+        return word;
+    }();
+    if (identifier.empty() || (identifier[0] >= '0' && identifier[0] <= '9'))
+        return false;
+    for (char c : identifier) {
+        if (!k_word[static_cast<unsigned char>(c)])
+            return false;
+    }
+    return true;
 }
 
 // The name with its blanks and hyphens as underscores.
@@ -54,12 +104,20 @@ std::string normalise(std::string_view value) {
 
 }  // namespace
 
+std::uint64_t Terms::length_bit(std::size_t length) {
+    return std::uint64_t{1} << (length < 63 ? length : 63);
+}
+
 Terms::Terms(const text::OrderedMap& abbreviations) {
-    for (const auto& [term, abbreviation] : abbreviations.entries())
+    for (const auto& [term, abbreviation] : abbreviations.entries()) {
         m_abbreviations.emplace(term, text::to_upper(abbreviation));
+        m_lengths |= length_bit(term.size());
+    }
 }
 
 const std::string* Terms::find(std::string_view term) const {
+    if ((m_lengths & length_bit(term.size())) == 0)
+        return nullptr;
     const auto it = m_abbreviations.find(term);
     return it == m_abbreviations.end() ? nullptr : &it->second;
 }
@@ -67,6 +125,8 @@ const std::string* Terms::find(std::string_view term) const {
 std::string unquoted_identifier_problem(std::string_view identifier) {
     if (identifier.empty())
         return "it is empty";
+    if (is_plain_identifier(identifier))
+        return {};
     // The characters that are not allowed, each once, in the order of their first appearance.
     std::vector<std::string_view> refused;
     char32_t first_character = 0;
@@ -109,9 +169,9 @@ std::string build_constraint_name(std::string_view prefix, std::string_view suff
 std::string format_identifier(std::string_view value, const Terms& terms) {
     if (const std::string* a = terms.find(value))
         return *a;
-    const std::string normalised = normalise(value);
-    if (normalised != value) {
-        if (const std::string* a = terms.find(normalised))
+    const bool normalising = value.find_first_of(" -") != std::string_view::npos;
+    if (normalising) {
+        if (const std::string* a = terms.find(normalise(value)))
             return *a;
     }
     std::string out;
@@ -125,12 +185,12 @@ std::string format_identifier(std::string_view value, const Terms& terms) {
         } else if (is_id_word(word)) {
             out += "ID";
         } else {
-            out += text::to_upper(word);
+            append_upper(out, word);
         }
     });
     // Without words the name holds underscores, blanks and hyphens only, and its normalised form
     // is a run of underscores, which upper-casing leaves as it is.
-    return any_word ? out : normalised;
+    return any_word ? out : normalise(value);
 }
 
 }  // namespace morvane::generators

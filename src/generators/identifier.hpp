@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,11 +20,17 @@ class Terms {
     const std::string* find(std::string_view term) const;
 
   private:
+    static std::uint64_t length_bit(std::size_t length);
+
     // Looked up by views of the name's words, without making a string of each.
     struct Hash : std::hash<std::string_view> {
         using is_transparent = void;
     };
     std::unordered_map<std::string, std::string, Hash, std::equal_to<>> m_abbreviations;
+    // A bit for each length of term, which turns away most words before any hashing: every name
+    // is looked up whole and word by word, and most look-ups miss. Without it the micro benchmark
+    // takes 3.5 times as long for a table's identifiers (table_and_columns).
+    std::uint64_t m_lengths = 0;
 };
 
 // The identifier of a logical name: the whole name when it is a term; else the name with blanks and
