@@ -204,8 +204,6 @@ constexpr std::string_view k_end = R"html(</div>
 </html>
 )html";
 
-using parser::Null;
-
 void append_item(std::string& out, std::string_view id, std::string_view label) {
     out += "<div class=\"nav-item\" onclick=\"";
     append_show_content(out, id);
@@ -360,22 +358,9 @@ std::string model_id(std::string_view entity_name) {
 }
 
 void check_shown_values(const std::vector<ModelEntry>& models) {
-    using parser::require_text;
     for (const ModelEntry& entry : models) {
-        const parser::LogicalModel& model = entry.model;
         try {
-            require_text(model.description, Null::allowed, "", 0, "description");
-            for (std::size_t i = 0; i < model.attributes.size(); ++i) {
-                const parser::Attribute& a = model.attributes[i];
-                require_text(a.name, Null::refused, "attribute", i, "name");
-                require_text(a.type, Null::refused, "attribute", i, "type");
-                require_text(a.description, Null::allowed, "attribute", i, "description");
-            }
-            for (std::size_t i = 0; i < model.relationships.size(); ++i) {
-                const parser::Relationship& r = model.relationships[i];
-                require_text(r.entity, Null::refused, "relationship", i, "entity");
-                require_text(r.type, Null::refused, "relationship", i, "type");
-            }
+            parser::check_text_fields(entry.model, {.types = true});
         } catch (const Error& e) {
             throw Error(entry.source + ": " + e.what());
         }

@@ -11,23 +11,9 @@ namespace morvane::generators {
 
 namespace {
 
-using parser::Null;
-using parser::require_text;
-
 // Run first by every operation that takes a model, so that all of them fail alike.
 void check_fields(const parser::LogicalModel& model) {
-    require_text(model.description, Null::allowed, "", 0, "description");
-    for (std::size_t i = 0; i < model.attributes.size(); ++i) {
-        const parser::Attribute& a = model.attributes[i];
-        require_text(a.name, Null::refused, "attribute", i, "name");
-        require_text(a.description, Null::allowed, "attribute", i, "description");
-    }
-    for (std::size_t i = 0; i < model.relationships.size(); ++i) {
-        const parser::Relationship& r = model.relationships[i];
-        require_text(r.entity, Null::refused, "relationship", i, "entity");
-        require_text(r.source_attribute, Null::allowed, "relationship", i, "source_attribute");
-        require_text(r.target_attribute, Null::allowed, "relationship", i, "target_attribute");
-    }
+    parser::check_text_fields(model, {.columns = true});
 }
 
 // The logical name of a relationship's column after check_fields: "id" when it is left out.
