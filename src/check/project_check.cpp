@@ -480,25 +480,18 @@ void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalM
         entity_tables[entity] = index;
     const Place here = tables.back().place;
 
-    const std::optional<std::string> script = generators::script_file_name(model.entity_name);
-    if (!script) {
-        const std::string lowered = text::to_lower(model.entity_name);
-        std::string why = "it holds a \"..\" part, which would lead out of the dialect folder";
-        if (lowered.find('\0') != std::string::npos) {
-            why = "it holds a NUL character";
-        } else if (lowered.starts_with('/')) {
-            why = "it begins with a slash";
-        }
+    const generators::ScriptFileName script = generators::script_file_name(model.entity_name);
+    if (!script.refused.empty()) {
         add(file, here, Severity::error,
             "the entity name " + text::quoted(model.entity_name) +
-                " cannot name a script file: " + why + "; rename the entity",
+                " cannot name a script file: " + script.refused + "; rename the entity",
             {}, true);
         return;
     }
-    if (const auto [it, inserted] = scripts.try_emplace(*script, index); !inserted) {
+    if (const auto [it, inserted] = scripts.try_emplace(script.name, index); !inserted) {
         const Table& first = tables[it->second];
         add(file, here, Severity::error,
-            "the entity " + text::quoted(model.entity_name) + " writes the script " + *script +
+            "the entity " + text::quoted(model.entity_name) + " writes the script " + script.name +
                 ", as the entity " + text::quoted(*entity_names[first.entity]) + " at " +
                 where(file, first.file, first.place) +
                 " does, and one would overwrite the other; rename one of them",

@@ -65,37 +65,6 @@ void write_install_scripts(const ProjectSettings& settings, const std::vector<Ta
 
 }  // namespace
 
-std::vector<const generators::Dialect*> select_dialects(const yaml::Value& selection,
-                                                        const stdfs::path& config_file) {
-    if (!selection.is_sequence()) {
-        throw Error(config_file.string() + ": dialects must be a dialect key or a list of them (" +
-                    generators::dialect_keys() + "), not " + yaml::describe(selection));
-    }
-    for (const yaml::Value& entry : *selection.items) {
-        if (!entry.is_text()) {
-            throw Error(config_file.string() + ": each entry of dialects must be a dialect key (" +
-                        generators::dialect_keys() + "), not " + yaml::describe(entry));
-        }
-    }
-    std::vector<const generators::Dialect*> chosen;
-    std::string unknown;
-    bool any_unknown = false;
-    for (const yaml::Value& entry : *selection.items) {
-        const generators::Dialect* dialect = generators::find_dialect(entry.scalar);
-        if (dialect != nullptr) {
-            chosen.push_back(dialect);
-            continue;
-        }
-        if (any_unknown)
-            unknown += ", ";
-        unknown += entry.scalar;
-        any_unknown = true;
-    }
-    if (any_unknown)
-        throw UsageError("Unknown dialect(s): " + unknown);
-    return chosen;
-}
-
 void run_build(const stdfs::path& path) {
     const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
@@ -107,8 +76,7 @@ void run_build(const stdfs::path& path) {
         made.push_back(d.make(settings.abbreviations, settings.naming));
     }
 
-    const std::vector<const generators::Dialect*> selected =
-        select_dialects(settings.selected_dialects, config_file(settings.path));
+    const std::vector<const generators::Dialect*> selected = selected_dialects(settings);
     std::vector<Target> targets;
     for (const generators::Dialect* d : selected) {
         std::size_t i = 0;
@@ -141,11 +109,11 @@ void run_build(const stdfs::path& path) {
         const std::string text = fs::read_text(file);
         try {
             const parser::LogicalModel model = parser::parse_text(text);
-            const std::optional<std::string> name = generators::script_file_name(model.entity_name);
-            if (!name)
+            const std::string name = generators::script_file_name(model.entity_name).name;
+            if (name.empty())
                 throw Error("the entity name cannot name a script file; run \"morvane check\"");
             for (const Target& target : targets) {
-                target.generator->generate(model, target.folder / *name);
+                target.generator->generate(model, target.folder / name);
             }
             // Table names are the same in every dialect.
             if (!targets.empty())

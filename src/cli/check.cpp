@@ -3,7 +3,6 @@
 #include <iostream>
 #include <unordered_map>
 
-#include "cli/build.hpp"
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "parser/model_parser.hpp"
@@ -89,8 +88,7 @@ void throw_refusals(const ProjectScan& scan) {
 
 void run_check(const stdfs::path& path) {
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
-    const std::vector<const generators::Dialect*> dialects =
-        select_dialects(settings.selected_dialects, config_file(settings.path));
+    const std::vector<const generators::Dialect*> dialects = selected_dialects(settings);
 
     const std::string problem = models_dir_problem(settings.models_dir);
     const ProjectScan scan = scan_project(

@@ -9,7 +9,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "cli/build.hpp"
 #include "cli/check.hpp"
 #include "cli/project.hpp"
 #include "error.hpp"
@@ -70,8 +69,7 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
     const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
     std::vector<const generators::Dialect*> dialects;
-    for (const generators::Dialect* d :
-         select_dialects(settings.selected_dialects, config_file(settings.path))) {
+    for (const generators::Dialect* d : selected_dialects(settings)) {
         if (std::find(dialects.begin(), dialects.end(), d) == dialects.end())
             dialects.push_back(d);
     }

@@ -22,29 +22,20 @@ std::string dialect_hint() {
 // made, so that every entry that is not a dialect key is named at once.
 std::vector<std::size_t> selected_dialects(const yaml::Value& selection,
                                            const std::string& config_file) {
-    if (!selection.is_sequence()) {
+    const generators::DialectSelection s = generators::select_dialects(selection);
+    if (s.not_a_list != nullptr) {
         throw Error(config_file + ": dialects must be a dialect key or a list of them, not " +
-                    yaml::describe(selection) + "; " + dialect_hint());
+                    yaml::describe(*s.not_a_list) + "; " + dialect_hint());
     }
-    const std::span<const generators::Dialect> all = generators::dialects();
+    if (s.not_a_key != nullptr) {
+        throw Error(config_file + ": each entry of dialects must be a dialect key, not " +
+                    yaml::describe(*s.not_a_key) + "; " + dialect_hint());
+    }
+    if (s.unknown)
+        throw Error(config_file + ": Unknown dialect(s): " + *s.unknown + "; " + dialect_hint());
     std::vector<std::size_t> chosen;
-    std::string unknown;
-    for (const yaml::Value& entry : *selection.items) {
-        if (!entry.is_text()) {
-            throw Error(config_file + ": each entry of dialects must be a dialect key, not " +
-                        yaml::describe(entry) + "; " + dialect_hint());
-        }
-        const generators::Dialect* dialect = generators::find_dialect(entry.scalar);
-        if (dialect == nullptr) {
-            unknown += unknown.empty() ? "" : ", ";
-            unknown += entry.scalar;
-            continue;
-        }
-        chosen.push_back(static_cast<std::size_t>(dialect - all.data()));
-    }
-    if (!unknown.empty()) {
-        throw Error(config_file + ": Unknown dialect(s): " + unknown + "; " + dialect_hint());
-    }
+    for (const generators::Dialect* dialect : s.chosen)
+        chosen.push_back(static_cast<std::size_t>(dialect - generators::dialects().data()));
     return chosen;
 }
 
@@ -120,12 +111,12 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
 
     // The ids and script names of the models, the same in every dialect.
     std::vector<std::string> ids;
-    std::vector<std::optional<std::string>> script_names;
+    std::vector<std::string> script_names;  // empty for a name that cannot name a script
     ids.reserve(input.models.size());
     script_names.reserve(input.models.size());
     for (const ModelEntry& entry : input.models) {
         ids.push_back(model_id(entry.model.entity_name));
-        script_names.push_back(generators::script_file_name(entry.model.entity_name));
+        script_names.push_back(generators::script_file_name(entry.model.entity_name).name);
     }
 
     const std::span<const generators::Dialect> all = generators::dialects();
@@ -155,9 +146,9 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
         append_html(result.navigation, title);
         result.navigation += "</div>\n";
         for (std::size_t i = 0; i < input.models.size(); ++i) {
-            if (!script_names[i])
+            if (script_names[i].empty())
                 continue;
-            script_path.assign(key).append(1, '/').append(*script_names[i]);
+            script_path.assign(key).append(1, '/').append(script_names[i]);
             const std::optional<ScriptFile> script = read_script(script_path);
             if (!script)
                 continue;
