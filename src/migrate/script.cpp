@@ -170,6 +170,19 @@ const ColumnInfo* likely_rename(const ColumnInfo& dropped, const std::vector<Col
     return nullptr;
 }
 
+// A column that becomes NOT NULL on a table that may hold rows: the database refuses the statement
+// where a row has no value in it, and the script stops half-way.
+std::string added_required(std::string_view where) {
+    return "adding " + std::string(where) +
+           " as required stops the script where the table holds rows; add it as optional, fill "
+           "it, then make it required";
+}
+
+std::string made_required(std::string_view where) {
+    return "making " + std::string(where) +
+           " required stops the script where a row holds no value in it; fill those rows first";
+}
+
 std::string rename_hint(std::string_view from, const std::string* to) {
     if (to == nullptr)
         return {};
@@ -323,6 +336,8 @@ class Planner {
                 if (holds(c.added_columns, column)) {
                     ColumnInfo added = column;
                     added.nullable = !not_null(column);
+                    if (!added.nullable)
+                        m_columns.warn(added_required(qualified(table, added.name)));
                     m_columns.add(m_generator.add_column_statement(table, added));
                     continue;
                 }
@@ -344,6 +359,8 @@ class Planner {
                            ": it is dropped and added again, which destroys its values");
             m_columns.add(m_generator.drop_column_statement(table, to.name));
             to.nullable = !not_null(change.to);
+            if (!to.nullable)
+                m_columns.warn(added_required(where));
             m_columns.add(m_generator.add_column_statement(table, to));
             return;
         }
@@ -363,6 +380,8 @@ class Planner {
             m_columns.add(m_generator.copy_column_statement(table, spare, to));
             m_columns.add(m_generator.drop_column_statement(table, spare));
             if (not_null(change.to)) {
+                if (!not_null(from))
+                    m_columns.warn(made_required(where));
                 to.nullable = false;
                 m_columns.add(m_generator.alter_column_statements(
                     table, to, BaseGenerator::Alteration::nullability));
@@ -378,6 +397,8 @@ class Planner {
         const bool type = column.method == Method::in_place;
         if (!type && current == target)
             return;
+        if (target && !current)
+            m_columns.warn(made_required(where));
         to.nullable = !target;
         const auto alteration = !type ? BaseGenerator::Alteration::nullability
                                 : current == target

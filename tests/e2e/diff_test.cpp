@@ -79,8 +79,13 @@ TEST(DiffCommand, WritesAMigrationForEachDialectThatTheProjectSelects) {
     const std::string dropped =
         ": warning: dropping the column CUSTOMER.EMAIL destroys its values; if EMAIL became "
         "PHONE, edit the script to rename instead\n";
+    const std::string required =
+        ": warning: making CUSTOMER.NAME required stops the script where a row holds no value in "
+        "it; fill those rows first\n";
     EXPECT_EQ(got.err, "target/migrations/postgres.sql:4" + dropped +
-                           "target/migrations/sqlserver.sql:4" + dropped);
+                           "target/migrations/postgres.sql:6" + required +
+                           "target/migrations/sqlserver.sql:4" + dropped +
+                           "target/migrations/sqlserver.sql:6" + required);
     EXPECT_EQ(list_tree(r.shop / "target/migrations"),
               (std::vector<std::string>{"postgres.sql", "sqlserver.sql"}));
     EXPECT_EQ(
@@ -90,6 +95,7 @@ TEST(DiffCommand, WritesAMigrationForEachDialectThatTheProjectSelects) {
 
 -- Dropping the column CUSTOMER.EMAIL destroys its values; if EMAIL became PHONE, edit the script to rename instead.
 ALTER TABLE CUSTOMER DROP COLUMN EMAIL;
+-- Making CUSTOMER.NAME required stops the script where a row holds no value in it; fill those rows first.
 ALTER TABLE CUSTOMER ALTER COLUMN NAME SET NOT NULL;
 ALTER TABLE CUSTOMER ADD PHONE TEXT;
 

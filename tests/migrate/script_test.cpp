@@ -112,6 +112,7 @@ DROP TABLE LEGACY;
 -- Dropping the column CUSTOMER.AMOUNT destroys its values; if AMOUNT became TOTAL_AMT, edit the script to rename instead.
 ALTER TABLE CUSTOMER DROP COLUMN AMOUNT;
 ALTER TABLE CUSTOMER ADD TOTAL_AMT INTEGER;
+-- Making CUSTOMER.COUNTRY_CODE required stops the script where a row holds no value in it; fill those rows first.
 ALTER TABLE CUSTOMER ALTER COLUMN COUNTRY_CODE SET NOT NULL;
 -- CUSTOMER.BORN cannot be converted from DATE to BIGINT: it is dropped and added again, which destroys its values.
 ALTER TABLE CUSTOMER DROP COLUMN BORN;
@@ -140,10 +141,13 @@ CREATE INDEX IX_INVOICE_CUSTOMER ON INVOICE(CUSTOMER_ID);
         {7,
          "dropping the column CUSTOMER.AMOUNT destroys its values; if AMOUNT became TOTAL_AMT, "
          "edit the script to rename instead"},
-        {11,
+        {10,
+         "making CUSTOMER.COUNTRY_CODE required stops the script where a row holds no value in "
+         "it; fill those rows first"},
+        {12,
          "CUSTOMER.BORN cannot be converted from DATE to BIGINT: it is dropped and added again, "
          "which destroys its values"},
-        {14,
+        {15,
          "changing CUSTOMER.NOTE from TEXT to INTEGER may lose values: one that INTEGER cannot "
          "hold is cut or stops the statement"},
     };
@@ -166,6 +170,7 @@ DROP TABLE LEGACY;
 -- Dropping the column CUSTOMER.AMOUNT destroys its values; if AMOUNT became TOTAL_AMT, edit the script to rename instead.
 ALTER TABLE CUSTOMER DROP COLUMN AMOUNT;
 ALTER TABLE CUSTOMER ADD TOTAL_AMT NUMBER;
+-- Making CUSTOMER.COUNTRY_CODE required stops the script where a row holds no value in it; fill those rows first.
 ALTER TABLE CUSTOMER MODIFY COUNTRY_CODE NOT NULL;
 -- Changing CUSTOMER.BORN from VARCHAR2(255) to NUMBER may lose values: one that NUMBER cannot hold is cut or stops the statement.
 -- Oracle cannot change CUSTOMER.BORN from VARCHAR2(255) to NUMBER in place: the column is made anew and its values copied over.
@@ -201,6 +206,7 @@ DROP TABLE LEGACY;
 -- Dropping the column CUSTOMER.AMOUNT destroys its values; if AMOUNT became TOTAL_AMT, edit the script to rename instead.
 ALTER TABLE CUSTOMER DROP COLUMN AMOUNT;
 ALTER TABLE CUSTOMER ADD TOTAL_AMT INTEGER;
+-- Making CUSTOMER.COUNTRY_CODE required stops the script where a row holds no value in it; fill those rows first.
 ALTER TABLE CUSTOMER ALTER COLUMN COUNTRY_CODE SET NOT NULL;
 -- CUSTOMER.BORN cannot be converted from DATE to NUMBER: it is dropped and added again, which destroys its values.
 ALTER TABLE CUSTOMER DROP COLUMN BORN;
@@ -235,6 +241,7 @@ DROP TABLE LEGACY;
 -- Dropping the column CUSTOMER.AMOUNT destroys its values; if AMOUNT became TOTAL_AMT, edit the script to rename instead.
 ALTER TABLE CUSTOMER DROP COLUMN AMOUNT;
 ALTER TABLE CUSTOMER ADD TOTAL_AMT INT;
+-- Making CUSTOMER.COUNTRY_CODE required stops the script where a row holds no value in it; fill those rows first.
 ALTER TABLE CUSTOMER ALTER COLUMN COUNTRY_CODE VARCHAR(255) NOT NULL;
 -- CUSTOMER.BORN cannot be converted from DATE to BIGINT: it is dropped and added again, which destroys its values.
 ALTER TABLE CUSTOMER DROP COLUMN BORN;
@@ -371,6 +378,7 @@ CREATE INDEX IX_LINE_ORDERS ON LINE(ORDER_ID);
          R"(-- Foreign keys, indexes and primary keys that change, or that stand in the way of a change, dropped first.
 ALTER TABLE LINE DROP CONSTRAINT PK_LINE;
 
+-- Making LINE.ORDER_ID required stops the script where a row holds no value in it; fill those rows first.
 ALTER TABLE LINE ALTER COLUMN ORDER_ID SET NOT NULL;
 
 ALTER TABLE LINE ADD CONSTRAINT PK_LINE PRIMARY KEY (ORDER_ID, NO);
@@ -379,6 +387,7 @@ ALTER TABLE LINE ADD CONSTRAINT PK_LINE PRIMARY KEY (ORDER_ID, NO);
          R"(-- Foreign keys, indexes and primary keys that change, or that stand in the way of a change, dropped first.
 ALTER TABLE LINE DROP CONSTRAINT PK_LINE;
 
+-- Making LINE.ORDER_ID required stops the script where a row holds no value in it; fill those rows first.
 ALTER TABLE LINE MODIFY ORDER_ID NOT NULL;
 
 ALTER TABLE LINE ADD CONSTRAINT PK_LINE PRIMARY KEY (ORDER_ID, NO);
@@ -389,6 +398,7 @@ ALTER TABLE LINE DROP CONSTRAINT FK_LINE_ORDERS;
 DROP INDEX IX_LINE_ORDERS ON LINE;
 ALTER TABLE LINE DROP CONSTRAINT PK_LINE;
 
+-- Making LINE.ORDER_ID required stops the script where a row holds no value in it; fill those rows first.
 ALTER TABLE LINE ALTER COLUMN ORDER_ID BIGINT NOT NULL;
 
 ALTER TABLE LINE ADD CONSTRAINT PK_LINE PRIMARY KEY (ORDER_ID, NO);
@@ -463,6 +473,40 @@ COMMENT ON COLUMN T.NOTE IS 'Kept';
         ASSERT_NE(at, std::string::npos) << c.dialect;
         got.erase(at, got.find('\n', at) + 1 - at);
         EXPECT_EQ(got, c.want) << c.dialect;
+    }
+}
+
+// A column that becomes NOT NULL on a table that stays may meet rows without a value, and the
+// database then stops the script: each such column is warned of, whichever way it is made; a new
+// table and an optional column are not.
+TEST(MigrationScript, ColumnsThatBecomeRequiredAreWarnedOf) {
+    for (std::string_view d : k_dialects) {
+        const std::string text = type(d, "text"), date = type(d, "date"),
+                          integer = type(d, "identifier");
+        const std::vector<TableInfo> from = {
+            table("T", {key("ID"), column("BORN", date), column("NOTE", text)})};
+        const std::vector<TableInfo> to = {
+            table("T", {key("ID"), column("BORN", integer, false), column("NOTE", integer, false),
+                        column("CODE", text, false), column("EXTRA", text)}),
+            table("NEW", {key("ID"), column("NAME", text, false)})};
+        const Migration m = migrate(d, from, to);
+        std::vector<std::string> got;
+        for (const Warning& w : m.warnings) {
+            if (w.message.find("required") != std::string::npos)
+                got.push_back(w.message);
+        }
+        const std::string added =
+            " as required stops the script where the table holds rows; "
+            "add it as optional, fill it, then make it required";
+        const std::string made =
+            " required stops the script where a row holds no value in it; fill those rows first";
+        // BORN is dropped and added where the database cannot convert a date, else made anew
+        // with its values copied over.
+        const bool copied = m.script.find("RENAME COLUMN BORN") != std::string::npos;
+        EXPECT_EQ(got, (std::vector<std::string>{
+                           copied ? "making T.BORN" + made : "adding T.BORN" + added,
+                           "making T.NOTE" + made, "adding T.CODE" + added}))
+            << d;
     }
 }
 
