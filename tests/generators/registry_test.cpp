@@ -67,6 +67,7 @@ TEST(Registry, ReservedWordListsAreSortedUpperCaseWords) {
 }
 
 TEST(Registry, ReservedWordsAreComparedAsUnquotedNames) {
+    const std::string long_name(40, 'A');
     struct Case {
         std::string_view key;
         std::string_view word;
@@ -93,7 +94,7 @@ TEST(Registry, ReservedWordsAreComparedAsUnquotedNames) {
         {"snowflake", "COMMENT", false},
         {"oracle", "GRÜPPE", false},
         {"sqlserver", std::string_view("TABLE\0", 6), false},
-        {"postgres", std::string(40, 'A'), false},
+        {"postgres", long_name, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(is_reserved_word(*find_dialect(c.key), c.word), c.reserved) << c.key << c.word;
