@@ -14,6 +14,7 @@
 
 #include "fs/descriptor.hpp"
 #include "fs/files.hpp"
+#include "fs/temporary_file.hpp"
 
 namespace morvane::fs {
 
@@ -248,21 +249,15 @@ class TreeCopy {
         }
     }
 
-    // The content goes to a temporary file beside the destination that is renamed over it, so an
-    // interrupted copy never leaves half a file, and a link at the destination is replaced rather
-    // than written through to somewhere outside the project.
+    // Written whole through a temporary file, so that a link at the destination is replaced
+    // rather than written through to somewhere outside the project.
     void copy_file(const stdfs::path& source, const stdfs::path& destination, int from,
                    const struct stat& info) {
-        std::string temp = temporary_template(destination.parent_path());
-        Descriptor to(::mkostemp(temp.data(), O_CLOEXEC));
-        if (to.get() < 0) {
-            fail(source, destination, errno);
+        TemporaryFile to(destination);
+        if (const int error = to.create()) {
+            fail(source, destination, error);
             return;
         }
-        auto abandon = [&](int error) {
-            ::unlink(temp.c_str());
-            fail(source, destination, error);
-        };
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(from, buffer, sizeof buffer);
@@ -271,24 +266,19 @@ class TreeCopy {
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                return abandon(errno);
+                fail(source, destination, errno);
+                return;
             }
-            for (ssize_t written = 0; written < n;) {
-                const ssize_t w =
-                    ::write(to.get(), buffer + written, static_cast<std::size_t>(n - written));
-                if (w < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    return abandon(errno);
-                }
-                written += w;
+            if (const int error = to.write(std::string_view(buffer, static_cast<std::size_t>(n)))) {
+                fail(source, destination, error);
+                return;
             }
         }
-        std::string reason = take_metadata(from, info, to.get());
-        if (to.close() != 0)
-            return abandon(errno);
-        if (::rename(temp.c_str(), destination.c_str()) != 0)
-            return abandon(errno);
+        std::string reason = take_metadata(from, info, to.fd());
+        if (const int error = to.commit()) {
+            fail(source, destination, error);
+            return;
+        }
         if (!reason.empty())
             fail(source, destination, std::move(reason));
     }
