@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Times `morvane build` (four dialects, and postgres only), `morvane check` and `morvane docs` on
-# synthetic projects of 1,000 and 10,000 entities, beside the I/O floor of the same work and, when it is installed,
-# the peer converter on the equivalent schema. Each case runs several times, interleaved; the
-# report gives medians, peak memory and the ratios that the targets are stated in.
+# Times `morvane build` (four dialects: into an empty target folder, again with nothing changed,
+# and after one model changed; and postgres only), `morvane check` and `morvane docs`, each on one
+# thread (-j 1) and on the default number, on synthetic projects of 1,000 and 10,000 entities,
+# beside the I/O floor of the same work and, when it is installed, the peer converter on the
+# equivalent schema. Each case runs several times, interleaved; the report gives medians, peak
+# memory and the ratios that the targets are stated in, and checks that the output does not
+# depend on the number of threads and that a rebuild touches only the scripts that changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -115,6 +118,36 @@ median() {
     if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2] + v[NR/2+1]) / 2 }'
 }
 
+jobs_arg() { [ "$1" = default ] || echo "-j $1"; }
+
+# Removes the scripts, so that build and the floor write into an empty target folder.
+clean() {
+  rm -rf "$1/target/oracle" "$1/target/snowflake" "$1/target/postgres" "$1/target/sqlserver" \
+    "$1"/target/*.sql
+}
+
+# The inode and modification time of every script.
+snapshot() {
+  find "$1/target" -name '*.sql' -printf '%i %T@ %P\n' | LC_ALL=C sort >"$2"
+}
+
+# The scripts whose inode or modification time differ between two snapshots, sorted.
+touched() {
+  LC_ALL=C comm -13 "$1" "$2" | awk '{print $3}' | LC_ALL=C sort
+}
+
+# One hash of every script's path and bytes.
+tree_hash() {
+  (cd "$1/target" && find . -name '*.sql' -print0 | sort -z | xargs -0 md5sum | md5sum)
+}
+
+# Puts the other version of the changing model in place.
+next_model() {
+  local model
+  model=$(cat "$1/changing")
+  if cmp -s "$model" "$1/model-a"; then cp "$1/model-b" "$model"; else cp "$1/model-a" "$model"; fi
+}
+
 prepare() {
   local size=$1 dir=$out/n$1
   echo "Generating $size entities ..."
@@ -140,6 +173,14 @@ prepare() {
     exit 1
   fi
   "$floor" record "$dir/project" "$dir/layout.tsv" "$dir/sizes.txt" >/dev/null
+  # Two versions of the first model, which differ in its description: a rebuild after one model
+  # changed puts the other one in place.
+  local first
+  first=$(find "$dir/project/models" -name '*.y*ml' | sort | sed -n 1p)
+  cp "$first" "$dir/model-a"
+  sed 's/^description: "Each /description: "Every /' "$first" >"$dir/model-b"
+  cmp -s "$dir/model-a" "$dir/model-b" && { echo "Cannot make a changed model" >&2; exit 1; }
+  echo "$first" >"$dir/changing"
   # Both tools must make the same tables of the same names.
   if ! diff -q <(grep -h '^CREATE TABLE ' -r "$dir/project-pg/target/postgres" | awk '{print $3}' | sort) \
     <(awk '/^Table /{print $2}' "$dir/schema.dbml" | sort) >/dev/null; then
@@ -160,17 +201,33 @@ for round in $(seq 1 "$runs"); do
   for size in "${sizes[@]}"; do
     dir=$out/n$size
     echo "  round $round, $size entities"
-    # The floors write fake bytes over the scripts and the page, so each runs before the real
-    # command that rewrites the same files: docs always reads real scripts.
-    measure "$size" floor4 "$floor" build "$dir/project" "$dir/sizes.txt"
-    measure "$size" floor4atomic "$floor" build "$dir/project" "$dir/sizes.txt" --atomic
+    # The floors write fake bytes in place of the scripts and the page, so each runs before the
+    # real command that writes the same files: docs always reads real scripts.
     measure "$size" floorpg "$floor" build "$dir/project" "$dir/sizes.txt" --dialects postgres
-    measure "$size" build4 "$morvane" build "$dir/project"
-    measure "$size" check4 "$morvane" check "$dir/project"
     measure "$size" buildpg "$morvane" build "$dir/project-pg"
-    measure "$size" floordocs "$floor" docs "$dir/project" "$dir/sizes.txt"
-    measure "$size" floordocsscripts "$floor" docs "$dir/project" "$dir/sizes.txt" --with-scripts
-    measure "$size" docs "$morvane" docs "$dir/project"
+    clean "$dir/project"
+    measure "$size" floor4 "$floor" build "$dir/project" "$dir/sizes.txt"
+    for j in 1 default; do
+      clean "$dir/project"
+      measure "$size" "build4.$j" "$morvane" build $(jobs_arg $j) "$dir/project"
+      snapshot "$dir/project" "$dir/before"
+      measure "$size" "rebuild4.$j" "$morvane" build $(jobs_arg $j) "$dir/project"
+      snapshot "$dir/project" "$dir/after"
+      touched "$dir/before" "$dir/after" >"$results/$size.rebuild4.$j.touched"
+      tree_hash "$dir/project" >>"$results/$size.hash.$j"
+      next_model "$dir"
+      measure "$size" "changed4.$j" "$morvane" build $(jobs_arg $j) "$dir/project"
+      snapshot "$dir/project" "$dir/changed"
+      touched "$dir/after" "$dir/changed" >"$results/$size.changed4.$j.touched"
+      measure "$size" "check4.$j" "$morvane" check $(jobs_arg $j) "$dir/project"
+      # Back to the version that the other number of threads builds from.
+      next_model "$dir"
+    done
+    measure "$size" floordocs "$floor" docs "$dir/project" "$dir/sizes.txt" --with-scripts
+    for j in 1 default; do
+      measure "$size" "docs.$j" "$morvane" docs $(jobs_arg $j) "$dir/project"
+      md5sum <"$dir/project/target/documentation/index.html" >>"$results/$size.hash.$j"
+    done
     if [ "$have_peer" = yes ] && [ "$round" -le "$peer_runs" ] &&
       [[ " ${peer_failed[*]} " != *" $size "* ]]; then
       # Run in the output folder: the peer leaves a dbml-error.log in its working folder.
@@ -219,7 +276,7 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
     script_bytes=$(awk -F'\t' '/^S\t/{s += $2} END {print s}' "$dir/sizes.txt")
     echo
     echo "$(commas "$size") entities: $(commas $((size * 4))) scripts of $(fmt_mem $((script_bytes / 1024))) in all, page $(fmt_mem $((page / 1024)))"
-    printf '  %-34s %10s %10s %10s %11s %13s\n' "case" "time" "user CPU" "sys CPU" "peak memory" \
+    printf '  %-40s %10s %10s %10s %11s %13s\n' "case" "time" "user CPU" "sys CPU" "peak memory" \
       "time/entity"
     row() {
       local label=$1 name=$2 tv mv
@@ -227,23 +284,26 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
       mv=$(m "$size" "$name")
       if [ -z "$tv" ]; then
         if [ -s "$results/$size.$name.err" ]; then
-          printf '  %-34s %10s\n' "$label" "failed: $(tail -n 1 "$results/$size.$name.err" | cut -c1-60)"
+          printf '  %-40s %10s\n' "$label" "failed: $(tail -n 1 "$results/$size.$name.err" | cut -c1-60)"
         fi
         return 0
       fi
-      printf '  %-34s %10s %10s %10s %11s %10.1f us\n' "$label" "$(fmt_time "$tv")" \
+      printf '  %-40s %10s %10s %10s %11s %10.1f us\n' "$label" "$(fmt_time "$tv")" \
         "$(fmt_time "$(cpu_user "$size" "$name")")" "$(fmt_time "$(cpu_sys "$size" "$name")")" \
         "$(fmt_mem "$mv")" "$(awk -v s="$tv" -v n="$size" 'BEGIN { print s / n * 1e6 }')"
     }
-    row "morvane build, 4 dialects" build4
-    row "morvane check, 4 dialects" check4
-    row "floor, 4 dialects" floor4
-    row "floor, 4 dialects, atomic writes" floor4atomic
-    row "morvane build, postgres" buildpg
+    row "floor, 4 dialects, empty folder" floor4
+    for j in 1 default; do
+      row "morvane build -j $j, scripts absent" "build4.$j"
+      row "morvane build -j $j, nothing changed" "rebuild4.$j"
+      row "morvane build -j $j, one model changed" "changed4.$j"
+      row "morvane check -j $j" "check4.$j"
+    done
     row "floor, postgres" floorpg
-    row "morvane docs" docs
-    row "floor, docs (models + page)" floordocs
-    row "floor, docs, scripts read too" floordocsscripts
+    row "morvane build, postgres" buildpg
+    row "floor, docs (models, scripts, page)" floordocs
+    row "morvane docs -j 1" docs.1
+    row "morvane docs -j default" docs.default
     row "peer dbml2sql --postgres" peer
   done
   echo
@@ -254,26 +314,52 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
   big=${sizes[-1]}
   for s in "${sizes[@]}"; do [ "$s" = 10000 ] && big=10000; done
   small=${sizes[0]}
-  b4=$(t "$big" build4) f4=$(t "$big" floor4) bpg=$(t "$big" buildpg) d=$(t "$big" docs) fd=$(t "$big" floordocs)
-  check "build, 4 dialects, vs floor at $(commas "$big")" "$(ratio "$b4" "$f4")" "<=" 1.5 "$(ratio "$b4" "$f4")x (at most 1.5x)"
-  c4=$(t "$big" check4)
-  check "check vs build, 4 dialects, at $(commas "$big")" "$(ratio "$c4" "$b4")" "<=" 1 "$(ratio "$c4" "$b4")x (at most 1x)"
-  check "build, postgres, vs floor at $(commas "$big")" "$(ratio "$bpg" "$(t "$big" floorpg)")" "<=" 1.5 "$(ratio "$bpg" "$(t "$big" floorpg)")x (at most 1.5x)"
+  f4=$(t "$big" floor4) b4=$(t "$big" build4.default) r4=$(t "$big" rebuild4.default)
+  c4=$(t "$big" check4.default) d=$(t "$big" docs.default) fd=$(t "$big" floordocs)
+  bpg=$(t "$big" buildpg)
+  echo "  (at $(commas "$big") entities, on the default number of threads, $(nproc) here)"
+  check "build, 4 dialects, scripts absent, vs floor" "$(ratio "$b4" "$f4")" "<=" 1 "$(ratio "$b4" "$f4")x (at most 1x)"
+  check "build, nothing changed, vs floor" "$(ratio "$r4" "$f4")" "<=" 0.5 "$(ratio "$r4" "$f4")x (at most 0.5x)"
+  # Every run of every size: no script touched by a rebuild of the unchanged project; exactly
+  # the changed model's four scripts and the four install scripts after it changed.
+  untouched=0 exact=0 runs_seen=0
+  for s in "${sizes[@]}"; do
+    changing=$(basename "$(cat "$out/n$s/changing")")
+    want=$(printf '%s\n' oracle.sql postgres.sql snowflake.sql sqlserver.sql)
+    for j in 1 default; do
+      [ -f "$results/$s.rebuild4.$j.touched" ] || continue
+      runs_seen=$((runs_seen + 1))
+      [ -s "$results/$s.rebuild4.$j.touched" ] || untouched=$((untouched + 1))
+      script=$(grep -m1 -E '^postgres/' "$results/$s.changed4.$j.touched" | cut -d/ -f2)
+      expected=$( (echo "$want"; for d in oracle postgres snowflake sqlserver; do echo "$d/$script"; done) | sort)
+      [ -n "$script" ] && [ "$(cat "$results/$s.changed4.$j.touched")" = "$expected" ] && exact=$((exact + 1))
+    done
+  done
+  check "build, nothing changed: no script touched" "$untouched" ">=" "$runs_seen" "$untouched of $runs_seen checked runs (inode and modification time)"
+  check "build, one model changed: only its scripts rewritten" "$exact" ">=" "$runs_seen" "$exact of $runs_seen checked runs (4 scripts of $changing + 4 install scripts)"
+  check "check vs build, scripts absent" "$(ratio "$c4" "$b4")" "<=" 0.5 "$(ratio "$c4" "$b4")x (at most 0.5x)"
+  check "docs vs floor (models, scripts, page)" "$(ratio "$d" "$fd")" "<=" 2 "$(ratio "$d" "$fd")x (at most 2x)"
+  same=0
+  for s in "${sizes[@]}"; do cmp -s "$results/$s.hash.1" "$results/$s.hash.default" && same=$((same + 1)); done
+  check "output at -j 1 and the default byte-identical" "$same" ">=" "${#sizes[@]}" "$same of ${#sizes[@]} sizes (scripts and page, every run)"
   peer_t=$(t "$big" peer)
   if [ -n "$peer_t" ]; then
-    check "peer vs build, postgres, at $(commas "$big")" "$(ratio "$peer_t" "$bpg")" ">=" 100 "$(ratio "$peer_t" "$bpg")x faster (at least 100x)"
+    check "peer vs build, postgres" "$(ratio "$peer_t" "$bpg")" ">=" 100 "$(ratio "$peer_t" "$bpg")x faster (at least 100x)"
   fi
-  check "docs vs floor (models + page) at $(commas "$big")" "$(ratio "$d" "$fd")" "<=" 2 "$(ratio "$d" "$fd")x (at most 2x)"
   page=$(awk '/^P\t/{print $2}' "$out/n$big/sizes.txt")
-  docs_mem=$(m "$big" docs)
+  docs_mem=$(m "$big" docs.default)
   limit=$(awk -v p="$page" 'BEGIN { print (3 * p + 20 * 1048576) / 1024 }')
-  check "docs peak memory at $(commas "$big")" "$docs_mem" "<=" "$limit" "$(fmt_mem "$docs_mem") (at most 3 x page + 20 MiB = $(fmt_mem "${limit%.*}"))"
-  # build keeps an index of every model's names and columns to check them before it writes.
-  build_mem=$(m "$big" build4)
-  check "build peak memory at $(commas "$big")" "$build_mem" "<=" 65536 "$(fmt_mem "$build_mem") (at most 64 MiB)"
+  check "docs peak memory" "$docs_mem" "<=" "$limit" "$(fmt_mem "$docs_mem") (at most 3 x page + 20 MiB = $(fmt_mem "${limit%.*}"))"
+  build_mem=0
+  for name in build4.1 build4.default rebuild4.1 rebuild4.default changed4.1 changed4.default; do
+    build_mem=$(awk -v a="$build_mem" -v b="$(m "$big" "$name")" 'BEGIN { print (b > a ? b : a) }')
+  done
+  check "build peak memory, every case" "$build_mem" "<=" 65536 "$(fmt_mem "$build_mem") (at most 64 MiB)"
+  all_cases=(build4.1 build4.default rebuild4.1 rebuild4.default changed4.1 changed4.default
+    check4.1 check4.default buildpg docs.1 docs.default)
   if [ "$small" != "$big" ]; then
     factor=$((big / small))
-    for name in build4 check4 buildpg docs; do
+    for name in "${all_cases[@]}"; do
       lin=$(ratio "$(t "$big" "$name")" "$(t "$small" "$name")")
       limit=$(awk -v f="$factor" 'BEGIN { print f * 1.1 }')
       check "$name time, ${factor}x the entities" "$lin" "<=" "$limit" "${lin}x (at most ${limit}x)"
@@ -282,7 +368,7 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
   for s in "${sizes[@]}"; do
     if [ "$s" -gt "$big" ]; then
       factor=$((s / big))
-      for name in build4 check4 buildpg docs; do
+      for name in "${all_cases[@]}"; do
         [ -n "$(t "$s" "$name")" ] || continue
         lin=$(ratio "$(t "$s" "$name")" "$(t "$big" "$name")")
         limit=$(awk -v f="$factor" 'BEGIN { print f * 1.1 }')

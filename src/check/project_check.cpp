@@ -299,7 +299,7 @@ struct ProjectCheck::State {
 
     void check_notes(std::uint32_t file, const parser::LogicalModel& model);
     void check_values(std::uint32_t file, const parser::LogicalModel& model);
-    void check_table(std::uint32_t file, const parser::LogicalModel& model);
+    void check_table(std::uint32_t file, const parser::LogicalModel& model, Prepared prepared);
     void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, Gather& out);
     void check_links();
     void check_cycles();
@@ -472,7 +472,8 @@ void collide(const Dialect& dialect, std::size_t d, std::span<const Entry> names
 
 }  // namespace
 
-void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalModel& model) {
+void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalModel& model,
+                                      Prepared prepared) {
     const auto index = static_cast<std::uint32_t>(tables.size());
     const std::uint32_t entity = entity_number(model.entity_name);
     tables.push_back({.file = file, .place = place_of(model.entity_mark), .entity = entity});
@@ -499,14 +500,12 @@ void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalM
         tables.back().clashes = true;
     }
 
-    generators::TableInfo info;
-    try {
-        info = generator->get_table(model);
-    } catch (const Error& e) {
-        const Located at = split_location(e.what());
+    if (!prepared.table) {
+        const Located at = split_location(prepared.error);
         add(file, place_of(at.mark), Severity::error, std::string(at.message), {}, true);
         return;
     }
+    const generators::TableInfo& info = *prepared.table;
 
     // The names of this table, for its own namespaces and the dialects' limits; those that the
     // schema keeps apart are also kept for the end.
@@ -545,9 +544,7 @@ void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalM
     for (std::size_t d = 0; d < dialects.size(); ++d) {
         if (dialects[d]->indexes == generators::IndexRule::every_relationship)
             continue;
-        std::vector<generators::IndexInfo> made;
-        if (index_generators[d])
-            made = index_generators[d]->get_indexes(model);
+        const std::vector<generators::IndexInfo>& made = prepared.indexes[d];
         for (std::size_t i = 0; i < info.indexes.size(); ++i) {
             const bool is_made = std::any_of(made.begin(), made.end(), [&](const auto& x) {
                 return x.name == info.indexes[i].name;
@@ -975,14 +972,39 @@ void ProjectCheck::add_failure(std::string file, std::string_view message) {
     m->add(index, place_of(at.mark), Severity::error, std::string(at.message), {}, true);
 }
 
+ProjectCheck::Prepared ProjectCheck::prepare(const parser::LogicalModel& model) const {
+    Prepared prepared;
+    // Without a dialect no table is checked.
+    if (m->dialects.empty())
+        return prepared;
+    try {
+        prepared.table = m->generator->get_table(model);
+    } catch (const Error& e) {
+        prepared.error = e.what();
+        return prepared;
+    }
+    prepared.indexes.resize(m->dialects.size());
+    for (std::size_t d = 0; d < m->dialects.size(); ++d) {
+        if (m->dialects[d]->indexes != generators::IndexRule::every_relationship &&
+            m->index_generators[d])
+            prepared.indexes[d] = m->index_generators[d]->get_indexes(model);
+    }
+    return prepared;
+}
+
 void ProjectCheck::add_model(std::string file, const parser::LogicalModel& model) {
+    add_model(std::move(file), model, prepare(model));
+}
+
+void ProjectCheck::add_model(std::string file, const parser::LogicalModel& model,
+                             Prepared prepared) {
     const auto index = static_cast<std::uint32_t>(m->files.size());
     m->files.push_back(std::move(file));
     m->check_notes(index, model);
     m->check_values(index, model);
     // Without a dialect no script is written, and no database has names to refuse.
     if (!m->dialects.empty())
-        m->check_table(index, model);
+        m->check_table(index, model, std::move(prepared));
 }
 
 ProjectCheck::Result ProjectCheck::finish() {

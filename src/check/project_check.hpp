@@ -1,11 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check/finding.hpp"
+#include "generators/base.hpp"
 #include "generators/registry.hpp"
 #include "parser/model.hpp"
 #include "text/ordered_map.hpp"
@@ -41,8 +43,20 @@ class ProjectCheck {
     // A model file that could not be read or that the reader rejected, with the failure's own
     // message; a leading "line L, column C: " becomes the finding's place.
     void add_failure(std::string file, std::string_view message);
+    // What the check works out of one model alone and that takes the longest: its table and the
+    // indexes that each dialect makes, or why the table cannot be made. prepare() may run on
+    // other threads while the check takes other models.
+    struct Prepared {
+        std::optional<generators::TableInfo> table;
+        std::string error;                                        // when there is no table
+        std::vector<std::vector<generators::IndexInfo>> indexes;  // by dialect, where they differ
+    };
+    Prepared prepare(const parser::LogicalModel& model) const;
+
     // A model that the reader accepted, from the file `file`.
     void add_model(std::string file, const parser::LogicalModel& model);
+    // The same with what prepare() made of it.
+    void add_model(std::string file, const parser::LogicalModel& model, Prepared prepared);
     struct Result {
         std::vector<Finding> findings;  // sorted
         std::size_t errors = 0;         // kept or not

@@ -18,6 +18,7 @@
 #include "cli/init.hpp"
 #include "cli/validate.hpp"
 #include "error.hpp"
+#include "parallel/ordered.hpp"
 #include "text/terminal.hpp"
 
 namespace morvane::cli {
@@ -28,8 +29,8 @@ using Body = std::function<void(const std::filesystem::path&)>;
 
 enum class PathArgument { required, defaults_to_current_folder };
 
-void add_command(CLI::App& app, const std::string& name, const std::string& help, Body body,
-                 PathArgument argument) {
+CLI::App* add_command(CLI::App& app, const std::string& name, const std::string& help, Body body,
+                      PathArgument argument) {
     CLI::App* command = app.add_subcommand(name, help);
     auto path = std::make_shared<std::string>(".");
     if (argument == PathArgument::required) {
@@ -38,6 +39,21 @@ void add_command(CLI::App& app, const std::string& name, const std::string& help
         command->add_option("path", *path, "The project folder.")->capture_default_str();
     }
     command->callback([path, body = std::move(body)] { body(std::filesystem::path(*path)); });
+    return command;
+}
+
+using ParallelBody = void (*)(const std::filesystem::path&, unsigned jobs);
+
+// A project command that works on several threads, -j N / --jobs N, by default as many as the
+// process may use.
+void add_parallel_command(CLI::App& app, const std::string& name, const std::string& help,
+                          ParallelBody body) {
+    auto jobs = std::make_shared<unsigned>(parallel::available_cores());
+    CLI::App* command = add_command(
+        app, name, help, [jobs, body](const std::filesystem::path& p) { body(p, *jobs); },
+        PathArgument::defaults_to_current_folder);
+    command->add_option("-j,--jobs", *jobs, "Threads to work on; default: the cores it may use.")
+        ->check(CLI::PositiveNumber);
 }
 
 std::string failure_message(const CLI::App* app, const CLI::Error& error) {
@@ -61,12 +77,10 @@ std::unique_ptr<CLI::App> make_app() {
                 PathArgument::required);
     add_command(*app, "init", "Initialize a new morvane project directory.", run_init,
                 PathArgument::defaults_to_current_folder);
-    add_command(*app, "check", "Check a morvane project directory.", run_check,
-                PathArgument::defaults_to_current_folder);
-    add_command(*app, "build", "Build a morvane project directory.", run_build,
-                PathArgument::defaults_to_current_folder);
-    add_command(*app, "docs", "Generate HTML documentation for a morvane project.", run_docs,
-                PathArgument::defaults_to_current_folder);
+    add_parallel_command(*app, "check", "Check a morvane project directory.", run_check);
+    add_parallel_command(*app, "build", "Build a morvane project directory.", run_build);
+    add_parallel_command(*app, "docs", "Generate HTML documentation for a morvane project.",
+                         run_docs);
 
     CLI::App* diff = app->add_subcommand(
         "diff", "Write the migration scripts from an earlier project revision.");

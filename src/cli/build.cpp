@@ -11,6 +11,7 @@
 #include "cli/project.hpp"
 #include "error.hpp"
 #include "fs/files.hpp"
+#include "parallel/ordered.hpp"
 #include "parser/model_parser.hpp"
 #include "schema/generated.hpp"
 #include "schema/install.hpp"
@@ -30,42 +31,136 @@ struct Target {
     stdfs::path folder;
 };
 
-// Writes target/<dialect>.sql once for each dialect of `targets`. Only the tables' nodes are kept
-// from the scan of the models: each install script reads the model files again, in creation
-// order, and holds one model and its own text at a time, so memory grows with one script, not
-// with the project times the dialects.
-void write_install_scripts(const ProjectSettings& settings, const std::vector<Target>& targets,
-                           const std::vector<schema::TableNode>& tables,
-                           const std::vector<std::string>& files) {
-    if (tables.empty())
-        return;
+// What an install script keeps on disk until its tables are all in: each of its two deferred
+// sections is over 10 MiB at 10,000 entities, and the four dialects' together would pass the
+// 64 MiB that a build may take.
+class SpooledSection final : public schema::Deferred {
+  public:
+    explicit SpooledSection(const stdfs::path& folder) : m_spool(folder, 1 << 20) {}
+    void append(std::string_view text) override { m_spool.append(text); }
+    void drain(const schema::Sink& out) override { m_spool.drain(out); }
+
+  private:
+    fs::Spool m_spool;
+};
+
+// target/<dialect>.sql of one dialect, written as the tables come.
+struct Install {
+    fs::StreamedFile file;
+    SpooledSection comments;
+    SpooledSection indexes;
+    std::optional<schema::InstallScript> script;
+
+    Install(const generators::BaseGenerator& g, const stdfs::path& target)
+        : file(target / (std::string(g.dialect().key) + ".sql")),
+          comments(target),
+          indexes(target) {}
+};
+
+// What the workers make of one model, in creation order: the text of each target's script and
+// the pieces of each install script.
+struct BuiltModel {
+    // A script made ready to be put in place. Writing the temporary files on the workers, and
+    // only renaming them in order, took a build of 10,000 entities into an empty folder from
+    // 6.0 s to 5.0 s.
+    struct Script {
+        fs::PreparedText prepared;
+        std::string text;   // kept only while its folder is missing
+        std::string error;  // why it could not be made ready; the later scripts are not made
+    };
+    std::string name;  // the script file name
+    std::vector<Script> scripts;
+    std::vector<schema::TablePieces> pieces;
+};
+
+// What the scan finds out about each model for the install scripts' creation order, or the
+// error that build would fail on for it.
+struct Planned {
+    std::optional<schema::TableNode> node;
+    std::string error;
+};
+
+// Writes the per-entity scripts of every model and the install scripts, with the models read,
+// parsed and turned into text on `jobs` threads, in creation order, and written in that order
+// here. A script whose text is on disk already is left untouched.
+void write_scripts(const ProjectSettings& settings, const std::vector<Target>& targets,
+                   const std::vector<const generators::BaseGenerator*>& install_generators,
+                   const std::vector<std::string>& files,
+                   const std::vector<schema::TableNode>& tables, unsigned jobs) {
     const schema::CreationOrder order = schema::creation_order(tables);
-    const auto load = [&](std::size_t position) {
-        const std::string text = fs::read_text(files[position]);
+    const stdfs::path target = settings.path / "target";
+    const std::string project = settings.path.filename().string();
+    std::vector<std::unique_ptr<Install>> installs;
+    for (const generators::BaseGenerator* g : install_generators) {
+        installs.push_back(std::make_unique<Install>(*g, target));
+        Install& install = *installs.back();
+        install.script.emplace(
+            project, g->dialect().key, order, g->comment_preamble(),
+            [&file = install.file](std::string_view text) { file.append(text); }, install.comments,
+            install.indexes);
+    }
+
+    const auto build = [&](std::size_t k) {
+        const std::size_t position = order.tables[k];
+        const std::string& file = files[position];
+        // Read errors name the file already; the reader's and the generators' do not. A file
+        // that changed since it was checked can still fail here.
+        const std::string text = fs::read_text(file);
         try {
-            return parser::parse_text(text);
+            const parser::LogicalModel model = parser::parse_text(text);
+            std::string name = generators::script_file_name(model.entity_name).name;
+            if (name.empty())
+                throw Error("the entity name cannot name a script file; run \"morvane check\"");
+            BuiltModel built{std::move(name), {}, {}};
+            for (const Target& t : targets) {
+                BuiltModel::Script& script = built.scripts.emplace_back();
+                std::string text = t.generator->script(model);
+                try {
+                    script.prepared = fs::prepare_text(t.folder / built.name, text);
+                } catch (const Error& e) {
+                    script.error = e.what();
+                    break;
+                }
+                if (script.prepared.state == fs::PreparedText::State::folder_missing)
+                    script.text = std::move(text);
+            }
+            for (const generators::BaseGenerator* g : install_generators)
+                built.pieces.push_back(
+                    schema::table_pieces(*g, model, tables[position], order.keys[position]));
+            return built;
         } catch (const Error& e) {
-            throw Error(files[position] + ": " + e.what());
+            throw Error(file + ": " + e.what());
         }
     };
-    const std::string project = settings.path.filename().string();
-    std::vector<std::string_view> written;
-    for (const Target& target : targets) {
-        const generators::Dialect& dialect = target.generator->dialect();
-        if (std::find(written.begin(), written.end(), dialect.key) != written.end())
-            continue;
-        written.push_back(dialect.key);
-        schema::GeneratorStatements source(*target.generator, tables, files, load);
-        const std::vector<std::string> script =
-            schema::install_script(project, dialect.key, order, source);
-        const std::vector<std::string_view> parts(script.begin(), script.end());
-        fs::write_text(settings.path / "target" / (std::string(dialect.key) + ".sql"), parts);
+    parallel::for_each_ordered(
+        order.tables.size(), jobs, build, [&](std::size_t k, BuiltModel built) {
+            const std::size_t position = order.tables[k];
+            try {
+                for (std::size_t t = 0; t < built.scripts.size(); ++t) {
+                    BuiltModel::Script& script = built.scripts[t];
+                    if (!script.error.empty())
+                        throw Error(script.error);
+                    if (script.prepared.file)
+                        script.prepared.file->commit();
+                    else if (script.prepared.state == fs::PreparedText::State::folder_missing)
+                        fs::write_text(targets[t].folder / built.name, script.text);
+                }
+            } catch (const Error& e) {
+                throw Error(files[position] + ": " + e.what());
+            }
+            const std::vector<schema::KeyPlace>& keys = order.keys[position];
+            for (std::size_t i = 0; i < installs.size(); ++i)
+                installs[i]->script->add(keys, std::move(built.pieces[i]));
+        });
+    for (const std::unique_ptr<Install>& install : installs) {
+        install->script->finish();
+        install->file.commit();
     }
 }
 
 }  // namespace
 
-void run_build(const stdfs::path& path) {
+void run_build(const stdfs::path& path, unsigned jobs) {
     const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
 
@@ -84,12 +179,37 @@ void run_build(const stdfs::path& path) {
             ++i;
         targets.push_back({made[i].get(), settings.path / "target" / std::string(d->key)});
     }
+    // One install script per dialect, however often the selection names it.
+    std::vector<const generators::BaseGenerator*> install_generators;
+    for (const Target& target : targets) {
+        if (std::find(install_generators.begin(), install_generators.end(), target.generator) ==
+            install_generators.end())
+            install_generators.push_back(target.generator);
+    }
 
     // Every model is read and checked before anything is written, so that a project with a model
-    // that cannot be built keeps the scripts of its last good build.
+    // that cannot be built keeps the scripts of its last good build. The same reading gives each
+    // table's place in the install scripts, and the first failure that writing would meet, in
+    // file order.
     const std::vector<std::string> files = list_project_model_files(settings);
-    const ProjectScan scan =
-        scan_project(settings, selected, files, check::ProjectCheck::Keep::refusals);
+    std::vector<Planned> plan(files.size());
+    const auto plan_model = [&](std::size_t position, const parser::LogicalModel& model) {
+        Planned& planned = plan[position];
+        try {
+            if (generators::script_file_name(model.entity_name).name.empty())
+                throw Error("the entity name cannot name a script file; run \"morvane check\"");
+            for (const generators::BaseGenerator* g : install_generators) {
+                generators::TableInfo table = g->get_table(model);
+                // Table names are the same in every dialect.
+                if (!planned.node)
+                    planned.node = schema::table_node(table);
+            }
+        } catch (const Error& e) {
+            planned.error = files[position] + ": " + e.what();
+        }
+    };
+    const ProjectScan scan = scan_project(
+        settings, selected, files, check::ProjectCheck::Keep::refusals, {}, jobs, plan_model);
     throw_refusals(scan);
     const std::size_t errors = scan.errors;
     const std::size_t warnings = scan.warnings;
@@ -101,33 +221,24 @@ void run_build(const stdfs::path& path) {
         std::cerr << "warning: " << check::counted(warnings, "warning", "warnings")
                   << " about the model; run \"morvane check\" to list them\n";
     }
-
-    std::vector<schema::TableNode> tables;
-    for (const std::string& file : files) {
-        // Read errors name the file already; the reader's and the generators' do not. A file
-        // that changed since it was checked can still fail here.
-        const std::string text = fs::read_text(file);
-        try {
-            const parser::LogicalModel model = parser::parse_text(text);
-            const std::string name = generators::script_file_name(model.entity_name).name;
-            if (name.empty())
-                throw Error("the entity name cannot name a script file; run \"morvane check\"");
-            for (const Target& target : targets) {
-                target.generator->generate(model, target.folder / name);
-            }
-            // Table names are the same in every dialect.
-            if (!targets.empty())
-                tables.push_back(schema::table_node(targets.front().generator->get_table(model)));
-        } catch (const Error& e) {
-            throw Error(file + ": " + e.what());
-        }
+    for (const Planned& planned : plan) {
+        if (!planned.error.empty())
+            throw Error(planned.error);
     }
-    write_install_scripts(settings, targets, tables, files);
+
+    if (!targets.empty() && !files.empty()) {
+        std::vector<schema::TableNode> tables;
+        tables.reserve(plan.size());
+        for (Planned& planned : plan)
+            tables.push_back(std::move(*planned.node));
+        plan = {};
+        write_scripts(settings, targets, install_generators, files, tables, jobs);
+    }
     // What a killed earlier run left half-written; this run's own files are all in place by now.
     for (const Target& target : targets)
         fs::remove_stale_temporaries(target.folder, started, fs::Subfolders::yes);
     // The install scripts' temporary files lie in target/ itself.
-    if (!tables.empty())
+    if (!targets.empty() && !files.empty())
         fs::remove_stale_temporaries(settings.path / "target", started, fs::Subfolders::no);
     std::cout << "Build complete for "
               << text::escape_controls(settings.path.string(), text::Lines::one) << '\n';

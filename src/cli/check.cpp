@@ -1,10 +1,12 @@
 #include "cli/check.hpp"
 
 #include <iostream>
+#include <optional>
 #include <unordered_map>
 
 #include "error.hpp"
 #include "fs/files.hpp"
+#include "parallel/ordered.hpp"
 #include "parser/model_parser.hpp"
 #include "text/terminal.hpp"
 
@@ -22,7 +24,8 @@ std::string project_relative(const stdfs::path& path, const ProjectSettings& set
 ProjectScan scan_project(const ProjectSettings& settings,
                          const std::vector<const generators::Dialect*>& dialects,
                          const std::vector<std::string>& files, check::ProjectCheck::Keep keep,
-                         const std::string& models_dir_problem) {
+                         const std::string& models_dir_problem, unsigned jobs,
+                         const ModelHook& hook) {
     check::ProjectCheck project(
         check::Settings{
             .dialects = dialects,
@@ -35,33 +38,61 @@ ProjectScan scan_project(const ProjectSettings& settings,
             .models_dir_problem = models_dir_problem,
         },
         keep);
-    // The failures of loading, as build reports them: read errors name the file themselves.
-    std::unordered_map<std::string, std::string> failures;
-    for (const std::string& file : files) {
-        std::string shown = project_relative(file, settings);
-        std::string failure;
+    // A model file as read on a worker thread: its model, or why it could not be loaded.
+    struct Loaded {
+        std::optional<parser::LogicalModel> model;
+        std::string failure;  // as build reports it: read errors name the file themselves
+        std::string message;  // as the finding says it
+        check::ProjectCheck::Prepared prepared;
+    };
+    const auto load = [&](std::size_t i) {
+        const std::string& file = files[i];
+        Loaded loaded;
         try {
             const std::string text = fs::read_text(file);
             try {
-                project.add_model(shown, parser::parse_text(text));
+                loaded.model = parser::parse_text(text);
             } catch (const Error& e) {
-                failure = file + ": " + e.what();
-                project.add_failure(shown, e.what());
+                loaded.failure = file + ": " + e.what();
+                loaded.message = e.what();
             }
         } catch (const Error& e) {
-            failure = e.what();
+            loaded.failure = e.what();
             // The finding names the file already.
-            std::string message = failure;
-            if (message.starts_with("Cannot read " + file + ": ")) {
-                message = "cannot read the file: " + message.substr(14 + file.size());
-            } else if (message.starts_with(file + " ")) {
-                message = "the file " + message.substr(file.size() + 1);
+            loaded.message = loaded.failure;
+            if (loaded.message.starts_with("Cannot read " + file + ": ")) {
+                loaded.message = "cannot read the file: " + loaded.message.substr(14 + file.size());
+            } else if (loaded.message.starts_with(file + " ")) {
+                loaded.message = "the file " + loaded.message.substr(file.size() + 1);
             }
-            project.add_failure(shown, message);
         }
-        if (!failure.empty())
-            failures.emplace(std::move(shown), std::move(failure));
-    }
+        if (!loaded.model)
+            return loaded;
+        try {
+            loaded.prepared = project.prepare(*loaded.model);
+        } catch (const Error& e) {
+            loaded.failure = file + ": " + e.what();
+            loaded.message = e.what();
+        }
+        if (hook)
+            hook(i, *loaded.model);
+        return loaded;
+    };
+    std::unordered_map<std::string, std::string> failures;
+    parallel::for_each_ordered(files.size(), jobs, load, [&](std::size_t i, Loaded loaded) {
+        std::string shown = project_relative(files[i], settings);
+        if (loaded.model && loaded.failure.empty()) {
+            try {
+                project.add_model(shown, *loaded.model, std::move(loaded.prepared));
+                return;
+            } catch (const Error& e) {
+                loaded.failure = files[i] + ": " + e.what();
+                loaded.message = e.what();
+            }
+        }
+        project.add_failure(shown, loaded.message);
+        failures.emplace(std::move(shown), std::move(loaded.failure));
+    });
 
     check::ProjectCheck::Result result = project.finish();
     ProjectScan scan{std::move(result.findings), files.size(), result.errors, result.warnings, {}};
@@ -86,7 +117,7 @@ void throw_refusals(const ProjectScan& scan) {
     throw Error(scan.refusals.back());
 }
 
-void run_check(const stdfs::path& path) {
+void run_check(const stdfs::path& path, unsigned jobs) {
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
     const std::vector<const generators::Dialect*> dialects = selected_dialects(settings);
 
@@ -94,7 +125,7 @@ void run_check(const stdfs::path& path) {
     const ProjectScan scan = scan_project(
         settings, dialects,
         problem.empty() ? list_model_files(settings.models_dir) : std::vector<std::string>{},
-        check::ProjectCheck::Keep::all, problem);
+        check::ProjectCheck::Keep::all, problem, jobs);
 
     // File names and names from the models are shown, never sent to the terminal as they are.
     for (const check::Finding& f : scan.findings)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,13 +10,16 @@
 #include "check/project_check.hpp"
 #include "cli/project.hpp"
 #include "generators/registry.hpp"
+#include "parser/model.hpp"
 
 namespace morvane::cli {
 
 // The body of `morvane check PATH`: prints every finding of the project, one per line, then the
 // summary line, on standard output. Throws Error with the summary as its message when any finding
 // is an error, and UsageError or Error where loading the settings fails as for build.
-void run_check(const std::filesystem::path& path);
+// The reading and parsing of the models runs on `jobs` threads; the output is the same whatever
+// their number.
+void run_check(const std::filesystem::path& path, unsigned jobs);
 
 // What reading and checking every model file of a project found.
 struct ProjectScan {
@@ -28,13 +32,19 @@ struct ProjectScan {
     std::vector<std::string> refusals;
 };
 
+// Called on a worker thread with each model that was read, by its position in the files.
+using ModelHook = std::function<void(std::size_t position, const parser::LogicalModel& model)>;
+
 // Reads each of `files` (model files of the loaded project) and checks them against each other
 // for `dialects`. A file that cannot be read or parsed is a finding like the others, and so is a
-// models folder that cannot be listed, for which `models_dir_problem` says why.
+// models folder that cannot be listed, for which `models_dir_problem` says why. The files are
+// read and parsed on `jobs` threads, and `hook`, when given, sees each model there; the check
+// takes them in file order, so the scan is the same whatever the number of threads.
 ProjectScan scan_project(const ProjectSettings& settings,
                          const std::vector<const generators::Dialect*>& dialects,
                          const std::vector<std::string>& files, check::ProjectCheck::Keep keep,
-                         const std::string& models_dir_problem = {});
+                         const std::string& models_dir_problem = {}, unsigned jobs = 1,
+                         const ModelHook& hook = {});
 
 // Throws Error with the last of the scan's refusals, when it holds any, after printing the
 // others in the form of failures on standard error: main prints the last like any other.

@@ -2,14 +2,17 @@
 
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "cli/project.hpp"
 #include "docs/page.hpp"
 #include "error.hpp"
 #include "fs/files.hpp"
+#include "parallel/ordered.hpp"
 #include "parser/model_parser.hpp"
 #include "text/terminal.hpp"
 
@@ -22,7 +25,7 @@ namespace {
 // Reads back the scripts of the last build. A script is read only when, with every link resolved,
 // it lies inside its dialect folder and that folder inside the project: a link under target that
 // leads elsewhere would otherwise copy any file the user can read into a page that may well be
-// published.
+// published. Safe to use from several threads at once.
 class ScriptFolders {
   public:
     explicit ScriptFolders(stdfs::path project)
@@ -58,6 +61,8 @@ class ScriptFolders {
     }
 
     const stdfs::path& resolved_folder(const std::string& dialect) {
+        // A map's entries stay where they are while others are added.
+        const std::lock_guard lock(m_mutex);
         auto [at, added] = m_folders.try_emplace(dialect);
         if (added)
             at->second = fs::resolve(m_target / dialect);
@@ -66,12 +71,13 @@ class ScriptFolders {
 
     stdfs::path m_project;
     stdfs::path m_target;
+    std::mutex m_mutex;
     std::map<std::string, stdfs::path> m_folders;  // each dialect folder, resolved
 };
 
 }  // namespace
 
-void run_docs(const stdfs::path& path) {
+void run_docs(const stdfs::path& path, unsigned jobs) {
     const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     const ProjectSettings settings = load_project_settings(path, Glossary::yes);
 
@@ -83,15 +89,21 @@ void run_docs(const stdfs::path& path) {
     input.selected_dialects = settings.selected_dialects;
 
     // Every model is read before anything is written, so that a bad one leaves no trace.
-    for (const std::string& file : list_model_files(settings.models_dir)) {
+    const std::vector<std::string> files = list_model_files(settings.models_dir);
+    const auto load = [&](std::size_t i) {
         // Read errors name the file already; the reader's do not.
-        const std::string text = fs::read_text(file);
+        const std::string text = fs::read_text(files[i]);
         try {
-            input.models.push_back({file, parser::parse_text(text)});
+            return parser::parse_text(text);
         } catch (const Error& e) {
-            throw Error(file + ": " + e.what());
+            throw Error(files[i] + ": " + e.what());
         }
-    }
+    };
+    input.models.reserve(files.size());
+    parallel::for_each_ordered(files.size(), jobs, load,
+                               [&](std::size_t i, parser::LogicalModel model) {
+                                   input.models.push_back({files[i], std::move(model)});
+                               });
 
     // A value the page cannot show is a fault of its model file, reported before anything is
     // made, like the reader's own.
@@ -105,7 +117,7 @@ void run_docs(const stdfs::path& path) {
 
     ScriptFolders scripts(settings.path);
     const std::string page = docs::render_page(
-        input, [&scripts](const std::string& relative) { return scripts.read(relative); });
+        input, [&scripts](const std::string& relative) { return scripts.read(relative); }, jobs);
 
     const stdfs::path report = folder / "index.html";
     fs::write_text(report, page);

@@ -5,6 +5,7 @@
 namespace morvane::cli {
 
 // The body of `morvane docs PATH`: prints its closing line on success; throws UsageError or Error.
-void run_docs(const std::filesystem::path& path);
+// The models are read and parsed on `jobs` threads; the page is the same whatever their number.
+void run_docs(const std::filesystem::path& path, unsigned jobs);
 
 }  // namespace morvane::cli

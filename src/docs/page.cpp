@@ -367,11 +367,11 @@ void check_shown_values(const std::vector<ModelEntry>& models) {
     }
 }
 
-std::string render_page(const PageInput& input, const ScriptReader& read_script) {
+std::string render_page(const PageInput& input, const ScriptReader& read_script, unsigned jobs) {
     check_shown_values(input.models);
     // The physical pages come last in the content but their items stand in the sidebar before
     // it, so they are made first, into their own text.
-    const PhysicalPages physical = render_physical_pages(input, read_script);
+    const PhysicalPages physical = render_physical_pages(input, read_script, jobs);
     const Diagrams diagrams = make_diagrams(input.models);
 
     // The ids of the logical pages, each used by a sidebar item and a page, and the columns of

@@ -3,11 +3,13 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "docs/html.hpp"
 #include "error.hpp"
 #include "generators/registry.hpp"
+#include "parallel/ordered.hpp"
 #include "text/unicode.hpp"
 
 namespace morvane::docs {
@@ -105,7 +107,8 @@ std::string dialect_title(std::string_view key) {
     return std::string(dialect != nullptr ? dialect->title : key);
 }
 
-PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script) {
+PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script,
+                                    unsigned jobs) {
     const std::vector<std::size_t> chosen =
         selected_dialects(input.selected_dialects, input.config_file);
 
@@ -125,46 +128,60 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
     // does, as build refuses it; the identifiers are the same in every dialect.
     if (!chosen.empty()) {
         made[chosen[0]] = all[chosen[0]].make(input.abbreviations, input.naming);
-        for (const ModelEntry& entry : input.models) {
-            try {
-                made[chosen[0]]->get_table(entry.model);
-            } catch (const Error& e) {
-                throw Error(entry.source + ": " + e.what());
-            }
-        }
+        parallel::for_each_ordered(
+            input.models.size(), jobs,
+            [&](std::size_t i) {
+                try {
+                    made[chosen[0]]->get_table(input.models[i].model);
+                } catch (const Error& e) {
+                    throw Error(input.models[i].source + ": " + e.what());
+                }
+                return true;
+            },
+            [](std::size_t, bool) {});
     }
+    // The sidebar item and the page of one model in one dialect; both empty when it has no
+    // script.
+    struct Page {
+        std::string item;
+        std::string page;
+    };
     PhysicalPages result;
-    std::string script_path;  // reused for every page, as is the page id
-    std::string page_id;
     for (std::size_t index : chosen) {
         const generators::Dialect& dialect = all[index];
         if (!made[index])
             made[index] = dialect.make(input.abbreviations, input.naming);
+        const generators::BaseGenerator& generator = *made[index];
         const std::string key(dialect.key);
         const std::string title(dialect.title);
         result.navigation += "<div class=\"folder-sub\">";
         append_html(result.navigation, title);
         result.navigation += "</div>\n";
-        for (std::size_t i = 0; i < input.models.size(); ++i) {
+        const auto render = [&](std::size_t i) {
+            Page out;
             if (script_names[i].empty())
-                continue;
-            script_path.assign(key).append(1, '/').append(script_names[i]);
-            const std::optional<ScriptFile> script = read_script(script_path);
+                return out;
+            const std::optional<ScriptFile> script = read_script(key + '/' + script_names[i]);
             if (!script)
-                continue;
+                return out;
             const ModelEntry& entry = input.models[i];
-            page_id.assign(key).append(1, '-').append(ids[i]);
-            result.navigation += "<div class=\"nav-item nav-indent\" onclick=\"";
-            append_show_content(result.navigation, page_id);
-            result.navigation += "\">";
-            append_html(result.navigation, entry.model.entity_name);
-            result.navigation += "</div>\n";
+            const std::string page_id = key + '-' + ids[i];
+            out.item = "<div class=\"nav-item nav-indent\" onclick=\"";
+            append_show_content(out.item, page_id);
+            out.item += "\">";
+            append_html(out.item, entry.model.entity_name);
+            out.item += "</div>\n";
             try {
-                append_page(result.pages, *made[index], entry.model, title, page_id, *script);
+                append_page(out.page, generator, entry.model, title, page_id, *script);
             } catch (const Error& e) {
                 throw Error(entry.source + ": " + e.what());
             }
-        }
+            return out;
+        };
+        parallel::for_each_ordered(input.models.size(), jobs, render, [&](std::size_t, Page page) {
+            result.navigation += page.item;
+            result.pages += page.page;
+        });
     }
     return result;
 }

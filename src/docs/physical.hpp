@@ -19,7 +19,10 @@ struct PhysicalPages {
 // not a list or an entry is not a dialect key, the errors of `read_script`, and the generators'
 // errors with the model file in front; when any dialect is selected, every model is checked for
 // names that need quotes, whether a script of it exists or not.
-PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script);
+// The pages are made on `jobs` threads, which call `read_script` at the same time, and put
+// together in order: the result is the same whatever their number.
+PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script,
+                                    unsigned jobs = 1);
 
 // The heading of a dialect: the title of its profile ("Sqlserver"); any other key as it is.
 std::string dialect_title(std::string_view key);

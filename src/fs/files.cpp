@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "error.hpp"
@@ -116,71 +117,239 @@ void write_text(const stdfs::path& path, std::string_view text) {
 }
 
 void write_text(const stdfs::path& path, std::span<const std::string_view> parts) {
-    const stdfs::path folder = path.has_parent_path() ? path.parent_path() : stdfs::path(".");
+    std::size_t size = 0;
+    for (std::string_view part : parts)
+        size += part.size();
+    // Renaming a new file over each unchanged script cost a rebuild of 10,000 entities 7x the
+    // time of writing them into an empty folder; reading them back is a fraction of that.
+    Comparison same(path, size);
+    for (std::string_view part : parts) {
+        if (!same.matches())
+            break;
+        same.feed(part);
+    }
+    if (same.matches_whole())
+        return;
+    StreamedFile file(path, StreamedFile::Compare::no);
+    for (std::string_view part : parts)
+        file.append(part);
+    file.commit();
+}
+
+PreparedText prepare_text(const stdfs::path& path, std::string_view text) {
+    Comparison same(path, text.size());
+    same.feed(text);
+    if (same.matches_whole())
+        return {};
+    struct stat folder {};
+    const stdfs::path parent = path.has_parent_path() ? path.parent_path() : stdfs::path(".");
+    if (::stat(parent.c_str(), &folder) != 0)
+        return {PreparedText::State::folder_missing, nullptr};
+    PreparedText prepared{PreparedText::State::ready,
+                          std::make_unique<StreamedFile>(path, StreamedFile::Compare::no)};
+    prepared.file->append(text);
+    prepared.file->close();
+    return prepared;
+}
+
+Comparison::Comparison(const stdfs::path& path, std::optional<std::uintmax_t> size) {
+    // Only a regular file is compared: a link there is replaced, whatever it leads to.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    if (size && static_cast<std::uintmax_t>(info.st_size) != *size)
+        return;
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    m_size = static_cast<std::uintmax_t>(info.st_size);
+}
+
+Comparison::~Comparison() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void Comparison::feed(std::string_view bytes) {
+    if (m_fd < 0)
+        return;
+    char buffer[65536];
+    while (!bytes.empty()) {
+        const std::size_t wanted = std::min(bytes.size(), sizeof buffer);
+        const ssize_t n = ::read(m_fd, buffer, wanted);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || std::memcmp(buffer, bytes.data(), static_cast<std::size_t>(n)) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        m_compared += static_cast<std::size_t>(n);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+bool Comparison::matches_whole() const {
+    return matches() && m_compared == m_size;
+}
+
+StreamedFile::StreamedFile(stdfs::path path, Compare compare) : m_path(std::move(path)) {
+    if (compare == Compare::yes)
+        m_same.emplace(m_path);
+    const stdfs::path folder = m_path.has_parent_path() ? m_path.parent_path() : stdfs::path(".");
     const std::string pattern = temporary_template(folder);
-    std::string temp = pattern;
-    Descriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0 && errno == ENOENT) {
+    m_temp = pattern;
+    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+    if (m_fd < 0 && errno == ENOENT) {
         // The folder is made only when it is missing, which saves a look-up for every file of a
         // build that writes thousands into folders that exist.
         std::error_code ec;
         stdfs::create_directories(folder, ec);
         if (ec)
-            fail_write(path, ec.value());
-        temp = pattern;
-        fd.reset(::mkostemp(temp.data(), O_CLOEXEC));
+            fail_write(m_path, ec.value());
+        m_temp = pattern;
+        m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
     }
-    if (fd.get() < 0)
-        fail_write(path, errno);
-
-    auto abandon = [&](int error) {
-        ::unlink(temp.c_str());
-        fail_write(path, error);
-    };
+    if (m_fd < 0)
+        fail_write(m_path, errno);
     // mkostemp makes the file private; give it the bits of the file it replaces, or those of a
     // new file.
     struct stat existing {};
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+    const mode_t mode = ::stat(m_path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
                             ? static_cast<mode_t>(existing.st_mode & 07777)
                             : new_file_mode();
-    if (::fchmod(fd.get(), mode) != 0)
+    if (::fchmod(m_fd, mode) != 0)
         abandon(errno);
+}
 
-    const auto write_all = [&](std::string_view bytes) {
-        for (std::size_t written = 0; written < bytes.size();) {
-            const ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                abandon(errno);
-            }
-            written += static_cast<std::size_t>(n);
+StreamedFile::~StreamedFile() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_temp.empty())
+        ::unlink(m_temp.c_str());
+}
+
+void StreamedFile::abandon(int error) {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    ::unlink(m_temp.c_str());
+    m_temp.clear();
+    fail_write(m_path, error);
+}
+
+void StreamedFile::write_all(std::string_view bytes) {
+    if (m_same)
+        m_same->feed(bytes);
+    for (std::size_t written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(m_fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            abandon(errno);
         }
-    };
-    // Small parts are gathered first, so that a text of many pieces takes few system calls.
-    constexpr std::size_t k_gather = 1 << 20;
-    std::string gathered;
-    const auto flush = [&] {
-        write_all(gathered);
-        gathered.clear();
-    };
-    for (std::string_view part : parts) {
-        if (parts.size() == 1 || part.size() >= k_gather) {
-            flush();
-            write_all(part);
-            continue;
-        }
-        if (gathered.size() + part.size() > k_gather)
-            flush();
-        if (gathered.capacity() < k_gather)
-            gathered.reserve(k_gather);
-        gathered += part;
+        written += static_cast<std::size_t>(n);
     }
-    flush();
-    if (fd.close() != 0)
+}
+
+void StreamedFile::append(std::string_view bytes) {
+    // Small pieces are gathered first, so that a text of many pieces takes few system calls.
+    constexpr std::size_t k_gather = 1 << 20;
+    if (m_gathered.size() + bytes.size() > k_gather) {
+        write_all(m_gathered);
+        m_gathered.clear();
+    }
+    if (bytes.size() >= k_gather) {
+        write_all(bytes);
+        return;
+    }
+    m_gathered += bytes;
+}
+
+void StreamedFile::close() {
+    if (m_fd < 0)
+        return;
+    write_all(m_gathered);
+    m_gathered = std::string();
+    if (::close(m_fd) != 0) {
+        m_fd = -1;
         abandon(errno);
-    if (::rename(temp.c_str(), path.c_str()) != 0)
+    }
+    m_fd = -1;
+}
+
+void StreamedFile::commit() {
+    close();
+    if (m_same && m_same->matches_whole()) {
+        ::unlink(m_temp.c_str());
+    } else if (::rename(m_temp.c_str(), m_path.c_str()) != 0) {
         abandon(errno);
+    }
+    m_temp.clear();
+}
+
+Spool::Spool(stdfs::path folder, std::size_t memory_limit)
+    : m_folder(std::move(folder)), m_limit(memory_limit) {}
+
+Spool::~Spool() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void Spool::spill(std::string_view text) {
+    const auto fail = [this](int error) {
+        throw Error("Cannot write a temporary file in " + m_folder.string() + ": " +
+                    os_reason(error));
+    };
+    if (m_fd < 0) {
+        std::string name = temporary_template(m_folder);
+        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            fail(errno);
+        ::unlink(name.c_str());
+    }
+    while (!text.empty()) {
+        const ssize_t n = ::write(m_fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(errno);
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void Spool::append(std::string_view text) {
+    if (m_memory.size() + text.size() > m_limit) {
+        spill(m_memory);
+        m_memory.clear();
+        if (text.size() > m_limit) {
+            spill(text);
+            return;
+        }
+    }
+    m_memory += text;
+}
+
+void Spool::drain(const std::function<void(std::string_view)>& out) {
+    if (m_fd >= 0) {
+        if (::lseek(m_fd, 0, SEEK_SET) != 0)
+            throw Error("Cannot read back a temporary file in " + m_folder.string() + ": " +
+                        os_reason(errno));
+        std::string chunk(std::max<std::size_t>(m_limit, 65536), '\0');
+        for (;;) {
+            const ssize_t n = ::read(m_fd, chunk.data(), chunk.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw Error("Cannot read back a temporary file in " + m_folder.string() + ": " +
+                            os_reason(errno));
+            if (n == 0)
+                break;
+            out(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+        }
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    out(m_memory);
+    m_memory = std::string();
 }
 
 std::string temporary_template(const stdfs::path& folder) {

@@ -12,6 +12,28 @@ TableNode table_node(const generators::TableInfo& table) {
     return node;
 }
 
+TablePieces table_pieces(const generators::BaseGenerator& generator,
+                         const parser::LogicalModel& model, const TableNode& node,
+                         const std::vector<KeyPlace>& keys) {
+    const generators::TableInfo table = generator.get_table(model);
+    if (table_node(table) != node)
+        throw Error("the model changed while the build ran; build again");
+    TablePieces pieces;
+    std::vector<generators::ForeignKeyInfo> in_table;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (keys[k] == KeyPlace::in_table) {
+            in_table.push_back(table.foreign_keys[k]);
+        } else {
+            pieces.added_keys.push_back(
+                generator.add_foreign_key_statement(table, table.foreign_keys[k]));
+        }
+    }
+    pieces.create_table = generator.create_table_statement(table, in_table);
+    pieces.comments = generator.comment_statements(table);
+    pieces.indexes = generator.index_statements(table);
+    return pieces;
+}
+
 GeneratorStatements::GeneratorStatements(const generators::BaseGenerator& generator,
                                          const std::vector<TableNode>& tables,
                                          const std::vector<std::string>& sources, Load load)
@@ -19,24 +41,11 @@ GeneratorStatements::GeneratorStatements(const generators::BaseGenerator& genera
 
 TablePieces GeneratorStatements::table(std::size_t position, const std::vector<KeyPlace>& keys) {
     const parser::LogicalModel model = m_load(position);
-    const generators::TableInfo info = m_generator.get_table(model);
-    if (table_node(info) != m_tables.at(position))
-        throw Error(m_sources.at(position) +
-                    ": the model changed while the build ran; build again");
-    TablePieces pieces;
-    std::vector<generators::ForeignKeyInfo> in_table;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (keys[k] == KeyPlace::in_table) {
-            in_table.push_back(info.foreign_keys[k]);
-        } else {
-            pieces.added_keys.push_back(
-                m_generator.add_foreign_key_statement(info, info.foreign_keys[k]));
-        }
+    try {
+        return table_pieces(m_generator, model, m_tables.at(position), keys);
+    } catch (const Error& e) {
+        throw Error(m_sources.at(position) + ": " + e.what());
     }
-    pieces.create_table = m_generator.create_table_statement(info, in_table);
-    pieces.comments = m_generator.comment_statements(info);
-    pieces.indexes = m_generator.index_statements(info);
-    return pieces;
 }
 
 std::string GeneratorStatements::comments_preamble() const {

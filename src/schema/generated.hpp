@@ -15,6 +15,13 @@ namespace morvane::schema {
 // The node of a table for creation_order: its name and the table of each foreign key.
 TableNode table_node(const generators::TableInfo& table);
 
+// The statements of the table of `model` as `generator` writes them into the per-entity scripts,
+// with its foreign keys placed where `keys` says. Throws Error "the model changed while the build
+// ran; build again" when its table is not `node`, the one the creation order was made from.
+TablePieces table_pieces(const generators::BaseGenerator& generator,
+                         const parser::LogicalModel& model, const TableNode& node,
+                         const std::vector<KeyPlace>& keys);
+
 // The statements of each table exactly as `generator` writes them into the per-entity scripts.
 // The model of a table is asked of `load` when the install script reaches it, so that no more
 // than one model is held at a time.

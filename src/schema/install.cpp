@@ -22,63 +22,88 @@ std::string after_blank_line(std::string_view heading) {
 
 }  // namespace
 
+InstallScript::InstallScript(std::string_view project, std::string_view dialect,
+                             const CreationOrder& order, std::string comments_preamble, Sink out,
+                             Deferred& comments, Deferred& indexes)
+    : m_out(std::move(out)),
+      m_comments(comments),
+      m_indexes(indexes),
+      m_comments_heading(after_blank_line(comments_preamble)) {
+    m_out("-- Install script of the project \"" + text::one_line(project) + "\" for " +
+          std::string(dialect) + ", written by morvane. Run it on an empty schema.\n" +
+          "-- Tables: " + std::to_string(order.tables.size()) +
+          ". Foreign keys added after the tables to close cycles: " +
+          std::to_string(order.after_tables) + ". Foreign keys to tables outside the project: " +
+          std::to_string(order.outside_project) + ".\n");
+}
+
+void InstallScript::add(const std::vector<KeyPlace>& keys, TablePieces pieces) {
+    const auto left_out = static_cast<std::size_t>(std::count_if(
+        keys.begin(), keys.end(), [](KeyPlace p) { return p != KeyPlace::in_table; }));
+    if (pieces.added_keys.size() != left_out)
+        throw Error("the statements of a table do not match its foreign keys");
+    std::size_t added = 0;
+    for (KeyPlace place : keys) {
+        if (place != KeyPlace::in_table)
+            (place == KeyPlace::after_tables ? m_cycles : m_outside) += pieces.added_keys[added++];
+    }
+    // Each section's heading comes with its first statement.
+    const auto put = [](bool& any, std::string_view heading, const std::string& statements,
+                        const auto& append) {
+        if (statements.empty())
+            return;
+        if (!any)
+            append(heading);
+        any = true;
+        append(statements);
+    };
+    put(m_any_table, "\n", pieces.create_table, m_out);
+    put(m_any_comment, m_comments_heading, pieces.comments,
+        [this](std::string_view text) { m_comments.append(text); });
+    put(m_any_index, "\n", pieces.indexes,
+        [this](std::string_view text) { m_indexes.append(text); });
+}
+
+void InstallScript::finish() {
+    if (!m_cycles.empty()) {
+        m_out(after_blank_line(k_cycles_heading));
+        m_out(m_cycles);
+    }
+    m_comments.drain(m_out);
+    m_indexes.drain(m_out);
+    if (!m_outside.empty()) {
+        m_out(after_blank_line(k_outside_project_heading));
+        m_out(m_outside);
+    }
+}
+
+namespace {
+
+class InMemory final : public Deferred {
+  public:
+    void append(std::string_view text) override { m_pieces.emplace_back(text); }
+    void drain(const Sink& out) override {
+        for (const std::string& piece : m_pieces)
+            out(piece);
+        m_pieces.clear();
+    }
+
+  private:
+    std::vector<std::string> m_pieces;
+};
+
+}  // namespace
+
 std::vector<std::string> install_script(std::string_view project, std::string_view dialect,
                                         const CreationOrder& order, StatementSource& source) {
     std::vector<std::string> script;
-    script.push_back("-- Install script of the project \"" + text::one_line(project) + "\" for " +
-                     std::string(dialect) + ", written by morvane. Run it on an empty schema.\n" +
-                     "-- Tables: " + std::to_string(order.tables.size()) +
-                     ". Foreign keys added after the tables to close cycles: " +
-                     std::to_string(order.after_tables) +
-                     ". Foreign keys to tables outside the project: " +
-                     std::to_string(order.outside_project) + ".\n");
-
-    std::vector<TablePieces> tables;
-    tables.reserve(order.tables.size());
-    std::string cycles, outside;
-    for (std::size_t t : order.tables) {
-        const std::vector<KeyPlace>& keys = order.keys[t];
-        TablePieces pieces = source.table(t, keys);
-        const auto left_out = static_cast<std::size_t>(std::count_if(
-            keys.begin(), keys.end(), [](KeyPlace p) { return p != KeyPlace::in_table; }));
-        if (pieces.added_keys.size() != left_out)
-            throw Error("the statements of a table do not match its foreign keys");
-        std::size_t added = 0;
-        for (KeyPlace place : keys) {
-            if (place != KeyPlace::in_table)
-                (place == KeyPlace::after_tables ? cycles : outside) += pieces.added_keys[added++];
-        }
-        pieces.added_keys.clear();
-        // Statements are built by appending, which leaves room to spare: at a large project's
-        // scale that room would be close to half the script again.
-        for (std::string* part : {&pieces.create_table, &pieces.comments, &pieces.indexes})
-            part->shrink_to_fit();
-        tables.push_back(std::move(pieces));
-    }
-
-    // Sections are parted by a blank line, and left out when they hold no statement.
-    const auto add = [&](std::string_view heading, std::string statements) {
-        if (statements.empty())
-            return;
-        script.push_back(after_blank_line(heading));
-        script.push_back(std::move(statements));
-    };
-    const auto add_tables = [&](std::string_view heading, std::string TablePieces::*part) {
-        const bool any = std::any_of(tables.begin(), tables.end(),
-                                     [&](const TablePieces& p) { return !(p.*part).empty(); });
-        if (!any)
-            return;
-        script.push_back(after_blank_line(heading));
-        for (TablePieces& p : tables) {
-            if (!(p.*part).empty())
-                script.push_back(std::move(p.*part));
-        }
-    };
-    add_tables("", &TablePieces::create_table);
-    add(k_cycles_heading, std::move(cycles));
-    add_tables(source.comments_preamble(), &TablePieces::comments);
-    add_tables("", &TablePieces::indexes);
-    add(k_outside_project_heading, std::move(outside));
+    InMemory comments, indexes;
+    InstallScript install(
+        project, dialect, order, source.comments_preamble(),
+        [&script](std::string_view text) { script.emplace_back(text); }, comments, indexes);
+    for (std::size_t t : order.tables)
+        install.add(order.keys[t], source.table(t, order.keys[t]));
+    install.finish();
     return script;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,15 +39,56 @@ class StatementSource {
     virtual std::string comments_preamble() const = 0;
 };
 
+// Receives the text of a script in order.
+using Sink = std::function<void(std::string_view text)>;
+
+// Text that a script puts aside until its tables are all in: the comments and the indexes, which
+// at a large project's scale are tens of megabytes, so that a caller may keep them on disk.
+class Deferred {
+  public:
+    virtual ~Deferred() = default;
+    virtual void append(std::string_view text) = 0;
+    // Hands everything appended to `out`, in order, and forgets it.
+    virtual void drain(const Sink& out) = 0;
+};
+
 // The script that creates the whole schema on an empty one: a two-line header naming the
 // project, the dialect and the counts; then CREATE TABLE in creation order; the keys that close
 // cycles; the comments; the indexes; and last, after a line that says why, the keys to tables
-// outside the project, so that everything before them runs. Sections are parted by a blank line.
-// Nothing in it depends on the time or the machine. Control characters and malformed UTF-8 in
-// `project` (a folder name) are replaced, so that the name cannot end its comment line.
+// outside the project, so that everything before them runs. Sections are parted by a blank line
+// and left out when they hold no statement. Nothing in it depends on the time or the machine.
+// Control characters and malformed UTF-8 in `project` (a folder name) are replaced, so that the
+// name cannot end its comment line.
 //
-// The script comes in pieces, in order, and is their concatenation: a large project's script is
-// tens of megabytes, and pieces that are moved into place are never held twice.
+// The tables come one at a time, in creation order, and the text goes to `out` as soon as its
+// place is known: the header and the tables at once, the rest at finish(). Only the keys that go
+// after the tables are held in memory; the comments and the indexes wait in `comments` and
+// `indexes`.
+class InstallScript {
+  public:
+    InstallScript(std::string_view project, std::string_view dialect, const CreationOrder& order,
+                  std::string comments_preamble, Sink out, Deferred& comments, Deferred& indexes);
+
+    // The pieces of the next table of the creation order, whose foreign keys go where `keys`
+    // says. Throws Error when the keys left out of CREATE TABLE are not as many as `keys` says.
+    void add(const std::vector<KeyPlace>& keys, TablePieces pieces);
+    // Hands over the rest of the script; call once, after the last table.
+    void finish();
+
+  private:
+    Sink m_out;
+    Deferred& m_comments;
+    Deferred& m_indexes;
+    std::string m_comments_heading;
+    bool m_any_table = false;
+    bool m_any_comment = false;
+    bool m_any_index = false;
+    std::string m_cycles;
+    std::string m_outside;
+};
+
+// The whole script of InstallScript, with the pieces asked of `source` in creation order and
+// held in memory, as pieces whose concatenation is the script.
 std::vector<std::string> install_script(std::string_view project, std::string_view dialect,
                                         const CreationOrder& order, StatementSource& source);
 

@@ -219,6 +219,7 @@ Positionals:
 
 Options:
   -h,--help                   Print this help message and exit
+  -j,--jobs UINT:POSITIVE     Threads to work on; default: the cores it may use.
 
 )");
 }

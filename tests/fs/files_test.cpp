@@ -185,6 +185,105 @@ TEST(WriteText, ReplacesALinkInsteadOfWritingThroughIt) {
     EXPECT_EQ(read_file(elsewhere), "keep\n");
 }
 
+struct Identity {
+    ino_t inode = 0;
+    struct timespec modified {};
+};
+
+Identity identity_of(const stdfs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return {info.st_ino, info.st_mtim};
+}
+
+bool same_file(const Identity& a, const Identity& b) {
+    return a.inode == b.inode && a.modified.tv_sec == b.modified.tv_sec &&
+           a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+// Both ways of writing a file: whole, or streamed piece by piece.
+void write_both_ways(const stdfs::path& path, std::string_view text, bool streamed) {
+    if (!streamed) {
+        write_text(path, text);
+        return;
+    }
+    StreamedFile file(path);
+    for (std::size_t at = 0; at < text.size(); at += 3)
+        file.append(text.substr(at, 3));
+    file.commit();
+}
+
+TEST(WriteText, LeavesAFileThatHoldsTheTextUntouchedAndReplacesAnyOther) {
+    struct Case {
+        std::string_view before;
+        std::string_view text;
+        bool untouched;
+    };
+    const Case cases[] = {
+        {"CREATE TABLE A;\n", "CREATE TABLE A;\n", true},   {"", "", true},
+        {"CREATE TABLE A;\n", "CREATE TABLE B;\n", false},   // same size, other bytes
+        {"CREATE TABLE A;\n", "CREATE TABLE A;\nX", false},  // the old text is a prefix
+        {"CREATE TABLE A;\nX", "CREATE TABLE A;\n", false},  // the new text is a prefix
+    };
+    for (const bool streamed : {false, true}) {
+        for (const Case& c : cases) {
+            TempDir dir;
+            const stdfs::path file = dir.write("order.sql", c.before);
+            const Identity before = identity_of(file);
+            write_both_ways(file, c.text, streamed);
+            EXPECT_EQ(read_file(file), c.text);
+            EXPECT_EQ(same_file(identity_of(file), before), c.untouched)
+                << c.before << " -> " << c.text << (streamed ? ", streamed" : "");
+            EXPECT_EQ(list_tree(dir.path()), std::vector<std::string>{"order.sql"});
+        }
+    }
+}
+
+TEST(WriteText, ReplacesALinkToTheSameText) {
+    for (const bool streamed : {false, true}) {
+        TempDir dir;
+        const stdfs::path elsewhere = dir.write("elsewhere.sql", "same\n");
+        const stdfs::path link = dir.path() / "order.sql";
+        stdfs::create_symlink(elsewhere, link);
+        write_both_ways(link, "same\n", streamed);
+        EXPECT_FALSE(stdfs::is_symlink(link));
+        EXPECT_EQ(read_file(link), "same\n");
+    }
+}
+
+TEST(StreamedFile, LeavesTheTargetAsItWasWithoutCommit) {
+    TempDir dir;
+    const stdfs::path file = dir.write("install.sql", "old\n");
+    {
+        StreamedFile streamed(file);
+        streamed.append("new\n");
+    }
+    EXPECT_EQ(read_file(file), "old\n");
+    EXPECT_EQ(list_tree(dir.path()), std::vector<std::string>{"install.sql"});
+}
+
+TEST(Spool, GivesBackWhatWasAppendedInOrderWhereverItWasKept) {
+    // Pieces below, at and over the memory limit, so that some wait on disk.
+    const std::vector<std::string> pieces = {"abc", "",           "defghij", std::string(25, 'x'),
+                                             "k",   "lmnopqrstu", "v"};
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{10}, std::size_t{1000}}) {
+        TempDir dir;
+        Spool spool(dir.path(), limit);
+        std::string want;
+        for (const std::string& piece : pieces) {
+            spool.append(piece);
+            want += piece;
+        }
+        EXPECT_EQ(list_tree(dir.path()), std::vector<std::string>{}) << limit;
+        std::string got;
+        spool.drain([&](std::string_view text) { got += text; });
+        EXPECT_EQ(got, want) << limit;
+        got.clear();
+        spool.drain([&](std::string_view text) { got += text; });
+        EXPECT_EQ(got, "") << limit;
+    }
+}
+
 TEST(WriteText, FailuresNameThePathAndLeaveNoTemporaryFile) {
     TempDir dir;
     const stdfs::path file = dir.write("file", "x");

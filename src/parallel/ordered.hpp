@@ -1,0 +1,112 @@
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace morvane::parallel {
+
+// The number of cores that this process may run on (its affinity mask), at least 1.
+unsigned available_cores();
+
+// Runs work(i) for every i in [0, count) on `jobs` threads and hands each result to
+// consume(i, result) on the calling thread, strictly in the order of i, so that what the consumer
+// does (printing, writing files) happens as in a serial loop. At most a window of a few results
+// per thread waits for its turn, which bounds the memory to that window whatever `count` is.
+//
+// When work(i) throws, the results before i are consumed, then its exception is rethrown here and
+// no later result is consumed; when consume throws, that exception is rethrown. Either way every
+// thread has ended before this returns. With jobs 1 it is the plain loop, on the calling thread.
+template <class Work, class Consume>
+void for_each_ordered(std::size_t count, unsigned jobs, Work&& work, Consume&& consume) {
+    if (jobs <= 1 || count <= 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            consume(i, work(i));
+        return;
+    }
+    using Result = std::invoke_result_t<Work&, std::size_t>;
+    struct Slot {
+        std::optional<Result> result;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    const std::size_t window = std::size_t{jobs} * 4;
+    std::vector<Slot> slots(window);
+    std::mutex mutex;
+    std::condition_variable ready;  // the slot of the next item to consume is done
+    std::condition_variable room;   // the window moved on, or the run stops
+    std::size_t next = 0;           // the next item to start
+    std::size_t limit = count;      // items from here on are not started: an earlier one failed
+    std::size_t consumed = 0;       // the item whose turn it is
+    bool stop = false;
+
+    const auto worker = [&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            room.wait(lock, [&] { return stop || next >= limit || next < consumed + window; });
+            if (stop || next >= limit)
+                return;
+            const std::size_t i = next++;
+            lock.unlock();
+            Slot slot;
+            try {
+                slot.result.emplace(work(i));
+            } catch (...) {
+                slot.error = std::current_exception();
+            }
+            slot.done = true;
+            lock.lock();
+            if (slot.error)
+                limit = std::min(limit, i + 1);
+            slots[i % window] = std::move(slot);
+            if (i == consumed)
+                ready.notify_one();
+        }
+    };
+
+    std::vector<std::thread> threads;
+    const auto finish = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            stop = true;
+        }
+        room.notify_all();
+        for (std::thread& t : threads)
+            t.join();
+    };
+    try {
+        const std::size_t started = std::min<std::size_t>(jobs, count);
+        threads.reserve(started);
+        for (std::size_t t = 0; t < started; ++t)
+            threads.emplace_back(worker);
+        for (std::size_t i = 0; i < count; ++i) {
+            Slot slot;
+            {
+                std::unique_lock lock(mutex);
+                ready.wait(lock, [&] { return slots[i % window].done; });
+                slot = std::exchange(slots[i % window], Slot{});
+            }
+            if (slot.error)
+                std::rethrow_exception(slot.error);
+            consume(i, std::move(*slot.result));
+            {
+                const std::lock_guard lock(mutex);
+                consumed = i + 1;
+            }
+            room.notify_one();
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+}  // namespace morvane::parallel

@@ -1,0 +1,167 @@
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/support.hpp"
+
+namespace morvane::testing {
+namespace {
+
+// Enough models that many wait in the pool's window at once, related in cycles, to tables
+// outside the project and by keys whose names repeat, with descriptions for the comments.
+Project::Files models(std::size_t count) {
+    Project::Files files;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        std::string text = "entity: Thing " + n + "\ndescription: Thing " + n +
+                           ", the one's 'own' text\nattributes:\n"
+                           "  - {name: id, type: identifier, primary_key: true, required: true}\n"
+                           "  - {name: label, description: \"What it is called\"}\n"
+                           "  - {name: next id, type: identifier}\n"
+                           "  - {name: when, type: date}\n"
+                           "relationships:\n"
+                           "  - {entity: Thing " +
+                           std::to_string((i * 7 + 3) % count) +
+                           ", type: many-to-one, source_attribute: next id}\n";
+        if (i % 9 == 0)
+            text += "  - {entity: Outside, type: many-to-one, source_attribute: next id}\n";
+        files.push_back({"models/thing" + n + ".yaml", text});
+    }
+    return files;
+}
+
+// Every file below `root` with its bytes.
+std::map<std::string, std::string> contents(const stdfs::path& root) {
+    std::map<std::string, std::string> out;
+    if (!stdfs::exists(root))
+        return out;
+    for (const std::string& entry : list_tree(root)) {
+        if (!entry.ends_with('/'))
+            out[entry] = read_file(root / entry);
+    }
+    return out;
+}
+
+// The inode and modification time of every file below `root`.
+std::map<std::string, std::pair<ino_t, long long>> identities(const stdfs::path& root) {
+    std::map<std::string, std::pair<ino_t, long long>> out;
+    for (const std::string& entry : list_tree(root)) {
+        struct stat info {};
+        if (entry.ends_with('/') || ::lstat((root / entry).c_str(), &info) != 0)
+            continue;
+        out[entry] = {info.st_ino, info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec};
+    }
+    return out;
+}
+
+struct Outcome {
+    RunResult result;
+    std::map<std::string, std::string> target;
+};
+
+// Runs the command on one thread and on eight, each on the project as `files` make it, and
+// expects the same messages, status and files; returns what the run on one thread gave.
+Outcome expect_same_whatever_the_jobs(const Project::Files& files, const std::string& command) {
+    std::vector<Outcome> outcomes;
+    for (const std::string jobs : {"1", "8"}) {
+        Project p("dialects: [oracle, postgres, sqlserver]\n", files);
+        const RunResult r = run_morvane({command, "-j", jobs, p.root.string()});
+        // The project folder is the same path in each run but its temporary parent.
+        auto strip = [&](std::string s) {
+            for (std::size_t at; (at = s.find(p.root.string())) != std::string::npos;)
+                s.replace(at, p.root.string().size(), "<project>");
+            return s;
+        };
+        outcomes.push_back({{r.status, strip(r.out), strip(r.err)}, contents(p.root / "target")});
+    }
+    const Outcome& one = outcomes[0];
+    const Outcome& eight = outcomes[1];
+    EXPECT_EQ(one.result.status, eight.result.status) << command;
+    EXPECT_EQ(one.result.out, eight.result.out) << command;
+    EXPECT_EQ(one.result.err, eight.result.err) << command;
+    EXPECT_TRUE(one.target == eight.target) << command;
+    return one;
+}
+
+TEST(Jobs, OutputIsTheSameWhateverTheNumberOfThreads) {
+    const Project::Files project = models(150);
+    for (const std::string command : {"build", "check"})
+        expect_same_whatever_the_jobs(project, command);
+
+    // The page shows the scripts of the build before it.
+    std::vector<std::string> pages;
+    for (const std::string jobs : {"1", "8"}) {
+        Project p("dialects: [oracle, postgres, sqlserver]\n", project);
+        ASSERT_EQ(run_morvane({"build", "-j", jobs, p.root.string()}).status, 0);
+        const RunResult r = run_morvane({"docs", "-j", jobs, p.root.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        pages.push_back(read_file(p.page()));
+    }
+    EXPECT_TRUE(pages[0] == pages[1]);
+}
+
+TEST(Jobs, FailuresAreTheSameWhateverTheNumberOfThreads) {
+    // Refusals spread over the files: every one is listed, in file order.
+    Project::Files refused = models(120);
+    refused[7].second = "entity: [not, a, name]\n";
+    refused[40].second = "entity: Thing 40\nattributes:\n  - name: size (cm)\n";
+    refused[41].second = "entity: Thing 40\n";
+    refused[90].second = "entity: \"unclosed\n";
+    refused.push_back({"models/zz.yaml/inside", "a folder where a model file was"});
+    for (const std::string command : {"build", "check", "docs"}) {
+        const Outcome one = expect_same_whatever_the_jobs(refused, command);
+        EXPECT_EQ(one.result.status, 1) << command;
+        EXPECT_TRUE(one.target.empty()) << command;
+    }
+    EXPECT_EQ(
+        expect_same_whatever_the_jobs(refused, "build").result.err,
+        "Error: <project>/models/thing40.yaml: line 3, column 11: the attribute name \"size (cm)\" "
+        "becomes the column SIZE_(CM), which no database accepts without quotes: \"(\" and \")\" "
+        "are not allowed; rename the attribute or give it an abbreviation\n"
+        "Error: <project>/models/thing41.yaml: line 1, column 9: the entity \"Thing 40\" writes "
+        "the script thing 40.sql, as the entity \"Thing 40\" at models/thing40.yaml:1:9 does, and "
+        "one would overwrite the other; rename one of them\n"
+        "Error: <project>/models/thing7.yaml: Model must include a non-empty 'entity' field\n"
+        "Error: <project>/models/thing90.yaml: line 1, column 9: the quoted text that starts here "
+        "is never closed; end it with the same quote mark\n"
+        "Error: Cannot read <project>/models/zz.yaml: Is a directory\n");
+
+    // A failure while writing leaves the scripts written before it, in the same order.
+    Project::Files blocked = models(120);
+    blocked.push_back({"target/postgres", "a file in the way"});
+    const Outcome one = expect_same_whatever_the_jobs(blocked, "build");
+    EXPECT_EQ(one.result.status, 1);
+    EXPECT_GT(one.target.size(), 1u);
+}
+
+TEST(Jobs, ARebuildTouchesOnlyTheScriptsThatChanged) {
+    const Project::Files files = models(40);
+    Project p("dialects: [oracle, postgres]\n", files);
+    ASSERT_EQ(p.build().status, 0);
+    ASSERT_EQ(p.docs().status, 0);
+    const auto built = identities(p.root / "target");
+    ASSERT_EQ(built.size(), 2 * 40 + 2 + 1);
+
+    ASSERT_EQ(p.build().status, 0);
+    ASSERT_EQ(p.docs().status, 0);
+    EXPECT_TRUE(identities(p.root / "target") == built);
+
+    p.write("models/thing5.yaml", "entity: Thing 5\ndescription: Changed\n");
+    ASSERT_EQ(p.build().status, 0);
+    const auto rebuilt = identities(p.root / "target");
+    std::vector<std::string> changed;
+    for (const auto& [path, identity] : rebuilt) {
+        if (built.at(path) != identity)
+            changed.push_back(path);
+    }
+    EXPECT_EQ(changed, (std::vector<std::string>{"oracle.sql", "oracle/thing 5.sql", "postgres.sql",
+                                                 "postgres/thing 5.sql"}));
+}
+
+}  // namespace
+}  // namespace morvane::testing
