@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "text/ascii.hpp"
+
 namespace morvane::yaml {
 
 namespace {
@@ -191,7 +193,7 @@ std::optional<bool> boolean_form(std::string_view s) {
     const auto matches = [s](std::string_view lower) {
         if (s.size() != lower.size())
             return false;
-        const auto upper = [](char c) { return static_cast<char>(c - 'a' + 'A'); };
+        const auto upper = [](char c) { return text::ascii_upper(c); };
         if (s[0] != lower[0] && s[0] != upper(lower[0]))
             return false;
         const bool all_upper = s[0] == upper(lower[0]) && s[1] == upper(lower[1]);
