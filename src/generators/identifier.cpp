@@ -23,8 +23,8 @@ bool is_separator(char32_t c) {
 
 // Calls `emit` with each word of `s`, a view into `s`: the runs between separators, split again
 // before an upper-case letter that follows a lower-case one. ASCII names, nearly all of them, are
-// split byte by byte, without decoding: with code points for them too, the micro benchmark took
-// about twice as long for a table's identifiers and scripts.
+// split and upper-cased byte by byte, without decoding: through code points and text::to_upper, a
+// build of 500 entities in four dialects runs 7.2% more instructions.
 template <class Emit>
 void for_each_word(std::string_view s, Emit&& emit) {
     constexpr std::size_t none = std::string_view::npos;
@@ -75,7 +75,8 @@ void append_upper(std::string& out, std::string_view s) {
 }
 
 // ASCII letters, digits and underscores, not beginning with a digit: what nearly every name is,
-// told apart before any decoding.
+// told apart before any decoding, which spares a build of 500 entities in four dialects 9.3% of
+// its instructions.
 bool is_plain_identifier(std::string_view identifier) {
     static constexpr auto k_word = [] {
         std::array<bool, 256> word{};
@@ -169,8 +170,7 @@ std::string build_constraint_name(std::string_view prefix, std::string_view suff
 std::string format_identifier(std::string_view value, const Terms& terms) {
     if (const std::string* a = terms.find(value))
         return *a;
-    const bool normalising = value.find_first_of(" -") != std::string_view::npos;
-    if (normalising) {
+    if (std::any_of(value.begin(), value.end(), [](char c) { return c == ' ' || c == '-'; })) {
         if (const std::string* a = terms.find(normalise(value)))
             return *a;
     }

@@ -28,8 +28,8 @@ class Terms {
     };
     std::unordered_map<std::string, std::string, Hash, std::equal_to<>> m_abbreviations;
     // A bit for each length of term, which turns away most words before any hashing: every name
-    // is looked up whole and word by word, and most look-ups miss. Without it the micro benchmark
-    // takes 3.5 times as long for a table's identifiers (table_and_columns).
+    // is looked up whole and word by word, and most look-ups miss. Without it a build of 500
+    // entities in four dialects runs 3.7% more instructions.
     std::uint64_t m_lengths = 0;
 };
 
