@@ -11,7 +11,6 @@
 #include "parser/model_parser.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
-#include "yaml/scalar_types.hpp"
 
 namespace morvane::check {
 
@@ -95,12 +94,7 @@ std::size_t cut_bytes(const Dialect& d) {
 // The name as a database that cuts long names keeps it: at most `bytes` bytes, never half a
 // character; the whole name when `bytes` is 0.
 std::string_view cut(std::string_view name, std::size_t bytes) {
-    if (bytes == 0 || name.size() <= bytes)
-        return name;
-    std::size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
-        --end;
-    return name.substr(0, end);
+    return bytes == 0 ? name : text::utf8_prefix(name, bytes);
 }
 
 // "the foreign-key name FK_A_B".
@@ -341,13 +335,13 @@ void ProjectCheck::State::check_values(std::uint32_t file, const parser::Logical
             a.type.is_text() && std::find(types.begin(), types.end(), a.type.scalar) != types.end();
         if (!known) {
             std::string message = "the type ";
-            message += a.type.is_text() ? yaml::quoted(a.type.scalar) + " is not"
+            message += a.type.is_text() ? text::quoted(a.type.scalar) + " is not"
                                         : "is " + yaml::describe(a.type) + ", not";
             message += " one of " + listed(types) + ", so the column gets each dialect's text type";
             if (a.type.is_text()) {
                 const std::string_view close = closest(a.type.scalar, types);
                 if (!close.empty())
-                    message += "; did you mean " + yaml::quoted(close) + "?";
+                    message += "; did you mean " + text::quoted(close) + "?";
             }
             add(file, place_of(a.type, a.mark), Severity::warning, std::move(message));
         }
@@ -366,14 +360,14 @@ void ProjectCheck::State::check_values(std::uint32_t file, const parser::Logical
         if (known)
             continue;
         std::string message = "the relationship type ";
-        message += r.type.is_text() ? yaml::quoted(r.type.scalar) + " is not"
+        message += r.type.is_text() ? text::quoted(r.type.scalar) + " is not"
                                     : "is " + yaml::describe(r.type) + ", not";
         message +=
             " one of " + listed(k_relationship_types) + ", so the diagram draws it as one-to-many";
         if (r.type.is_text()) {
             const std::string_view close = closest(r.type.scalar, views(k_relationship_types));
             if (!close.empty())
-                message += "; did you mean " + yaml::quoted(close) + "?";
+                message += "; did you mean " + text::quoted(close) + "?";
         }
         add(file, place_of(r.type, r.mark), Severity::warning, std::move(message));
     }
@@ -487,26 +481,19 @@ void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalM
         entity_tables[entity] = index;
     const Place here = tables.back().place;
 
-    const std::optional<std::string> script = generators::script_file_name(model.entity_name);
-    if (!script) {
-        const std::string lowered = text::to_lower(model.entity_name);
-        std::string why = "it holds a \"..\" part, which would lead out of the dialect folder";
-        if (lowered.find('\0') != std::string::npos) {
-            why = "it holds a NUL character";
-        } else if (lowered.starts_with('/')) {
-            why = "it begins with a slash";
-        }
+    const generators::ScriptFileName script = generators::script_file_name(model.entity_name);
+    if (!script.refused.empty()) {
         add(file, here, Severity::error,
-            "the entity name " + yaml::quoted(model.entity_name) +
-                " cannot name a script file: " + why + "; rename the entity",
+            "the entity name " + text::quoted(model.entity_name) +
+                " cannot name a script file: " + script.refused + "; rename the entity",
             {}, true);
         return;
     }
-    if (const auto [it, inserted] = scripts.try_emplace(*script, index); !inserted) {
+    if (const auto [it, inserted] = scripts.try_emplace(script.name, index); !inserted) {
         const Table& first = tables[it->second];
         add(file, here, Severity::error,
-            "the entity " + yaml::quoted(model.entity_name) + " writes the script " + *script +
-                ", as the entity " + yaml::quoted(*entity_names[first.entity]) + " at " +
+            "the entity " + text::quoted(model.entity_name) + " writes the script " + script.name +
+                ", as the entity " + text::quoted(*entity_names[first.entity]) + " at " +
                 where(file, first.file, first.place) +
                 " does, and one would overwrite the other; rename one of them",
             {}, true);
@@ -545,8 +532,8 @@ void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalM
         if (const auto [it, inserted] = column_of.try_emplace(c.name, i); !inserted) {
             const parser::Attribute& first = model.attributes[it->second];
             add(file, place, Severity::error,
-                "the attribute " + yaml::quoted(a.name.scalar) + " becomes the column " + c.name +
-                    ", as the attribute " + yaml::quoted(first.name.scalar) + " at " +
+                "the attribute " + text::quoted(a.name.scalar) + " becomes the column " + c.name +
+                    ", as the attribute " + text::quoted(first.name.scalar) + " at " +
                     where(file, file, place_of(first.name, first.mark)) +
                     " does; rename one of them");
         }
@@ -594,7 +581,7 @@ void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalM
                 }
                 const std::string_view close = closest(r.source_attribute.scalar, written);
                 if (!close.empty())
-                    message += "; did you mean " + yaml::quoted(close) + "?";
+                    message += "; did you mean " + text::quoted(close) + "?";
             } else {
                 message = "the relationship gives no source_attribute, so its column is " +
                           fk.column + ", which " + info.table_name +
@@ -663,7 +650,7 @@ void ProjectCheck::State::check_links() {
         const std::uint32_t defined = entity_tables[link.entity];
         const std::string& entity = *entity_names[link.entity];
         if (defined == k_none) {
-            std::string message = "no model defines the entity " + yaml::quoted(entity) +
+            std::string message = "no model defines the entity " + text::quoted(entity) +
                                   " that this relationship refers to";
             if (known.empty()) {
                 for (std::size_t e = 0; e < entity_names.size(); ++e) {
@@ -674,7 +661,7 @@ void ProjectCheck::State::check_links() {
             }
             const std::string_view close = closest(entity, known);
             if (!close.empty())
-                message += "; did you mean " + yaml::quoted(close) + "?";
+                message += "; did you mean " + text::quoted(close) + "?";
             add(source.file, link.entity_place, Severity::error, std::move(message));
             continue;
         }
@@ -936,9 +923,9 @@ void ProjectCheck::State::check_schema_namespaces() {
                             continue;
                         const Table& first = tables[first_table->table];
                         add(later.file, later.place, Severity::error,
-                            "the entity " + yaml::quoted(*entity_names[later.entity]) +
+                            "the entity " + text::quoted(*entity_names[later.entity]) +
                                 " becomes the table " + std::string(text(e.text)) +
-                                ", as the entity " + yaml::quoted(*entity_names[first.entity]) +
+                                ", as the entity " + text::quoted(*entity_names[first.entity]) +
                                 " at " + where(later.file, first.file, first.place) +
                                 " does; rename one of them or give one an abbreviation");
                     }

@@ -191,63 +191,44 @@ bool Comparison::matches_whole() const {
     return matches() && m_compared == m_size;
 }
 
-StreamedFile::StreamedFile(stdfs::path path, Compare compare) : m_path(std::move(path)) {
+StreamedFile::StreamedFile(stdfs::path path, Compare compare)
+    : m_path(std::move(path)), m_temp(m_path) {
     if (compare == Compare::yes)
         m_same.emplace(m_path);
-    const stdfs::path folder = m_path.has_parent_path() ? m_path.parent_path() : stdfs::path(".");
-    const std::string pattern = temporary_template(folder);
-    m_temp = pattern;
-    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
-    if (m_fd < 0 && errno == ENOENT) {
+    int error = m_temp.create();
+    if (error == ENOENT) {
         // The folder is made only when it is missing, which saves a look-up for every file of a
         // build that writes thousands into folders that exist.
         std::error_code ec;
-        stdfs::create_directories(folder, ec);
+        stdfs::create_directories(m_path.has_parent_path() ? m_path.parent_path() : ".", ec);
         if (ec)
             fail_write(m_path, ec.value());
-        m_temp = pattern;
-        m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+        error = m_temp.create();
     }
-    if (m_fd < 0)
-        fail_write(m_path, errno);
-    // mkostemp makes the file private; give it the bits of the file it replaces, or those of a
-    // new file.
+    if (error != 0)
+        fail_write(m_path, error);
+    // The temporary file is private; give it the bits of the file it replaces, or those of a new
+    // file.
     struct stat existing {};
     const mode_t mode = ::stat(m_path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
                             ? static_cast<mode_t>(existing.st_mode & 07777)
                             : new_file_mode();
-    if (::fchmod(m_fd, mode) != 0)
+    if (::fchmod(m_temp.fd(), mode) != 0)
         abandon(errno);
 }
 
-StreamedFile::~StreamedFile() {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    if (!m_temp.empty())
-        ::unlink(m_temp.c_str());
-}
+StreamedFile::~StreamedFile() = default;
 
 void StreamedFile::abandon(int error) {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    ::unlink(m_temp.c_str());
-    m_temp.clear();
+    m_temp.abandon();
     fail_write(m_path, error);
 }
 
 void StreamedFile::write_all(std::string_view bytes) {
     if (m_same)
         m_same->feed(bytes);
-    for (std::size_t written = 0; written < bytes.size();) {
-        const ssize_t n = ::write(m_fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            abandon(errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
+    if (const int error = m_temp.write(bytes))
+        abandon(error);
 }
 
 void StreamedFile::append(std::string_view bytes) {
@@ -265,25 +246,21 @@ void StreamedFile::append(std::string_view bytes) {
 }
 
 void StreamedFile::close() {
-    if (m_fd < 0)
+    if (m_temp.fd() < 0)
         return;
     write_all(m_gathered);
     m_gathered = std::string();
-    if (::close(m_fd) != 0) {
-        m_fd = -1;
-        abandon(errno);
-    }
-    m_fd = -1;
+    if (const int error = m_temp.close())
+        abandon(error);
 }
 
 void StreamedFile::commit() {
     close();
     if (m_same && m_same->matches_whole()) {
-        ::unlink(m_temp.c_str());
-    } else if (::rename(m_temp.c_str(), m_path.c_str()) != 0) {
-        abandon(errno);
+        m_temp.abandon();
+    } else if (const int error = m_temp.commit()) {
+        abandon(error);
     }
-    m_temp.clear();
 }
 
 Spool::Spool(stdfs::path folder, std::size_t memory_limit)

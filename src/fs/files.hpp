@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "fs/temporary_file.hpp"
+
 namespace morvane::fs {
 
 namespace stdfs = std::filesystem;
@@ -81,8 +83,7 @@ class StreamedFile {
 
     stdfs::path m_path;
     std::optional<Comparison> m_same;  // with Compare::yes
-    std::string m_temp;
-    int m_fd = -1;
+    TemporaryFile m_temp;
     std::string m_gathered;
 };
 
