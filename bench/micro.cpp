@@ -33,9 +33,8 @@ struct Fixture {
         abbreviations = map_of(project.abbreviations, "abbreviations");
         glossary = map_of(project.glossary, "terms");
         naming = *yaml::load(project.naming).find("naming");
-        parser::ModelParser parser;
         for (const auto& m : project.models) {
-            models.push_back(parser.parse_text(m.text));
+            models.push_back(parser::parse_text(m.text));
         }
     }
 
@@ -81,12 +80,11 @@ BENCHMARK(yaml_load);
 
 void parse_text(benchmark::State& state) {
     const auto& models = fixture(k_sample).project.models;
-    parser::ModelParser parser;
     std::size_t i = 0, bytes = 0;
     for (auto _ : state) {
         const std::string& text = models[i++ % models.size()].text;
         bytes += text.size();
-        benchmark::DoNotOptimize(parser.parse_text(text));
+        benchmark::DoNotOptimize(parser::parse_text(text));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }

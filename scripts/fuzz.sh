@@ -10,8 +10,8 @@ out=build/fuzz
 mkdir -p "$out/corpus"
 
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -Isrc tests/yaml/fuzz_loader.cpp src/yaml/loader.cpp src/yaml/scalar_types.cpp \
-  src/yaml/value.cpp $(pkg-config --cflags --libs yaml-0.1) -o "$out/fuzz_loader"
+  -Isrc tests/yaml/fuzz_loader.cpp src/yaml/*.cpp src/text/ascii.cpp src/text/utf8.cpp \
+  $(pkg-config --cflags --libs yaml-0.1) -o "$out/fuzz_loader"
 
 echo "== fuzzing the YAML loader for ${seconds}s"
 if ! "$out/fuzz_loader" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \

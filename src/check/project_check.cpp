@@ -11,7 +11,6 @@
 #include "parser/model_parser.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
-#include "yaml/scalar_types.hpp"
 
 namespace morvane::check {
 
@@ -95,12 +94,7 @@ std::size_t cut_bytes(const Dialect& d) {
 // The name as a database that cuts long names keeps it: at most `bytes` bytes, never half a
 // character; the whole name when `bytes` is 0.
 std::string_view cut(std::string_view name, std::size_t bytes) {
-    if (bytes == 0 || name.size() <= bytes)
-        return name;
-    std::size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
-        --end;
-    return name.substr(0, end);
+    return bytes == 0 ? name : text::utf8_prefix(name, bytes);
 }
 
 // "the foreign-key name FK_A_B".
@@ -360,13 +354,13 @@ void check_values(Collector& out, const parser::LogicalModel& model) {
             a.type.is_text() && std::find(types.begin(), types.end(), a.type.scalar) != types.end();
         if (!known) {
             std::string message = "the type ";
-            message += a.type.is_text() ? yaml::quoted(a.type.scalar) + " is not"
+            message += a.type.is_text() ? text::quoted(a.type.scalar) + " is not"
                                         : "is " + yaml::describe(a.type) + ", not";
             message += " one of " + listed(types) + ", so the column gets each dialect's text type";
             if (a.type.is_text()) {
                 const std::string_view close = closest(a.type.scalar, types);
                 if (!close.empty())
-                    message += "; did you mean " + yaml::quoted(close) + "?";
+                    message += "; did you mean " + text::quoted(close) + "?";
             }
             out.add(place_of(a.type, a.mark), Severity::warning, std::move(message));
         }
@@ -385,14 +379,14 @@ void check_values(Collector& out, const parser::LogicalModel& model) {
         if (known)
             continue;
         std::string message = "the relationship type ";
-        message += r.type.is_text() ? yaml::quoted(r.type.scalar) + " is not"
+        message += r.type.is_text() ? text::quoted(r.type.scalar) + " is not"
                                     : "is " + yaml::describe(r.type) + ", not";
         message +=
             " one of " + listed(k_relationship_types) + ", so the diagram draws it as one-to-many";
         if (r.type.is_text()) {
             const std::string_view close = closest(r.type.scalar, views(k_relationship_types));
             if (!close.empty())
-                message += "; did you mean " + yaml::quoted(close) + "?";
+                message += "; did you mean " + text::quoted(close) + "?";
         }
         out.add(place_of(r.type, r.mark), Severity::warning, std::move(message));
     }
@@ -497,21 +491,15 @@ void collide(const Dialect& dialect, std::size_t d, std::span<const Entry> names
 void ProjectCheck::State::check_table_alone(Collector& out, const parser::LogicalModel& model,
                                             Prepared& prepared) const {
     const Place here = place_of(model.entity_mark);
-    prepared.script = generators::script_file_name(model.entity_name);
-    if (!prepared.script) {
-        const std::string lowered = text::to_lower(model.entity_name);
-        std::string why = "it holds a \"..\" part, which would lead out of the dialect folder";
-        if (lowered.find('\0') != std::string::npos) {
-            why = "it holds a NUL character";
-        } else if (lowered.starts_with('/')) {
-            why = "it begins with a slash";
-        }
+    generators::ScriptFileName script = generators::script_file_name(model.entity_name);
+    if (!script.refused.empty()) {
         out.add(here, Severity::error,
-                "the entity name " + yaml::quoted(model.entity_name) +
-                    " cannot name a script file: " + why + "; rename the entity",
+                "the entity name " + text::quoted(model.entity_name) +
+                    " cannot name a script file: " + script.refused + "; rename the entity",
                 {}, true);
         return;
     }
+    prepared.script = std::move(script.name);
 
     try {
         prepared.table = generator->get_table(model);
@@ -539,8 +527,8 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         if (const auto [it, inserted] = column_of.try_emplace(c.name, i); !inserted) {
             const parser::Attribute& first = model.attributes[it->second];
             out.add(place, Severity::error,
-                    "the attribute " + yaml::quoted(a.name.scalar) + " becomes the column " +
-                        c.name + ", as the attribute " + yaml::quoted(first.name.scalar) + " at " +
+                    "the attribute " + text::quoted(a.name.scalar) + " becomes the column " +
+                        c.name + ", as the attribute " + text::quoted(first.name.scalar) + " at " +
                         where(place_of(first.name, first.mark)) + " does; rename one of them");
         }
     }
@@ -583,7 +571,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                 }
                 const std::string_view close = closest(r.source_attribute.scalar, written);
                 if (!close.empty())
-                    message += "; did you mean " + yaml::quoted(close) + "?";
+                    message += "; did you mean " + text::quoted(close) + "?";
             } else {
                 message = "the relationship gives no source_attribute, so its column is " +
                           fk.column + ", which " + info.table_name +
@@ -655,8 +643,8 @@ void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalMod
     if (const auto [it, inserted] = scripts.try_emplace(*prepared.script, index); !inserted) {
         const Table& first = tables[it->second];
         add(file, tables.back().place, Severity::error,
-            "the entity " + yaml::quoted(model.entity_name) + " writes the script " +
-                *prepared.script + ", as the entity " + yaml::quoted(*entity_names[first.entity]) +
+            "the entity " + text::quoted(model.entity_name) + " writes the script " +
+                *prepared.script + ", as the entity " + text::quoted(*entity_names[first.entity]) +
                 " at " + where(file, first.file, first.place) +
                 " does, and one would overwrite the other; rename one of them",
             {}, true);
@@ -706,7 +694,7 @@ void ProjectCheck::State::check_links() {
         const std::uint32_t defined = entity_tables[link.entity];
         const std::string& entity = *entity_names[link.entity];
         if (defined == k_none) {
-            std::string message = "no model defines the entity " + yaml::quoted(entity) +
+            std::string message = "no model defines the entity " + text::quoted(entity) +
                                   " that this relationship refers to";
             if (known.empty()) {
                 for (std::size_t e = 0; e < entity_names.size(); ++e) {
@@ -717,7 +705,7 @@ void ProjectCheck::State::check_links() {
             }
             const std::string_view close = closest(entity, known);
             if (!close.empty())
-                message += "; did you mean " + yaml::quoted(close) + "?";
+                message += "; did you mean " + text::quoted(close) + "?";
             add(source.file, link.entity_place, Severity::error, std::move(message));
             continue;
         }
@@ -979,9 +967,9 @@ void ProjectCheck::State::check_schema_namespaces() {
                             continue;
                         const Table& first = tables[first_table->table];
                         add(later.file, later.place, Severity::error,
-                            "the entity " + yaml::quoted(*entity_names[later.entity]) +
+                            "the entity " + text::quoted(*entity_names[later.entity]) +
                                 " becomes the table " + std::string(text(e.text)) +
-                                ", as the entity " + yaml::quoted(*entity_names[first.entity]) +
+                                ", as the entity " + text::quoted(*entity_names[first.entity]) +
                                 " at " + where(later.file, first.file, first.place) +
                                 " does; rename one of them or give one an abbreviation");
                     }

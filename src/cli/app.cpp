@@ -1,16 +1,23 @@
 #include "cli/app.hpp"
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <string_view>
+
+#include <CLI/CLI.hpp>
 
 #include "cli/build.hpp"
 #include "cli/check.hpp"
+#include "cli/confirm.hpp"
 #include "cli/diff.hpp"
 #include "cli/docs.hpp"
 #include "cli/init.hpp"
 #include "cli/validate.hpp"
+#include "error.hpp"
 #include "parallel/ordered.hpp"
 #include "text/terminal.hpp"
 
@@ -58,25 +65,6 @@ std::string failure_message(const CLI::App* app, const CLI::Error& error) {
     return message;
 }
 
-std::string_view trim(std::string_view s) {
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    const auto first = s.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
-bool is_yes(std::string_view answer) {
-    std::string lower(trim(answer));
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower == "y" || lower == "yes";
-}
-
-}  // namespace
-
 std::unique_ptr<CLI::App> make_app() {
     auto app = std::make_unique<CLI::App>("morvane CLI", "morvane");
     app->require_subcommand(0, 1);
@@ -116,20 +104,37 @@ std::unique_ptr<CLI::App> make_app() {
     return app;
 }
 
-void confirm(std::string_view question) {
-    confirm(question, std::cin, std::cout);
+// A message may span lines (the failed entries of init), but what it quotes from names and files
+// must not reach the terminal as control sequences.
+void print_error(std::string_view message) {
+    std::cerr << "Error: " << text::escape_controls(message, text::Lines::many) << '\n';
 }
 
-void confirm(std::string_view question, std::istream& in, std::ostream& out) {
-    out << question << " [y/N]: " << std::flush;
-    std::string answer;
-    if (!std::getline(in, answer)) {
-        // No answer was typed, so the cursor still stands after the question.
-        out << '\n' << std::flush;
-        throw Aborted{};
+}  // namespace
+
+int run(int argc, char** argv) {
+    auto app = make_app();
+    try {
+        app->parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Success and a call for help end the run well; every other one is a usage error.
+        return app->exit(e) == 0 ? 0 : 2;
+    } catch (const Aborted&) {
+        std::cerr << "Aborted!\n";
+        return 1;
+    } catch (const UsageError& e) {
+        print_error(e.what());
+        return 2;
+    } catch (const Error& e) {
+        print_error(e.what());
+        return 1;
+    } catch (const std::exception& e) {
+        // A fault of the program itself (out of memory, a library's own exception) still ends
+        // with a message and a failure status instead of an abort.
+        print_error(e.what());
+        return 1;
     }
-    if (!is_yes(answer))
-        throw Aborted{};
+    return 0;
 }
 
 }  // namespace morvane::cli

@@ -100,7 +100,6 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
             install.indexes);
     }
 
-    const parser::ModelParser parser;
     const auto build = [&](std::size_t k) {
         const std::size_t position = order.tables[k];
         const std::string& file = files[position];
@@ -108,16 +107,16 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
         // that changed since it was checked can still fail here.
         const std::string text = fs::read_text(file);
         try {
-            const parser::LogicalModel model = parser.parse_text(text);
-            const std::optional<std::string> name = generators::script_file_name(model.entity_name);
-            if (!name)
+            const parser::LogicalModel model = parser::parse_text(text);
+            std::string name = generators::script_file_name(model.entity_name).name;
+            if (name.empty())
                 throw Error("the entity name cannot name a script file; run \"morvane check\"");
-            BuiltModel built{*name, {}, {}};
+            BuiltModel built{std::move(name), {}, {}};
             for (const Target& t : targets) {
                 BuiltModel::Script& script = built.scripts.emplace_back();
                 std::string text = t.generator->script(model);
                 try {
-                    script.prepared = fs::prepare_text(t.folder / *name, text);
+                    script.prepared = fs::prepare_text(t.folder / built.name, text);
                 } catch (const Error& e) {
                     script.error = e.what();
                     break;
@@ -161,37 +160,6 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
 
 }  // namespace
 
-std::vector<const generators::Dialect*> select_dialects(const yaml::Value& selection,
-                                                        const stdfs::path& config_file) {
-    if (!selection.is_sequence()) {
-        throw Error(config_file.string() + ": dialects must be a dialect key or a list of them (" +
-                    generators::dialect_keys() + "), not " + yaml::describe(selection));
-    }
-    for (const yaml::Value& entry : *selection.items) {
-        if (!entry.is_text()) {
-            throw Error(config_file.string() + ": each entry of dialects must be a dialect key (" +
-                        generators::dialect_keys() + "), not " + yaml::describe(entry));
-        }
-    }
-    std::vector<const generators::Dialect*> chosen;
-    std::string unknown;
-    bool any_unknown = false;
-    for (const yaml::Value& entry : *selection.items) {
-        const generators::Dialect* dialect = generators::find_dialect(entry.scalar);
-        if (dialect != nullptr) {
-            chosen.push_back(dialect);
-            continue;
-        }
-        if (any_unknown)
-            unknown += ", ";
-        unknown += entry.scalar;
-        any_unknown = true;
-    }
-    if (any_unknown)
-        throw UsageError("Unknown dialect(s): " + unknown);
-    return chosen;
-}
-
 void run_build(const stdfs::path& path, unsigned jobs) {
     const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
@@ -203,8 +171,7 @@ void run_build(const stdfs::path& path, unsigned jobs) {
         made.push_back(d.make(settings.abbreviations, settings.naming));
     }
 
-    const std::vector<const generators::Dialect*> selected =
-        select_dialects(settings.selected_dialects, config_file(settings.path));
+    const std::vector<const generators::Dialect*> selected = selected_dialects(settings);
     std::vector<Target> targets;
     for (const generators::Dialect* d : selected) {
         std::size_t i = 0;
@@ -229,7 +196,7 @@ void run_build(const stdfs::path& path, unsigned jobs) {
     const auto plan_model = [&](std::size_t position, const parser::LogicalModel& model) {
         Planned& planned = plan[position];
         try {
-            if (!generators::script_file_name(model.entity_name))
+            if (generators::script_file_name(model.entity_name).name.empty())
                 throw Error("the entity name cannot name a script file; run \"morvane check\"");
             for (const generators::BaseGenerator* g : install_generators) {
                 generators::TableInfo table = g->get_table(model);

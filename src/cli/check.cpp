@@ -4,7 +4,6 @@
 #include <optional>
 #include <unordered_map>
 
-#include "cli/build.hpp"
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "parallel/ordered.hpp"
@@ -39,7 +38,6 @@ ProjectScan scan_project(const ProjectSettings& settings,
             .models_dir_problem = models_dir_problem,
         },
         keep);
-    const parser::ModelParser parser;
     // A model file as read on a worker thread: its model, or why it could not be loaded.
     struct Loaded {
         std::optional<parser::LogicalModel> model;
@@ -53,7 +51,7 @@ ProjectScan scan_project(const ProjectSettings& settings,
         try {
             const std::string text = fs::read_text(file);
             try {
-                loaded.model = parser.parse_text(text);
+                loaded.model = parser::parse_text(text);
             } catch (const Error& e) {
                 loaded.failure = file + ": " + e.what();
                 loaded.message = e.what();
@@ -116,8 +114,7 @@ void throw_refusals(const ProjectScan& scan) {
 
 void run_check(const stdfs::path& path, unsigned jobs) {
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
-    const std::vector<const generators::Dialect*> dialects =
-        select_dialects(settings.selected_dialects, config_file(settings.path));
+    const std::vector<const generators::Dialect*> dialects = selected_dialects(settings);
 
     const std::string problem = models_dir_problem(settings.models_dir);
     const ProjectScan scan = scan_project(

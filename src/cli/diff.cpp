@@ -9,7 +9,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "cli/build.hpp"
 #include "cli/check.hpp"
 #include "cli/project.hpp"
 #include "error.hpp"
@@ -36,13 +35,12 @@ std::vector<std::vector<generators::TableInfo>> read_tables(
     std::vector<std::vector<generators::TableInfo>> tables(dialects.size());
     // Table names are the same in every dialect; two models of one name leave nothing to compare.
     std::unordered_map<std::string, std::string> made_by;
-    const parser::ModelParser parser;
     for (const std::string& file : files) {
         // Read errors name the file already; the reader's and the generators' do not. A file
         // that changed since it was checked can still fail here.
         const std::string text = fs::read_text(file);
         try {
-            const parser::LogicalModel model = parser.parse_text(text);
+            const parser::LogicalModel model = parser::parse_text(text);
             for (std::size_t i = 0; i < dialects.size(); ++i)
                 tables[i].push_back(generators[i]->get_table(model));
         } catch (const Error& e) {
@@ -71,8 +69,7 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
     const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
     std::vector<const generators::Dialect*> dialects;
-    for (const generators::Dialect* d :
-         select_dialects(settings.selected_dialects, config_file(settings.path))) {
+    for (const generators::Dialect* d : selected_dialects(settings)) {
         if (std::find(dialects.begin(), dialects.end(), d) == dialects.end())
             dialects.push_back(d);
     }

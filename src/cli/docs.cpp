@@ -89,13 +89,12 @@ void run_docs(const stdfs::path& path, unsigned jobs) {
     input.selected_dialects = settings.selected_dialects;
 
     // Every model is read before anything is written, so that a bad one leaves no trace.
-    const parser::ModelParser parser;
     const std::vector<std::string> files = list_model_files(settings.models_dir);
     const auto load = [&](std::size_t i) {
         // Read errors name the file already; the reader's do not.
         const std::string text = fs::read_text(files[i]);
         try {
-            return parser.parse_text(text);
+            return parser::parse_text(text);
         } catch (const Error& e) {
             throw Error(files[i] + ": " + e.what());
         }

@@ -272,4 +272,22 @@ std::vector<std::string> list_project_model_files(const ProjectSettings& setting
     throw Error(message);
 }
 
+std::vector<const generators::Dialect*> selected_dialects(const ProjectSettings& settings) {
+    const generators::DialectSelection selection =
+        generators::select_dialects(settings.selected_dialects);
+    const std::string keys = " (" + generators::dialect_keys() + "), not ";
+    const std::string config = config_file(settings.path).string();
+    if (selection.not_a_list != nullptr) {
+        throw Error(config + ": dialects must be a dialect key or a list of them" + keys +
+                    yaml::describe(*selection.not_a_list));
+    }
+    if (selection.not_a_key != nullptr) {
+        throw Error(config + ": each entry of dialects must be a dialect key" + keys +
+                    yaml::describe(*selection.not_a_key));
+    }
+    if (selection.unknown)
+        throw UsageError("Unknown dialect(s): " + *selection.unknown);
+    return selection.chosen;
+}
+
 }  // namespace morvane::cli

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generators/registry.hpp"
 #include "text/ordered_map.hpp"
 #include "yaml/value.hpp"
 
@@ -33,6 +34,11 @@ std::filesystem::path config_file(const std::filesystem::path& project);
 // description that is not text. Nothing is written.
 ProjectSettings load_project_settings(const std::filesystem::path& path_argument,
                                       Glossary glossary);
+
+// The dialects that the settings select, in selection order and with its repeats. Throws Error
+// naming the config file when the selection is not a list of texts, and UsageError "Unknown
+// dialect(s): <entries>" listing every entry that is not a dialect key, in order, repeats kept.
+std::vector<const generators::Dialect*> selected_dialects(const ProjectSettings& settings);
 
 // Whether an entry name matches the model file pattern "*.y*ml", on the whole name and
 // case-sensitively: it ends in "ml" and holds ".y" somewhere before that.

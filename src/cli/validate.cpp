@@ -34,7 +34,7 @@ void run_validate(const std::filesystem::path& path) {
         const std::string text = fs::read_text(path);
         parser::LogicalModel model;
         try {
-            model = parser::ModelParser().parse_text(text);
+            model = parser::parse_text(text);
         } catch (const Error& e) {
             // Read errors name the file already; the reader's do not.
             throw Error(path.string() + ": " + e.what());

@@ -4,8 +4,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "text/ascii.hpp"
 #include "text/transliterate.hpp"
 #include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace morvane::docs {
 
@@ -22,20 +24,11 @@ bool is_word_character(char c) {
     return is_letter(c) || is_digit(c) || c == '_';
 }
 
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 // Mermaid's erDiagram reader tries its cardinality and keyword patterns before names, so a name
 // that begins with one of these words followed by a hyphen, or is one of them, is read as the
 // keyword. The accessibility keywords only bite when followed by ":" or "{", as after a name.
 bool is_mermaid_word(std::string_view name) {
-    const std::string lower = ascii_lower(name);
+    const std::string lower = text::ascii_lower(name);
     const std::string_view head = std::string_view(lower).substr(0, lower.find('-'));
     static constexpr std::array<std::string_view, 5> k_heads = {"one", "many", "to", "u",
                                                                 "erdiagram"};
@@ -66,7 +59,7 @@ bool can_continue_word(char c) {
 bool is_key_word(std::string_view word) {
     if (word.size() < 2 || (word.size() > 2 && is_word_character(word[2])))
         return false;
-    const std::string lower = ascii_lower(word.substr(0, 2));
+    const std::string lower = text::ascii_lower(word.substr(0, 2));
     return lower == "pk" || lower == "fk" || lower == "uk";
 }
 
@@ -78,10 +71,6 @@ bool reads_as_bare_word(std::string_view word) {
             return false;
     }
     return !is_key_word(word);
-}
-
-bool is_continuation_byte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
 // Other scalars as written; a null as empty.
@@ -111,9 +100,7 @@ std::string diagram_name(std::string_view name) {
     // Mermaid takes "" for a label, not a name; a relationship without an entity has one.
     if (name.empty())
         return "\"_\"";
-    std::string out;
-    out.reserve(name.size() + 2);
-    out += '"';
+    std::string out = "\"";
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
         switch (c) {
@@ -153,14 +140,13 @@ std::string diagram_word(std::string_view word) {
         return std::string(word);
     const std::string ascii = text::to_ascii(word);
     std::string out;
-    out.reserve(ascii.size() + 1);
-    for (std::size_t i = 0; i < ascii.size(); ++i) {
-        const char c = ascii[i];
-        if (is_continuation_byte(c))
-            continue;
+    // A character that has no ASCII spelling becomes one underscore.
+    for (std::size_t pos = 0; pos < ascii.size();) {
+        const char32_t c = text::next_code_point(ascii, pos);
+        const char b = c < 0x80 ? static_cast<char>(c) : '\0';
         const bool kept =
-            out.empty() ? can_start_word(c) || can_continue_word(c) : can_continue_word(c);
-        out += kept ? c : '_';
+            out.empty() ? can_start_word(b) || can_continue_word(b) : can_continue_word(b);
+        out += kept ? b : '_';
     }
     if (out.empty() || !can_start_word(out[0]) || is_key_word(out))
         out.insert(out.begin(), '_');
@@ -168,14 +154,7 @@ std::string diagram_word(std::string_view word) {
 }
 
 std::string mermaid_options(std::string_view diagram) {
-    std::size_t units = 0;
-    for (char c : diagram) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b & 0xC0) != 0x80)
-            ++units;
-        if ((b & 0xF8) == 0xF0)
-            ++units;  // outside the Basic Multilingual Plane: a surrogate pair
-    }
+    const std::size_t units = text::utf16_length(diagram);
     if (units <= k_mermaid_default_max_text_size)
         return "{ startOnLoad: false }";
     return "{ startOnLoad: false, maxTextSize: " + std::to_string(units + 1) + " }";
@@ -201,7 +180,6 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models) {
     for (const ModelEntry& entry : models) {
         const parser::LogicalModel& model = entry.model;
         std::string& out = blocks.emplace_back();
-        out.reserve(model.entity_name.size() + 16 + model.attributes.size() * 40);
         out += "    ";
         out += diagram_name(model.entity_name);
         out += " {";
@@ -255,12 +233,6 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models) {
     Diagram& whole = result.whole;
     whole.entities = models.size();
     whole.relationships = lines.size();
-    std::size_t size = 16;
-    for (const std::string& block : blocks)
-        size += block.size() + 1;
-    for (const Line& line : lines)
-        size += line.text.size() + 1;
-    whole.text.reserve(size);
     whole.text += "erDiagram";
     for (const std::string& block : blocks)
         whole.text.append(1, '\n').append(block);
@@ -281,10 +253,6 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models) {
         const auto found = touching.find(name);
         const std::vector<std::size_t>& own = found == touching.end() ? none : found->second;
         Diagram& diagram = result.of_model.emplace_back();
-        std::size_t length = 16 + blocks[m].size();
-        for (std::size_t i : own)
-            length += lines[i].text.size() + 1;
-        diagram.text.reserve(length);
         diagram.text += "erDiagram\n";
         diagram.text += blocks[m];
         std::unordered_set<std::string_view> names = {name};

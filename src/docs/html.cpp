@@ -58,7 +58,6 @@ void append_escaped(std::string& out, std::string_view text, const Replaced& rep
 
 std::string escape_html(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
     append_escaped(out, text, k_replaced_in_text);
     return out;
 }
@@ -74,9 +73,7 @@ void append_cell(std::string& out, std::string_view text) {
 }
 
 std::string script_string(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '\'';
+    std::string out = "'";
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\\' || c == '\'') {

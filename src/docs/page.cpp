@@ -204,8 +204,6 @@ constexpr std::string_view k_end = R"html(</div>
 </html>
 )html";
 
-using parser::Null;
-
 void append_item(std::string& out, std::string_view id, std::string_view label) {
     out += "<div class=\"nav-item\" onclick=\"";
     append_show_content(out, id);
@@ -327,7 +325,8 @@ void append_lexicon_page(std::string& out, std::string_view id, std::string_view
 }
 
 // Room for the page, so that it is built without moving: the escaping of a character takes at
-// most six, and each row or page brings a fixed share of markup.
+// most six, and each row or page brings a fixed share of markup. Growing the page instead raised
+// the peak memory of docs at 10,000 entities from 438 to 665 MiB, past its target of 584 MiB.
 std::size_t estimated_size(const PageInput& input, const Diagrams& diagrams,
                            const PhysicalPages& physical) {
     std::size_t size =
@@ -359,22 +358,9 @@ std::string model_id(std::string_view entity_name) {
 }
 
 void check_shown_values(const std::vector<ModelEntry>& models) {
-    using parser::require_text;
     for (const ModelEntry& entry : models) {
-        const parser::LogicalModel& model = entry.model;
         try {
-            require_text(model.description, Null::allowed, "", 0, "description");
-            for (std::size_t i = 0; i < model.attributes.size(); ++i) {
-                const parser::Attribute& a = model.attributes[i];
-                require_text(a.name, Null::refused, "attribute", i, "name");
-                require_text(a.type, Null::refused, "attribute", i, "type");
-                require_text(a.description, Null::allowed, "attribute", i, "description");
-            }
-            for (std::size_t i = 0; i < model.relationships.size(); ++i) {
-                const parser::Relationship& r = model.relationships[i];
-                require_text(r.entity, Null::refused, "relationship", i, "entity");
-                require_text(r.type, Null::refused, "relationship", i, "type");
-            }
+            parser::check_text_fields(entry.model, {.types = true});
         } catch (const Error& e) {
             throw Error(entry.source + ": " + e.what());
         }

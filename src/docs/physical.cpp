@@ -24,58 +24,21 @@ std::string dialect_hint() {
 // made, so that every entry that is not a dialect key is named at once.
 std::vector<std::size_t> selected_dialects(const yaml::Value& selection,
                                            const std::string& config_file) {
-    if (!selection.is_sequence()) {
+    const generators::DialectSelection s = generators::select_dialects(selection);
+    if (s.not_a_list != nullptr) {
         throw Error(config_file + ": dialects must be a dialect key or a list of them, not " +
-                    yaml::describe(selection) + "; " + dialect_hint());
+                    yaml::describe(*s.not_a_list) + "; " + dialect_hint());
     }
-    const std::span<const generators::Dialect> all = generators::dialects();
+    if (s.not_a_key != nullptr) {
+        throw Error(config_file + ": each entry of dialects must be a dialect key, not " +
+                    yaml::describe(*s.not_a_key) + "; " + dialect_hint());
+    }
+    if (s.unknown)
+        throw Error(config_file + ": Unknown dialect(s): " + *s.unknown + "; " + dialect_hint());
     std::vector<std::size_t> chosen;
-    std::string unknown;
-    for (const yaml::Value& entry : *selection.items) {
-        if (!entry.is_text()) {
-            throw Error(config_file + ": each entry of dialects must be a dialect key, not " +
-                        yaml::describe(entry) + "; " + dialect_hint());
-        }
-        const generators::Dialect* dialect = generators::find_dialect(entry.scalar);
-        if (dialect == nullptr) {
-            unknown += unknown.empty() ? "" : ", ";
-            unknown += entry.scalar;
-            continue;
-        }
-        chosen.push_back(static_cast<std::size_t>(dialect - all.data()));
-    }
-    if (!unknown.empty()) {
-        throw Error(config_file + ": Unknown dialect(s): " + unknown + "; " + dialect_hint());
-    }
+    for (const generators::Dialect* dialect : s.chosen)
+        chosen.push_back(static_cast<std::size_t>(dialect - generators::dialects().data()));
     return chosen;
-}
-
-// Where the script text starts: after the White_Space characters and U+001C to U+001F in front.
-std::size_t text_start(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        char32_t c = b;
-        std::size_t length = 1;
-        if (b >= 0xF0) {
-            length = 4;
-            c = b & 0x07;
-        } else if (b >= 0xE0) {
-            length = 3;
-            c = b & 0x0F;
-        } else if (b >= 0xC0) {
-            length = 2;
-            c = b & 0x1F;
-        }
-        if (i + length > s.size())
-            break;
-        for (std::size_t k = 1; k < length; ++k)
-            c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        if (!text::is_white_space(c) && !(c >= 0x1C && c <= 0x1F))
-            break;
-        i += length;
-    }
-    return i;
 }
 
 void append_page(std::string& out, const generators::BaseGenerator& generator,
@@ -133,7 +96,7 @@ void append_page(std::string& out, const generators::BaseGenerator& generator,
         return;
     }
     out += "<pre>";
-    append_html(out, std::string_view(script.text).substr(text_start(script.text)));
+    append_html(out, std::string_view(script.text).substr(text::blank_prefix_size(script.text)));
     out += "</pre>\n</div>\n";
 }
 
@@ -151,12 +114,12 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
 
     // The ids and script names of the models, the same in every dialect.
     std::vector<std::string> ids;
-    std::vector<std::optional<std::string>> script_names;
+    std::vector<std::string> script_names;  // empty for a name that cannot name a script
     ids.reserve(input.models.size());
     script_names.reserve(input.models.size());
     for (const ModelEntry& entry : input.models) {
         ids.push_back(model_id(entry.model.entity_name));
-        script_names.push_back(generators::script_file_name(entry.model.entity_name));
+        script_names.push_back(generators::script_file_name(entry.model.entity_name).name);
     }
 
     const std::span<const generators::Dialect> all = generators::dialects();
@@ -196,9 +159,9 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
         result.navigation += "</div>\n";
         const auto render = [&](std::size_t i) {
             Page out;
-            if (!script_names[i])
+            if (script_names[i].empty())
                 return out;
-            const std::optional<ScriptFile> script = read_script(key + '/' + *script_names[i]);
+            const std::optional<ScriptFile> script = read_script(key + '/' + script_names[i]);
             if (!script)
                 return out;
             const ModelEntry& entry = input.models[i];

@@ -1,15 +1,12 @@
 #include "fs/files.hpp"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <system_error>
 
 #include "error.hpp"
@@ -44,57 +41,6 @@ mode_t new_file_mode() {
         return static_cast<mode_t>(0666 & ~mask);
     }();
     return mode;
-}
-
-// Files of open_unnamed not yet closed.
-std::atomic<long> g_unnamed_open{0};
-
-// A file without a name in `folder`, for a target that does not exist yet, which commit() links
-// into place: one change to the folder instead of two (making a named file, then renaming it),
-// and a killed run leaves nothing behind. -1 where the file system or kernel makes no such
-// files, /proc (through which it is linked) is missing, or a quarter of the descriptors that the
-// process may open are taken by such files already, since each stays open until it is linked;
-// the caller then makes a named temporary file. Close it with close_unnamed.
-int open_unnamed(const stdfs::path& folder) {
-    static const bool proc = ::access("/proc/self/fd", X_OK) == 0;
-    static const long most = [] {
-        struct rlimit limit {};
-        return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? static_cast<long>(limit.rlim_cur / 4)
-                                                       : 64L;
-    }();
-    if (!proc)
-        return -1;
-    if (g_unnamed_open.fetch_add(1) >= most) {
-        g_unnamed_open.fetch_sub(1);
-        return -1;
-    }
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0)
-        g_unnamed_open.fetch_sub(1);
-    return fd;
-}
-
-int close_unnamed(int fd) {
-    g_unnamed_open.fetch_sub(1);
-    return ::close(fd);
-}
-
-// Gives the file of open_unnamed `fd` the name `path`; false with errno when that fails.
-bool link_unnamed(int fd, const std::string& path) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-// A name for a temporary file in `folder` as temporary_template gives, not taken when made.
-std::string temporary_name(const stdfs::path& folder) {
-    static constexpr std::string_view k_letters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 random{std::random_device{}()};
-    std::string name = temporary_template(folder);
-    std::uniform_int_distribution<std::size_t> pick(0, k_letters.size() - 1);
-    for (std::size_t i = name.size() - 6; i < name.size(); ++i)
-        name[i] = k_letters[pick(random)];
-    return name;
 }
 
 // Why an entry that is neither a regular file nor a folder cannot be read.
@@ -245,74 +191,44 @@ bool Comparison::matches_whole() const {
     return matches() && m_compared == m_size;
 }
 
-StreamedFile::StreamedFile(stdfs::path path, Compare compare) : m_path(std::move(path)) {
+StreamedFile::StreamedFile(stdfs::path path, Compare compare)
+    : m_path(std::move(path)), m_temp(m_path) {
     if (compare == Compare::yes)
         m_same.emplace(m_path);
-    const stdfs::path folder = m_path.has_parent_path() ? m_path.parent_path() : stdfs::path(".");
-    struct stat existing {};
-    const bool replaces = ::stat(m_path.c_str(), &existing) == 0;
-    // A build of 10,000 entities into an empty folder took 3.0 s with named temporary files and
-    // 2.5 s with these (medians of 9 runs on 15 threads).
-    if (!replaces && (m_fd = open_unnamed(folder)) >= 0) {
-        m_unnamed = true;
-        // The bits a named temporary file gets, whatever default the folder would give.
-        if (::fchmod(m_fd, new_file_mode()) != 0)
-            abandon(errno);
-        return;
-    }
-    const std::string pattern = temporary_template(folder);
-    m_temp = pattern;
-    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
-    if (m_fd < 0 && errno == ENOENT) {
+    int error = m_temp.create();
+    if (error == ENOENT) {
         // The folder is made only when it is missing, which saves a look-up for every file of a
         // build that writes thousands into folders that exist.
         std::error_code ec;
-        stdfs::create_directories(folder, ec);
+        stdfs::create_directories(m_path.has_parent_path() ? m_path.parent_path() : ".", ec);
         if (ec)
             fail_write(m_path, ec.value());
-        m_temp = pattern;
-        m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+        error = m_temp.create();
     }
-    if (m_fd < 0)
-        fail_write(m_path, errno);
-    // mkostemp makes the file private; give it the bits of the file it replaces, or those of a
-    // new file.
-    const mode_t mode = replaces && S_ISREG(existing.st_mode)
+    if (error != 0)
+        fail_write(m_path, error);
+    // The temporary file is private; give it the bits of the file it replaces, or those of a new
+    // file.
+    struct stat existing {};
+    const mode_t mode = ::stat(m_path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
                             ? static_cast<mode_t>(existing.st_mode & 07777)
                             : new_file_mode();
-    if (::fchmod(m_fd, mode) != 0)
+    if (::fchmod(m_temp.fd(), mode) != 0)
         abandon(errno);
 }
 
-StreamedFile::~StreamedFile() {
-    if (m_fd >= 0)
-        m_unnamed ? close_unnamed(m_fd) : ::close(m_fd);
-    if (!m_temp.empty())
-        ::unlink(m_temp.c_str());
-}
+StreamedFile::~StreamedFile() = default;
 
 void StreamedFile::abandon(int error) {
-    if (m_fd >= 0)
-        m_unnamed ? close_unnamed(m_fd) : ::close(m_fd);
-    m_fd = -1;
-    if (!m_temp.empty())
-        ::unlink(m_temp.c_str());
-    m_temp.clear();
+    m_temp.abandon();
     fail_write(m_path, error);
 }
 
 void StreamedFile::write_all(std::string_view bytes) {
     if (m_same)
         m_same->feed(bytes);
-    for (std::size_t written = 0; written < bytes.size();) {
-        const ssize_t n = ::write(m_fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            abandon(errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
+    if (const int error = m_temp.write(bytes))
+        abandon(error);
 }
 
 void StreamedFile::append(std::string_view bytes) {
@@ -330,61 +246,21 @@ void StreamedFile::append(std::string_view bytes) {
 }
 
 void StreamedFile::close() {
-    if (m_fd < 0)
+    if (m_temp.fd() < 0)
         return;
     write_all(m_gathered);
     m_gathered = std::string();
-    // A file without a name stays open until commit() links it.
-    if (m_unnamed)
-        return;
-    if (::close(m_fd) != 0) {
-        m_fd = -1;
-        abandon(errno);
-    }
-    m_fd = -1;
+    if (const int error = m_temp.close())
+        abandon(error);
 }
 
 void StreamedFile::commit() {
     close();
-    if (m_unnamed) {
-        link_into_place();
-    } else if (m_same && m_same->matches_whole()) {
-        ::unlink(m_temp.c_str());
-    } else if (::rename(m_temp.c_str(), m_path.c_str()) != 0) {
-        abandon(errno);
-    }
-    m_temp.clear();
-}
-
-void StreamedFile::link_into_place() {
-    // There was no file to compare with; the name may have been taken since (or a dangling link
-    // holds it), and is then replaced through a named temporary file, as an existing target is.
-    if (!link_unnamed(m_fd, m_path.native())) {
-        if (errno != EEXIST)
-            abandon(errno);
-        const stdfs::path folder =
-            m_path.has_parent_path() ? m_path.parent_path() : stdfs::path(".");
-        for (;;) {
-            m_temp = temporary_name(folder);
-            if (link_unnamed(m_fd, m_temp))
-                break;
-            const int error = errno;
-            m_temp.clear();
-            if (error != EEXIST)
-                abandon(error);
-        }
-    }
-    const int fd = m_fd;
-    m_fd = -1;
-    if (close_unnamed(fd) != 0) {
-        const int error = errno;
-        // The target did not exist before.
-        if (m_temp.empty())
-            ::unlink(m_path.c_str());
+    if (m_same && m_same->matches_whole()) {
+        m_temp.abandon();
+    } else if (const int error = m_temp.commit()) {
         abandon(error);
     }
-    if (!m_temp.empty() && ::rename(m_temp.c_str(), m_path.c_str()) != 0)
-        abandon(errno);
 }
 
 Spool::Spool(stdfs::path folder, std::size_t memory_limit)

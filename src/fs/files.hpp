@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "fs/temporary_file.hpp"
+
 namespace morvane::fs {
 
 namespace stdfs = std::filesystem;
@@ -57,10 +59,9 @@ class Comparison {
 };
 
 // A file written as its text comes, for a text too large to hold: the pieces go to a temporary
-// file in the target's folder, renamed over the target by commit(), or for a target that does not
-// exist, a file without a name that commit() links there. Missing parent folders are made.
-// Destroyed without commit(), it removes its temporary file and leaves the target as it was. Throws
-// Error naming the target.
+// file in the target's folder, renamed over the target by commit(). Missing parent folders are
+// made. Destroyed without commit(), it removes its temporary file and leaves the target as it
+// was. Throws Error naming the target.
 class StreamedFile {
   public:
     // With Compare::yes, a regular file at the target that holds the same bytes already is left
@@ -78,14 +79,11 @@ class StreamedFile {
 
   private:
     void write_all(std::string_view bytes);
-    void link_into_place();
     [[noreturn]] void abandon(int error);
 
     stdfs::path m_path;
     std::optional<Comparison> m_same;  // with Compare::yes
-    std::string m_temp;
-    int m_fd = -1;
-    bool m_unnamed = false;  // m_fd is a file without a name, not m_temp
+    TemporaryFile m_temp;
     std::string m_gathered;
 };
 

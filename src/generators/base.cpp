@@ -1,166 +1,19 @@
 #include "generators/base.hpp"
 
-#include <algorithm>
-#include <array>
-#include <cstdint>
 #include <unordered_set>
 
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "parser/text_field.hpp"
-#include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
 namespace morvane::generators {
 
 namespace {
 
-void append_ascii_upper(std::string& out, std::string_view s) {
-    const std::size_t at = out.size();
-    out.resize(at + s.size());
-    char* p = out.data() + at;
-    for (char c : s)
-        *p++ = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-void append_upper(std::string& out, std::string_view s) {
-    if (text::is_ascii(s)) {
-        append_ascii_upper(out, s);
-    } else {
-        out += text::to_upper(s);
-    }
-}
-
-std::string upper(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    append_upper(out, s);
-    return out;
-}
-
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view lower) {
-    if (a.size() != lower.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i])
-            return false;
-    }
-    return true;
-}
-
-bool is_ascii_id_token(std::string_view token) {
-    return ascii_equal_ignoring_case(token, "id") || ascii_equal_ignoring_case(token, "identifier");
-}
-
-bool is_id_token(std::string_view token) {
-    if (text::is_ascii(token))
-        return is_ascii_id_token(token);
-    const std::string lower = text::to_lower(token);
-    return lower == "id" || lower == "identifier";
-}
-
-bool is_upper(char32_t c) {
-    return c < 0x80 ? (c >= 'A' && c <= 'Z') : text::is_uppercase(c);
-}
-bool is_lower(char32_t c) {
-    return c < 0x80 ? (c >= 'a' && c <= 'z') : text::is_lowercase(c);
-}
-
-std::size_t utf8_length(char32_t c) {
-    if (c < 0x80)
-        return 1;
-    if (c < 0x800)
-        return 2;
-    if (c < 0x10000)
-        return 3;
-    return 4;
-}
-
-// Which characters end a token besides the underscore: none when splitting a text as it is, the
-// blank and the hyphen too when splitting a name that is yet to be normalised, which gives the
-// tokens of its normalised form without making that text.
-enum class Separators { underscore, normalising };
-
-template <Separators separators>
-bool is_separator(char32_t c) {
-    if constexpr (separators == Separators::normalising) {
-        return c == U'_' || c == U' ' || c == U'-';
-    } else {
-        return c == U'_';
-    }
-}
-
-// Calls `emit` with each token of `s`, a view into `s`. Tokens are contiguous, so a token's last
-// character is always the one just before the current position.
-template <Separators separators, class Emit>
-void for_each_token(std::string_view s, bool ascii, Emit&& emit) {
-    constexpr std::size_t none = std::string_view::npos;
-    std::size_t start = none;
-    if (ascii) {
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            const char c = s[i];
-            if (is_separator<separators>(static_cast<unsigned char>(c))) {
-                if (start != none)
-                    emit(s.substr(start, i - start));
-                start = none;
-            } else if (start == none) {
-                start = i;
-            } else if (c >= 'A' && c <= 'Z' && s[i - 1] >= 'a' && s[i - 1] <= 'z') {
-                emit(s.substr(start, i - start));
-                start = i;
-            }
-        }
-    } else {
-        std::size_t pos = 0;
-        bool last_is_lower = false;
-        for (char32_t c : text::decode_utf8(s)) {
-            if (is_separator<separators>(c)) {
-                if (start != none)
-                    emit(s.substr(start, pos - start));
-                start = none;
-            } else if (start == none) {
-                start = pos;
-            } else if (last_is_lower && is_upper(c)) {
-                emit(s.substr(start, pos - start));
-                start = pos;
-            }
-            last_is_lower = is_lower(c);
-            pos += utf8_length(c);
-        }
-    }
-    if (start != none)
-        emit(s.substr(start));
-}
-
-std::string normalise(std::string_view value) {
-    std::string out(value);
-    for (char& c : out) {
-        if (c == ' ' || c == '-')
-            c = '_';
-    }
-    return out;
-}
-
-using parser::Null;
-using parser::require_text;
-
 // Run first by every operation that takes a model, so that all of them fail alike.
 void check_fields(const parser::LogicalModel& model) {
-    require_text(model.description, Null::allowed, "", 0, "description");
-    for (std::size_t i = 0; i < model.attributes.size(); ++i) {
-        const parser::Attribute& a = model.attributes[i];
-        require_text(a.name, Null::refused, "attribute", i, "name");
-        require_text(a.description, Null::allowed, "attribute", i, "description");
-    }
-    for (std::size_t i = 0; i < model.relationships.size(); ++i) {
-        const parser::Relationship& r = model.relationships[i];
-        require_text(r.entity, Null::refused, "relationship", i, "entity");
-        require_text(r.source_attribute, Null::allowed, "relationship", i, "source_attribute");
-        require_text(r.target_attribute, Null::allowed, "relationship", i, "target_attribute");
-    }
+    parser::check_text_fields(model, {.columns = true});
 }
 
 // The logical name of a relationship's column after check_fields: "id" when it is left out.
@@ -218,26 +71,6 @@ void append_literal(std::string& out, std::string_view value, LiteralForm form) 
     out += '\'';
 }
 
-// ASCII letters, digits and underscores, not beginning with a digit: what nearly every name is,
-// told apart before any decoding.
-bool is_plain_identifier(std::string_view identifier) {
-    static constexpr auto k_word = [] {
-        std::array<bool, 256> word{};
-        for (int c = 0; c < 128; ++c) {
-            word[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '_';
-        }
-        return word;
-    }();
-    if (identifier.empty() || (identifier[0] >= '0' && identifier[0] <= '9'))
-        return false;
-    for (char c : identifier) {
-        if (!k_word[static_cast<unsigned char>(c)])
-            return false;
-    }
-    return true;
-}
-
 // Where a message points: the name's line and column, or the number of its attribute or
 // relationship when it has none (a default, or a model made in code).
 struct Where {
@@ -260,13 +93,6 @@ std::string position(const Where& where) {
     if (where.item.empty())
         return {};
     return std::string(where.item) + " " + std::to_string(where.index + 1) + ": ";
-}
-
-std::string quoted(std::string_view s) {
-    std::string out = "\"";
-    out += text::escape_for_message(s);
-    out += '"';
-    return out;
 }
 
 // The Error of the generator's header, for an identifier with a `problem`.
@@ -295,18 +121,14 @@ std::string quoted(std::string_view s) {
 // For an identifier made from a logical name: `what` is "the attribute name" and the like.
 void require_unquoted(std::string_view identifier, std::string_view kind, std::string_view what,
                       std::string_view name, const Where& where, std::string_view fix) {
-    if (is_plain_identifier(identifier))
-        return;
     const std::string problem = unquoted_identifier_problem(identifier);
     if (!problem.empty())
-        refuse(where, std::string(what) + " " + quoted(name), kind, identifier, problem, fix);
+        refuse(where, std::string(what) + " " + text::quoted(name), kind, identifier, problem, fix);
 }
 
 // For a constraint or index name: its table identifiers passed, so the naming standard is to blame.
 void require_unquoted_name(std::string_view name, std::string_view kind, std::string_view section,
                            std::string_view table, const Where& where) {
-    if (is_plain_identifier(name))
-        return;
     const std::string problem = unquoted_identifier_problem(name);
     if (!problem.empty()) {
         refuse(where,
@@ -322,120 +144,17 @@ constexpr std::string_view k_fix_attribute = "rename the attribute or give it an
 
 }  // namespace
 
-// Open addressing over a power-of-two table, and a mask of the term lengths that turns away most
-// tokens before any hashing: a name is looked up three or more times, and most lookups miss.
-class BaseGenerator::Terms {
-  public:
-    explicit Terms(const text::OrderedMap& abbreviations) {
-        std::size_t capacity = 8;
-        while (capacity < 2 * abbreviations.size())
-            capacity *= 2;
-        m_slots.assign(capacity, k_empty);
-        m_entries.reserve(abbreviations.size());
-        for (const auto& [term, abbreviation] : abbreviations.entries()) {
-            std::size_t slot = hash(term) & (capacity - 1);
-            while (m_slots[slot] != k_empty)
-                slot = (slot + 1) & (capacity - 1);
-            m_slots[slot] = static_cast<std::uint32_t>(m_entries.size());
-            m_entries.push_back({term, upper(abbreviation)});
-            m_lengths |= length_bit(term.size());
-            if (term.find('_') != std::string::npos)
-                m_underscored_lengths |= length_bit(term.size());
-        }
-    }
-
-    // The upper-cased abbreviation of `term`, or nullptr.
-    const std::string* find(std::string_view term) const {
-        if ((m_lengths & length_bit(term.size())) == 0)
-            return nullptr;
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t slot = hash(term) & mask; m_slots[slot] != k_empty;
-             slot = (slot + 1) & mask) {
-            const Entry& e = m_entries[m_slots[slot]];
-            if (e.term == term)
-                return &e.abbreviation;
-        }
-        return nullptr;
-    }
-
-    // Whether a term of this length holds an underscore, as the normalised form of a name with a
-    // blank or a hyphen does.
-    bool may_hold_underscored(std::size_t length) const {
-        return (m_underscored_lengths & length_bit(length)) != 0;
-    }
-
-  private:
-    struct Entry {
-        std::string term;
-        std::string abbreviation;
-    };
-    static constexpr std::uint32_t k_empty = UINT32_MAX;
-
-    static std::uint64_t length_bit(std::size_t length) {
-        return std::uint64_t{1} << (length < 63 ? length : 63);
-    }
-    static std::size_t hash(std::string_view s) {
-        std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-        for (unsigned char c : s)
-            h = (h ^ c) * 1099511628211ull;
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-
-    std::vector<std::uint32_t> m_slots;
-    std::vector<Entry> m_entries;
-    std::uint64_t m_lengths = 0;
-    std::uint64_t m_underscored_lengths = 0;
-};
-
-std::string unquoted_identifier_problem(std::string_view identifier) {
-    if (identifier.empty())
-        return "it is empty";
-    if (is_plain_identifier(identifier))
-        return {};
-    // The characters that are not allowed, each once, in the order of their first appearance.
-    std::vector<std::string_view> refused;
-    char32_t first_character = 0;
-    for (std::size_t pos = 0; pos < identifier.size();) {
-        const std::size_t start = pos;
-        const char32_t c = text::next_code_point(identifier, pos);
-        if (start == 0)
-            first_character = c;
-        if (c == '_' || text::is_letter(c) || text::is_mark(c) || text::is_decimal_digit(c))
-            continue;
-        const std::string_view character = identifier.substr(start, pos - start);
-        if (std::find(refused.begin(), refused.end(), character) == refused.end())
-            refused.push_back(character);
-    }
-    if (refused.empty()) {
-        if (text::is_decimal_digit(first_character))
-            return "it begins with a digit";
-        if (text::is_mark(first_character))
-            return "it begins with a combining mark";
-        return {};
-    }
-    std::string problem;
-    for (std::size_t i = 0; i < refused.size(); ++i) {
-        if (i > 0)
-            problem += i + 1 == refused.size() ? " and " : ", ";
-        problem += quoted(refused[i]);
-    }
-    problem += refused.size() == 1 ? " is not allowed" : " are not allowed";
-    return problem;
-}
-
-BaseGenerator::BaseGenerator(const Dialect& dialect, text::OrderedMap abbreviations_,
-                             yaml::Value naming_)
-    : abbreviations(std::move(abbreviations_)),
-      naming(std::move(naming_)),
-      primary_key_prefix(get_naming_value("primary_key", "prefix", "PK_")),
-      primary_key_suffix(get_naming_value("primary_key", "suffix", "")),
-      foreign_key_prefix(get_naming_value("foreign_key", "prefix", "FK_")),
-      foreign_key_suffix(get_naming_value("foreign_key", "suffix", "")),
-      index_prefix(get_naming_value("index", "prefix", "IX_")),
-      index_suffix(get_naming_value("index", "suffix", "")),
-      m_dialect(dialect) {
-    m_terms = std::make_shared<const Terms>(abbreviations);
-    m_default_column = format_identifier("id");
+BaseGenerator::BaseGenerator(const Dialect& dialect, const text::OrderedMap& abbreviations,
+                             const yaml::Value& naming)
+    : primary_key_prefix(get_naming_value(naming, "primary_key", "prefix", "PK_")),
+      primary_key_suffix(get_naming_value(naming, "primary_key", "suffix", "")),
+      foreign_key_prefix(get_naming_value(naming, "foreign_key", "prefix", "FK_")),
+      foreign_key_suffix(get_naming_value(naming, "foreign_key", "suffix", "")),
+      index_prefix(get_naming_value(naming, "index", "prefix", "IX_")),
+      index_suffix(get_naming_value(naming, "index", "suffix", "")),
+      m_dialect(dialect),
+      m_terms(abbreviations) {
+    m_default_column = format_identifier("id", m_terms);
 }
 
 std::filesystem::path BaseGenerator::generate(const parser::LogicalModel& model,
@@ -458,28 +177,15 @@ std::string BaseGenerator::script(const parser::LogicalModel& model) const {
 
 std::string BaseGenerator::create_table_statement(
     const TableInfo& table, std::span<const ForeignKeyInfo> foreign_keys) const {
-    // The fixed pieces as views, whose lengths are known when compiling: a build writes thousands
-    // of these statements.
-    using namespace std::string_view_literals;
-    std::size_t size = 32 + table.table_name.size() + 2 * table.primary_key_name.size();
-    for (const ColumnInfo& c : table.columns)
-        size += 2 * c.name.size() + c.type.size() + 16;
-    for (const ForeignKeyInfo& k : foreign_keys) {
-        size += 48 + k.name.size() + k.column.size() + k.reference_table.size() +
-                k.reference_column.size();
-    }
-    std::string out;
-    out.reserve(size);
-
-    out += "CREATE TABLE "sv;
+    std::string out = "CREATE TABLE ";
     out += table.table_name;
-    out += " (\n"sv;
+    out += " (\n";
     bool first = true;
     const auto begin_body_line = [&] {
         if (!first)
-            out += ",\n"sv;
+            out += ",\n";
         first = false;
-        out += "    "sv;
+        out += "    ";
     };
     for (const ColumnInfo& c : table.columns) {
         begin_body_line();
@@ -487,27 +193,27 @@ std::string BaseGenerator::create_table_statement(
         out += ' ';
         out += c.type;
         if (!c.nullable)
-            out += " NOT NULL"sv;
+            out += " NOT NULL";
     }
     if (!table.primary_keys.empty()) {
         begin_body_line();
-        out += "CONSTRAINT "sv;
+        out += "CONSTRAINT ";
         out += table.primary_key_name;
-        out += " PRIMARY KEY ("sv;
+        out += " PRIMARY KEY (";
         for (std::size_t i = 0; i < table.primary_keys.size(); ++i) {
             if (i > 0)
-                out += ", "sv;
+                out += ", ";
             out += table.primary_keys[i];
         }
         out += ')';
     }
     for (const ForeignKeyInfo& k : foreign_keys) {
         begin_body_line();
-        out += "CONSTRAINT "sv;
+        out += "CONSTRAINT ";
         out += k.name;
-        out += " FOREIGN KEY ("sv;
+        out += " FOREIGN KEY (";
         out += k.column;
-        out += ") REFERENCES "sv;
+        out += ") REFERENCES ";
         out += k.reference_table;
         out += '(';
         out += k.reference_column;
@@ -515,7 +221,7 @@ std::string BaseGenerator::create_table_statement(
     }
     if (!first)
         out += '\n';
-    out += ");\n"sv;
+    out += ");\n";
     return out;
 }
 
@@ -692,13 +398,12 @@ std::string BaseGenerator::drop_constraint_statement(std::string_view table,
 
 std::string BaseGenerator::string_literal(std::string_view value) const {
     std::string out;
-    out.reserve(value.size() + 3);
     append_literal(out, value, m_dialect.literals);
     return out;
 }
 
-std::string BaseGenerator::get_naming_value(std::string_view section, std::string_view key,
-                                            std::string_view default_value) const {
+std::string BaseGenerator::get_naming_value(const yaml::Value& naming, std::string_view section,
+                                            std::string_view key, std::string_view default_value) {
     if (const yaml::Value* s = naming.find(section)) {
         if (const yaml::Value* v = s->find(key);
             v != nullptr && v->is_text() && !v->scalar.empty()) {
@@ -706,29 +411,6 @@ std::string BaseGenerator::get_naming_value(std::string_view section, std::strin
         }
     }
     return std::string(default_value);
-}
-
-std::string BaseGenerator::build_constraint_name(std::string_view prefix, std::string_view suffix,
-                                                 std::string_view base_name) {
-    std::string name;
-    name.reserve(prefix.size() + base_name.size() + suffix.size());
-    if (text::is_ascii(prefix) && text::is_ascii(base_name) && text::is_ascii(suffix)) {
-        append_ascii_upper(name, prefix);
-        append_ascii_upper(name, base_name);
-        append_ascii_upper(name, suffix);
-        return name;
-    }
-    name += prefix;
-    name += base_name;
-    name += suffix;
-    return text::to_upper(name);
-}
-
-std::string BaseGenerator::escape_comment(std::string_view value) const {
-    std::string out;
-    out.reserve(value.size() + 8);
-    append_escaped(out, value, m_dialect.literals);
-    return out;
 }
 
 std::string BaseGenerator::map_type(const yaml::Value& logical_type) const {
@@ -739,60 +421,6 @@ std::string BaseGenerator::map_type(const yaml::Value& logical_type) const {
         }
     }
     return std::string(m_dialect.default_type);
-}
-
-std::string BaseGenerator::format_identifier(std::string_view value) const {
-    const Terms& terms = *m_terms;
-    if (const std::string* a = terms.find(value))
-        return *a;
-    bool ascii = true;
-    bool normalising = false;
-    for (char c : value) {
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-        normalising = normalising || c == ' ' || c == '-';
-    }
-    if (normalising && terms.may_hold_underscored(value.size())) {
-        if (const std::string* a = terms.find(normalise(value)))
-            return *a;
-    }
-
-    std::string out;
-    out.reserve(value.size() + 4);
-    bool any_token = false;
-    for_each_token<Separators::normalising>(value, ascii, [&](std::string_view token) {
-        if (any_token)
-            out += '_';
-        any_token = true;
-        if (const std::string* a = terms.find(token)) {
-            out += *a;
-        } else if (ascii) {
-            if (is_ascii_id_token(token)) {
-                out += "ID";
-            } else {
-                append_ascii_upper(out, token);
-            }
-        } else if (is_id_token(token)) {
-            out += "ID";
-        } else {
-            append_upper(out, token);
-        }
-    });
-    // Without tokens the name holds underscores, blanks and hyphens only, and its normalised form
-    // is a run of underscores, which upper-casing leaves as it is.
-    if (!any_token)
-        return normalise(value);
-    return out;
-}
-
-std::vector<std::string> BaseGenerator::split_tokens(std::string_view value) {
-    std::vector<std::string> tokens;
-    for_each_token<Separators::underscore>(
-        value, text::is_ascii(value), [&](std::string_view token) { tokens.emplace_back(token); });
-    return tokens;
-}
-
-bool BaseGenerator::is_primary_key(const parser::Attribute& attribute) {
-    return attribute.primary_key;
 }
 
 std::string BaseGenerator::get_table_name(const parser::LogicalModel& model) const {
@@ -819,7 +447,7 @@ std::vector<IndexInfo> BaseGenerator::get_indexes(const parser::LogicalModel& mo
 TableInfo BaseGenerator::get_table(const parser::LogicalModel& model) const {
     check_fields(model);
     TableInfo t;
-    t.table_name = format_identifier(model.entity_name);
+    t.table_name = format_identifier(model.entity_name, m_terms);
     const Where entity{model.entity_mark};
     require_unquoted(t.table_name, "table", "the entity name", model.entity_name, entity,
                      k_fix_entity);
@@ -846,8 +474,8 @@ std::vector<ColumnInfo> BaseGenerator::make_columns(const parser::LogicalModel& 
     columns.reserve(model.attributes.size());
     for (std::size_t i = 0; i < model.attributes.size(); ++i) {
         const parser::Attribute& a = model.attributes[i];
-        ColumnInfo c{format_identifier(a.name.scalar), map_type(a.type), !a.required,
-                     is_primary_key(a)};
+        ColumnInfo c{format_identifier(a.name.scalar, m_terms), map_type(a.type), !a.required,
+                     a.primary_key};
         require_unquoted(c.name, "column", "the attribute name", a.name.scalar,
                          {mark_of(a.name, a.mark), "attribute", i}, k_fix_attribute);
         if (const std::string* d = comment_of(a.description))
@@ -862,25 +490,13 @@ std::vector<IndexInfo> BaseGenerator::created_indexes(const TableInfo& table,
     std::vector<IndexInfo> indexes;
     if (m_dialect.indexes == IndexRule::none)
         return indexes;
-    indexes.reserve(links.size());
     const bool skip_covered = m_dialect.indexes == IndexRule::unless_already_indexed;
-    // A scan of the earlier columns is quickest for the few relationships of an entity; the set
-    // keeps one with very many from taking quadratic time.
-    const bool use_set = skip_covered && links.size() > 32;
-    std::unordered_set<std::string_view> covered;
-    const auto is_covered = [&](const std::string& column) {
-        if (table.primary_keys.size() == 1 && table.primary_keys[0] == column)
-            return true;
-        if (use_set)
-            return !covered.insert(column).second;
-        for (const IndexInfo& earlier : indexes) {
-            if (earlier.column == column)
-                return true;
-        }
-        return false;
-    };
+    // The columns that the single-column primary key or an earlier index covers.
+    std::unordered_set<std::string> covered;
+    if (table.primary_keys.size() == 1)
+        covered.insert(table.primary_keys[0]);
     for (Link& l : links) {
-        if (skip_covered && is_covered(l.foreign_key.column))
+        if (skip_covered && !covered.insert(l.foreign_key.column).second)
             continue;
         indexes.push_back({std::move(l.index_name), table.table_name, l.foreign_key.column});
     }
@@ -890,30 +506,16 @@ std::vector<IndexInfo> BaseGenerator::created_indexes(const TableInfo& table,
 std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::LogicalModel& model,
                                                            std::string_view table) const {
     std::vector<Link> links;
-    links.reserve(model.relationships.size());
     // Two relationships to one entity would give two constraints and two indexes of one name,
     // which every database rejects; later ones are numbered instead. The test is on the final
     // foreign-key name, and an index name repeats exactly when its foreign-key name does, since
     // both put fixed texts around the same base.
-    // A scan of the earlier names is quickest for the few relationships of an entity; the set
-    // keeps one with very many from taking quadratic time. Its views stay valid since `links`
-    // never reallocates.
-    const bool use_set = model.relationships.size() > 32;
-    std::unordered_set<std::string_view> names;
-    const auto taken = [&](const std::string& name) {
-        if (use_set)
-            return names.contains(name);
-        for (const Link& earlier : links) {
-            if (earlier.foreign_key.name == name)
-                return true;
-        }
-        return false;
-    };
+    std::unordered_set<std::string> taken;
     for (std::size_t i = 0; i < model.relationships.size(); ++i) {
         const parser::Relationship& r = model.relationships[i];
         Link l;
         l.foreign_key.column = format_column(r.source_attribute);
-        l.foreign_key.reference_table = format_identifier(r.entity.scalar);
+        l.foreign_key.reference_table = format_identifier(r.entity.scalar, m_terms);
         l.foreign_key.reference_column = format_column(r.target_attribute);
         const Where at_entity{mark_of(r.entity, r.mark), "relationship", i};
         require_unquoted(l.foreign_key.reference_table, "table", "the related entity",
@@ -924,14 +526,10 @@ std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::Logical
         require_unquoted(l.foreign_key.reference_column, "column", "the target_attribute",
                          column_name(r.target_attribute),
                          {mark_of(r.target_attribute, r.mark), "relationship", i}, k_fix_attribute);
-        std::string base;
-        base.reserve(table.size() + 1 + l.foreign_key.reference_table.size() + 4);
-        base += table;
-        base += '_';
-        base += l.foreign_key.reference_table;
+        std::string base = std::string(table) + '_' + l.foreign_key.reference_table;
         l.foreign_key.name = build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
         const std::size_t plain_size = base.size();
-        for (std::size_t n = 2; taken(l.foreign_key.name); ++n) {
+        for (std::size_t n = 2; taken.contains(l.foreign_key.name); ++n) {
             base.resize(plain_size);
             base += '_';
             base += std::to_string(n);
@@ -942,9 +540,8 @@ std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::Logical
         require_unquoted_name(l.foreign_key.name, "foreign-key name", "foreign_key", table,
                               at_entity);
         require_unquoted_name(l.index_name, "index name", "index", table, at_entity);
+        taken.insert(l.foreign_key.name);
         links.push_back(std::move(l));
-        if (use_set)
-            names.insert(links.back().foreign_key.name);
     }
     return links;
 }
@@ -952,7 +549,7 @@ std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::Logical
 std::string BaseGenerator::format_column(const yaml::Value& name) const {
     if (name.is_null() || name.scalar.empty())
         return m_default_column;
-    return format_identifier(name.scalar);
+    return format_identifier(name.scalar, m_terms);
 }
 
 }  // namespace morvane::generators

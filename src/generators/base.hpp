@@ -1,13 +1,13 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "generators/dialect.hpp"
+#include "generators/identifier.hpp"
 #include "parser/model.hpp"
 #include "text/ordered_map.hpp"
 #include "yaml/value.hpp"
@@ -55,11 +55,6 @@ struct TableInfo {
     bool operator==(const TableInfo&) const = default;
 };
 
-// Why `identifier` cannot stand unquoted in a script, such as `"(" and ")" are not allowed`,
-// `it begins with a digit` or `it is empty`; empty when it can. An identifier may hold letters of
-// any script, combining marks, digits and underscores, and begins with a letter or an underscore.
-std::string unquoted_identifier_problem(std::string_view identifier);
-
 // Turns one logical entity into the physical table of one dialect: the DDL script and the same
 // facts as metadata. All logic lives here; what differs between dialects is read from the profile.
 //
@@ -83,8 +78,8 @@ class BaseGenerator {
   public:
     // `naming` is the value under the naming standard's `naming` key, normally a mapping; anything
     // else, or a missing or non-text entry, yields the defaults.
-    explicit BaseGenerator(const Dialect& dialect, text::OrderedMap abbreviations = {},
-                           yaml::Value naming = {});
+    explicit BaseGenerator(const Dialect& dialect, const text::OrderedMap& abbreviations = {},
+                           const yaml::Value& naming = {});
 
     const Dialect& dialect() const { return m_dialect; }
 
@@ -152,8 +147,6 @@ class BaseGenerator {
                                          std::string_view old_comment,
                                          std::string_view new_comment) const;
 
-    const text::OrderedMap abbreviations;
-    const yaml::Value naming;
     const std::string primary_key_prefix;
     const std::string primary_key_suffix;
     const std::string foreign_key_prefix;
@@ -162,17 +155,12 @@ class BaseGenerator {
     const std::string index_suffix;
 
   protected:
-    std::string get_naming_value(std::string_view section, std::string_view key,
-                                 std::string_view default_value) const;
-    static std::string build_constraint_name(std::string_view prefix, std::string_view suffix,
-                                             std::string_view base_name);
-    // The inside of a string literal holding `value`, escaped as the dialect needs.
-    std::string escape_comment(std::string_view value) const;
+    // The text under `section` and `key` of the naming standard, or `default_value`.
+    static std::string get_naming_value(const yaml::Value& naming, std::string_view section,
+                                        std::string_view key, std::string_view default_value);
     // The dialect's type text for a logical type; a null or non-text type takes the default.
     std::string map_type(const yaml::Value& logical_type) const;
-    std::string format_identifier(std::string_view value) const;
     static std::vector<std::string> split_tokens(std::string_view value);
-    static bool is_primary_key(const parser::Attribute& attribute);
 
   private:
     struct Link {
@@ -189,9 +177,7 @@ class BaseGenerator {
                                   std::string_view new_comment) const;
 
     Dialect m_dialect;
-    // The abbreviations upper-cased once, in a table made for the many lookups of each name.
-    class Terms;
-    std::shared_ptr<const Terms> m_terms;
+    Terms m_terms;
     std::string m_default_column;  // the identifier of "id"
 };
 

@@ -34,20 +34,46 @@ std::string dialect_keys(std::string_view separator, std::string_view last_separ
     return keys;
 }
 
-std::optional<std::string> script_file_name(std::string_view entity_name) {
+DialectSelection select_dialects(const yaml::Value& selection) {
+    DialectSelection result;
+    if (!selection.is_sequence()) {
+        result.not_a_list = &selection;
+        return result;
+    }
+    for (const yaml::Value& entry : *selection.items) {
+        if (!entry.is_text()) {
+            result.not_a_key = &entry;
+            return result;
+        }
+    }
+    for (const yaml::Value& entry : *selection.items) {
+        if (const Dialect* dialect = find_dialect(entry.scalar)) {
+            result.chosen.push_back(dialect);
+        } else if (result.unknown) {
+            *result.unknown += ", " + entry.scalar;
+        } else {
+            result.unknown = entry.scalar;
+        }
+    }
+    return result;
+}
+
+ScriptFileName script_file_name(std::string_view entity_name) {
     std::string name = text::to_lower(entity_name);
-    if (name.starts_with('/') || name.find('\0') != std::string::npos)
-        return std::nullopt;
+    if (name.find('\0') != std::string::npos)
+        return {"", "it holds a NUL character"};
+    if (name.starts_with('/'))
+        return {"", "it begins with a slash"};
     for (std::size_t start = 0; start <= name.size();) {
         std::size_t end = name.find('/', start);
         if (end == std::string::npos)
             end = name.size();
         if (std::string_view(name).substr(start, end - start) == "..")
-            return std::nullopt;
+            return {"", "it holds a \"..\" part, which would lead out of the dialect folder"};
         start = end + 1;
     }
     name += ".sql";
-    return name;
+    return {name, ""};
 }
 
 }  // namespace morvane::generators

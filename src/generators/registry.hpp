@@ -4,9 +4,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "generators/base.hpp"
 #include "generators/dialect.hpp"
+#include "yaml/value.hpp"
 
 namespace morvane::generators {
 
@@ -19,9 +21,27 @@ const Dialect* find_dialect(std::string_view key);
 // "oracle, snowflake, postgres and sqlserver" for (", ", " and ").
 std::string dialect_keys(std::string_view separator = ", ", std::string_view last_separator = ", ");
 
+// What a `dialects` selection of the project settings names; each command words its own messages.
+struct DialectSelection {
+    // The dialect of each entry, in selection order and with its repeats.
+    std::vector<const Dialect*> chosen;
+    // The entries that are not dialect keys (compared exactly), in order with their repeats,
+    // joined by ", "; nullopt when there are none.
+    std::optional<std::string> unknown;
+    // What is not a list of texts, the selection itself or its first entry that is not text;
+    // nullptr when there is none. When one is set, `chosen` and `unknown` are empty.
+    const yaml::Value* not_a_list = nullptr;
+    const yaml::Value* not_a_key = nullptr;
+};
+DialectSelection select_dialects(const yaml::Value& selection);
+
 // The script file name of an entity, relative to its dialect folder: the entity name lower-cased
-// with the full Unicode mapping, then ".sql"; a slash inside leads into a subfolder. nullopt when
-// the name would lead out of the dialect folder (a leading slash, a ".." part, a NUL).
-std::optional<std::string> script_file_name(std::string_view entity_name);
+// with the full Unicode mapping, then ".sql"; a slash inside leads into a subfolder. A name that
+// would lead out of the dialect folder is refused.
+struct ScriptFileName {
+    std::string name;     // empty when refused
+    std::string refused;  // why not, e.g. "it begins with a slash"; empty when the name is fine
+};
+ScriptFileName script_file_name(std::string_view entity_name);
 
 }  // namespace morvane::generators

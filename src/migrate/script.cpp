@@ -9,6 +9,7 @@
 #include "schema/generated.hpp"
 #include "schema/install.hpp"
 #include "schema/order.hpp"
+#include "text/ascii.hpp"
 #include "text/utf8.hpp"
 
 namespace morvane::migrate {
@@ -33,8 +34,8 @@ std::size_t line_count(std::string_view s) {
 std::string comment_line(std::string_view message) {
     std::string out = "-- ";
     out += message;
-    if (out.size() > 3 && out[3] >= 'a' && out[3] <= 'z')
-        out[3] = static_cast<char>(out[3] - 'a' + 'A');
+    if (out.size() > 3)
+        out[3] = text::ascii_upper(out[3]);
     out += ".\n";
     return out;
 }

@@ -108,7 +108,7 @@ std::span<const std::string_view> known_keys(Section section) {
     return k_model_keys;
 }
 
-LogicalModel ModelParser::parse_text(std::string_view text) const {
+LogicalModel parse_text(std::string_view text) {
     static const yaml::Value k_null;
     static const yaml::Value k_empty_text = yaml::Value::make_text("");
     static const yaml::Value k_default_attribute_type = yaml::Value::make_text("text");

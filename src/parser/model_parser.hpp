@@ -7,23 +7,20 @@
 
 namespace morvane::parser {
 
-// Reads the text of one model file. Stateless: one instance serves any number of texts.
-class ModelParser {
-  public:
-    // `text` is the whole file, already decoded from UTF-8. An empty or false document (none at
-    // all, null, false, zero, empty text, an empty list or mapping) reads as an empty mapping.
-    // Every value is kept as the YAML reading gives it, except `required` and `primary_key`, which
-    // follow yaml::is_truthy.
-    //
-    // Throws Error with exactly "Model must include a non-empty 'entity' field", "Each attribute
-    // must be a mapping" or "Each relationship must be a mapping", checked in that order; with the
-    // YAML loader's message; or with "line L, column C: ..." for a document that is not a mapping
-    // and for `attributes` or `relationships` holding a value that is no list (a non-zero number,
-    // true, a date).
-    //
-    // Keys that no section reads and truth values that are not booleans are listed in `notes`.
-    LogicalModel parse_text(std::string_view text) const;
-};
+// Reads the text of one model file, `text`, the whole file already decoded from UTF-8. An empty
+// or false document (none at all, null, false, zero, empty text, an empty list or mapping) reads
+// as an empty mapping.
+// Every value is kept as the YAML reading gives it, except `required` and `primary_key`, which
+// follow yaml::is_truthy.
+//
+// Throws Error with exactly "Model must include a non-empty 'entity' field", "Each attribute
+// must be a mapping" or "Each relationship must be a mapping", checked in that order; with the
+// YAML loader's message; or with "line L, column C: ..." for a document that is not a mapping
+// and for `attributes` or `relationships` holding a value that is no list (a non-zero number,
+// true, a date).
+//
+// Keys that no section reads and truth values that are not booleans are listed in `notes`.
+LogicalModel parse_text(std::string_view text);
 
 // The keys that the reader reads in each section, in the order of the model file format.
 std::span<const std::string_view> known_keys(Section section);

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "error.hpp"
+#include "text/ascii.hpp"
 #include "text/utf8.hpp"
 
 namespace morvane::text {
@@ -18,16 +19,9 @@ namespace {
 enum class Case { upper, lower };
 
 std::string map_case(std::string_view utf8, Case to) {
+    if (is_ascii(utf8))
+        return to == Case::upper ? ascii_upper(utf8) : ascii_lower(utf8);
     std::string out;
-    if (is_ascii(utf8)) {
-        out.resize(utf8.size());
-        const char from_first = to == Case::upper ? 'a' : 'A';
-        for (std::size_t i = 0; i < utf8.size(); ++i) {
-            const char c = utf8[i];
-            out[i] = c >= from_first && c <= from_first + 25 ? static_cast<char>(c ^ 0x20) : c;
-        }
-        return out;
-    }
     if (utf8.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         throw Error("Text too long to change its case");
     // The root locale "" keeps the mapping the same on every machine: no Turkish dotless i, no
@@ -88,14 +82,19 @@ bool is_decimal_digit(char32_t c) {
     return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
 }
 
-bool is_blank(std::string_view utf8) {
-    for (std::size_t pos = 0; pos < utf8.size();) {
+std::size_t blank_prefix_size(std::string_view utf8) {
+    std::size_t size = 0;
+    for (std::size_t pos = 0; pos < utf8.size(); size = pos) {
         const char32_t c = next_code_point(utf8, pos);
         // The information separators U+001C..U+001F count as blank beside White_Space.
         if (!is_white_space(c) && !(c >= 0x1C && c <= 0x1F))
-            return false;
+            break;
     }
-    return true;
+    return size;
+}
+
+bool is_blank(std::string_view utf8) {
+    return blank_prefix_size(utf8) == utf8.size();
 }
 
 }  // namespace morvane::text

@@ -19,7 +19,9 @@ bool is_letter(char32_t c);
 bool is_mark(char32_t c);
 bool is_decimal_digit(char32_t c);
 
-// Whether `utf8` holds nothing but White_Space characters and U+001C to U+001F (the entity test).
+// The bytes of the blanks that `utf8` begins with: White_Space characters and U+001C to U+001F.
+std::size_t blank_prefix_size(std::string_view utf8);
+// Whether `utf8` holds nothing but such blanks (the entity test).
 bool is_blank(std::string_view utf8);
 
 }  // namespace morvane::text

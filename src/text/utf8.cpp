@@ -18,7 +18,7 @@ struct Decoded {
 };
 
 bool is_continuation(unsigned char b) {
-    return (b & 0xC0) == 0x80;
+    return is_continuation_byte(static_cast<char>(b));
 }
 
 // Decodes the sequence that starts at `pos`.
@@ -114,12 +114,8 @@ std::string describe(const Decoded& d, std::string_view bytes) {
             line_start = i + 1;
         }
     }
-    // Everything before `offset` is valid, so counting non-continuation bytes counts characters.
-    std::size_t column = 1;
-    for (std::size_t i = line_start; i < offset; ++i) {
-        if (!is_continuation(static_cast<unsigned char>(bytes[i])))
-            ++column;
-    }
+    // Everything before `offset` is valid.
+    const std::size_t column = 1 + character_count(bytes.substr(line_start, offset - line_start));
     throw Error(std::string(source) +
                 " is not valid UTF-8: " + describe(d, bytes.substr(offset, d.length)) +
                 " at line " + std::to_string(line) + ", column " + std::to_string(column) +
@@ -195,6 +191,34 @@ std::string encode_utf8(std::u32string_view text) {
     return out;
 }
 
+std::size_t character_count(std::string_view utf8) {
+    std::size_t count = 0;
+    for (char b : utf8)
+        count += is_continuation_byte(b) ? 0 : 1;
+    return count;
+}
+
+std::size_t utf16_length(std::string_view utf8) {
+    std::size_t units = 0;
+    for (char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if (!is_continuation_byte(c))
+            ++units;
+        if ((b & 0xF8) == 0xF0)
+            ++units;  // a four-byte sequence: a surrogate pair
+    }
+    return units;
+}
+
+std::string_view utf8_prefix(std::string_view utf8, std::size_t bytes) {
+    if (utf8.size() <= bytes)
+        return utf8;
+    std::size_t end = bytes;
+    while (end > 0 && is_continuation_byte(utf8[end]))
+        --end;
+    return utf8.substr(0, end);
+}
+
 std::string escape_for_message(std::string_view utf8) {
     static constexpr char k_hex[] = "0123456789abcdef";
     std::string out;
@@ -224,6 +248,10 @@ std::string escape_for_message(std::string_view utf8) {
         }
     }
     return out;
+}
+
+std::string quoted(std::string_view utf8) {
+    return '"' + escape_for_message(utf8) + '"';
 }
 
 std::string one_line(std::string_view utf8) {

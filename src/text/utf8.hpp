@@ -23,10 +23,24 @@ std::u32string decode_utf8(std::string_view utf8);
 void append_utf8(std::string& out, char32_t c);
 std::string encode_utf8(std::u32string_view text);
 
+// Whether `b` continues a UTF-8 sequence rather than starting a character.
+inline bool is_continuation_byte(char b) {
+    return (static_cast<unsigned char>(b) & 0xC0) == 0x80;
+}
+// The characters of valid UTF-8 text, and the UTF-16 code units that it takes (two for a
+// character beyond the Basic Multilingual Plane), which is what a script engine counts.
+std::size_t character_count(std::string_view utf8);
+std::size_t utf16_length(std::string_view utf8);
+// The longest beginning of valid UTF-8 text that takes at most `bytes` bytes and ends at a
+// character's end.
+std::string_view utf8_prefix(std::string_view utf8, std::size_t bytes);
+
 // `utf8` made safe to show inside double quotes in a message: control characters as \t, \n, \r,
 // \x1b or \u0085, and a backslash or a double quote with a backslash before it. Nothing else
 // changes.
 std::string escape_for_message(std::string_view utf8);
+// escape_for_message(utf8) in double quotes, the form in which messages quote names and values.
+std::string quoted(std::string_view utf8);
 
 // `utf8` as text that stays on one line, such as a SQL comment line: line ends and other control
 // characters, Unicode's line and paragraph separators and malformed UTF-8 become U+FFFD.

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "error.hpp"
+#include "text/utf8.hpp"
+#include "yaml/mapping_builder.hpp"
 #include "yaml/scalar_types.hpp"
 
 namespace morvane::yaml {
@@ -24,9 +26,6 @@ constexpr std::size_t k_max_depth = 1000;
 // the copies may not outgrow a fixed amount plus a multiple of the text's size.
 constexpr std::size_t k_copy_allowance = 16 * 1024 * 1024;
 constexpr std::size_t k_copy_allowance_per_byte = 64;
-// Mappings up to this size are searched entry by entry; larger ones through a hash table.
-constexpr std::size_t k_linear_search_limit = 8;
-constexpr std::size_t k_not_found = static_cast<std::size_t>(-1);
 
 constexpr std::string_view k_standard_tag_prefix = "tag:yaml.org,2002:";
 constexpr std::string_view k_second_document =
@@ -75,27 +74,16 @@ std::string shown_tag(std::string_view tag) {
 Mark mark_at_offset(std::string_view text, std::size_t offset) {
     Mark mark{1, 1};
     offset = std::min(offset, text.size());
-    std::size_t i = 0;
-    while (i < offset) {
-        const auto byte = [&](std::size_t k) {
-            return k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
-        };
-        const unsigned char c = byte(i);
-        std::size_t width = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        bool line_break = c == '\n' || c == '\r';
-        if (c == '\r' && byte(i + 1) == '\n')
-            width = 2;
-        if (c == 0xC2 && byte(i + 1) == 0x85)
-            line_break = true;
-        if (c == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9))
-            line_break = true;
-        if (line_break) {
+    for (std::size_t i = 0; i < offset;) {
+        const char32_t c = text::next_code_point(text, i);
+        if (c == '\r' && i < text.size() && text[i] == '\n')
+            ++i;
+        if (c == '\n' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029) {
             ++mark.line;
             mark.column = 1;
         } else {
             ++mark.column;
         }
-        i += width;
     }
     return mark;
 }
@@ -176,175 +164,6 @@ struct Event {
     Event& operator=(const Event&) = delete;
 };
 
-bool compared_by_bytes(Kind kind) {
-    return kind == Kind::text || kind == Kind::binary;
-}
-
-// What makes two keys of a kind that is not compared by its bytes one key; none for the others.
-using Identity = std::optional<std::string>;
-
-std::size_t hash_of(const Value& key, const Identity& identity) {
-    const std::string_view bytes = identity ? *identity : key.scalar;
-    return std::hash<std::string_view>{}(bytes)*31 + static_cast<std::size_t>(key.kind);
-}
-
-bool same_key(const Value& a, const Identity& a_identity, const Value& b,
-              const Identity& b_identity) {
-    if (a.kind != b.kind)
-        return false;
-    return compared_by_bytes(a.kind) ? a.scalar == b.scalar : *a_identity == *b_identity;
-}
-
-// Collects the entries of one mapping, keeping every key once, in linear time.
-class MappingBuilder {
-  public:
-    // An entry written in the mapping is built in place: its key in `new_key()`, then
-    // `settle_key()`, then its value in `value()`. A repeated key keeps its first place and takes
-    // the new value, over a merged one too.
-    Value& new_key() { return m_entries.emplace_back().key; }
-
-    void settle_key() {
-        const Value& key = m_entries.back().key;
-        Identity identity = identity_of(key);
-        const std::size_t hash = indexed() ? hash_of(key, identity) : 0;
-        const std::size_t i = find(key, identity, hash);
-        if (i != k_not_found) {
-            m_entries.pop_back();
-            m_entries[i].value = Value{};
-            m_meta[i].merge = 0;
-            m_value = i;
-            return;
-        }
-        m_value = m_entries.size() - 1;
-        appended(Meta{hash, std::move(identity), 0});
-    }
-
-    // The value of the key settled last, empty until it is built.
-    Value& value() { return m_entries[m_value].value; }
-
-    void put(Value&& key, Value&& value) {
-        new_key() = std::move(key);
-        settle_key();
-        this->value() = std::move(value);
-    }
-
-    // An entry that the mapping's merge key number `merge` (counted from 1) brings in. Keys
-    // written in the mapping win over it, and so do keys that the same merge key brought in
-    // before; a later merge key wins over an earlier one, as a repeated key does.
-    void merge(const Entry& entry, unsigned merge) {
-        Identity identity = identity_of(entry.key);
-        const std::size_t hash = indexed() ? hash_of(entry.key, identity) : 0;
-        const std::size_t i = find(entry.key, identity, hash);
-        if (i == k_not_found) {
-            m_entries.push_back(entry);
-            appended(Meta{hash, std::move(identity), merge});
-        } else if (m_meta[i].merge != 0 && m_meta[i].merge < merge) {
-            m_entries[i].value = entry.value;
-            m_meta[i].merge = merge;
-        }
-    }
-
-    const Mapping& entries() const { return m_entries; }
-
-    // Moves the entries out and empties the builder. A small mapping gets a vector of its exact
-    // size and the builder keeps its memory for the next mapping at the same depth; a large one
-    // takes the builder's vector rather than a second copy.
-    Mapping take() {
-        Mapping entries;
-        if (m_entries.size() > k_linear_search_limit) {
-            entries.swap(m_entries);
-        } else {
-            entries.assign(std::make_move_iterator(m_entries.begin()),
-                           std::make_move_iterator(m_entries.end()));
-        }
-        m_entries.clear();
-        m_meta.clear();
-        m_slots.clear();
-        return entries;
-    }
-
-  private:
-    struct Meta {
-        std::size_t hash;  // set once the mapping is indexed
-        Identity identity;
-        unsigned merge;  // 0 for an entry written in the mapping
-    };
-
-    bool indexed() const { return !m_slots.empty(); }
-
-    // Texts, the usual keys, are compared by their bytes and need no identity.
-    static Identity identity_of(const Value& key) {
-        return compared_by_bytes(key.kind) ? Identity() : Identity(key_identity(key));
-    }
-
-    // Searches the settled entries, which the key being settled is not yet one of.
-    std::size_t find(const Value& key, const Identity& identity, std::size_t hash) const {
-        if (!indexed()) {
-            for (std::size_t i = 0; i < m_meta.size(); ++i) {
-                if (same_key(m_entries[i].key, m_meta[i].identity, key, identity))
-                    return i;
-            }
-            return k_not_found;
-        }
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
-            if (m_slots[s] == 0)
-                return k_not_found;
-            const std::size_t i = m_slots[s] - 1;
-            if (m_meta[i].hash == hash &&
-                same_key(m_entries[i].key, m_meta[i].identity, key, identity))
-                return i;
-        }
-    }
-
-    // Records the entry just appended, and indexes the mapping once it is large.
-    void appended(Meta&& meta) {
-        m_meta.push_back(std::move(meta));
-        const std::size_t count = m_entries.size();
-        if (count <= k_linear_search_limit)
-            return;
-        if (!indexed()) {
-            for (std::size_t i = 0; i < count; ++i)
-                m_meta[i].hash = hash_of(m_entries[i].key, m_meta[i].identity);
-        }
-        if (count * 2 > m_slots.size()) {
-            std::size_t capacity = 16;
-            while (capacity < count * 4)
-                capacity *= 2;
-            m_slots.assign(capacity, 0);
-            for (std::size_t i = 0; i < count; ++i)
-                place(i);
-        } else {
-            place(count - 1);
-        }
-    }
-
-    void place(std::size_t i) {
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t s = m_meta[i].hash & mask;
-        while (m_slots[s] != 0)
-            s = (s + 1) & mask;
-        m_slots[s] = static_cast<std::uint32_t>(i + 1);
-    }
-
-    Mapping m_entries;
-    std::vector<Meta> m_meta;
-    std::vector<std::uint32_t> m_slots;  // entry index + 1; 0 for a free slot
-    std::size_t m_value = 0;
-};
-
-// Like MappingBuilder::take, for the items of a sequence.
-Sequence take(Sequence& items) {
-    Sequence taken;
-    if (items.size() > k_linear_search_limit) {
-        taken.swap(items);
-    } else {
-        taken.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
-    }
-    items.clear();
-    return taken;
-}
-
 // What an explicit tag makes of a collection.
 enum class Shape { plain, set, omap, pairs };
 
@@ -373,7 +192,7 @@ Kind tagged_scalar_kind(std::string_view tag, std::string_view written, Mark mar
     const std::string_view name = tag.substr(k_standard_tag_prefix.size());
     const auto checked = [&](bool valid, Kind kind) {
         if (!valid)
-            fail(mark, quoted(written) + " is not a valid " + shown_tag(tag));
+            fail(mark, text::quoted(written) + " is not a valid " + shown_tag(tag));
         return kind;
     };
     if (name == "str" || name == "merge")

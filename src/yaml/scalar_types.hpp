@@ -24,14 +24,30 @@ Kind resolve_plain(std::string_view s);
 bool is_zero_integer(std::string_view s);
 bool is_zero_floating(std::string_view s);
 
+// A number as written without its sign, and whether that sign is a minus.
+std::string_view without_sign(std::string_view s);
+bool is_negative(std::string_view s);
+// The infinity and not-a-number forms of a floating-point number, the infinity without a sign.
+bool is_infinity(std::string_view s);
+bool is_nan(std::string_view s);
+
+// The fields of a timestamp form; a date alone has no time and no offset.
+struct Timestamp {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    bool has_time = false;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    std::string_view fraction;
+    int offset_minutes = 0;
+};
+
+// A date YYYY-MM-DD, or a date with a time; see is_timestamp_form.
+std::optional<Timestamp> parse_timestamp(std::string_view s);
+
 // The bytes of base64 text, white space ignored; nullopt when it is not base64.
 std::optional<std::string> decode_base64(std::string_view s);
-
-// A text in double quotes, escaped so that it stays on one line and its ends can be seen.
-std::string quoted(std::string_view text);
-
-// What makes two keys of the same kind one key, for the kinds compared by value rather than by
-// their bytes: null, boolean, integer, floating and timestamp. Empty for text and binary.
-std::string key_identity(const Value& key);
 
 }  // namespace morvane::yaml

@@ -1,5 +1,6 @@
 #include "yaml/value.hpp"
 
+#include "text/utf8.hpp"
 #include "yaml/scalar_types.hpp"
 
 namespace morvane::yaml {
@@ -81,7 +82,7 @@ std::string describe(const Value& value) {
             std::string out = value.boolean ? "the boolean true" : "the boolean false";
             const std::string_view plain = value.boolean ? "true" : "false";
             if (!value.scalar.empty() && value.scalar != plain)
-                out += " (written " + quoted(value.scalar) + ")";
+                out += " (written " + text::quoted(value.scalar) + ")";
             return out;
         }
         case Kind::integer:
@@ -91,7 +92,7 @@ std::string describe(const Value& value) {
             // Only the date-only form is exactly ten characters long.
             return (value.scalar.size() == 10 ? "the date " : "the timestamp ") + value.scalar;
         case Kind::text:
-            return "the text " + quoted(value.scalar);
+            return "the text " + text::quoted(value.scalar);
         case Kind::binary:
             return "binary data";
         case Kind::sequence:

@@ -13,7 +13,7 @@ namespace morvane::check {
 namespace {
 
 ModelFile model(std::string file, std::string_view text) {
-    return {std::move(file), parser::ModelParser().parse_text(text)};
+    return {std::move(file), parser::parse_text(text)};
 }
 
 Settings selecting(std::initializer_list<std::string_view> keys) {

@@ -11,6 +11,7 @@
 
 #include "error.hpp"
 #include "support/support.hpp"
+#include "yaml/loader.hpp"
 
 namespace morvane::cli {
 namespace {
@@ -454,6 +455,76 @@ TEST(LoadProjectSettings, TheFirstFailingStepIsReported) {
     EXPECT_EQ(first_file(Glossary::yes), standards + "/glossary.yml");
     p.tmp.write("p/standards/glossary.yml", "");
     EXPECT_EQ(first_file(Glossary::yes), standards + "/naming.yml");
+}
+
+// Settings of the project /p that select `selection`.
+ProjectSettings selecting(std::string_view selection) {
+    ProjectSettings settings;
+    settings.path = "/p";
+    settings.selected_dialects = yaml::load(selection);
+    return settings;
+}
+
+std::string keys_of(const std::vector<const generators::Dialect*>& chosen) {
+    std::string out;
+    for (const generators::Dialect* d : chosen)
+        out += std::string(d->key) + ";";
+    return out;
+}
+
+TEST(SelectedDialects, KeepsTheOrderAndRepeatsOfTheSelection) {
+    struct Case {
+        std::string_view selection;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"[oracle, snowflake, postgres, sqlserver]", "oracle;snowflake;postgres;sqlserver;"},
+        {"[sqlserver, oracle]", "sqlserver;oracle;"},
+        {"[postgres, postgres]", "postgres;postgres;"},
+        {"[]", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(keys_of(selected_dialects(selecting(c.selection))), c.want) << c.selection;
+    }
+}
+
+TEST(SelectedDialects, ListsEveryEntryThatIsNotADialectKey) {
+    struct Case {
+        std::string_view selection;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"[oracle, Oracle, foo, foo]", "Unknown dialect(s): Oracle, foo, foo"},
+        {"[\"oracle, postgres\"]", "Unknown dialect(s): oracle, postgres"},
+        {"[\"\"]", "Unknown dialect(s): "},
+        {"[\" postgres\", \"postgres \", POSTGRES]",
+         "Unknown dialect(s):  postgres, postgres , POSTGRES"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THROW_MSG(selected_dialects(selecting(c.selection)), UsageError, c.want);
+    }
+}
+
+TEST(SelectedDialects, ASelectionThatIsNotAListOfTextsFails) {
+    const std::string keys = "(oracle, snowflake, postgres, sqlserver)";
+    struct Case {
+        std::string_view selection;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"~", "dialects must be a dialect key or a list of them " + keys + ", not an empty value"},
+        {"5", "dialects must be a dialect key or a list of them " + keys + ", not the number 5"},
+        {"{oracle: yes}",
+         "dialects must be a dialect key or a list of them " + keys + ", not a mapping"},
+        // The kind of every entry is tested before any entry is looked up.
+        {"[foo, oracle, no]", "each entry of dialects must be a dialect key " + keys +
+                                  ", not the boolean false (written \"no\")"},
+        {"[[oracle]]", "each entry of dialects must be a dialect key " + keys + ", not a list"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THROW_MSG(selected_dialects(selecting(c.selection)), Error,
+                         "/p/morvane.yml: " + c.want);
+    }
 }
 
 }  // namespace

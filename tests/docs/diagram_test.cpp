@@ -10,7 +10,7 @@ namespace {
 std::vector<ModelEntry> models(std::initializer_list<std::string_view> texts) {
     std::vector<ModelEntry> out;
     for (std::string_view text : texts)
-        out.push_back({"models/m.yaml", parser::ModelParser().parse_text(text)});
+        out.push_back({"models/m.yaml", parser::parse_text(text)});
     return out;
 }
 

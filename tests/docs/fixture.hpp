@@ -11,7 +11,7 @@
 namespace morvane::docs {
 
 inline ModelEntry model(std::string_view text, std::string source = "models/m.yaml") {
-    return {std::move(source), parser::ModelParser().parse_text(text)};
+    return {std::move(source), parser::parse_text(text)};
 }
 
 inline yaml::Value dialects(std::initializer_list<std::string_view> keys) {

@@ -112,12 +112,8 @@ class Probe : public BaseGenerator {
     explicit Probe(text::OrderedMap abbreviations = {}, Value naming = {},
                    const Dialect& dialect = k_postgres)
         : BaseGenerator(dialect, std::move(abbreviations), std::move(naming)) {}
-    using BaseGenerator::build_constraint_name;
-    using BaseGenerator::escape_comment;
-    using BaseGenerator::format_identifier;
     using BaseGenerator::get_naming_value;
     using BaseGenerator::map_type;
-    using BaseGenerator::split_tokens;
 };
 
 BaseGenerator postgres(text::OrderedMap abbreviations = {}, Value naming = {}) {
@@ -304,177 +300,20 @@ TEST(BaseGenerator, WorkedExampleMetadata) {
     EXPECT_EQ(g.get_indexes(m), indexes);
 }
 
-TEST(BaseGenerator, IdentifiersOfTheWorkedExamples) {
-    const Probe g(abbreviation_map(
-        {{"customer", "cust"}, {"number", "nbr"}, {"address", "addr"}, {"Order Date", "ord_dt"}}));
+TEST(BaseGenerator, StringLiteralDoublesQuotesOnly) {
     struct Case {
         std::string_view in;
         std::string_view want;
     };
     const Case cases[] = {
-        {"customer_id", "CUST_ID"},
-        {"customerNumber", "CUST_NUMBER"},
-        {"CustomerIdentifier", "CUSTOMER_ID"},
-        {"customerID", "CUST_ID"},
-        {"order number", "ORDER_NBR"},
-        {"Order Date", "ORD_DT"},
-        {"Order-Date", "ORDER_DATE"},
-        {"e-mail address", "E_MAIL_ADDR"},
-        {"zipCode", "ZIP_CODE"},
-        {"lastName2", "LAST_NAME2"},
-        {"address2Line", "ADDRESS2LINE"},
-        {"VATNumber", "VATNUMBER"},
-        {"getVATRate", "GET_VATRATE"},
-        {"uuid", "UUID"},
-        {"Identifier", "ID"},
-        {"straße", "STRASSE"},
-        {"_order__line_", "ORDER_LINE"},
-        {"-", "_"},
-        {"", ""},
-        {"_ -", "___"},
+        {"Customer's name", "'Customer''s name'"},
+        {"''", "''''''"},
+        {"no quotes", "'no quotes'"},
+        {"line\nbreak \\ \"double\" `tick` ’", "'line\nbreak \\ \"double\" `tick` ’'"},
+        {"", "''"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(g.format_identifier(c.in), c.want) << c.in;
-}
-
-TEST(BaseGenerator, IdentifiersWithoutAbbreviations) {
-    const Probe g;
-    struct Case {
-        std::string_view in;
-        std::string_view want;
-    };
-    const Case cases[] = {
-        {"customer_id", "CUSTOMER_ID"},
-        {"orderIdentifier", "ORDER_ID"},
-        {"IDENTIFIER_Id", "ID_ID"},
-        {"iD", "I_D"},
-        {"identifiers", "IDENTIFIERS"},
-        {" name ", "NAME"},
-        {"tab\tname", "TAB\tNAME"},
-        {"istanbul", "ISTANBUL"},
-        {"ﬁle", "FILE"},
-        {"großeStraße", "GROSSE_STRASSE"},
-        {"ǆungla", "ǄUNGLA"},
-        {"ΑθήναΠόλη", "ΑΘΉΝΑ_ΠΌΛΗ"},
-        {"Ｉｄ", "ＩＤ"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(g.format_identifier(c.in), c.want) << c.in;
-}
-
-TEST(BaseGenerator, AbbreviationMatching) {
-    const Probe g(abbreviation_map({
-        {"customer", "cust"},
-        {"id", "key"},
-        {"Order Date", "ord_dt"},
-        {"order_line", "ol"},
-        {"e-mail", "em"},
-        {"postal code", "zip code"},
-        {"vat", ""},
-        {"Amount", "AmT"},
-    }));
-    struct Case {
-        std::string_view in;
-        std::string_view want;
-    };
-    const Case cases[] = {
-        {"customer", "CUST"},           // whole name
-        {"Customer", "CUSTOMER"},       // terms match in their exact case only
-        {"customer_id", "CUST_KEY"},    // a term id beats the rule for id tokens
-        {"customer_Id", "CUST_ID"},     // ... but only for tokens written exactly id
-        {"id", "KEY"},                  // whole name
-        {"identifier", "ID"},           // not the term id
-        {"Order Date", "ORD_DT"},       // whole name before normalising
-        {"Order_Date", "ORDER_DATE"},   // a term with a blank matches only as written
-        {"Order Date ", "ORDER_DATE"},  // a trailing blank keeps the whole name from matching
-        {"order line", "OL"},           // normalised name
-        {"order-line", "OL"},           // normalised name
-        {"orderLine", "ORDER_LINE"},    // a term with an underscore never matches tokens
-        {"order_line_no", "ORDER_LINE_NO"},
-        {"e-mail", "EM"},              // whole name
-        {"e_mail", "E_MAIL"},          // not written with the hyphen
-        {"postal code", "ZIP CODE"},   // the abbreviation's blank reaches the identifier
-        {"vat_rate", "_RATE"},         // an empty abbreviation renders as nothing
-        {"totalAmount", "TOTAL_AMT"},  // abbreviations are upper-cased, never split
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(g.format_identifier(c.in), c.want) << c.in;
-}
-
-TEST(BaseGenerator, LargeAbbreviationMap) {
-    text::OrderedMap map;
-    for (int i = 0; i < 500; ++i)
-        map.set("term" + std::to_string(i), "t" + std::to_string(i) + "x");
-    const Probe g(map);
-    for (int i = 0; i < 500; ++i) {
-        const std::string n = std::to_string(i);
-        const std::string term = "term" + n;
-        const std::string abbreviation = "T" + n + "X";
-        EXPECT_EQ(g.format_identifier(term + "_" + term), abbreviation + "_" + abbreviation) << i;
-    }
-    EXPECT_EQ(g.format_identifier("term500"), "TERM500");
-}
-
-TEST(BaseGenerator, SplitTokens) {
-    struct Case {
-        std::string_view in;
-        std::vector<std::string> want;
-    };
-    const Case cases[] = {
-        {"customerNumber", {"customer", "Number"}},
-        {"CustomerIdentifier", {"Customer", "Identifier"}},
-        {"customerID", {"customer", "ID"}},
-        {"VATNumber", {"VATNumber"}},
-        {"getVATRate", {"get", "VATRate"}},
-        {"lastName2", {"last", "Name2"}},
-        {"address2Line", {"address2Line"}},
-        {"_order__line_", {"order", "line"}},
-        {"e-mail address", {"e-mail address"}},  // blanks and hyphens are ordinary here
-        {"", {}},
-        {"___", {}},
-        {"straßeNummer", {"straße", "Nummer"}},
-        {"αβΓδ", {"αβ", "Γδ"}},
-        {"aⒶb", {"a", "Ⓐb"}},  // Ⓐ has the Uppercase property without being a letter
-        {"ªB", {"ª", "B"}},    // ª has the Lowercase property
-        {"aǅb", {"aǅb"}},      // a title-case letter is neither upper- nor lower-case
-        {"ǅB", {"ǅB"}},
-        {"é1É", {"é1É"}},  // a digit allows no split right after it
-        {"éÉ_x", {"é", "É", "x"}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Probe::split_tokens(c.in), c.want) << c.in;
-}
-
-TEST(BaseGenerator, EscapeComment) {
-    struct Case {
-        std::string_view in;
-        std::string_view want;
-    };
-    const Case cases[] = {
-        {"Customer's name", "Customer''s name"},
-        {"''", "''''"},
-        {"no quotes", "no quotes"},
-        {"line\nbreak \\ \"double\" `tick` ’", "line\nbreak \\ \"double\" `tick` ’"},
-        {"", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Probe().escape_comment(c.in), c.want) << c.in;
-}
-
-TEST(BaseGenerator, ConstraintNames) {
-    struct Case {
-        std::string_view prefix, suffix, base, want;
-    };
-    const Case cases[] = {
-        {"pk_", "", "CUSTOMER", "PK_CUSTOMER"},
-        {"FK_", "_fk", "CUSTOMER_COUNTRY", "FK_CUSTOMER_COUNTRY_FK"},
-        {"idx_", "_i", "CUSTOMER_COUNTRY", "IDX_CUSTOMER_COUNTRY_I"},
-        {"ß_", "", "x", "SS_X"},
-        {" ", " ", "a", " A "},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Probe::build_constraint_name(c.prefix, c.suffix, c.base), c.want) << c.base;
-    }
+        EXPECT_EQ(Probe().string_literal(c.in), c.want) << c.in;
 }
 
 LogicalModel customer_to_country() {
@@ -549,10 +388,10 @@ TEST(BaseGenerator, NamingFallbacks) {
 }
 
 TEST(BaseGenerator, GetNamingValueReadsAnySectionAndKey) {
-    const Probe g({}, mapping({{"custom", mapping({{"key", txt("value")}})}}));
-    EXPECT_EQ(g.get_naming_value("custom", "key", "default"), "value");
-    EXPECT_EQ(g.get_naming_value("custom", "other", "default"), "default");
-    EXPECT_EQ(g.get_naming_value("primary_key", "prefix", "PK_"), "PK_");
+    const Value naming = mapping({{"custom", mapping({{"key", txt("value")}})}});
+    EXPECT_EQ(Probe::get_naming_value(naming, "custom", "key", "default"), "value");
+    EXPECT_EQ(Probe::get_naming_value(naming, "custom", "other", "default"), "default");
+    EXPECT_EQ(Probe::get_naming_value(naming, "primary_key", "prefix", "PK_"), "PK_");
 }
 
 TEST(BaseGenerator, GenerateWritesTheScriptAndCreatesFolders) {
@@ -927,7 +766,7 @@ TEST_P(Dialects, StatementsOfATable) {
 
 // A model read from text, so that its names carry their line and column.
 LogicalModel read_model(std::string_view text) {
-    return parser::ModelParser().parse_text(text);
+    return parser::parse_text(text);
 }
 
 // Names that no database takes unquoted are refused by every operation alike, with the place of
@@ -1016,30 +855,6 @@ TEST_P(Dialects, LettersOfAnyScriptNeedNoQuotes) {
     for (const ColumnInfo& c : t.columns)
         columns.push_back(c.name);
     EXPECT_EQ(columns, (std::vector<std::string>{"名前", "CAFE\u0301", "X", "ΑΘΉΝΑ2"}));
-}
-
-TEST(BaseGenerator, UnquotedIdentifierProblem) {
-    struct Case {
-        std::string_view in;
-        std::string_view want;
-    };
-    const Case cases[] = {
-        {"CUSTOMER_ID", ""},
-        {"_", ""},
-        {"X1", ""},
-        {"ΣΟΦΟΣ_名前", ""},
-        {"", "it is empty"},
-        {"1X", "it begins with a digit"},
-        {"١X", "it begins with a digit"},  // an Arabic-Indic digit
-        {"\u0301X", "it begins with a combining mark"},
-        {"A-B", "\"-\" is not allowed"},
-        {"A B-C D", "\" \" and \"-\" are not allowed"},
-        {"1(A)", "\"(\" and \")\" are not allowed"},
-        {"A\u200dB", "\"\u200d\" is not allowed"},  // a joiner is no letter
-        {"A$B#C", "\"$\" and \"#\" are not allowed"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(unquoted_identifier_problem(c.in), c.want) << c.in;
 }
 
 TEST_P(Dialects, NullColumnsOfARelationshipTakeTheDefault) {

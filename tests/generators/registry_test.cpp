@@ -67,6 +67,7 @@ TEST(Registry, ReservedWordListsAreSortedUpperCaseWords) {
 }
 
 TEST(Registry, ReservedWordsAreComparedAsUnquotedNames) {
+    const std::string long_name(40, 'A');
     struct Case {
         std::string_view key;
         std::string_view word;
@@ -93,7 +94,7 @@ TEST(Registry, ReservedWordsAreComparedAsUnquotedNames) {
         {"snowflake", "COMMENT", false},
         {"oracle", "GRÜPPE", false},
         {"sqlserver", std::string_view("TABLE\0", 6), false},
-        {"postgres", std::string(40, 'A'), false},
+        {"postgres", long_name, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(is_reserved_word(*find_dialect(c.key), c.word), c.reserved) << c.key << c.word;
@@ -150,28 +151,35 @@ TEST(Registry, WhatEachDialectGets) {
 
 TEST(Registry, ScriptFileName) {
     using namespace std::string_view_literals;
+    const std::string dots = "it holds a \"..\" part, which would lead out of the dialect folder";
     struct Case {
         std::string_view in;
-        std::optional<std::string> want;
+        std::string name;
+        std::string refused;
     };
     const Case cases[] = {
-        {"Customer", "customer.sql"},
-        {"Sales Order", "sales order.sql"},
-        {" Lead-Time ", " lead-time .sql"},
-        {"STRASSE", "strasse.sql"},
-        {"ΣΟΦΟΣ", "σοφος.sql"},
-        {"Order/Line", "order/line.sql"},
-        {"a/..b/c..", "a/..b/c...sql"},
-        {"./x", "./x.sql"},
-        {"../x", std::nullopt},
-        {"a/../x", std::nullopt},
-        {"a/..", std::nullopt},
-        {"..", std::nullopt},
-        {"/x", std::nullopt},
-        {"a\0b"sv, std::nullopt},
+        {"Customer", "customer.sql", ""},
+        {"Sales Order", "sales order.sql", ""},
+        {" Lead-Time ", " lead-time .sql", ""},
+        {"STRASSE", "strasse.sql", ""},
+        {"ΣΟΦΟΣ", "σοφος.sql", ""},
+        {"Order/Line", "order/line.sql", ""},
+        {"a/..b/c..", "a/..b/c...sql", ""},
+        {"./x", "./x.sql", ""},
+        {"../x", "", dots},
+        {"a/../x", "", dots},
+        {"a/..", "", dots},
+        {"..", "", dots},
+        {"/x", "", "it begins with a slash"},
+        {"/..", "", "it begins with a slash"},
+        {"a\0b"sv, "", "it holds a NUL character"},
+        {"/a\0b"sv, "", "it holds a NUL character"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(script_file_name(c.in), c.want) << c.in;
+    for (const Case& c : cases) {
+        const ScriptFileName got = script_file_name(c.in);
+        EXPECT_EQ(got.name, c.name) << c.in;
+        EXPECT_EQ(got.refused, c.refused) << c.in;
+    }
 }
 
 }  // namespace

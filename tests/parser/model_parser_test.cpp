@@ -17,7 +17,7 @@ constexpr std::string_view k_attribute = "Each attribute must be a mapping";
 constexpr std::string_view k_relationship = "Each relationship must be a mapping";
 
 LogicalModel parse(std::string_view text) {
-    return ModelParser().parse_text(text);
+    return parse_text(text);
 }
 
 // The message parse_text fails with, or "" when it succeeds.
@@ -73,7 +73,7 @@ struct Case {
     std::string_view want;
 };
 
-TEST(ModelParserTest, EmptyOrFalseDocumentsReadAsAnEmptyMapping) {
+TEST(ParseText, EmptyOrFalseDocumentsReadAsAnEmptyMapping) {
     const std::string_view cases[] = {
         "", "# only a comment\n", "---\n", "~", "null", "false", "0", "0.0", "\"\"", "[]", "{}",
     };
@@ -81,7 +81,7 @@ TEST(ModelParserTest, EmptyOrFalseDocumentsReadAsAnEmptyMapping) {
         EXPECT_EQ(failure(in), k_entity) << in;
 }
 
-TEST(ModelParserTest, DocumentThatIsNoMappingFailsWithItsOwnMessage) {
+TEST(ParseText, DocumentThatIsNoMappingFailsWithItsOwnMessage) {
     const std::string_view cases[] = {"[Customer]", "Customer", "5", "true", "2024-01-31"};
     for (std::string_view in : cases) {
         const std::string want =
@@ -92,7 +92,7 @@ TEST(ModelParserTest, DocumentThatIsNoMappingFailsWithItsOwnMessage) {
     }
 }
 
-TEST(ModelParserTest, EntityIsKeptExactlyAsWritten) {
+TEST(ParseText, EntityIsKeptExactlyAsWritten) {
     const Case cases[] = {
         {"entity: Customer", "Customer"},
         {"entity: \"  Customer \"", "  Customer "},
@@ -114,7 +114,7 @@ TEST(ModelParserTest, EntityIsKeptExactlyAsWritten) {
     }
 }
 
-TEST(ModelParserTest, EntityMustBeTextThatIsNotBlank) {
+TEST(ParseText, EntityMustBeTextThatIsNotBlank) {
     const std::string_view cases[] = {
         "description: no entity",
         "Entity: Customer",
@@ -137,7 +137,7 @@ TEST(ModelParserTest, EntityMustBeTextThatIsNotBlank) {
         EXPECT_EQ(failure(in), k_entity) << in;
 }
 
-TEST(ModelParserTest, EntityAloneGivesAnEmptyModel) {
+TEST(ParseText, EntityAloneGivesAnEmptyModel) {
     const LogicalModel m = parse("entity: Customer\nnotes: ignored\n");
     EXPECT_EQ(m.entity_name, "Customer");
     EXPECT_EQ(show(m.description), "null");
@@ -145,7 +145,7 @@ TEST(ModelParserTest, EntityAloneGivesAnEmptyModel) {
     EXPECT_TRUE(m.relationships.empty());
 }
 
-TEST(ModelParserTest, AttributeFieldsTakeDefaultsOnlyWhenTheKeyIsAbsent) {
+TEST(ParseText, AttributeFieldsTakeDefaultsOnlyWhenTheKeyIsAbsent) {
     const Case cases[] = {
         {"{}",
          "name=\"\" type=\"text\" required=false length=null primary_key=false description=null"},
@@ -174,7 +174,7 @@ TEST(ModelParserTest, AttributeFieldsTakeDefaultsOnlyWhenTheKeyIsAbsent) {
     }
 }
 
-TEST(ModelParserTest, AttributeKeyWithoutValueIsNull) {
+TEST(ParseText, AttributeKeyWithoutValueIsNull) {
     const LogicalModel m = parse("entity: E\nattributes:\n  - name:\n    type:\n");
     ASSERT_EQ(m.attributes.size(), 1u);
     EXPECT_EQ(show(m.attributes[0]),
@@ -182,7 +182,7 @@ TEST(ModelParserTest, AttributeKeyWithoutValueIsNull) {
               "description=null");
 }
 
-TEST(ModelParserTest, RequiredAndPrimaryKeyFollowTheTruthRule) {
+TEST(ParseText, RequiredAndPrimaryKeyFollowTheTruthRule) {
     struct TruthCase {
         std::string_view in;
         bool want;
@@ -207,7 +207,7 @@ TEST(ModelParserTest, RequiredAndPrimaryKeyFollowTheTruthRule) {
     }
 }
 
-TEST(ModelParserTest, RelationshipFieldsTakeDefaultsOnlyWhenTheKeyIsAbsent) {
+TEST(ParseText, RelationshipFieldsTakeDefaultsOnlyWhenTheKeyIsAbsent) {
     const Case cases[] = {
         {"{}", "entity=\"\" type=\"one-to-many\" source_attribute=null target_attribute=null"},
         {"{entity: Customer}",
@@ -239,7 +239,7 @@ const ListKey k_list_keys[] = {
     {"relationships", k_relationship, "relationship"},
 };
 
-TEST(ModelParserTest, EmptyOrFalseListsGiveNoEntries) {
+TEST(ParseText, EmptyOrFalseListsGiveNoEntries) {
     const std::string_view values[] = {"", "~", "[]", "{}", "\"\"", "false", "no", "0", "0.0"};
     for (const ListKey& k : k_list_keys) {
         for (std::string_view v : values) {
@@ -251,7 +251,7 @@ TEST(ModelParserTest, EmptyOrFalseListsGiveNoEntries) {
     }
 }
 
-TEST(ModelParserTest, EntriesThatAreNoMappingFail) {
+TEST(ParseText, EntriesThatAreNoMappingFail) {
     const std::string_view values[] = {
         "[id]",         "id",
         "\" \"",        "{id: {type: identifier}}",
@@ -267,7 +267,7 @@ TEST(ModelParserTest, EntriesThatAreNoMappingFail) {
     }
 }
 
-TEST(ModelParserTest, ListValuesThatCannotBeWalkedFailWithTheirOwnMessage) {
+TEST(ParseText, ListValuesThatCannotBeWalkedFailWithTheirOwnMessage) {
     const std::string_view values[] = {"5", "-0.5", ".inf", "true", "2024-01-31"};
     for (const ListKey& k : k_list_keys) {
         for (std::string_view v : values) {
@@ -282,7 +282,7 @@ TEST(ModelParserTest, ListValuesThatCannotBeWalkedFailWithTheirOwnMessage) {
     }
 }
 
-TEST(ModelParserTest, ChecksRunInTheirOrder) {
+TEST(ParseText, ChecksRunInTheirOrder) {
     const Case cases[] = {
         {"attributes: [id]\nrelationships: [x]\n", k_entity},
         {"relationships: [x]\nattributes: [id]\nentity: E\n", k_attribute},
@@ -293,7 +293,7 @@ TEST(ModelParserTest, ChecksRunInTheirOrder) {
         EXPECT_EQ(failure(c.in), c.want) << c.in;
 }
 
-TEST(ModelParserTest, YamlErrorsKeepTheLoadersMessage) {
+TEST(ParseText, YamlErrorsKeepTheLoadersMessage) {
     const std::string_view cases[] = {
         "entity: A\n---\nentity: B\n",
         "entity: [Customer\n",
@@ -314,7 +314,7 @@ TEST(ModelParserTest, YamlErrorsKeepTheLoadersMessage) {
     }
 }
 
-TEST(ModelParserTest, KeepsFileOrderAndTheDescription) {
+TEST(ParseText, KeepsFileOrderAndTheDescription) {
     const LogicalModel m = parse(R"(
 relationships:
   - entity: Customer
@@ -346,7 +346,7 @@ attributes:
               "target_attribute=null");
 }
 
-TEST(ModelParserTest, AnchorsAndMergeKeysFeedTheEntries) {
+TEST(ParseText, AnchorsAndMergeKeysFeedTheEntries) {
     const LogicalModel m = parse(R"(
 entity: Order
 attributes:
@@ -361,7 +361,7 @@ attributes:
               "primary_key=false description=null");
 }
 
-TEST(ModelParserTest, RootDescriptionIsKeptAsRead) {
+TEST(ParseText, RootDescriptionIsKeptAsRead) {
     const Case cases[] = {
         {"entity: E\ndescription:", "null"},
         {"entity: E\ndescription: 2024-01-31", "timestamp 2024-01-31"},
@@ -372,7 +372,7 @@ TEST(ModelParserTest, RootDescriptionIsKeptAsRead) {
         EXPECT_EQ(show(parse(c.in).description), c.want) << c.in;
 }
 
-TEST(ModelParserTest, NotesKeysItDoesNotReadAndTruthValuesThatAreNoBooleans) {
+TEST(ParseText, NotesKeysItDoesNotReadAndTruthValuesThatAreNoBooleans) {
     const LogicalModel m = parse(R"(entity: A
 colour: blue
 attributes:

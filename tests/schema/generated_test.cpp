@@ -18,7 +18,7 @@ namespace {
 using KP = KeyPlace;
 
 parser::LogicalModel model_of(std::string_view yaml) {
-    return parser::ModelParser().parse_text(yaml);
+    return parser::parse_text(yaml);
 }
 
 std::unique_ptr<generators::BaseGenerator> generator(std::string_view key) {

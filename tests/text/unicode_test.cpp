@@ -81,23 +81,27 @@ TEST(IsBlank, WhiteSpaceAndInformationSeparators) {
     struct Case {
         std::string_view in;
         bool want;
+        std::size_t prefix;  // blank_prefix_size
     };
     const Case cases[] = {
-        {"", true},
-        {" \t\r\n\v\f", true},
-        {"\x1c\x1d\x1e\x1f", true},
-        {"\u00a0\u0085\u2028\u3000 ", true},
-        {"a", false},
-        {"  x  ", false},
-        {" \x1b", false},
-        {std::string_view("\0", 1), false},
-        {"\u200b", false},
-        {"\ufeff", false},
-        {" \xff", false},
-        {" \xc2", false},
+        {"", true, 0},
+        {" \t\r\n\v\f", true, 6},
+        {"\x1c\x1d\x1e\x1f", true, 4},
+        {"\u00a0\u0085\u2028\u3000 ", true, 11},
+        {"a", false, 0},
+        {"  x  ", false, 2},
+        {" \x1b", false, 1},
+        {std::string_view("\0", 1), false, 0},
+        {"\u200b", false, 0},
+        {"\ufeff", false, 0},
+        {" \xff", false, 1},
+        {" \xc2", false, 1},
+        {"\u2028CREATE", false, 3},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(is_blank(c.in), c.want) << c.in;
+        EXPECT_EQ(blank_prefix_size(c.in), c.prefix) << c.in;
+    }
 }
 
 }  // namespace

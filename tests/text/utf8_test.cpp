@@ -90,5 +90,31 @@ TEST(Utf8Codec, ReplacesWhatCannotBeCoded) {
     EXPECT_EQ(encode_utf8(bad), "a\xef\xbf\xbd\xef\xbf\xbd");
 }
 
+TEST(Utf8Lengths, CharactersUtf16UnitsAndPrefixes) {
+    struct Case {
+        std::string_view in;
+        std::size_t characters;
+        std::size_t utf16;
+        std::size_t prefix_of_3;  // the bytes of utf8_prefix(in, 3)
+    };
+    const Case cases[] = {
+        {"", 0, 0, 0},
+        {"abcd", 4, 4, 3},
+        {"a\xc3\xa9", 2, 2, 3},          // aé
+        {"ab\xc3\xa9", 3, 3, 2},         // never half of the é
+        {"\xe2\x82\xac", 1, 1, 3},       // €
+        {"\xf0\x9f\x98\x80x", 2, 3, 0},  // 😀 takes a surrogate pair
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(character_count(c.in), c.characters) << c.in;
+        EXPECT_EQ(utf16_length(c.in), c.utf16) << c.in;
+        EXPECT_EQ(utf8_prefix(c.in, 3), c.in.substr(0, c.prefix_of_3)) << c.in;
+    }
+}
+
+TEST(Quoted, EscapesForAMessage) {
+    EXPECT_EQ(quoted("a \"b\"\\\t\x1b\xc2\x85"), R"("a \"b\"\\\t\x1b\u0085")");
+}
+
 }  // namespace
 }  // namespace morvane::text

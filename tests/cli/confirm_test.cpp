@@ -1,4 +1,4 @@
-#include "cli/app.hpp"
+#include "cli/confirm.hpp"
 
 #include <gtest/gtest.h>
 

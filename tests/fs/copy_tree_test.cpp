@@ -1,6 +1,6 @@
 // The tree copy behind `init`. It is file-system work through and through, so these tests use a
 // temporary folder.
-#include "cli/init.hpp"
+#include "fs/copy_tree.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 
 #include "support/support.hpp"
 
-namespace morvane::cli {
+namespace morvane::fs {
 namespace {
 
 using testing::list_tree;
@@ -281,4 +281,4 @@ TEST(CopyTree, ReportsAMissingSource) {
 }
 
 }  // namespace
-}  // namespace morvane::cli
+}  // namespace morvane::fs
