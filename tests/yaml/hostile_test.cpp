@@ -41,8 +41,9 @@ TEST(YamlHostile, NestedAliasesShareTheirCollections) {
 
 TEST(YamlHostile, AliasesOfALongTextCannotFillTheMemory) {
     // Each alias copies 1 MiB; the allowance of a text this size runs out at the 81st.
-    std::string text = "a: &a \"" + std::string(1 << 20, 'x') + "\"\nb:\n" + repeat("- *a\n", 200);
-    EXPECT_THROW_MSG(load(text), Error, "line 83, column 3: " + std::string(k_too_large));
+    std::string text = "a: &a \"";
+    text.append(1 << 20, 'x').append("\"\nb:\n").append(repeat("- *a\n", 200));
+    EXPECT_THROW_MSG(load(text), Error, std::string("line 83, column 3: ").append(k_too_large));
 }
 
 TEST(YamlHostile, MergingALargeMappingManyTimesIsRefused) {
