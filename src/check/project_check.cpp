@@ -213,6 +213,33 @@ class Gather {
     std::vector<Item> m_items;
 };
 
+// Where the findings of one model, or of the whole project, go, and the counts of those kept or
+// not.
+struct Collector {
+    ProjectCheck::Keep keep;
+    std::vector<Finding>& findings;
+    std::size_t& errors;
+    std::size_t& warnings;
+    const std::string& file;
+
+    void add(Place place, Severity severity, std::string message, std::string dialects = {},
+             bool stops_build = false) {
+        (severity == Severity::error ? errors : warnings) += 1;
+        if (keep == ProjectCheck::Keep::refusals && !stops_build)
+            return;
+        findings.push_back({.file = file,
+                            .mark = mark_of(place),
+                            .severity = severity,
+                            .message = std::move(message),
+                            .dialects = std::move(dialects),
+                            .stops_build = stops_build});
+    }
+    void add(Place place, Gather& gathered) {
+        for (Gather::Item& item : gathered.items())
+            add(place, item.severity, std::move(item.message), std::move(item.dialects));
+    }
+};
+
 }  // namespace
 
 struct ProjectCheck::State {
@@ -270,22 +297,12 @@ struct ProjectCheck::State {
         return it->second;
     }
 
+    Collector to(std::uint32_t file) { return {keep, findings, errors, warnings, files[file]}; }
     void add(std::uint32_t file, Place place, Severity severity, std::string message,
              std::string dialects = {}, bool stops_build = false) {
-        (severity == Severity::error ? errors : warnings) += 1;
-        if (keep == Keep::refusals && !stops_build)
-            return;
-        findings.push_back({.file = files[file],
-                            .mark = mark_of(place),
-                            .severity = severity,
-                            .message = std::move(message),
-                            .dialects = std::move(dialects),
-                            .stops_build = stops_build});
+        to(file).add(place, severity, std::move(message), std::move(dialects), stops_build);
     }
-    void add(std::uint32_t file, Place place, Gather& gathered) {
-        for (Gather::Item& item : gathered.items())
-            add(file, place, item.severity, std::move(item.message), std::move(item.dialects));
-    }
+    void add(std::uint32_t file, Place place, Gather& gathered) { to(file).add(place, gathered); }
 
     // Where another place is, as a message names it: "line 5" in the same file.
     std::string where(std::uint32_t from, std::uint32_t file, Place place) const {
@@ -297,16 +314,17 @@ struct ProjectCheck::State {
         return out;
     }
 
-    void check_notes(std::uint32_t file, const parser::LogicalModel& model);
-    void check_values(std::uint32_t file, const parser::LogicalModel& model);
-    void check_table(std::uint32_t file, const parser::LogicalModel& model, Prepared prepared);
-    void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, Gather& out);
+    void check_table_alone(Collector& out, const parser::LogicalModel& model,
+                           Prepared& prepared) const;
+    void add_table(std::uint32_t file, const parser::LogicalModel& model, Prepared& prepared);
     void check_links();
     void check_cycles();
     void check_schema_namespaces();
 };
 
-void ProjectCheck::State::check_notes(std::uint32_t file, const parser::LogicalModel& model) {
+namespace {
+
+void check_notes(Collector& out, const parser::LogicalModel& model) {
     for (const parser::ReaderNote& note : model.notes) {
         if (note.kind == parser::ReaderNote::Kind::unknown_key) {
             const std::span<const std::string_view> known = parser::known_keys(note.section);
@@ -318,17 +336,18 @@ void ProjectCheck::State::check_notes(std::uint32_t file, const parser::LogicalM
             } else {
                 message += "; the keys read there are " + listed(known);
             }
-            add(file, place_of(note.value.mark), Severity::warning, std::move(message));
+            out.add(place_of(note.value.mark), Severity::warning, std::move(message));
         } else {
             const bool counts = yaml::is_truthy(note.value);
-            add(file, place_of(note.value.mark), Severity::warning,
-                "'" + std::string(note.field) + "' is " + yaml::describe(note.value) +
-                    ", which counts as " + (counts ? "true" : "false") + "; write true or false");
+            out.add(place_of(note.value.mark), Severity::warning,
+                    "'" + std::string(note.field) + "' is " + yaml::describe(note.value) +
+                        ", which counts as " + (counts ? "true" : "false") +
+                        "; write true or false");
         }
     }
 }
 
-void ProjectCheck::State::check_values(std::uint32_t file, const parser::LogicalModel& model) {
+void check_values(Collector& out, const parser::LogicalModel& model) {
     for (const parser::Attribute& a : model.attributes) {
         const std::vector<std::string_view>& types = logical_types();
         const bool known =
@@ -343,12 +362,12 @@ void ProjectCheck::State::check_values(std::uint32_t file, const parser::Logical
                 if (!close.empty())
                     message += "; did you mean " + text::quoted(close) + "?";
             }
-            add(file, place_of(a.type, a.mark), Severity::warning, std::move(message));
+            out.add(place_of(a.type, a.mark), Severity::warning, std::move(message));
         }
         if (!a.length.is_null()) {
-            add(file, place_of(a.length.mark), Severity::warning,
-                "no script reads 'length': a text column gets its dialect's text type whatever "
-                "the length");
+            out.add(place_of(a.length.mark), Severity::warning,
+                    "no script reads 'length': a text column gets its dialect's text type whatever "
+                    "the length");
         }
     }
     for (const parser::Relationship& r : model.relationships) {
@@ -369,12 +388,11 @@ void ProjectCheck::State::check_values(std::uint32_t file, const parser::Logical
             if (!close.empty())
                 message += "; did you mean " + text::quoted(close) + "?";
         }
-        add(file, place_of(r.type, r.mark), Severity::warning, std::move(message));
+        out.add(place_of(r.type, r.mark), Severity::warning, std::move(message));
     }
 }
 
-void ProjectCheck::State::check_identifier(const Dialect& dialect, Kind kind, std::string_view name,
-                                           Gather& out) {
+void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, Gather& out) {
     const std::string what = the_name(kind, name);
     const std::string_view fix = advice_for(kind);
     if (generators::is_reserved_word(dialect, name)) {
@@ -423,8 +441,6 @@ void ProjectCheck::State::check_identifier(const Dialect& dialect, Kind kind, st
     }
 }
 
-namespace {
-
 // Adds to `out`, under its position in `names`, a finding for each name that repeats an earlier
 // one in a namespace of the dialect of that scope (per table or per schema), compared as the
 // dialect keeps names (cut, for PostgreSQL). With `cut_only`, names equal before the cut are
@@ -472,102 +488,76 @@ void collide(const Dialect& dialect, std::size_t d, std::span<const Entry> names
 
 }  // namespace
 
-void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalModel& model,
-                                      Prepared prepared) {
-    const auto index = static_cast<std::uint32_t>(tables.size());
-    const std::uint32_t entity = entity_number(model.entity_name);
-    tables.push_back({.file = file, .place = place_of(model.entity_mark), .entity = entity});
-    if (entity_tables[entity] == k_none)
-        entity_tables[entity] = index;
-    const Place here = tables.back().place;
-
-    const generators::ScriptFileName script = generators::script_file_name(model.entity_name);
+void ProjectCheck::State::check_table_alone(Collector& out, const parser::LogicalModel& model,
+                                            Prepared& prepared) const {
+    const Place here = place_of(model.entity_mark);
+    generators::ScriptFileName script = generators::script_file_name(model.entity_name);
     if (!script.refused.empty()) {
-        add(file, here, Severity::error,
-            "the entity name " + text::quoted(model.entity_name) +
-                " cannot name a script file: " + script.refused + "; rename the entity",
-            {}, true);
+        out.add(here, Severity::error,
+                "the entity name " + text::quoted(model.entity_name) +
+                    " cannot name a script file: " + script.refused + "; rename the entity",
+                {}, true);
         return;
     }
-    if (const auto [it, inserted] = scripts.try_emplace(script.name, index); !inserted) {
-        const Table& first = tables[it->second];
-        add(file, here, Severity::error,
-            "the entity " + text::quoted(model.entity_name) + " writes the script " + script.name +
-                ", as the entity " + text::quoted(*entity_names[first.entity]) + " at " +
-                where(file, first.file, first.place) +
-                " does, and one would overwrite the other; rename one of them",
-            {}, true);
-        tables.back().clashes = true;
-    }
+    prepared.script = std::move(script.name);
 
-    if (!prepared.table) {
-        const Located at = split_location(prepared.error);
-        add(file, place_of(at.mark), Severity::error, std::string(at.message), {}, true);
+    try {
+        prepared.table = generator->get_table(model);
+    } catch (const Error& e) {
+        const Located at = split_location(e.what());
+        out.add(place_of(at.mark), Severity::error, std::string(at.message), {}, true);
         return;
     }
     const generators::TableInfo& info = *prepared.table;
 
-    // The names of this table, for its own namespaces and the dialects' limits; those that the
-    // schema keeps apart are also kept for the end.
+    // The names of this table, for its own namespaces and the dialects' limits.
     std::vector<OwnName> own;
     own.reserve(info.columns.size() + 2 + 2 * info.foreign_keys.size());
     own.push_back({info.table_name, Kind::table, here});
     if (!info.primary_keys.empty())
         own.push_back({info.primary_key_name, Kind::primary_key, here});
 
-    {
-        Table& table = tables[index];
-        table.name = keep_text(info.table_name);
-        table.complete = true;
-        table.first_column = static_cast<std::uint32_t>(columns.size());
-        table.columns = static_cast<std::uint32_t>(info.columns.size());
-    }
+    const auto where = [](Place place) { return "line " + std::to_string(place.line); };
     std::unordered_map<std::string_view, std::size_t> column_of;
     for (std::size_t i = 0; i < info.columns.size(); ++i) {
         const parser::Attribute& a = model.attributes[i];
         const generators::ColumnInfo& c = info.columns[i];
         const Place place = place_of(a.name, a.mark);
-        columns.push_back({keep_text(c.name), type_number(a.type), c.primary_key});
         own.push_back({c.name, Kind::column, place});
         if (const auto [it, inserted] = column_of.try_emplace(c.name, i); !inserted) {
             const parser::Attribute& first = model.attributes[it->second];
-            add(file, place, Severity::error,
-                "the attribute " + text::quoted(a.name.scalar) + " becomes the column " + c.name +
-                    ", as the attribute " + text::quoted(first.name.scalar) + " at " +
-                    where(file, file, place_of(first.name, first.mark)) +
-                    " does; rename one of them");
+            out.add(place, Severity::error,
+                    "the attribute " + text::quoted(a.name.scalar) + " becomes the column " +
+                        c.name + ", as the attribute " + text::quoted(first.name.scalar) + " at " +
+                        where(place_of(first.name, first.mark)) + " does; rename one of them");
         }
     }
 
     // The indexes that each dialect's script makes, of those of every relationship.
-    std::vector<std::uint8_t> index_absent(info.indexes.size(), 0);
+    prepared.index_absent.assign(info.indexes.size(), 0);
     for (std::size_t d = 0; d < dialects.size(); ++d) {
         if (dialects[d]->indexes == generators::IndexRule::every_relationship)
             continue;
-        const std::vector<generators::IndexInfo>& made = prepared.indexes[d];
+        const std::vector<generators::IndexInfo> made =
+            index_generators[d] ? index_generators[d]->get_indexes(model)
+                                : std::vector<generators::IndexInfo>{};
         for (std::size_t i = 0; i < info.indexes.size(); ++i) {
             const bool is_made = std::any_of(made.begin(), made.end(), [&](const auto& x) {
                 return x.name == info.indexes[i].name;
             });
             if (!is_made)
-                index_absent[i] |= static_cast<std::uint8_t>(1u << d);
+                prepared.index_absent[i] |= static_cast<std::uint8_t>(1u << d);
         }
     }
 
+    prepared.sources.assign(info.foreign_keys.size(), k_none);
     for (std::size_t i = 0; i < info.foreign_keys.size(); ++i) {
         const parser::Relationship& r = model.relationships[i];
         const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
         const Place place = place_of(r.entity, r.mark);
         own.push_back({fk.name, Kind::foreign_key, place});
-        own.push_back({info.indexes[i].name, Kind::index, place, index_absent[i]});
+        own.push_back({info.indexes[i].name, Kind::index, place, prepared.index_absent[i]});
 
-        Link link{.table = index,
-                  .entity = entity_number(r.entity.scalar),
-                  .target = keep_text(fk.reference_column),
-                  .entity_place = place,
-                  .source_place = place_of(r.source_attribute, r.mark),
-                  .target_place = place_of(r.target_attribute, r.mark),
-                  .target_given = given(r.target_attribute)};
         const auto column = column_of.find(fk.column);
         if (column == column_of.end()) {
             std::string message;
@@ -587,28 +577,26 @@ void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalM
                           fk.column + ", which " + info.table_name +
                           " lacks; name the column that holds the reference";
             }
-            add(file, link.source_place, Severity::error, std::move(message));
+            out.add(place_of(r.source_attribute, r.mark), Severity::error, std::move(message));
         } else {
-            link.source = static_cast<std::uint32_t>(column->second);
+            prepared.sources[i] = static_cast<std::uint32_t>(column->second);
             if (!given(r.source_attribute) && info.columns[column->second].primary_key) {
-                add(file, place_of(r.mark), Severity::warning,
-                    "the relationship gives no source_attribute, so its column is " + fk.column +
-                        ", the table's own primary key; name the column that holds the "
-                        "reference");
+                out.add(place_of(r.mark), Severity::warning,
+                        "the relationship gives no source_attribute, so its column is " +
+                            fk.column +
+                            ", the table's own primary key; name the column that holds the "
+                            "reference");
             }
         }
-        links.push_back(link);
     }
 
     for (const OwnName& n : own) {
-        if (n.kind != Kind::column)
-            names.push_back({keep_text(n.text), n.kind, index, n.place, n.absent});
         Gather found;
         for (std::size_t d = 0; d < dialects.size(); ++d) {
             if (((n.absent >> d) & 1) == 0)
                 check_identifier(*dialects[d], n.kind, n.text, found);
         }
-        add(file, n.place, found);
+        out.add(n.place, found);
     }
     for (std::size_t i = 0; i < model.attributes.size(); ++i) {
         const parser::Attribute& a = model.attributes[i];
@@ -629,18 +617,74 @@ void ProjectCheck::State::check_table(std::uint32_t file, const parser::LogicalM
                               ", a text column: the type map has no " + a.type.scalar + " type");
             }
         }
-        add(file, place_of(a.type.mark), found);
+        out.add(place_of(a.type.mark), found);
     }
 
     std::map<std::size_t, Gather> collisions;
     const auto text_of = [](const OwnName& n) { return n.text; };
     const auto where_in_file = [&](const OwnName& first, const OwnName&) {
-        return where(file, file, first.place);
+        return where(first.place);
     };
     for (std::size_t d = 0; d < dialects.size(); ++d)
         collide<OwnName>(*dialects[d], d, own, true, false, text_of, where_in_file, collisions);
     for (auto& [i, found] : collisions)
-        add(file, own[i].place, found);
+        out.add(own[i].place, found);
+}
+
+void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalModel& model,
+                                    Prepared& prepared) {
+    const auto index = static_cast<std::uint32_t>(tables.size());
+    const std::uint32_t entity = entity_number(model.entity_name);
+    tables.push_back({.file = file, .place = place_of(model.entity_mark), .entity = entity});
+    if (entity_tables[entity] == k_none)
+        entity_tables[entity] = index;
+    if (!prepared.script)
+        return;
+    if (const auto [it, inserted] = scripts.try_emplace(*prepared.script, index); !inserted) {
+        const Table& first = tables[it->second];
+        add(file, tables.back().place, Severity::error,
+            "the entity " + text::quoted(model.entity_name) + " writes the script " +
+                *prepared.script + ", as the entity " + text::quoted(*entity_names[first.entity]) +
+                " at " + where(file, first.file, first.place) +
+                " does, and one would overwrite the other; rename one of them",
+            {}, true);
+        tables.back().clashes = true;
+    }
+    if (!prepared.table)
+        return;
+    const generators::TableInfo& info = *prepared.table;
+
+    Table& table = tables[index];
+    table.name = keep_text(info.table_name);
+    table.complete = true;
+    table.first_column = static_cast<std::uint32_t>(columns.size());
+    table.columns = static_cast<std::uint32_t>(info.columns.size());
+    for (std::size_t i = 0; i < info.columns.size(); ++i) {
+        columns.push_back({keep_text(info.columns[i].name), type_number(model.attributes[i].type),
+                           info.columns[i].primary_key});
+    }
+
+    // The names that the schema keeps apart, in the order of the table's own.
+    const Place here = table.place;
+    names.push_back({keep_text(info.table_name), Kind::table, index, here});
+    if (!info.primary_keys.empty())
+        names.push_back({keep_text(info.primary_key_name), Kind::primary_key, index, here});
+    for (std::size_t i = 0; i < info.foreign_keys.size(); ++i) {
+        const parser::Relationship& r = model.relationships[i];
+        const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
+        const Place place = place_of(r.entity, r.mark);
+        names.push_back({keep_text(fk.name), Kind::foreign_key, index, place});
+        names.push_back(
+            {keep_text(info.indexes[i].name), Kind::index, index, place, prepared.index_absent[i]});
+        links.push_back({.table = index,
+                         .entity = entity_number(r.entity.scalar),
+                         .source = prepared.sources[i],
+                         .target = keep_text(fk.reference_column),
+                         .entity_place = place,
+                         .source_place = place_of(r.source_attribute, r.mark),
+                         .target_place = place_of(r.target_attribute, r.mark),
+                         .target_given = given(r.target_attribute)});
+    }
 }
 
 void ProjectCheck::State::check_links() {
@@ -972,39 +1016,36 @@ void ProjectCheck::add_failure(std::string file, std::string_view message) {
     m->add(index, place_of(at.mark), Severity::error, std::string(at.message), {}, true);
 }
 
-ProjectCheck::Prepared ProjectCheck::prepare(const parser::LogicalModel& model) const {
+ProjectCheck::Prepared ProjectCheck::prepare(std::string file,
+                                             const parser::LogicalModel& model) const {
     Prepared prepared;
-    // Without a dialect no table is checked.
-    if (m->dialects.empty())
-        return prepared;
-    try {
-        prepared.table = m->generator->get_table(model);
-    } catch (const Error& e) {
-        prepared.error = e.what();
-        return prepared;
-    }
-    prepared.indexes.resize(m->dialects.size());
-    for (std::size_t d = 0; d < m->dialects.size(); ++d) {
-        if (m->dialects[d]->indexes != generators::IndexRule::every_relationship &&
-            m->index_generators[d])
-            prepared.indexes[d] = m->index_generators[d]->get_indexes(model);
-    }
+    prepared.file = std::move(file);
+    Collector out{m->keep, prepared.findings, prepared.errors, prepared.warnings, prepared.file};
+    check_notes(out, model);
+    check_values(out, model);
+    prepared.clash_at = prepared.findings.size();
+    // Without a dialect no script is written, and no database has names to refuse.
+    if (!m->dialects.empty())
+        m->check_table_alone(out, model, prepared);
     return prepared;
 }
 
 void ProjectCheck::add_model(std::string file, const parser::LogicalModel& model) {
-    add_model(std::move(file), model, prepare(model));
+    add_model(model, prepare(std::move(file), model));
 }
 
-void ProjectCheck::add_model(std::string file, const parser::LogicalModel& model,
-                             Prepared prepared) {
+void ProjectCheck::add_model(const parser::LogicalModel& model, Prepared prepared) {
     const auto index = static_cast<std::uint32_t>(m->files.size());
-    m->files.push_back(std::move(file));
-    m->check_notes(index, model);
-    m->check_values(index, model);
-    // Without a dialect no script is written, and no database has names to refuse.
+    m->files.push_back(std::move(prepared.file));
+    m->errors += prepared.errors;
+    m->warnings += prepared.warnings;
+    const auto split = prepared.findings.begin() + static_cast<std::ptrdiff_t>(prepared.clash_at);
+    m->findings.insert(m->findings.end(), std::make_move_iterator(prepared.findings.begin()),
+                       std::make_move_iterator(split));
     if (!m->dialects.empty())
-        m->check_table(index, model, std::move(prepared));
+        m->add_table(index, model, prepared);
+    m->findings.insert(m->findings.end(), std::make_move_iterator(split),
+                       std::make_move_iterator(prepared.findings.end()));
 }
 
 ProjectCheck::Result ProjectCheck::finish() {

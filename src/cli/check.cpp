@@ -69,7 +69,7 @@ ProjectScan scan_project(const ProjectSettings& settings,
         if (!loaded.model)
             return loaded;
         try {
-            loaded.prepared = project.prepare(*loaded.model);
+            loaded.prepared = project.prepare(project_relative(file, settings), *loaded.model);
         } catch (const Error& e) {
             loaded.failure = file + ": " + e.what();
             loaded.message = e.what();
@@ -80,16 +80,11 @@ ProjectScan scan_project(const ProjectSettings& settings,
     };
     std::unordered_map<std::string, std::string> failures;
     parallel::for_each_ordered(files.size(), jobs, load, [&](std::size_t i, Loaded loaded) {
-        std::string shown = project_relative(files[i], settings);
         if (loaded.model && loaded.failure.empty()) {
-            try {
-                project.add_model(shown, *loaded.model, std::move(loaded.prepared));
-                return;
-            } catch (const Error& e) {
-                loaded.failure = files[i] + ": " + e.what();
-                loaded.message = e.what();
-            }
+            project.add_model(*loaded.model, std::move(loaded.prepared));
+            return;
         }
+        std::string shown = project_relative(files[i], settings);
         project.add_failure(shown, loaded.message);
         failures.emplace(std::move(shown), std::move(loaded.failure));
     });

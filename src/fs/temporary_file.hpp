@@ -7,11 +7,11 @@
 namespace morvane::fs {
 
 // The atomic write of one file: its content goes to a hidden temporary file beside the target
-// (see temporary_template), which is renamed over the target once it is whole, so that an
-// interrupted run never leaves half a file and a link at the target is replaced rather than
-// written through. Destroyed before that, it removes its temporary file and the target stays as it
-// was. Each step returns 0 or the errno of what failed, so that every caller reports a failure in
-// its own way.
+// (see temporary_template), which is renamed over the target once it is whole, or for a target
+// that does not exist, to a file without a name that is linked there; so an interrupted run never
+// leaves half a file and a link at the target is replaced rather than written through. Destroyed
+// before that, it removes its temporary file and the target stays as it was. Each step returns 0
+// or the errno of what failed, so that every caller reports a failure in its own way.
 class TemporaryFile {
   public:
     explicit TemporaryFile(std::filesystem::path target);
@@ -35,9 +35,12 @@ class TemporaryFile {
     void abandon();
 
   private:
+    int link_into_place();
+
     std::filesystem::path m_target;
     std::string m_temp;  // empty when there is no temporary file
     int m_fd = -1;
+    bool m_unnamed = false;  // m_fd is a file without a name, for a target that does not exist
 };
 
 }  // namespace morvane::fs

@@ -262,6 +262,30 @@ TEST(StreamedFile, LeavesTheTargetAsItWasWithoutCommit) {
     EXPECT_EQ(list_tree(dir.path()), std::vector<std::string>{"install.sql"});
 }
 
+TEST(StreamedFile, PutsANewFileInPlaceWholeWhateverTookTheNameMeanwhile) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const std::string_view there : {"nothing", "a file made meanwhile", "a dangling link"}) {
+        TempDir dir;
+        const stdfs::path target = dir.path() / "order.sql";
+        if (there == "a dangling link")
+            stdfs::create_symlink(dir.path() / "nowhere.sql", target);
+        StreamedFile file(target);
+        file.append("new\n");
+        file.close();
+        if (there == "a file made meanwhile") {
+            dir.write("order.sql", "other\n");
+        } else if (there == "nothing") {
+            EXPECT_EQ(list_tree(dir.path()), std::vector<std::string>{});
+        }
+        file.commit();
+        EXPECT_FALSE(stdfs::is_symlink(target)) << there;
+        EXPECT_EQ(read_file(target), "new\n") << there;
+        EXPECT_EQ(mode_of(target), 0666 & ~mask) << there;
+        EXPECT_EQ(list_tree(dir.path()), std::vector<std::string>{"order.sql"}) << there;
+    }
+}
+
 TEST(Spool, GivesBackWhatWasAppendedInOrderWhereverItWasKept) {
     // Pieces below, at and over the memory limit, so that some wait on disk.
     const std::vector<std::string> pieces = {"abc", "",           "defghij", std::string(25, 'x'),
