@@ -52,8 +52,18 @@ void add_parallel_command(CLI::App& app, const std::string& name, const std::str
     CLI::App* command = add_command(
         app, name, help, [jobs, body](const std::filesystem::path& p) { body(p, *jobs); },
         PathArgument::defaults_to_current_folder);
+    // The library's own range check would print its range as a 300-digit number.
+    const CLI::Validator threads(
+        [](const std::string& value) -> std::string {
+            const bool whole = !value.empty() && value.size() <= 4 &&
+                               value.find_first_not_of("0123456789") == std::string::npos;
+            if (whole && std::stoul(value) >= 1 && std::stoul(value) <= 1024)
+                return {};
+            return "'" + value + "' is not a number of threads: give a whole number from 1 to 1024";
+        },
+        "1-1024");
     command->add_option("-j,--jobs", *jobs, "Threads to work on; default: the cores it may use.")
-        ->check(CLI::PositiveNumber);
+        ->check(threads);
 }
 
 std::string failure_message(const CLI::App* app, const CLI::Error& error) {

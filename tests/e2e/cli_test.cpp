@@ -184,6 +184,13 @@ TEST(CliTest, CommandLineMistakesAreUsageErrors) {
         {{"build", "--version"}, "Error: The following argument was not expected: --version\n"},
         {{"build", "a", "b"}, "Error: The following argument was not expected: b\n"},
         {{"--version=false"}, "Error: version was given a disallowed flag override\n"},
+        {{"build", "-j", "0"},
+         "Error: --jobs: '0' is not a number of threads: give a whole number from 1 to 1024\n"},
+        {{"check", "--jobs", "two"},
+         "Error: --jobs: 'two' is not a number of threads: give a whole number from 1 to 1024\n"},
+        {{"docs", "-j", "1025"},
+         "Error: --jobs: '1025' is not a number of threads: give a whole number from 1 to "
+         "1024\n"},
     };
     for (const Case& c : cases) {
         TempDir cwd;
@@ -219,7 +226,7 @@ Positionals:
 
 Options:
   -h,--help                   Print this help message and exit
-  -j,--jobs UINT:POSITIVE     Threads to work on; default: the cores it may use.
+  -j,--jobs UINT:1-1024       Threads to work on; default: the cores it may use.
 
 )");
 }
