@@ -34,22 +34,4 @@ TablePieces table_pieces(const generators::BaseGenerator& generator,
     return pieces;
 }
 
-GeneratorStatements::GeneratorStatements(const generators::BaseGenerator& generator,
-                                         const std::vector<TableNode>& tables,
-                                         const std::vector<std::string>& sources, Load load)
-    : m_generator(generator), m_tables(tables), m_sources(sources), m_load(std::move(load)) {}
-
-TablePieces GeneratorStatements::table(std::size_t position, const std::vector<KeyPlace>& keys) {
-    const parser::LogicalModel model = m_load(position);
-    try {
-        return table_pieces(m_generator, model, m_tables.at(position), keys);
-    } catch (const Error& e) {
-        throw Error(m_sources.at(position) + ": " + e.what());
-    }
-}
-
-std::string GeneratorStatements::comments_preamble() const {
-    return m_generator.comment_preamble();
-}
-
 }  // namespace morvane::schema

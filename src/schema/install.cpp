@@ -77,34 +77,4 @@ void InstallScript::finish() {
     }
 }
 
-namespace {
-
-class InMemory final : public Deferred {
-  public:
-    void append(std::string_view text) override { m_pieces.emplace_back(text); }
-    void drain(const Sink& out) override {
-        for (const std::string& piece : m_pieces)
-            out(piece);
-        m_pieces.clear();
-    }
-
-  private:
-    std::vector<std::string> m_pieces;
-};
-
-}  // namespace
-
-std::vector<std::string> install_script(std::string_view project, std::string_view dialect,
-                                        const CreationOrder& order, StatementSource& source) {
-    std::vector<std::string> script;
-    InMemory comments, indexes;
-    InstallScript install(
-        project, dialect, order, source.comments_preamble(),
-        [&script](std::string_view text) { script.emplace_back(text); }, comments, indexes);
-    for (std::size_t t : order.tables)
-        install.add(order.keys[t], source.table(t, order.keys[t]));
-    install.finish();
-    return script;
-}
-
 }  // namespace morvane::schema

@@ -27,18 +27,6 @@ inline constexpr std::string_view k_outside_project_heading =
     "-- Foreign keys to tables that are not in this project: they fail unless those tables "
     "exist.\n";
 
-// Where the statements of the tables come from; in the program, a dialect's generator.
-class StatementSource {
-  public:
-    virtual ~StatementSource() = default;
-    // The pieces of the table at `position` in the input of creation_order, whose foreign keys
-    // go where `keys` says. Called once per table, in creation order.
-    virtual TablePieces table(std::size_t position, const std::vector<KeyPlace>& keys) = 0;
-    // Written once before the first comment statement, when there is one (a dialect that names
-    // the schema in a variable declares it here); empty when the dialect needs nothing there.
-    virtual std::string comments_preamble() const = 0;
-};
-
 // Receives the text of a script in order.
 using Sink = std::function<void(std::string_view text)>;
 
@@ -86,10 +74,5 @@ class InstallScript {
     std::string m_cycles;
     std::string m_outside;
 };
-
-// The whole script of InstallScript, with the pieces asked of `source` in creation order and
-// held in memory, as pieces whose concatenation is the script.
-std::vector<std::string> install_script(std::string_view project, std::string_view dialect,
-                                        const CreationOrder& order, StatementSource& source);
 
 }  // namespace morvane::schema

@@ -50,13 +50,10 @@ relationships:
 TablePieces pieces_of(const generators::BaseGenerator& g, std::string_view yaml,
                       const std::vector<KeyPlace>& keys) {
     const parser::LogicalModel model = model_of(yaml);
-    const std::vector<TableNode> tables = {table_node(g.get_table(model))};
-    const std::vector<std::string> sources = {"models/x.yaml"};
-    GeneratorStatements source(g, tables, sources, [&](std::size_t) { return model_of(yaml); });
-    return source.table(0, keys);
+    return table_pieces(g, model, table_node(g.get_table(model)), keys);
 }
 
-TEST(GeneratorStatements, CutsTheKeysThatGoElsewhereFromCreateTable) {
+TEST(TablePieces, CutsTheKeysThatGoElsewhereFromCreateTable) {
     const auto g = generator("postgres");
     const TablePieces p =
         pieces_of(*g, k_department, {KP::after_tables, KP::outside_project, KP::in_table});
@@ -84,7 +81,7 @@ CREATE INDEX IX_DEPARTMENT_DEPARTMENT ON DEPARTMENT(ID);
 )");
 }
 
-TEST(GeneratorStatements, KeepsAValidBodyWhateverIsLeft) {
+TEST(TablePieces, KeepsAValidBodyWhateverIsLeft) {
     const auto g = generator("postgres");
     struct Case {
         std::string_view yaml;
@@ -106,29 +103,23 @@ TEST(GeneratorStatements, KeepsAValidBodyWhateverIsLeft) {
 }
 
 // With every key in its table, the pieces are the per-entity script itself, in every dialect.
-TEST(GeneratorStatements, AreThePerEntityScriptInPieces) {
-    const std::vector<TableNode> tables = {{"DEPARTMENT", {"EMPLOYEE", "SITE", "DEPARTMENT"}}};
-    const std::vector<std::string> sources = {"models/x.yaml"};
+TEST(TablePieces, AreThePerEntityScriptInPieces) {
+    const TableNode node = {"DEPARTMENT", {"EMPLOYEE", "SITE", "DEPARTMENT"}};
     for (const generators::Dialect& d : generators::dialects()) {
         const auto g = d.make({}, {});
-        GeneratorStatements source(*g, tables, sources,
-                                   [](std::size_t) { return model_of(k_department); });
-        const TablePieces p = source.table(0, {KP::in_table, KP::in_table, KP::in_table});
+        const TablePieces p = table_pieces(*g, model_of(k_department), node,
+                                           {KP::in_table, KP::in_table, KP::in_table});
         EXPECT_TRUE(p.added_keys.empty());
-        EXPECT_EQ(p.create_table + source.comments_preamble() + p.comments + p.indexes,
+        EXPECT_EQ(p.create_table + g->comment_preamble() + p.comments + p.indexes,
                   g->script(model_of(k_department)))
             << d.key;
     }
 }
 
-TEST(GeneratorStatements, RefusesAModelThatChangedSinceTheOrderWasMade) {
+TEST(TablePieces, RefusesAModelThatChangedSinceTheOrderWasMade) {
     const auto g = generator("postgres");
-    const std::vector<TableNode> tables = {{"A", {"B"}}};
-    const std::vector<std::string> sources = {"models/a.yaml"};
-    GeneratorStatements source(*g, tables, sources,
-                               [](std::size_t) { return model_of("entity: A\n"); });
-    EXPECT_THROW_MSG(source.table(0, {KP::in_table}), Error,
-                     "models/a.yaml: the model changed while the build ran; build again");
+    EXPECT_THROW_MSG(table_pieces(*g, model_of("entity: A\n"), {"A", {"B"}}, {KP::in_table}), Error,
+                     "the model changed while the build ran; build again");
 }
 
 }  // namespace

@@ -11,22 +11,42 @@
 namespace morvane::schema {
 namespace {
 
+// Comments and indexes held in memory until the tables are in.
+class InMemory final : public Deferred {
+  public:
+    void append(std::string_view text) override { m_text += text; }
+    void drain(const Sink& out) override {
+        out(m_text);
+        m_text.clear();
+    }
+
+  private:
+    std::string m_text;
+};
+
+// The whole script, with the pieces of each table asked of `source` in creation order.
+template <class Source>
 std::string script(std::string_view project, std::string_view dialect,
-                   const std::vector<TableNode>& tables, StatementSource& source) {
+                   const std::vector<TableNode>& tables, Source& source) {
+    const CreationOrder order = creation_order(tables);
     std::string text;
-    for (const std::string& piece :
-         install_script(project, dialect, creation_order(tables), source))
-        text += piece;
+    InMemory comments, indexes;
+    InstallScript install(
+        project, dialect, order, source.comments_preamble(),
+        [&text](std::string_view piece) { text += piece; }, comments, indexes);
+    for (std::size_t t : order.tables)
+        install.add(order.keys[t], source.table(t, order.keys[t]));
+    install.finish();
     return text;
 }
 
 // Statements that name their table, so that the test sees where each piece lands.
-class FakeSource : public StatementSource {
+class FakeSource {
   public:
     FakeSource(const std::vector<TableNode>& tables, std::string preamble, bool comments = true)
         : m_tables(tables), m_preamble(std::move(preamble)), m_comments(comments) {}
 
-    TablePieces table(std::size_t position, const std::vector<KeyPlace>& keys) override {
+    TablePieces table(std::size_t position, const std::vector<KeyPlace>& keys) {
         const TableNode& t = m_tables[position];
         TablePieces p;
         p.create_table = "CREATE TABLE " + t.name + " (";
@@ -45,7 +65,7 @@ class FakeSource : public StatementSource {
         ++calls;
         return p;
     }
-    std::string comments_preamble() const override { return m_preamble; }
+    std::string comments_preamble() const { return m_preamble; }
 
     int calls = 0;
 
@@ -114,11 +134,11 @@ TEST(InstallScript, KeepsTheProjectNameOnItsCommentLine) {
 }
 
 TEST(InstallScript, RefusesPiecesThatDoNotMatchTheKeys) {
-    class Short : public StatementSource {
-        TablePieces table(std::size_t, const std::vector<KeyPlace>&) override {
+    struct Short {
+        TablePieces table(std::size_t, const std::vector<KeyPlace>&) {
             return {"CREATE TABLE A ();\n", {}, "", ""};
         }
-        std::string comments_preamble() const override { return ""; }
+        std::string comments_preamble() const { return ""; }
     } source;
     const std::vector<TableNode> tables = {{"A", {"GHOST"}}};
     EXPECT_THROW_MSG(script("p", "postgres", tables, source), Error,
