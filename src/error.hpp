@@ -1,17 +1,27 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace morvane {
 
-// A failure: the command ends with this message and a failure status.
+// A failure: the command ends with this message and a failure status. The place it concerns is
+// kept in fields, never in the message, and formatted where the error is printed.
 struct Error : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit Error(const std::string& message, std::string file = {}, std::size_t line = 0,
+                   std::size_t column = 0)
+        : std::runtime_error(message), file(std::move(file)), line(line), column(column) {}
+
+    std::string file;        // the file it concerns, as messages name it; empty for none
+    std::size_t line = 0;    // 1-based; 0 when it concerns the file as a whole
+    std::size_t column = 0;  // 1-based; 0 with line 0
 };
 
 // A usage error: the user named something wrong on the command line (a path, a dialect).
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct UsageError : Error {
+    using Error::Error;
 };
 
 }  // namespace morvane
