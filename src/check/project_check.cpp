@@ -7,7 +7,8 @@
 #include <unordered_map>
 
 #include "error.hpp"
-#include "generators/base.hpp"
+#include "generators/naming.hpp"
+#include "generators/statements.hpp"
 #include "parser/model_parser.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
@@ -246,10 +247,7 @@ struct ProjectCheck::State {
     Settings settings;
     Keep keep = Keep::all;
     std::vector<const Dialect*> dialects;  // those selected, each once, in selection order
-    // Names are the same in every dialect, so one generator makes them for all, of a dialect that
-    // makes every index; a dialect that leaves some out has its own generator to tell which.
-    std::unique_ptr<generators::BaseGenerator> generator;
-    std::vector<std::unique_ptr<generators::BaseGenerator>> index_generators;
+    generators::Naming naming;             // the names are the same in every dialect
 
     std::vector<std::string> files;
     std::vector<Finding> findings;
@@ -399,11 +397,19 @@ void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, 
         out.add(dialect.key, Severity::error, what + " is a reserved word; " + std::string(fix));
     }
     const auto unit = [](const generators::IdentifierLimit& limit) {
-        return std::string(limit.unit == generators::LengthUnit::bytes ? " bytes" : " characters");
+        switch (limit.unit) {
+            case generators::LengthUnit::bytes:
+                return std::string(" bytes");
+            case generators::LengthUnit::characters:
+                return std::string(" characters");
+            case generators::LengthUnit::utf16_units:
+                return std::string(" UTF-16 code units");
+        }
+        return std::string();
     };
     const generators::IdentifierLimit& limit = dialect.identifier_limit;
     if (limit.over == generators::OverLimit::refused && limit.length != 0) {
-        const std::size_t length = generators::identifier_length(dialect, name);
+        const std::size_t length = generators::identifier_length(limit, name);
         if (length > limit.length) {
             out.add(dialect.key, Severity::error,
                     what + " is " + std::to_string(length) + unit(limit) +
@@ -412,9 +418,10 @@ void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, 
         }
     }
     const generators::IdentifierLimit& older = dialect.older_limit;
-    if (older.length != 0 && name.size() > older.length) {
+    if (const std::size_t length = generators::identifier_length(older, name);
+        older.length != 0 && length > older.length) {
         out.add(dialect.key, Severity::warning,
-                what + " is " + std::to_string(name.size()) + unit(older) + " long; " +
+                what + " is " + std::to_string(length) + unit(older) + " long; " +
                     std::string(dialect.older_releases) + " allows " +
                     std::to_string(older.length));
     }
@@ -502,13 +509,13 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     prepared.script = std::move(script.name);
 
     try {
-        prepared.table = generator->get_table(model);
+        prepared.table = naming.names(model);
     } catch (const Error& e) {
         const Located at = split_location(e.what());
         out.add(place_of(at.mark), Severity::error, std::string(at.message), {}, true);
         return;
     }
-    const generators::TableInfo& info = *prepared.table;
+    const generators::TableNames& info = *prepared.table;
 
     // The names of this table, for its own namespaces and the dialects' limits.
     std::vector<OwnName> own;
@@ -521,14 +528,14 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     std::unordered_map<std::string_view, std::size_t> column_of;
     for (std::size_t i = 0; i < info.columns.size(); ++i) {
         const parser::Attribute& a = model.attributes[i];
-        const generators::ColumnInfo& c = info.columns[i];
+        const std::string& column = info.columns[i];
         const Place place = place_of(a.name, a.mark);
-        own.push_back({c.name, Kind::column, place});
-        if (const auto [it, inserted] = column_of.try_emplace(c.name, i); !inserted) {
+        own.push_back({column, Kind::column, place});
+        if (const auto [it, inserted] = column_of.try_emplace(column, i); !inserted) {
             const parser::Attribute& first = model.attributes[it->second];
             out.add(place, Severity::error,
                     "the attribute " + text::quoted(a.name.scalar) + " becomes the column " +
-                        c.name + ", as the attribute " + text::quoted(first.name.scalar) + " at " +
+                        column + ", as the attribute " + text::quoted(first.name.scalar) + " at " +
                         where(place_of(first.name, first.mark)) + " does; rename one of them");
         }
     }
@@ -539,8 +546,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         if (dialects[d]->indexes == generators::IndexRule::every_relationship)
             continue;
         const std::vector<generators::IndexInfo> made =
-            index_generators[d] ? index_generators[d]->get_indexes(model)
-                                : std::vector<generators::IndexInfo>{};
+            generators::Statements(*dialects[d]).created_indexes(info);
         for (std::size_t i = 0; i < info.indexes.size(); ++i) {
             const bool is_made = std::any_of(made.begin(), made.end(), [&](const auto& x) {
                 return x.name == info.indexes[i].name;
@@ -580,7 +586,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
             out.add(place_of(r.source_attribute, r.mark), Severity::error, std::move(message));
         } else {
             prepared.sources[i] = static_cast<std::uint32_t>(column->second);
-            if (!given(r.source_attribute) && info.columns[column->second].primary_key) {
+            if (!given(r.source_attribute) && model.attributes[column->second].primary_key) {
                 out.add(place_of(r.mark), Severity::warning,
                         "the relationship gives no source_attribute, so its column is " +
                             fk.column +
@@ -612,7 +618,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
             });
             if (!mapped) {
                 found.add(d->key, Severity::warning,
-                          "the " + a.type.scalar + " column " + info.columns[i].name + " becomes " +
+                          "the " + a.type.scalar + " column " + info.columns[i] + " becomes " +
                               std::string(d->default_type) +
                               ", a text column: the type map has no " + a.type.scalar + " type");
             }
@@ -652,7 +658,7 @@ void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalMod
     }
     if (!prepared.table)
         return;
-    const generators::TableInfo& info = *prepared.table;
+    const generators::TableNames& info = *prepared.table;
 
     Table& table = tables[index];
     table.name = keep_text(info.table_name);
@@ -660,8 +666,8 @@ void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalMod
     table.first_column = static_cast<std::uint32_t>(columns.size());
     table.columns = static_cast<std::uint32_t>(info.columns.size());
     for (std::size_t i = 0; i < info.columns.size(); ++i) {
-        columns.push_back({keep_text(info.columns[i].name), type_number(model.attributes[i].type),
-                           info.columns[i].primary_key});
+        columns.push_back({keep_text(info.columns[i]), type_number(model.attributes[i].type),
+                           model.attributes[i].primary_key});
     }
 
     // The names that the schema keeps apart, in the order of the table's own.
@@ -990,16 +996,8 @@ ProjectCheck::ProjectCheck(const Settings& settings, Keep keep) : m(std::make_un
         if (std::find(m->dialects.begin(), m->dialects.end(), d) != m->dialects.end())
             continue;
         m->dialects.push_back(d);
-        m->index_generators.push_back(d->indexes == generators::IndexRule::unless_already_indexed
-                                          ? d->make(settings.abbreviations, settings.naming)
-                                          : nullptr);
     }
-    for (const Dialect& d : generators::dialects()) {
-        if (d.indexes == generators::IndexRule::every_relationship) {
-            m->generator = d.make(settings.abbreviations, settings.naming);
-            break;
-        }
-    }
+    m->naming = generators::Naming(settings.abbreviations, settings.naming);
     if (m->dialects.empty()) {
         m->add(0, place_of(settings.dialects_mark), Severity::warning,
                "no dialect is selected, so build writes no scripts; list them under dialects "

@@ -1,6 +1,5 @@
 #include "docs/physical.hpp"
 
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,7 +7,9 @@
 
 #include "docs/html.hpp"
 #include "error.hpp"
+#include "generators/naming.hpp"
 #include "generators/registry.hpp"
+#include "generators/statements.hpp"
 #include "parallel/ordered.hpp"
 #include "text/unicode.hpp"
 
@@ -41,11 +42,9 @@ std::vector<std::size_t> selected_dialects(const yaml::Value& selection,
     return chosen;
 }
 
-void append_page(std::string& out, const generators::BaseGenerator& generator,
+void append_page(std::string& out, const generators::TableInfo& table,
                  const parser::LogicalModel& model, std::string_view title,
                  std::string_view page_id, const ScriptFile& script) {
-    const generators::TableInfo table = generator.get_table(model);
-
     out += "<div class=\"content-page\" id=\"";
     append_id_attribute(out, page_id);
     out += "\">\n<h2>";
@@ -123,22 +122,25 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
     }
 
     const std::span<const generators::Dialect> all = generators::dialects();
-    std::vector<std::unique_ptr<generators::BaseGenerator>> made(all.size());  // each when used
-    // A model whose names need quotes fails here even when an old script of it exists or none
-    // does, as build refuses it; the identifiers are the same in every dialect.
+    PhysicalPages result;
+    // The names are the same in every dialect, so each model is named once. A model whose names
+    // need quotes fails here even when an old script of it exists or none does, as build refuses
+    // it.
     if (!chosen.empty()) {
-        made[chosen[0]] = all[chosen[0]].make(input.abbreviations, input.naming);
+        const generators::Naming naming(input.abbreviations, input.naming);
+        result.names.reserve(input.models.size());
         parallel::for_each_ordered(
             input.models.size(), jobs,
             [&](std::size_t i) {
                 try {
-                    made[chosen[0]]->get_table(input.models[i].model);
+                    return naming.names(input.models[i].model);
                 } catch (const Error& e) {
                     throw Error(input.models[i].source + ": " + e.what());
                 }
-                return true;
             },
-            [](std::size_t, bool) {});
+            [&](std::size_t, generators::TableNames names) {
+                result.names.push_back(std::move(names));
+            });
     }
     // The sidebar item and the page of one model in one dialect; both empty when it has no
     // script.
@@ -146,12 +148,9 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
         std::string item;
         std::string page;
     };
-    PhysicalPages result;
     for (std::size_t index : chosen) {
         const generators::Dialect& dialect = all[index];
-        if (!made[index])
-            made[index] = dialect.make(input.abbreviations, input.naming);
-        const generators::BaseGenerator& generator = *made[index];
+        const generators::Statements statements(dialect);
         const std::string key(dialect.key);
         const std::string title(dialect.title);
         result.navigation += "<div class=\"folder-sub\">";
@@ -171,11 +170,8 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
             out.item += "\">";
             append_html(out.item, entry.model.entity_name);
             out.item += "</div>\n";
-            try {
-                append_page(out.page, generator, entry.model, title, page_id, *script);
-            } catch (const Error& e) {
-                throw Error(entry.source + ": " + e.what());
-            }
+            append_page(out.page, statements.table(entry.model, result.names[i]), entry.model,
+                        title, page_id, *script);
             return out;
         };
         parallel::for_each_ordered(input.models.size(), jobs, render, [&](std::size_t, Page page) {

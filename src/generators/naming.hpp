@@ -1,0 +1,65 @@
+#pragma once
+
+#include <string>
+
+#include "generators/identifier.hpp"
+#include "generators/table.hpp"
+#include "parser/model.hpp"
+#include "text/ordered_map.hpp"
+#include "yaml/value.hpp"
+
+namespace morvane::generators {
+
+// The prefixes and suffixes of constraint and index names, as the naming standard writes them
+// (they are upper-cased only in the names).
+struct NamingStandard {
+    std::string primary_key_prefix = "PK_";
+    std::string primary_key_suffix{};
+    std::string foreign_key_prefix = "FK_";
+    std::string foreign_key_suffix{};
+    std::string index_prefix = "IX_";
+    std::string index_suffix{};
+
+    bool operator==(const NamingStandard&) const = default;
+};
+
+// `naming` is the value under the naming standard's `naming` key, normally a mapping with the
+// sections primary_key, foreign_key and index, each with a prefix and a suffix. Anything else, or
+// a missing, empty or non-text entry, yields the default.
+NamingStandard read_naming_standard(const yaml::Value& naming);
+
+// Turns the logical names of a model into its physical names, which are the same in every
+// dialect: a caller that writes several dialects names each model once.
+//
+// names() throws Error when a field that must be text holds something else: a null or non-text
+// attribute `name` or relationship `entity`, or a non-text `description`, `source_attribute` or
+// `target_attribute`. The message names the attribute or relationship by its 1-based position, the
+// field and the value, e.g. "attribute 2: 'name' is the number 2024, not text; quote it in the
+// model file".
+//
+// It throws Error too when a table, column, constraint or index identifier could not be written
+// without quotes (unquoted_identifier_problem): scripts never quote names, and a name that would
+// need it would change what the script does. The message points at the name in the model file,
+// e.g. `line 4, column 9: the attribute name "size (cm)" becomes the column SIZE_(CM), which no
+// database accepts without quotes: "(" and ")" are not allowed; rename the attribute or give it
+// an abbreviation` (with "attribute 3" in place of the position when the model has none).
+//
+// Foreign-key and index names are made unique within a model: a relationship whose foreign-key
+// name repeats an earlier one gets "_2", "_3", ... after its base name (FK_CUSTOMER_COUNTRY, then
+// FK_CUSTOMER_COUNTRY_2), and its index the same number.
+class Naming {
+  public:
+    explicit Naming(const text::OrderedMap& abbreviations = {}, const yaml::Value& naming = {});
+
+    TableNames names(const parser::LogicalModel& model) const;
+
+  private:
+    // The column of a relationship's source or target attribute, "id" when it is left out.
+    std::string format_column(const yaml::Value& name) const;
+
+    NamingStandard m_standard;
+    Terms m_terms;
+    std::string m_default_column;  // the identifier of "id"
+};
+
+}  // namespace morvane::generators
