@@ -6,8 +6,7 @@ namespace morvane::generators {
 
 namespace {
 
-// A present, non-empty description of a model that Naming took; nullptr when there is no comment to
-// write.
+// The text of a description; nullptr when there is no comment to write (null or empty).
 const std::string* comment_of(const yaml::Value& description) {
     return description.is_text() && !description.scalar.empty() ? &description.scalar : nullptr;
 }
