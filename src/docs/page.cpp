@@ -289,7 +289,8 @@ void append_logical_page(std::string& out, const parser::LogicalModel& model, st
         append_cell(out, shown(relationship.entity));
         append_cell(out, shown(relationship.type));
         out += "<td>";
-        // The generator gives one foreign key per relationship, in order, or none at all.
+        // Naming gives one foreign key per relationship, in order; there are none at all without a
+        // selected dialect.
         if (i < keys.size()) {
             append_html(out, keys[i].column);
             out += " \u2192 ";

@@ -379,7 +379,7 @@ TEST(LoadProjectSettings, NamingYmlWinsOverNamingYaml) {
             EXPECT_TRUE(naming.is_mapping() && naming.size() == 0);
         }
     }
-    // A naming value of another kind is handed on for the generators to judge.
+    // A naming value of another kind is handed on for generators::Naming to judge.
     Project text("", {{"standards/naming.yml", "naming: plain\n"}});
     EXPECT_TRUE(text.load().naming.is_text());
 }
