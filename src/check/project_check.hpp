@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/finding.hpp"
+#include "generators/naming_standard.hpp"
 #include "generators/registry.hpp"
 #include "generators/table.hpp"
 #include "parser/model.hpp"
@@ -21,7 +22,7 @@ namespace morvane::check {
 struct Settings {
     std::vector<const generators::Dialect*> dialects;  // the selection; repeats are checked once
     text::OrderedMap abbreviations;
-    yaml::Value naming;
+    generators::NamingStandard naming;
     std::string config_file = "morvane.yml";
     yaml::Mark dialects_mark;  // where the selection is written; line 0 when it is the default
     std::string models_dir = "models";

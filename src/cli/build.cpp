@@ -170,11 +170,10 @@ void run_build(const stdfs::path& path, unsigned jobs) {
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
 
     const generators::Naming naming(settings.abbreviations, settings.naming);
-    const std::vector<const generators::Dialect*> selected = selected_dialects(settings);
     // One install script per dialect, however often the selection names it.
     std::vector<generators::Statements> dialects;
     std::vector<Target> targets;
-    for (const generators::Dialect* d : selected) {
+    for (const generators::Dialect* d : settings.dialects) {
         std::size_t i = 0;
         while (i < dialects.size() && &dialects[i].dialect() != d)
             ++i;
@@ -187,7 +186,7 @@ void run_build(const stdfs::path& path, unsigned jobs) {
     // that cannot be built keeps the scripts of its last good build. The same reading gives each
     // table's place in the install scripts, and the first failure that writing would meet, in
     // file order.
-    const std::vector<std::string> files = list_project_model_files(settings);
+    const std::vector<std::string>& files = require_model_files(settings);
     std::vector<Planned> plan(files.size());
     const auto plan_model = [&](std::size_t position, const parser::LogicalModel& model) {
         Planned& planned = plan[position];
@@ -202,8 +201,8 @@ void run_build(const stdfs::path& path, unsigned jobs) {
             planned.error = files[position] + ": " + e.what();
         }
     };
-    const ProjectScan scan = scan_project(
-        settings, selected, files, check::ProjectCheck::Keep::refusals, {}, jobs, plan_model);
+    const ProjectScan scan =
+        scan_project(settings, check::ProjectCheck::Keep::refusals, jobs, plan_model);
     throw_refusals(scan);
     const std::size_t errors = scan.errors;
     const std::size_t warnings = scan.warnings;

@@ -1,7 +1,6 @@
 #include "docs/physical.hpp"
 
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -16,31 +15,6 @@
 namespace morvane::docs {
 
 namespace {
-
-std::string dialect_hint() {
-    return "the dialects are " + generators::dialect_keys(", ", " and ");
-}
-
-// The dialect of every entry, in selection order with repeats. Checked whole before any page is
-// made, so that every entry that is not a dialect key is named at once.
-std::vector<std::size_t> selected_dialects(const yaml::Value& selection,
-                                           const std::string& config_file) {
-    const generators::DialectSelection s = generators::select_dialects(selection);
-    if (s.not_a_list != nullptr) {
-        throw Error(config_file + ": dialects must be a dialect key or a list of them, not " +
-                    yaml::describe(*s.not_a_list) + "; " + dialect_hint());
-    }
-    if (s.not_a_key != nullptr) {
-        throw Error(config_file + ": each entry of dialects must be a dialect key, not " +
-                    yaml::describe(*s.not_a_key) + "; " + dialect_hint());
-    }
-    if (s.unknown)
-        throw Error(config_file + ": Unknown dialect(s): " + *s.unknown + "; " + dialect_hint());
-    std::vector<std::size_t> chosen;
-    for (const generators::Dialect* dialect : s.chosen)
-        chosen.push_back(static_cast<std::size_t>(dialect - generators::dialects().data()));
-    return chosen;
-}
 
 void append_page(std::string& out, const generators::TableInfo& table,
                  const parser::LogicalModel& model, std::string_view title,
@@ -108,9 +82,6 @@ std::string dialect_title(std::string_view key) {
 
 PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script,
                                     unsigned jobs) {
-    const std::vector<std::size_t> chosen =
-        selected_dialects(input.selected_dialects, input.config_file);
-
     // The ids and script names of the models, the same in every dialect.
     std::vector<std::string> ids;
     std::vector<std::string> script_names;  // empty for a name that cannot name a script
@@ -121,12 +92,11 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
         script_names.push_back(generators::script_file_name(entry.model.entity_name).name);
     }
 
-    const std::span<const generators::Dialect> all = generators::dialects();
     PhysicalPages result;
     // The names are the same in every dialect, so each model is named once. A model whose names
     // need quotes fails here even when an old script of it exists or none does, as build refuses
     // it.
-    if (!chosen.empty()) {
+    if (!input.dialects.empty()) {
         const generators::Naming naming(input.abbreviations, input.naming);
         result.names.reserve(input.models.size());
         parallel::for_each_ordered(
@@ -148,8 +118,8 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
         std::string item;
         std::string page;
     };
-    for (std::size_t index : chosen) {
-        const generators::Dialect& dialect = all[index];
+    for (const generators::Dialect* selected : input.dialects) {
+        const generators::Dialect& dialect = *selected;
         const generators::Statements statements(dialect);
         const std::string key(dialect.key);
         const std::string title(dialect.title);

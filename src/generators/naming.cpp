@@ -86,34 +86,10 @@ void require_unquoted_name(std::string_view name, std::string_view kind, std::st
 constexpr std::string_view k_fix_entity = "rename the entity or give it an abbreviation";
 constexpr std::string_view k_fix_attribute = "rename the attribute or give it an abbreviation";
 
-// The text under `section` and `key` of the naming standard, or `default_value`.
-std::string naming_value(const yaml::Value& naming, std::string_view section, std::string_view key,
-                         const std::string& default_value) {
-    if (const yaml::Value* s = naming.find(section)) {
-        if (const yaml::Value* v = s->find(key);
-            v != nullptr && v->is_text() && !v->scalar.empty()) {
-            return v->scalar;
-        }
-    }
-    return default_value;
-}
-
 }  // namespace
 
-NamingStandard read_naming_standard(const yaml::Value& naming) {
-    const NamingStandard d;
-    return {
-        .primary_key_prefix = naming_value(naming, "primary_key", "prefix", d.primary_key_prefix),
-        .primary_key_suffix = naming_value(naming, "primary_key", "suffix", d.primary_key_suffix),
-        .foreign_key_prefix = naming_value(naming, "foreign_key", "prefix", d.foreign_key_prefix),
-        .foreign_key_suffix = naming_value(naming, "foreign_key", "suffix", d.foreign_key_suffix),
-        .index_prefix = naming_value(naming, "index", "prefix", d.index_prefix),
-        .index_suffix = naming_value(naming, "index", "suffix", d.index_suffix),
-    };
-}
-
-Naming::Naming(const text::OrderedMap& abbreviations, const yaml::Value& naming)
-    : m_standard(read_naming_standard(naming)), m_terms(abbreviations) {
+Naming::Naming(const text::OrderedMap& abbreviations, const NamingStandard& naming)
+    : m_standard(naming), m_terms(abbreviations) {
     m_default_column = format_identifier("id", m_terms);
 }
 
@@ -139,7 +115,7 @@ TableNames Naming::names(const parser::LogicalModel& model) const {
     }
     if (!t.primary_keys.empty()) {
         t.primary_key_name =
-            build_constraint_name(s.primary_key_prefix, s.primary_key_suffix, table);
+            build_constraint_name(s.primary_key.prefix, s.primary_key.suffix, table);
         require_unquoted_name(t.primary_key_name, "primary-key name", "primary_key", table, entity);
     }
 
@@ -166,15 +142,15 @@ TableNames Naming::names(const parser::LogicalModel& model) const {
                          column_name(r.target_attribute),
                          {mark_of(r.target_attribute, r.mark), "relationship", i}, k_fix_attribute);
         std::string base = table + '_' + k.reference_table;
-        k.name = build_constraint_name(s.foreign_key_prefix, s.foreign_key_suffix, base);
+        k.name = build_constraint_name(s.foreign_key.prefix, s.foreign_key.suffix, base);
         const std::size_t plain_size = base.size();
         for (std::size_t n = 2; taken.contains(k.name); ++n) {
             base.resize(plain_size);
             base += '_';
             base += std::to_string(n);
-            k.name = build_constraint_name(s.foreign_key_prefix, s.foreign_key_suffix, base);
+            k.name = build_constraint_name(s.foreign_key.prefix, s.foreign_key.suffix, base);
         }
-        IndexInfo index{build_constraint_name(s.index_prefix, s.index_suffix, base), table,
+        IndexInfo index{build_constraint_name(s.index.prefix, s.index.suffix, base), table,
                         k.column};
         require_unquoted_name(k.name, "foreign-key name", "foreign_key", table, at_entity);
         require_unquoted_name(index.name, "index name", "index", table, at_entity);

@@ -3,30 +3,12 @@
 #include <string>
 
 #include "generators/identifier.hpp"
+#include "generators/naming_standard.hpp"
 #include "generators/table.hpp"
 #include "parser/model.hpp"
 #include "text/ordered_map.hpp"
-#include "yaml/value.hpp"
 
 namespace morvane::generators {
-
-// The prefixes and suffixes of constraint and index names, as the naming standard writes them
-// (they are upper-cased only in the names).
-struct NamingStandard {
-    std::string primary_key_prefix = "PK_";
-    std::string primary_key_suffix{};
-    std::string foreign_key_prefix = "FK_";
-    std::string foreign_key_suffix{};
-    std::string index_prefix = "IX_";
-    std::string index_suffix{};
-
-    bool operator==(const NamingStandard&) const = default;
-};
-
-// `naming` is the value under the naming standard's `naming` key, normally a mapping with the
-// sections primary_key, foreign_key and index, each with a prefix and a suffix. Anything else, or
-// a missing, empty or non-text entry, yields the default.
-NamingStandard read_naming_standard(const yaml::Value& naming);
 
 // Turns the logical names of a model into its physical names, which are the same in every
 // dialect: a caller that writes several dialects names each model once.
@@ -49,7 +31,7 @@ NamingStandard read_naming_standard(const yaml::Value& naming);
 // FK_CUSTOMER_COUNTRY_2), and its index the same number.
 class Naming {
   public:
-    explicit Naming(const text::OrderedMap& abbreviations = {}, const yaml::Value& naming = {});
+    explicit Naming(const text::OrderedMap& abbreviations = {}, const NamingStandard& naming = {});
 
     TableNames names(const parser::LogicalModel& model) const;
 

@@ -63,12 +63,6 @@ inline Value boolean(bool b, std::string_view written) {
     v.scalar = written;
     return v;
 }
-inline Value mapping(std::vector<std::pair<std::string, Value>> entries) {
-    yaml::Mapping m;
-    for (auto& [k, v] : entries)
-        m.push_back({txt(k), std::move(v)});
-    return Value::make_mapping(std::move(m));
-}
 
 inline text::OrderedMap abbreviation_map(std::vector<std::pair<std::string, std::string>> entries) {
     text::OrderedMap map;

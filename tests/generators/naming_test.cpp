@@ -32,7 +32,6 @@ TEST(Naming, WorkedExampleNames) {
 }
 
 TEST(Naming, DefaultNaming) {
-    EXPECT_EQ(read_naming_standard({}), (NamingStandard{"PK_", "", "FK_", "", "IX_", ""}));
     const TableNames names = Naming().names(customer_to_country());
     EXPECT_EQ(names.primary_key_name, "PK_CUSTOMER");
     EXPECT_EQ(names.foreign_keys[0].name, "FK_CUSTOMER_COUNTRY");
@@ -40,10 +39,8 @@ TEST(Naming, DefaultNaming) {
 }
 
 TEST(Naming, NamingStandard) {
-    const Value naming =
-        mapping({{"primary_key", mapping({{"prefix", txt("pk_")}})},
-                 {"foreign_key", mapping({{"prefix", txt("")}, {"suffix", txt("_fk")}})},
-                 {"index", mapping({{"prefix", txt("idx_")}, {"suffix", txt("_i")}})}});
+    const NamingStandard naming{
+        .primary_key = {"pk_", ""}, .foreign_key = {"FK_", "_fk"}, .index = {"idx_", "_i"}};
     EXPECT_EQ(testing::script_of(k_postgres, customer_to_country(), Naming({}, naming)),
               R"(CREATE TABLE CUSTOMER (
     CUSTOMER_ID BIGINT NOT NULL,
@@ -52,51 +49,6 @@ TEST(Naming, NamingStandard) {
 );
 CREATE INDEX IDX_CUSTOMER_COUNTRY_I ON CUSTOMER(COUNTRY_CODE);
 )");
-    // Held as written, upper-cased only in names.
-    const NamingStandard standard = read_naming_standard(naming);
-    EXPECT_EQ(standard.primary_key_prefix, "pk_");
-    EXPECT_EQ(standard.foreign_key_suffix, "_fk");
-}
-
-TEST(Naming, EachPrefixAndSuffixComesFromItsOwnSectionAndKey) {
-    const Value naming = mapping({
-        {"primary_key", mapping({{"prefix", txt("a")}, {"suffix", txt("b")}})},
-        {"foreign_key", mapping({{"prefix", txt("c")}, {"suffix", txt("d")}})},
-        {"index", mapping({{"prefix", txt("e")}, {"suffix", txt("f")}})},
-        {"custom", mapping({{"prefix", txt("g")}})},
-    });
-    EXPECT_EQ(read_naming_standard(naming), (NamingStandard{"a", "b", "c", "d", "e", "f"}));
-}
-
-TEST(Naming, NamingFallbacks) {
-    struct Case {
-        std::string_view label;
-        Value naming;
-        std::string_view want;  // the resolved primary_key_prefix
-    };
-    const Case cases[] = {
-        {"no naming", Value{}, "PK_"},
-        {"naming as text", txt("pk_"), "PK_"},
-        {"naming as a list", Value::make_sequence({txt("pk_")}), "PK_"},
-        {"section missing", mapping({{"index", mapping({{"prefix", txt("x_")}})}}), "PK_"},
-        {"section empty", mapping({{"primary_key", Value{}}}), "PK_"},
-        {"section as text", mapping({{"primary_key", txt("prefix")}}), "PK_"},
-        {"section as a list",
-         mapping({{"primary_key", Value::make_sequence({mapping({{"prefix", txt("k_")}})})}}),
-         "PK_"},
-        {"prefix empty", mapping({{"primary_key", mapping({{"prefix", txt("")}})}}), "PK_"},
-        {"prefix null", mapping({{"primary_key", mapping({{"prefix", Value{}}})}}), "PK_"},
-        {"prefix a number",
-         mapping({{"primary_key", mapping({{"prefix", scalar(Kind::integer, "5")}})}}), "PK_"},
-        {"prefix a boolean",
-         mapping({{"primary_key", mapping({{"prefix", boolean(false, "no")}})}}), "PK_"},
-        {"prefix of blanks", mapping({{"primary_key", mapping({{"prefix", txt("  ")}})}}), "  "},
-        {"prefix untrimmed", mapping({{"primary_key", mapping({{"prefix", txt(" k_ ")}})}}),
-         " k_ "},
-        {"key in other case", mapping({{"primary_key", mapping({{"Prefix", txt("k_")}})}}), "PK_"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(read_naming_standard(c.naming).primary_key_prefix, c.want) << c.label;
 }
 
 TEST(Naming, DefaultColumnTakesTheAbbreviationOfId) {
@@ -174,7 +126,7 @@ TEST(Naming, IdentifiersThatNeedQuotesAreRefused) {
         std::string_view model;
         std::string_view want;
         text::OrderedMap abbreviations = {};
-        Value naming = {};
+        NamingStandard naming = {};
     };
     const Case cases[] = {
         {"entity: Shop\nattributes:\n  - name: id\n  - name: size (cm)\n",
@@ -221,13 +173,13 @@ TEST(Naming, IdentifiersThatNeedQuotesAreRefused) {
          "quotes: \"-\" is not allowed; change the primary_key prefix or suffix in the naming "
          "standard",
          {},
-         mapping({{"primary_key", mapping({{"prefix", txt("pk-")}})}})},
+         {.primary_key = {"pk-", ""}}},
         {"entity: Shop\nrelationships:\n  - entity: Town\n",
          "line 3, column 13: the table SHOP, with the naming standard's index prefix and suffix, "
          "becomes the index name IX_SHOP_TOWN$, which no database accepts without quotes: \"$\" "
          "is not allowed; change the index prefix or suffix in the naming standard",
          {},
-         mapping({{"index", mapping({{"suffix", txt("$")}})}})},
+         {.index = {"IX_", "$"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);

@@ -415,10 +415,7 @@ TEST_P(Dialects, RepeatedRelationshipsGetNumberedNames) {
 }
 
 TEST_P(Dialects, NumberedNamesStayClearOfWrittenOnesAndKeepTheSuffix) {
-    const Naming naming({}, mapping({
-                                {"foreign_key", mapping({{"suffix", txt("_fk")}})},
-                                {"index", mapping({{"suffix", txt("_i")}})},
-                            }));
+    const Naming naming({}, {.foreign_key = {"FK_", "_fk"}, .index = {"IX_", "_i"}});
     const LogicalModel m = customer_with_countries({"Country", "Country_2", "Country"});
     const TableInfo t = table(m, naming);
     EXPECT_EQ(t.foreign_keys,
@@ -459,8 +456,7 @@ TEST_P(Dialects, ManyRelationshipsToOneEntity) {
 // The page shows the tables beside the scripts, so a table must hold the names that Naming gives,
 // numbered names and naming standard included, and the indexes that the dialect creates.
 TEST_P(Dialects, TableHoldsTheNamesOfTheModel) {
-    const Naming naming(abbreviation_map({{"customer", "cust"}}),
-                        mapping({{"index", mapping({{"suffix", txt("_i")}})}}));
+    const Naming naming(abbreviation_map({{"customer", "cust"}}), {.index = {"IX_", "_i"}});
     LogicalModel two_keys = customer_model();
     two_keys.attributes[2].primary_key = true;
     LogicalModel empty;
