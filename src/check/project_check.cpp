@@ -504,8 +504,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     try {
         prepared.table = generator->get_table(model);
     } catch (const Error& e) {
-        const Located at = split_location(e.what());
-        out.add(place_of(at.mark), Severity::error, std::string(at.message), {}, true);
+        out.add(place_of(yaml::Mark{e.line, e.column}), Severity::error, e.what(), {}, true);
         return;
     }
     const generators::TableInfo& info = *prepared.table;
@@ -1009,11 +1008,11 @@ ProjectCheck::ProjectCheck(const Settings& settings, Keep keep) : m(std::make_un
 
 ProjectCheck::~ProjectCheck() = default;
 
-void ProjectCheck::add_failure(std::string file, std::string_view message) {
+void ProjectCheck::add_failure(std::string file, const Error& failure) {
     const auto index = static_cast<std::uint32_t>(m->files.size());
     m->files.push_back(std::move(file));
-    const Located at = split_location(message);
-    m->add(index, place_of(at.mark), Severity::error, std::string(at.message), {}, true);
+    m->add(index, place_of(yaml::Mark{failure.line, failure.column}), Severity::error,
+           failure.what(), {}, true);
 }
 
 ProjectCheck::Prepared ProjectCheck::prepare(std::string file,

@@ -32,17 +32,16 @@ TEST(RefusedNames, FailBuildAndDocsAndWriteNoScript) {
         SCOPED_TRACE(c.model);
         Project p("dialects: [postgres, sqlserver, snowflake, oracle]\n",
                   {{"models/a.yaml", "entity: A\n"}, {"models/b.yaml", std::string(c.model)}});
-        const std::size_t colon = c.place.find(':');
-        const std::string want = "Error: " + p.model("b.yaml") + ": line " +
-                                 std::string(c.place.substr(0, colon)) + ", column " +
-                                 std::string(c.place.substr(colon + 1)) + ": " + c.message + "\n";
+        const std::string want =
+            "Error: " + p.model("b.yaml") + ":" + std::string(c.place) + ": " + c.message + "\n";
         const RunResult build = p.build();
         EXPECT_EQ(build.err, want);
         EXPECT_EQ(build.out, "");
         EXPECT_EQ(build.status, 1);
         EXPECT_EQ(p.target(), std::vector<std::string>{});
         const RunResult docs = p.docs();
-        EXPECT_EQ(docs.err, want);
+        // docs makes a new error from the message of the generators' one, without its place.
+        EXPECT_EQ(docs.err, "Error: " + p.model("b.yaml") + ": " + c.message + "\n");
         EXPECT_EQ(docs.status, 1);
         EXPECT_FALSE(stdfs::exists(p.page()));
         const RunResult check = run_morvane({"check", p.root.string()});
