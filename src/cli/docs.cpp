@@ -82,14 +82,13 @@ void run_docs(const stdfs::path& path, unsigned jobs) {
     const ProjectSettings settings = load_project_settings(path, Glossary::yes);
 
     docs::PageInput input;
-    input.config_file = (settings.path / "morvane.yml").string();
+    input.dialects = settings.dialects;
     input.abbreviations = settings.abbreviations;
     input.glossary = settings.glossary;
     input.naming = settings.naming;
-    input.selected_dialects = settings.selected_dialects;
 
     // Every model is read before anything is written, so that a bad one leaves no trace.
-    const std::vector<std::string> files = list_model_files(settings.models_dir);
+    const std::vector<std::string>& files = settings.model_files;
     const auto load = [&](std::size_t i) {
         const std::string text = fs::read_text(files[i]);
         return in_file(files[i], [&] { return parser::parse_text(text); });

@@ -378,11 +378,9 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
     // their relationships. Physical names are the same in every dialect, so the generator of the
     // first selected one gives them as the scripts have them; without a selected dialect there
     // are no scripts, and no columns are shown.
-    const generators::Dialect* first = nullptr;
-    if (input.selected_dialects.is_sequence() && !input.selected_dialects.items->empty())
-        first = generators::find_dialect(input.selected_dialects.items->front().scalar);
     const std::unique_ptr<generators::BaseGenerator> names =
-        first == nullptr ? nullptr : first->make(input.abbreviations, input.naming);
+        input.dialects.empty() ? nullptr
+                               : input.dialects.front()->make(input.abbreviations, input.naming);
     std::vector<std::string> ids;
     std::vector<std::vector<generators::ForeignKeyInfo>> keys(input.models.size());
     ids.reserve(input.models.size());

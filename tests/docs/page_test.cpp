@@ -41,7 +41,7 @@ std::string without_behaviour(const std::string& page) {
 // The whole page of a project without models, lexicon or dialects: the frame alone.
 TEST(RenderPage, FrameHoldsTheFourFolderHeadingsAndTheDiagramPage) {
     PageInput input;
-    input.selected_dialects = dialects({});
+    input.dialects = dialects({});
     const std::string want = std::string(R"html(
 <!DOCTYPE html>
 <html>
@@ -131,7 +131,7 @@ erDiagram
 
 TEST(RenderPage, ShowsEveryKindOfPageInOrderWithProjectTextEscaped) {
     PageInput input;
-    input.selected_dialects = dialects({"postgres"});
+    input.dialects = dialects({"postgres"});
     input.abbreviations.set("Number", "NUM");
     input.abbreviations.set("R&D", "R_AND_D");
     input.glossary.set("Customer", "One who \"buys\"");
@@ -293,7 +293,7 @@ TEST(RenderPage, ListsOnlyTheLexiconPagesThatHaveEntries) {
     };
     for (const Case& c : cases) {
         PageInput input;
-        input.selected_dialects = dialects({});
+        input.dialects = dialects({});
         for (const auto& [k, v] : c.abbreviations)
             input.abbreviations.set(k, v);
         for (const auto& [k, v] : c.glossary)
@@ -337,7 +337,7 @@ TEST(RenderPage, WritesEntityIdsSoThatTheSidebarFindsThePage) {
     };
     for (const Case& c : cases) {
         PageInput input;
-        input.selected_dialects = dialects({});
+        input.dialects = dialects({});
         input.models.push_back(model("entity: " + std::string(c.entity) + "\n"));
         const std::string page = render_page(input, k_no_scripts);
         EXPECT_NE(page.find(std::string(c.item) + "\n"), std::string::npos) << c.entity;
@@ -350,7 +350,7 @@ TEST(RenderPage, RaisesMermaidsTextLimitForALongDiagram) {
     for (int i = 0; i < 2000; ++i)
         text += "  - {name: attribute_number_" + std::to_string(i) + ", type: varchar}\n";
     PageInput input;
-    input.selected_dialects = dialects({});
+    input.dialects = dialects({});
     input.models.push_back(model(text));
     const std::size_t length = make_diagrams(input.models).whole.text.size();
     ASSERT_GT(length, 50000u);
@@ -365,10 +365,10 @@ TEST(RenderPage, ShowsRelationshipColumnsOnlyWhenADialectIsSelected) {
     input.models.push_back(model(
         "entity: Line\nrelationships:\n  - {entity: Sales Order, source_attribute: order_ref}\n"));
     const std::string row = "<tr><td>Sales Order</td><td>one-to-many</td><td>";
-    input.selected_dialects = dialects({"sqlserver", "oracle"});
+    input.dialects = dialects({"sqlserver", "oracle"});
     EXPECT_EQ(between(render_page(input, k_no_scripts), row, "</tr>"),
               row + "ORDER_REF \u2192 SALES_ORDER.ID</td></tr>");
-    input.selected_dialects = dialects({});
+    input.dialects = dialects({});
     EXPECT_EQ(between(render_page(input, k_no_scripts), row, "</tr>"), row + "</td></tr>");
 }
 
@@ -376,7 +376,7 @@ TEST(RenderPage, ShowsRelationshipColumnsOnlyWhenADialectIsSelected) {
 // own diagram is small and is drawn when its page is shown.
 TEST(RenderPage, ALargeModelsDiagramWaitsForTheReader) {
     PageInput input;
-    input.selected_dialects = dialects({});
+    input.dialects = dialects({});
     for (int i = 0; i < 36; ++i) {
         input.models.push_back(model("entity: E" + std::to_string(i) +
                                      "\nrelationships:\n  - {entity: E" + std::to_string(i + 1) +
@@ -439,7 +439,7 @@ TEST(CheckShownValues, RefusesValuesThatAreNotTextNamingTheFileAndTheEntry) {
         }
         EXPECT_THROW_MSG(check_shown_values(models), Error, c.message);
         PageInput input;
-        input.selected_dialects = dialects({});
+        input.dialects = dialects({});
         input.models = models;
         EXPECT_THROW_MSG(render_page(input, k_no_scripts), Error, c.message);
     }

@@ -141,20 +141,23 @@ TEST(DocsCommand, LeavesTheEarlierPageWhenItFailsAfterMakingTheFolder) {
     ASSERT_EQ(p.docs().status, 0);
     const std::string earlier = read_file(p.page());
     const std::string config = (p.root / "morvane.yml").string();
-    const std::string hint = "; the dialects are oracle, snowflake, postgres and sqlserver\n";
     const stdfs::path script = p.root / "target" / "postgres" / "sales order.sql";
 
     struct Case {
         std::string config;
         std::string script;
         std::string err;
+        int status = 1;
     };
     const Case cases[] = {
         {"dialects: [postgres, Oracle]\n", "",
-         "Error: " + config + ": Unknown dialect(s): Oracle" + hint},
+         "Error: Unknown dialect(s): Oracle (did you mean oracle?); the dialects are oracle, "
+         "snowflake, postgres and sqlserver\n",
+         2},
         {"dialects: 5\n", "",
          "Error: " + config +
-             ": dialects must be a dialect key or a list of them, not the number 5" + hint},
+             ":1:11: dialects must be a dialect key or a list of them (oracle, snowflake, "
+             "postgres, sqlserver), not the number 5\n"},
         {"dialects: [postgres]\n", "CREATE \xff\n", ""},
     };
     for (const Case& c : cases) {
@@ -164,7 +167,7 @@ TEST(DocsCommand, LeavesTheEarlierPageWhenItFailsAfterMakingTheFolder) {
         const std::string err =
             c.err.empty() ? "Error: " + error_of([&] { fs::read_text(script); }) + "\n" : c.err;
         const RunResult run = p.docs();
-        EXPECT_EQ(run.status, 1) << c.config;
+        EXPECT_EQ(run.status, c.status) << c.config;
         EXPECT_EQ(run.out, "") << c.config;
         EXPECT_EQ(run.err, err) << c.config;
         EXPECT_EQ(read_file(p.page()), earlier) << c.config;
