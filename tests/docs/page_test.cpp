@@ -50,13 +50,13 @@ TEST(RenderPage, FrameHoldsTheFourFolderHeadingsAndTheDiagramPage) {
 <title>Schema Documentation</title>
 <style>
 body{margin:0;font-family:Segoe UI,Arial,sans-serif;}
-.header{height:70px;padding:0 30px;border-bottom:1px solid #ddd;display:flex;align-items:center;}
+.header{height:70px;padding:0 30px 20px;border-bottom:2px solid #eee;display:flex;align-items:center;gap:15px;}
 .container{display:flex;height:calc(100vh - 70px);}
 .sidebar{width:320px;overflow-y:auto;border-right:1px solid #ddd;padding:20px;box-sizing:border-box;}
 .content{flex:1;overflow-y:auto;padding:40px;}
 .folder{font-weight:bold;margin-top:25px;font-size:18px;}
 .folder-sub{font-weight:bold;margin-top:15px;margin-left:10px;}
-.nav-item{padding:8px;cursor:pointer;border-radius:5px;}
+.nav-item{padding:8px;cursor:pointer;border-radius:5px;white-space:nowrap;overflow:hidden;text-overflow:ellipsis;}
 .nav-indent{margin-left:20px;}
 .nav-item:hover{background:#f5f5f5;}
 .content-page{display:none;}
@@ -65,6 +65,17 @@ table{width:100%;border-collapse:collapse;}
 th,td{padding:10px;border-bottom:1px solid #ddd;text-align:left;}
 pre{background:#fafafa;padding:20px;overflow-x:auto;border-radius:5px;}
 .mermaid{padding:20px;}
+.header h1 {
+    margin: 0;
+}
+.logo {
+    width: 250px;
+    height: auto;
+}
+.filter{width:100%;box-sizing:border-box;padding:8px;font:inherit;border:1px solid #ddd;border-radius:5px;}
+.mermaid:not(.drawn),.entity-diagram:not(.drawn){display:none;}
+.entity-diagram{padding:20px;}
+.diagram-size,.diagram-notice{padding:20px;background:#fafafa;border-radius:5px;}
 </style>
 <script>
 ...
@@ -76,29 +87,6 @@ startDiagrams({ startOnLoad: false }, 'The diagram needs the Mermaid library fro
                              std::string(k_mermaid_host) + std::string(k_mermaid_path) + "', '" +
                              std::string(k_mermaid_integrity) + R"html(');
 </script>
-<style>
-.header {
-    display: flex;
-    align-items: center;
-    gap: 15px;
-    padding-bottom: 20px;
-    border-bottom: 2px solid #eee;
-}
-.header h1 {
-    margin: 0;
-}
-.logo {
-    width: 250px;
-    height: auto;
-}
-</style>
-<style>
-.filter{width:100%;box-sizing:border-box;padding:8px;font:inherit;border:1px solid #ddd;border-radius:5px;}
-.nav-item{white-space:nowrap;overflow:hidden;text-overflow:ellipsis;}
-.mermaid:not(.drawn),.entity-diagram:not(.drawn){display:none;}
-.entity-diagram{padding:20px;}
-.diagram-size,.diagram-notice{padding:20px;background:#fafafa;border-radius:5px;}
-</style>
 </head>
 <body onload="showContent('erd')">
 <div class="header">

@@ -176,6 +176,36 @@ TEST(DocsCommand, LeavesTheEarlierPageWhenItFailsAfterMakingTheFolder) {
     }
 }
 
+// A script past the reading limit, which build writes for a huge model, fails its own page alone.
+// Sparse files: the size alone refuses them. One is reached through a link within its folder.
+TEST(DocsCommand, ShowsAScriptTooLargeToReadAsNotRead) {
+    Files files = k_shop;
+    files.push_back({"models/line.yaml", "entity: Order/Line\n"});
+    files.push_back({"standards/abbreviations.yml", "abbreviations:\n  Order/Line: order_line\n"});
+    Project p("dialects: [postgres]\n", files);
+    ASSERT_EQ(p.build().status, 0);
+    const stdfs::path scripts = p.root / "target" / "postgres";
+    stdfs::resize_file(scripts / "sales order.sql", fs::k_max_read_size + 1);
+    stdfs::rename(scripts / "order" / "line.sql", scripts / "line-copy.sql");
+    stdfs::resize_file(scripts / "line-copy.sql", fs::k_max_read_size + 1);
+    stdfs::create_symlink("../line-copy.sql", scripts / "order" / "line.sql");
+
+    const RunResult run = p.docs();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, done(p));
+    EXPECT_EQ(run.err, "");
+    const std::string page = read_file(p.page());
+    for (const std::string script : {"sales order.sql", "order/line.sql"}) {
+        EXPECT_NE(page.find("<h3>DDL</h3>\n<p>The script was not read: target/postgres/" + script +
+                            " is larger than 64 MiB, the limit for a file that morvane "
+                            "reads.</p>\n</div>"),
+                  std::string::npos)
+            << script;
+    }
+    // The script within the limit is shown as ever.
+    EXPECT_NE(page.find("<h3>DDL</h3>\n<pre>CREATE TABLE CUSTOMER ("), std::string::npos);
+}
+
 TEST(DocsCommand, OpensNoScriptOutsideTheDialectFolder) {
     Project p("dialects: [postgres]\n",
               {{"models/a.yaml", "entity: ../x\n"},
