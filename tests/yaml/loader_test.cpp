@@ -394,6 +394,11 @@ TEST(YamlLoad, CommonMistakesGetPlainWords) {
         {"entity:Customer\nattributes: []\n", "2:11: " + colon},
         {"a:\n\t- b\n", "2:1: " + tab},
         {"a:\n  - b: c\n\td: e\n", "3:1: " + tab},
+        // Lines end where the scanner ends them, so the tab is found on its own line.
+        {"a:\r\t- b\r", "2:1: " + tab},
+        {"a:\r\n  - b: c\r\td: e\r", "3:1: " + tab},
+        {"a:\xC2\x85\t- b\n", "2:1: " + tab},
+        {"a:\xE2\x80\xA8  - b: c\xE2\x80\xA9\td: e\n", "3:1: " + tab},
         // A tab elsewhere keeps the parser's words.
         {"a: [b,\t\tc\n",
          "2:1: did not find expected ',' or ']' (while parsing a "
