@@ -218,8 +218,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     try {
         prepared.table = naming.names(model);
     } catch (const Error& e) {
-        const Located at = split_location(e.what());
-        out.add(place_of(at.mark), Severity::error, std::string(at.message), {}, true);
+        out.add(place_of(yaml::Mark{e.line, e.column}), Severity::error, e.what(), {}, true);
         return;
     }
     const generators::TableNames& info = *prepared.table;

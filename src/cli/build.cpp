@@ -32,9 +32,9 @@ struct Target {
     stdfs::path folder;
 };
 
-// What an install script keeps on disk until its tables are all in: each of its two deferred
-// sections is over 10 MiB at 10,000 entities, and the four dialects' together would pass the
-// 64 MiB that a build may take.
+// What an install script keeps on disk until its tables are all in: its two deferred sections
+// grow with the model, and the four dialects' together would pass the memory that a build may
+// take.
 class SpooledSection final : public schema::Deferred {
   public:
     explicit SpooledSection(const stdfs::path& folder) : m_spool(folder, 1 << 20) {}
@@ -59,13 +59,12 @@ struct Install {
 // What the workers make of one model, in creation order: the text of each target's script and
 // the pieces of each install script.
 struct BuiltModel {
-    // A script made ready to be put in place. Writing the temporary files on the workers, and
-    // only renaming them in order, took a build of 10,000 entities into an empty folder from
-    // 6.0 s to 5.0 s.
+    // A script made ready to be put in place. The temporary files are written on the workers and
+    // only renamed in order, which takes the writing off the main thread.
     struct Script {
         fs::PreparedText prepared;
-        std::string text;   // kept only while its folder is missing
-        std::string error;  // why it could not be made ready; the later scripts are not made
+        std::string text;            // kept only while its folder is missing
+        std::optional<Error> error;  // why it could not be made ready; the later ones are not made
     };
     std::string name;  // the script file name
     std::vector<Script> scripts;
@@ -76,8 +75,14 @@ struct BuiltModel {
 // error that build would fail on for it.
 struct Planned {
     std::optional<schema::TableNode> node;
-    std::string error;
+    std::optional<Error> error;
 };
+
+// What check refuses as well, which it words for the user.
+Error unnamed_script(const parser::LogicalModel& model) {
+    return Error("the entity name cannot name a script file; run \"morvane check\"", {},
+                 model.entity_mark.line, model.entity_mark.column);
+}
 
 // Writes the per-entity scripts of every model and the install scripts, one for each of
 // `dialects` (the selected ones, each once), with the models read, parsed and turned into text on
@@ -103,14 +108,13 @@ void write_scripts(const ProjectSettings& settings, const generators::Naming& na
     const auto build = [&](std::size_t k) {
         const std::size_t position = order.tables[k];
         const std::string& file = files[position];
-        // Read errors name the file already; the reader's and the naming's do not. A file that
-        // changed since it was checked can still fail here.
+        // A file that changed since it was checked can still fail here.
         const std::string text = fs::read_text(file);
-        try {
+        return in_file(file, [&] {
             const parser::LogicalModel model = parser::parse_text(text);
             std::string name = generators::script_file_name(model.entity_name).name;
             if (name.empty())
-                throw Error("the entity name cannot name a script file; run \"morvane check\"");
+                throw unnamed_script(model);
             const generators::TableNames names = naming.names(model);
             std::vector<generators::TableInfo> made;  // the table in each dialect
             made.reserve(dialects.size());
@@ -123,7 +127,7 @@ void write_scripts(const ProjectSettings& settings, const generators::Naming& na
                 try {
                     script.prepared = fs::prepare_text(t.folder / built.name, text);
                 } catch (const Error& e) {
-                    script.error = e.what();
+                    script.error = e;
                     break;
                 }
                 if (script.prepared.state == fs::PreparedText::State::folder_missing)
@@ -133,26 +137,22 @@ void write_scripts(const ProjectSettings& settings, const generators::Naming& na
                 built.pieces.push_back(schema::table_pieces(dialects[d], made[d], tables[position],
                                                             order.keys[position]));
             return built;
-        } catch (const Error& e) {
-            throw Error(file + ": " + e.what());
-        }
+        });
     };
     parallel::for_each_ordered(
         order.tables.size(), jobs, build, [&](std::size_t k, BuiltModel built) {
             const std::size_t position = order.tables[k];
-            try {
+            in_file(files[position], [&] {
                 for (std::size_t t = 0; t < built.scripts.size(); ++t) {
                     BuiltModel::Script& script = built.scripts[t];
-                    if (!script.error.empty())
-                        throw Error(script.error);
+                    if (script.error)
+                        throw *script.error;
                     if (script.prepared.file)
                         script.prepared.file->commit();
                     else if (script.prepared.state == fs::PreparedText::State::folder_missing)
                         fs::write_text(targets[t].folder / built.name, script.text);
                 }
-            } catch (const Error& e) {
-                throw Error(files[position] + ": " + e.what());
-            }
+            });
             const std::vector<schema::KeyPlace>& keys = order.keys[position];
             for (std::size_t i = 0; i < installs.size(); ++i)
                 installs[i]->script->add(keys, std::move(built.pieces[i]));
@@ -191,14 +191,16 @@ void run_build(const stdfs::path& path, unsigned jobs) {
     const auto plan_model = [&](std::size_t position, const parser::LogicalModel& model) {
         Planned& planned = plan[position];
         try {
-            if (generators::script_file_name(model.entity_name).name.empty())
-                throw Error("the entity name cannot name a script file; run \"morvane check\"");
-            if (!dialects.empty()) {
-                const generators::TableNames names = naming.names(model);
-                planned.node = schema::table_node(names.table_name, names.foreign_keys);
-            }
+            in_file(files[position], [&] {
+                if (generators::script_file_name(model.entity_name).name.empty())
+                    throw unnamed_script(model);
+                if (!dialects.empty()) {
+                    const generators::TableNames names = naming.names(model);
+                    planned.node = schema::table_node(names.table_name, names.foreign_keys);
+                }
+            });
         } catch (const Error& e) {
-            planned.error = files[position] + ": " + e.what();
+            planned.error = e;
         }
     };
     const ProjectScan scan =
@@ -215,8 +217,8 @@ void run_build(const stdfs::path& path, unsigned jobs) {
                   << " about the model; run \"morvane check\" to list them\n";
     }
     for (const Planned& planned : plan) {
-        if (!planned.error.empty())
-            throw Error(planned.error);
+        if (planned.error)
+            throw *planned.error;
     }
 
     if (!targets.empty() && !files.empty()) {

@@ -35,26 +35,27 @@ std::vector<std::vector<generators::TableInfo>> read_tables(
     // Two models of one name leave nothing to compare.
     std::unordered_map<std::string, std::string> made_by;
     for (const std::string& file : files) {
-        // Read errors name the file already; the reader's and the naming's do not. A file that
-        // changed since it was checked can still fail here.
+        // A file that changed since it was checked can still fail here.
         const std::string text = fs::read_text(file);
         std::string name;
-        try {
+        const yaml::Mark entity = in_file(file, [&] {
             const parser::LogicalModel model = parser::parse_text(text);
-            if (dialects.empty())
-                continue;
-            const generators::TableNames names = naming.names(model);
-            for (std::size_t i = 0; i < dialects.size(); ++i)
-                tables[i].push_back(generators::Statements(*dialects[i]).table(model, names));
-            name = names.table_name;
-        } catch (const Error& e) {
-            throw Error(file + ": " + e.what());
-        }
+            if (!dialects.empty()) {
+                const generators::TableNames names = naming.names(model);
+                for (std::size_t i = 0; i < dialects.size(); ++i)
+                    tables[i].push_back(generators::Statements(*dialects[i]).table(model, names));
+                name = names.table_name;
+            }
+            return model.entity_mark;
+        });
+        if (dialects.empty())
+            continue;
         const auto [earlier, first] = made_by.try_emplace(name, file);
         if (!first) {
-            throw Error(file + ": the table " + name + " is made by " + earlier->second +
-                        " as well, and an install script cannot create it twice; rename one of "
-                        "the entities or give it an abbreviation");
+            throw Error("the table " + name + " is made by " + earlier->second +
+                            " as well, and an install script cannot create it twice; rename one "
+                            "of the entities or give it an abbreviation",
+                        file, entity.line, entity.column);
         }
     }
     return tables;

@@ -216,11 +216,7 @@ std::string model_id(std::string_view entity_name) {
 
 void check_shown_values(const std::vector<ModelEntry>& models) {
     for (const ModelEntry& entry : models) {
-        try {
-            parser::check_text_fields(entry.model, {.types = true});
-        } catch (const Error& e) {
-            throw Error(entry.source + ": " + e.what());
-        }
+        in_file(entry.source, [&] { parser::check_text_fields(entry.model, {.types = true}); });
     }
 }
 

@@ -102,11 +102,8 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
         parallel::for_each_ordered(
             input.models.size(), jobs,
             [&](std::size_t i) {
-                try {
-                    return naming.names(input.models[i].model);
-                } catch (const Error& e) {
-                    throw Error(input.models[i].source + ": " + e.what());
-                }
+                return in_file(input.models[i].source,
+                               [&] { return naming.names(input.models[i].model); });
             },
             [&](std::size_t, generators::TableNames names) {
                 result.names.push_back(std::move(names));
