@@ -78,7 +78,8 @@ $(diff <(echo "$want") <(echo "$got"))"
 owners=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv | awk '{ print $2 }' | sort -u)
 [ "$owners" = root/root ] || fail "Files in the package belong to: $owners"
 
-# Depends names the package of every shared library the packaged program loads, and no other.
+# Depends names the package of every shared library the packaged program loads, and no other:
+# those it is linked with, and libpq5, whose libpq.so.5 it opens when it connects to a database.
 dpkg-deb -x "$deb" "$work/root"
 libraries=$(ldd "$work/root/usr/bin/morvane" | awk '$2 == "=>" { print $3 } $1 ~ /^\// { print $1 }')
 # With /lib a link to /usr/lib, dpkg may know a library under either path.
@@ -89,7 +90,7 @@ owner() {
     done
     fail "No package holds $1"
 }
-need=$(for library in $libraries; do owner "$library"; done | sort -u)
+need=$({ for library in $libraries; do owner "$library"; done; echo libpq5; } | sort -u)
 depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | awk 'NF { print $1 }' | sort -u)
 [ "$depends" = "$need" ] || fail "Depends: $(dpkg-deb -f "$deb" Depends); the program loads the \
 libraries of: $(echo $need)"
