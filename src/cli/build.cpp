@@ -10,6 +10,7 @@
 #include "cli/check.hpp"
 #include "cli/project.hpp"
 #include "error.hpp"
+#include "fs/atomic_file.hpp"
 #include "fs/files.hpp"
 #include "parallel/ordered.hpp"
 #include "parser/model_parser.hpp"
@@ -46,13 +47,13 @@ class SpooledSection final : public schema::Deferred {
 
 // target/<dialect>.sql of one dialect, written as the tables come.
 struct Install {
-    fs::StreamedFile file;
+    fs::AtomicFile file;
     SpooledSection comments;
     SpooledSection indexes;
     std::optional<schema::InstallScript> script;
 
     Install(const generators::BaseGenerator& g, const stdfs::path& target)
-        : file(target / (std::string(g.dialect().key) + ".sql")),
+        : file(target / (std::string(g.dialect().key) + ".sql"), fs::AtomicFile::Compare::yes),
           comments(target),
           indexes(target) {}
 };
@@ -60,12 +61,11 @@ struct Install {
 // What the workers make of one model, in creation order: the text of each target's script and
 // the pieces of each install script.
 struct BuiltModel {
-    // A script made ready to be put in place. Writing the temporary files on the workers, and
-    // only renaming them in order, took a build of 10,000 entities into an empty folder from
-    // 6.0 s to 5.0 s.
+    // A script made ready to be put in place: the temporary files are written on the workers
+    // and only renamed in order. Neither file nor text for a script whose file holds it already.
     struct Script {
-        fs::PreparedText prepared;
-        std::string text;   // kept only while its folder is missing
+        std::optional<fs::AtomicFile> file;
+        std::optional<std::string> text;  // while its folder is missing, which the order makes
         std::string error;  // why it could not be made ready; the later scripts are not made
     };
     std::string name;  // the script file name
@@ -115,14 +115,19 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
             for (const Target& t : targets) {
                 BuiltModel::Script& script = built.scripts.emplace_back();
                 std::string text = t.generator->script(model);
+                const stdfs::path path = t.folder / built.name;
                 try {
-                    script.prepared = fs::prepare_text(t.folder / built.name, text);
+                    if (fs::holds_text(path, text))
+                        continue;
+                    // Workers make no folder, so that only what the order reaches appears.
+                    if (!fs::exists(path.parent_path()))
+                        script.text = std::move(text);
+                    else
+                        script.file.emplace(path, text);
                 } catch (const Error& e) {
                     script.error = e.what();
                     break;
                 }
-                if (script.prepared.state == fs::PreparedText::State::folder_missing)
-                    script.text = std::move(text);
             }
             for (const generators::BaseGenerator* g : install_generators)
                 built.pieces.push_back(
@@ -140,10 +145,10 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
                     BuiltModel::Script& script = built.scripts[t];
                     if (!script.error.empty())
                         throw Error(script.error);
-                    if (script.prepared.file)
-                        script.prepared.file->commit();
-                    else if (script.prepared.state == fs::PreparedText::State::folder_missing)
-                        fs::write_text(targets[t].folder / built.name, script.text);
+                    if (script.file)
+                        script.file->commit();
+                    else if (script.text)
+                        fs::write_text(targets[t].folder / built.name, *script.text);
                 }
             } catch (const Error& e) {
                 throw Error(files[position] + ": " + e.what());
@@ -161,7 +166,6 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
 }  // namespace
 
 void run_build(const stdfs::path& path, unsigned jobs) {
-    const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
 
     const auto& all = generators::dialects();
@@ -236,10 +240,10 @@ void run_build(const stdfs::path& path, unsigned jobs) {
     }
     // What a killed earlier run left half-written; this run's own files are all in place by now.
     for (const Target& target : targets)
-        fs::remove_stale_temporaries(target.folder, started, fs::Subfolders::yes);
+        fs::remove_stale_temporaries(target.folder, fs::Subfolders::yes);
     // The install scripts' temporary files lie in target/ itself.
     if (!targets.empty() && !files.empty())
-        fs::remove_stale_temporaries(settings.path / "target", started, fs::Subfolders::no);
+        fs::remove_stale_temporaries(settings.path / "target", fs::Subfolders::no);
     std::cout << "Build complete for "
               << text::escape_controls(settings.path.string(), text::Lines::one) << '\n';
 }

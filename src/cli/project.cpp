@@ -181,11 +181,11 @@ stdfs::path config_file(const stdfs::path& project) {
 ProjectSettings load_project_settings(const stdfs::path& path_argument, Glossary glossary) {
     ProjectSettings settings;
     settings.path = fs::resolve(path_argument);
-    if (!fs::exists(settings.path)) {
+    if (!fs::present(settings.path)) {
         throw UsageError("Project path does not exist: " + settings.path.string());
     }
     const stdfs::path config_path = config_file(settings.path);
-    if (!fs::exists(config_path)) {
+    if (!fs::present(config_path)) {
         throw UsageError("Missing project config: " + config_path.string());
     }
     const yaml::Value config = read_mapping_file(config_path);
