@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -14,22 +15,22 @@ namespace morvane::fs {
 
 namespace {
 
-// Descriptors left out of the budget for what opens them outside fs/'s reach: the folder listings
-// of std::filesystem, a library's own files.
-constexpr long k_reserve = 2;
-
-// Descriptors open now, counted in /proc/self/fd; the three standard ones where it is missing.
-long open_now() {
+// Descriptors open now below `limit`, counted in /proc/self/fd; the three standard ones where it is
+// missing. One at or above the limit takes no place from a new one, which gets the lowest free
+// number.
+long open_below(long limit) {
     DIR* dir = ::opendir("/proc/self/fd");
     if (dir == nullptr)
         return 3;
+    const int own = ::dirfd(dir);
     long count = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.')
+        const long fd = std::strtol(entry->d_name, nullptr, 10);
+        if (entry->d_name[0] != '.' && fd != own && fd < limit)
             ++count;
     }
     ::closedir(dir);
-    return count - 1;  // the listing's own
+    return count;
 }
 
 class Budget {
@@ -64,9 +65,10 @@ class Budget {
         long most = 1L << 20;
         if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
             most = static_cast<long>(std::min<rlim_t>(limit.rlim_cur, most));
-        // At least one, so that a brief descriptor never waits for nothing: its open then fails
-        // with the system's own reason.
-        m_size = std::max(most - open_now() - k_reserve, 1L);
+        // Folder listings (std::filesystem's) are left out: the commands list folders before they
+        // read and write, and clean up after. At least one, so that a brief descriptor never
+        // waits for nothing: its open then fails with the system's own reason.
+        m_size = std::max(most - open_below(most), 1L);
     }
 
     std::mutex m_mutex;
