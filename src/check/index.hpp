@@ -1,0 +1,233 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "check/finding.hpp"
+#include "check/project_check.hpp"
+#include "generators/base.hpp"
+#include "parser/model.hpp"
+#include "yaml/value.hpp"
+
+// The compact index that the checks across models work on, and the state of a project check.
+namespace morvane::check {
+
+constexpr std::uint32_t k_none = UINT32_MAX;
+
+using generators::Dialect;
+using Kind = generators::ObjectKind;
+
+inline bool given(const yaml::Value& value) {
+    return value.is_text() && !value.scalar.empty();
+}
+
+// A place in a model file, in half the room of a yaml::Mark: the index holds many.
+struct Place {
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+};
+
+inline Place place_of(yaml::Mark mark) {
+    return {static_cast<std::uint32_t>(mark.line), static_cast<std::uint32_t>(mark.column)};
+}
+
+// Where a value is written, or where its entry starts when the key is absent.
+inline Place place_of(const yaml::Value& value, yaml::Mark entry) {
+    return place_of(value.mark.line != 0 ? value.mark : entry);
+}
+
+inline yaml::Mark mark_of(Place place) {
+    return {place.line, place.column};
+}
+
+// A text kept in the index's one buffer.
+struct Text {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
+
+struct Column {
+    Text name{};
+    std::uint32_t type = k_none;  // the logical type, by its number; k_none when it is not text
+    bool primary_key = false;
+};
+
+// What the checks across models need of one model.
+struct Table {
+    std::uint32_t file = 0;
+    Place place{};
+    std::uint32_t entity = 0;
+    Text name{};
+    std::uint32_t first_column = 0;
+    std::uint32_t columns = 0;
+    bool complete = false;  // false when its names could not be made
+    bool clashes = false;   // its script is another model's, which is reported already
+};
+
+// One relationship, checked against the table it refers to once every model is read.
+struct Link {
+    std::uint32_t table = 0;
+    std::uint32_t entity = 0;
+    std::uint32_t source = k_none;  // the source column among the table's; k_none when missing
+    Text target{};
+    Place entity_place{};
+    Place source_place{};
+    Place target_place{};
+    bool target_given = false;
+};
+
+// A name that must differ from others within the whole schema in some dialect.
+struct Name {
+    Text text{};
+    Kind kind = Kind::table;
+    std::uint32_t table = 0;
+    Place place{};
+    std::uint8_t absent = 0;  // bit d: the script of the d-th dialect selected does not make it
+};
+
+// A name of one table, while its model is at hand.
+struct OwnName {
+    std::string_view text;
+    Kind kind = Kind::table;
+    Place place{};
+    std::uint8_t absent = 0;
+};
+
+// The findings at one place, each with the dialects it holds for, in selection order.
+class Gather {
+  public:
+    void add(std::string_view dialect, Severity severity, std::string message) {
+        for (Item& item : m_items) {
+            if (item.severity == severity && item.message == message) {
+                item.dialects += ", ";
+                item.dialects += dialect;
+                return;
+            }
+        }
+        m_items.push_back({severity, std::move(message), std::string(dialect)});
+    }
+
+    struct Item {
+        Severity severity;
+        std::string message;
+        std::string dialects;
+    };
+    std::vector<Item>& items() { return m_items; }
+
+  private:
+    std::vector<Item> m_items;
+};
+
+// Where the findings of one model, or of the whole project, go, and the counts of those kept or
+// not.
+struct Collector {
+    ProjectCheck::Keep keep;
+    std::vector<Finding>& findings;
+    std::size_t& errors;
+    std::size_t& warnings;
+    const std::string& file;
+
+    void add(Place place, Severity severity, std::string message, std::string dialects = {},
+             bool stops_build = false) {
+        (severity == Severity::error ? errors : warnings) += 1;
+        if (keep == ProjectCheck::Keep::refusals && !stops_build)
+            return;
+        findings.push_back({.file = file,
+                            .mark = mark_of(place),
+                            .severity = severity,
+                            .message = std::move(message),
+                            .dialects = std::move(dialects),
+                            .stops_build = stops_build});
+    }
+    void add(Place place, Gather& gathered) {
+        for (Gather::Item& item : gathered.items())
+            add(place, item.severity, std::move(item.message), std::move(item.dialects));
+    }
+};
+
+struct ProjectCheck::State {
+    Settings settings;
+    Keep keep = Keep::all;
+    std::vector<const Dialect*> dialects;  // those selected, each once, in selection order
+    // Names are the same in every dialect, so one generator makes them for all, of a dialect that
+    // makes every index; a dialect that leaves some out has its own generator to tell which.
+    std::unique_ptr<generators::BaseGenerator> generator;
+    std::vector<std::unique_ptr<generators::BaseGenerator>> index_generators;
+
+    std::vector<std::string> files;
+    std::vector<Finding> findings;
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+
+    std::string buffer;  // every Text
+    std::vector<Table> tables;
+    std::vector<Column> columns;
+    std::vector<Link> links;
+    std::vector<Name> names;
+    // Entity names, defined or referred to, by number; the table of each number that defines it.
+    std::unordered_map<std::string, std::uint32_t> entity_numbers;
+    std::vector<const std::string*> entity_names;
+    std::vector<std::uint32_t> entity_tables;
+    std::unordered_map<std::string, std::uint32_t> scripts;  // script file name -> table
+    std::unordered_map<std::string, std::uint32_t> type_numbers;
+    std::vector<std::string> types;
+
+    std::string_view text(Text t) const {
+        return std::string_view(buffer).substr(t.offset, t.size);
+    }
+    Text keep_text(std::string_view s) {
+        const Text t{static_cast<std::uint32_t>(buffer.size()),
+                     static_cast<std::uint32_t>(s.size())};
+        buffer += s;
+        return t;
+    }
+    std::uint32_t entity_number(const std::string& name) {
+        const auto [it, inserted] =
+            entity_numbers.try_emplace(name, static_cast<std::uint32_t>(entity_names.size()));
+        if (inserted) {
+            entity_names.push_back(&it->first);
+            entity_tables.push_back(k_none);
+        }
+        return it->second;
+    }
+    std::uint32_t type_number(const yaml::Value& type) {
+        if (!type.is_text())
+            return k_none;
+        const auto [it, inserted] =
+            type_numbers.try_emplace(type.scalar, static_cast<std::uint32_t>(types.size()));
+        if (inserted)
+            types.push_back(type.scalar);
+        return it->second;
+    }
+
+    Collector to(std::uint32_t file) { return {keep, findings, errors, warnings, files[file]}; }
+    void add(std::uint32_t file, Place place, Severity severity, std::string message,
+             std::string dialects = {}, bool stops_build = false) {
+        to(file).add(place, severity, std::move(message), std::move(dialects), stops_build);
+    }
+    void add(std::uint32_t file, Place place, Gather& gathered) { to(file).add(place, gathered); }
+
+    // Where another place is, as a message names it: "line 5" in the same file.
+    std::string where(std::uint32_t from, std::uint32_t file, Place place) const {
+        if (file == from)
+            return "line " + std::to_string(place.line);
+        std::string out = files[file];
+        if (place.line != 0)
+            out += ':' + std::to_string(place.line) + ':' + std::to_string(place.column);
+        return out;
+    }
+
+    void check_table_alone(Collector& out, const parser::LogicalModel& model,
+                           Prepared& prepared) const;
+    void add_table(std::uint32_t file, const parser::LogicalModel& model, Prepared& prepared);
+    void check_links();
+    void check_cycles();
+    void check_schema_namespaces();
+};
+
+}  // namespace morvane::check

@@ -1,0 +1,353 @@
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include "check/index.hpp"
+#include "check/namespaces.hpp"
+#include "error.hpp"
+#include "generators/base.hpp"
+#include "parser/model_parser.hpp"
+#include "text/unicode.hpp"
+#include "text/utf8.hpp"
+
+namespace morvane::check {
+
+namespace {
+
+constexpr std::string_view k_relationship_types[] = {"one-to-many", "many-to-one", "one-to-one",
+                                                     "many-to-many"};
+
+// The logical types: those that some dialect's type map lists, in the order of the maps.
+const std::vector<std::string_view>& logical_types() {
+    static const std::vector<std::string_view> types = [] {
+        std::vector<std::string_view> out;
+        for (const Dialect& d : generators::dialects()) {
+            for (const generators::TypeName& t : d.types) {
+                if (std::find(out.begin(), out.end(), t.logical) == out.end())
+                    out.push_back(t.logical);
+            }
+        }
+        return out;
+    }();
+    return types;
+}
+
+// "a, b and c".
+std::string listed(std::span<const std::string_view> words) {
+    std::string out;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i != 0)
+            out += i + 1 == words.size() ? " and " : ", ";
+        out += words[i];
+    }
+    return out;
+}
+
+std::vector<std::string_view> views(std::span<const std::string_view> words) {
+    return {words.begin(), words.end()};
+}
+
+std::string_view section_name(parser::Section section) {
+    switch (section) {
+        case parser::Section::attribute:
+            return "an attribute";
+        case parser::Section::relationship:
+            return "a relationship";
+        case parser::Section::model:
+            break;
+    }
+    return "the model";
+}
+
+std::string_view advice_for(Kind kind) {
+    switch (kind) {
+        case Kind::table:
+            return "rename the entity or give it an abbreviation";
+        case Kind::column:
+            return "rename the attribute or give it an abbreviation";
+        default:
+            return "rename the entity or change the prefix or suffix in the naming standard";
+    }
+}
+
+void check_notes(Collector& out, const parser::LogicalModel& model) {
+    for (const parser::ReaderNote& note : model.notes) {
+        if (note.kind == parser::ReaderNote::Kind::unknown_key) {
+            const std::span<const std::string_view> known = parser::known_keys(note.section);
+            std::string message = "unknown key '" + note.value.scalar + "' in " +
+                                  std::string(section_name(note.section));
+            const std::string_view close = closest(note.value.scalar, views(known));
+            if (!close.empty()) {
+                message += ": did you mean '" + std::string(close) + "'?";
+            } else {
+                message += "; the keys read there are " + listed(known);
+            }
+            out.add(place_of(note.value.mark), Severity::warning, std::move(message));
+        } else {
+            const bool counts = yaml::is_truthy(note.value);
+            // Built by appending: g++ 12 warns falsely (-Wrestrict) of "'" + std::string.
+            std::string message = "'";
+            message += note.field;
+            message += "' is " + yaml::describe(note.value) + ", which counts as " +
+                       (counts ? "true" : "false") + "; write true or false";
+            out.add(place_of(note.value.mark), Severity::warning, std::move(message));
+        }
+    }
+}
+
+void check_values(Collector& out, const parser::LogicalModel& model) {
+    for (const parser::Attribute& a : model.attributes) {
+        const std::vector<std::string_view>& types = logical_types();
+        const bool known =
+            a.type.is_text() && std::find(types.begin(), types.end(), a.type.scalar) != types.end();
+        if (!known) {
+            std::string message = "the type ";
+            message += a.type.is_text() ? text::quoted(a.type.scalar) + " is not"
+                                        : "is " + yaml::describe(a.type) + ", not";
+            message += " one of " + listed(types) + ", so the column gets each dialect's text type";
+            if (a.type.is_text()) {
+                const std::string_view close = closest(a.type.scalar, types);
+                if (!close.empty())
+                    message += "; did you mean " + text::quoted(close) + "?";
+            }
+            out.add(place_of(a.type, a.mark), Severity::warning, std::move(message));
+        }
+        if (!a.length.is_null()) {
+            out.add(place_of(a.length.mark), Severity::warning,
+                    "no script reads 'length': a text column gets its dialect's text type whatever "
+                    "the length");
+        }
+    }
+    for (const parser::Relationship& r : model.relationships) {
+        // The diagram reads the type in any case.
+        const bool known =
+            r.type.is_text() &&
+            std::find(std::begin(k_relationship_types), std::end(k_relationship_types),
+                      text::to_lower(r.type.scalar)) != std::end(k_relationship_types);
+        if (known)
+            continue;
+        std::string message = "the relationship type ";
+        message += r.type.is_text() ? text::quoted(r.type.scalar) + " is not"
+                                    : "is " + yaml::describe(r.type) + ", not";
+        message +=
+            " one of " + listed(k_relationship_types) + ", so the diagram draws it as one-to-many";
+        if (r.type.is_text()) {
+            const std::string_view close = closest(r.type.scalar, views(k_relationship_types));
+            if (!close.empty())
+                message += "; did you mean " + text::quoted(close) + "?";
+        }
+        out.add(place_of(r.type, r.mark), Severity::warning, std::move(message));
+    }
+}
+
+void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, Gather& out) {
+    const std::string what = the_name(kind, name);
+    const std::string_view fix = advice_for(kind);
+    if (generators::is_reserved_word(dialect, name)) {
+        out.add(dialect.key, Severity::error, what + " is a reserved word; " + std::string(fix));
+    }
+    const auto unit = [](const generators::IdentifierLimit& limit) {
+        return std::string(limit.unit == generators::LengthUnit::bytes ? " bytes" : " characters");
+    };
+    const generators::IdentifierLimit& limit = dialect.identifier_limit;
+    if (limit.over == generators::OverLimit::refused && limit.length != 0) {
+        const std::size_t length = generators::identifier_length(dialect, name);
+        if (length > limit.length) {
+            out.add(dialect.key, Severity::error,
+                    what + " is " + std::to_string(length) + unit(limit) +
+                        " long, over the limit of " + std::to_string(limit.length) + unit(limit) +
+                        "; " + std::string(fix));
+        }
+    }
+    const generators::IdentifierLimit& older = dialect.older_limit;
+    if (older.length != 0 && name.size() > older.length) {
+        out.add(dialect.key, Severity::warning,
+                what + " is " + std::to_string(name.size()) + unit(older) + " long; " +
+                    std::string(dialect.older_releases) + " allows " +
+                    std::to_string(older.length));
+    }
+    if (!text::is_ascii(name)) {
+        if (dialect.other_letters == generators::OtherLetters::refused) {
+            out.add(dialect.key, Severity::error,
+                    what +
+                        " holds letters outside A-Z, which a name without quotes cannot hold "
+                        "here; " +
+                        std::string(fix));
+        } else if (dialect.other_letters == generators::OtherLetters::not_folded) {
+            out.add(dialect.key, Severity::warning,
+                    what +
+                        " holds letters outside A-Z, which the database does not fold to lower "
+                        "case: a query must write them exactly as the script does");
+        }
+    }
+    if (dialect.letter_first && !name.empty() && name.front() == '_') {
+        out.add(dialect.key, Severity::error,
+                what +
+                    " begins with an underscore, but a name without quotes must begin with a "
+                    "letter; " +
+                    std::string(fix));
+    }
+}
+
+}  // namespace
+
+void ProjectCheck::State::check_table_alone(Collector& out, const parser::LogicalModel& model,
+                                            Prepared& prepared) const {
+    const Place here = place_of(model.entity_mark);
+    generators::ScriptFileName script = generators::script_file_name(model.entity_name);
+    if (!script.refused.empty()) {
+        out.add(here, Severity::error,
+                "the entity name " + text::quoted(model.entity_name) +
+                    " cannot name a script file: " + script.refused + "; rename the entity",
+                {}, true);
+        return;
+    }
+    prepared.script = std::move(script.name);
+
+    try {
+        prepared.table = generator->get_table(model);
+    } catch (const Error& e) {
+        const Located at = split_location(e.what());
+        out.add(place_of(at.mark), Severity::error, std::string(at.message), {}, true);
+        return;
+    }
+    const generators::TableInfo& info = *prepared.table;
+
+    // The names of this table, for its own namespaces and the dialects' limits.
+    std::vector<OwnName> own;
+    own.reserve(info.columns.size() + 2 + 2 * info.foreign_keys.size());
+    own.push_back({info.table_name, Kind::table, here});
+    if (!info.primary_keys.empty())
+        own.push_back({info.primary_key_name, Kind::primary_key, here});
+
+    const auto where = [](Place place) { return "line " + std::to_string(place.line); };
+    std::unordered_map<std::string_view, std::size_t> column_of;
+    for (std::size_t i = 0; i < info.columns.size(); ++i) {
+        const parser::Attribute& a = model.attributes[i];
+        const generators::ColumnInfo& c = info.columns[i];
+        const Place place = place_of(a.name, a.mark);
+        own.push_back({c.name, Kind::column, place});
+        if (const auto [it, inserted] = column_of.try_emplace(c.name, i); !inserted) {
+            const parser::Attribute& first = model.attributes[it->second];
+            out.add(place, Severity::error,
+                    "the attribute " + text::quoted(a.name.scalar) + " becomes the column " +
+                        c.name + ", as the attribute " + text::quoted(first.name.scalar) + " at " +
+                        where(place_of(first.name, first.mark)) + " does; rename one of them");
+        }
+    }
+
+    // The indexes that each dialect's script makes, of those of every relationship.
+    prepared.index_absent.assign(info.indexes.size(), 0);
+    for (std::size_t d = 0; d < dialects.size(); ++d) {
+        if (dialects[d]->indexes == generators::IndexRule::every_relationship)
+            continue;
+        const std::vector<generators::IndexInfo> made =
+            index_generators[d] ? index_generators[d]->get_indexes(model)
+                                : std::vector<generators::IndexInfo>{};
+        for (std::size_t i = 0; i < info.indexes.size(); ++i) {
+            const bool is_made = std::any_of(made.begin(), made.end(), [&](const auto& x) {
+                return x.name == info.indexes[i].name;
+            });
+            if (!is_made)
+                prepared.index_absent[i] |= static_cast<std::uint8_t>(1u << d);
+        }
+    }
+
+    prepared.sources.assign(info.foreign_keys.size(), k_none);
+    for (std::size_t i = 0; i < info.foreign_keys.size(); ++i) {
+        const parser::Relationship& r = model.relationships[i];
+        const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
+        const Place place = place_of(r.entity, r.mark);
+        own.push_back({fk.name, Kind::foreign_key, place});
+        own.push_back({info.indexes[i].name, Kind::index, place, prepared.index_absent[i]});
+
+        const auto column = column_of.find(fk.column);
+        if (column == column_of.end()) {
+            std::string message;
+            if (given(r.source_attribute)) {
+                message =
+                    "the source column " + fk.column + " is not a column of " + info.table_name;
+                std::vector<std::string_view> written;
+                for (const parser::Attribute& a : model.attributes) {
+                    if (a.name.is_text())
+                        written.push_back(a.name.scalar);
+                }
+                const std::string_view close = closest(r.source_attribute.scalar, written);
+                if (!close.empty())
+                    message += "; did you mean " + text::quoted(close) + "?";
+            } else {
+                message = "the relationship gives no source_attribute, so its column is " +
+                          fk.column + ", which " + info.table_name +
+                          " lacks; name the column that holds the reference";
+            }
+            out.add(place_of(r.source_attribute, r.mark), Severity::error, std::move(message));
+        } else {
+            prepared.sources[i] = static_cast<std::uint32_t>(column->second);
+            if (!given(r.source_attribute) && info.columns[column->second].primary_key) {
+                out.add(place_of(r.mark), Severity::warning,
+                        "the relationship gives no source_attribute, so its column is " +
+                            fk.column +
+                            ", the table's own primary key; name the column that holds the "
+                            "reference");
+            }
+        }
+    }
+
+    for (const OwnName& n : own) {
+        Gather found;
+        for (std::size_t d = 0; d < dialects.size(); ++d) {
+            if (((n.absent >> d) & 1) == 0)
+                check_identifier(*dialects[d], n.kind, n.text, found);
+        }
+        out.add(n.place, found);
+    }
+    for (std::size_t i = 0; i < model.attributes.size(); ++i) {
+        const parser::Attribute& a = model.attributes[i];
+        const std::vector<std::string_view>& types = logical_types();
+        // A logical type that a dialect's map lacks takes its default, a text type.
+        if (!a.type.is_text() || a.type.scalar == "text" ||
+            std::find(types.begin(), types.end(), a.type.scalar) == types.end())
+            continue;
+        Gather found;
+        for (const Dialect* d : dialects) {
+            const bool mapped = std::any_of(d->types.begin(), d->types.end(), [&](const auto& t) {
+                return t.logical == a.type.scalar;
+            });
+            if (!mapped) {
+                found.add(d->key, Severity::warning,
+                          "the " + a.type.scalar + " column " + info.columns[i].name + " becomes " +
+                              std::string(d->default_type) +
+                              ", a text column: the type map has no " + a.type.scalar + " type");
+            }
+        }
+        out.add(place_of(a.type.mark), found);
+    }
+
+    std::map<std::size_t, Gather> collisions;
+    const auto text_of = [](const OwnName& n) { return n.text; };
+    const auto where_in_file = [&](const OwnName& first, const OwnName&) {
+        return where(first.place);
+    };
+    for (std::size_t d = 0; d < dialects.size(); ++d)
+        collide<OwnName>(*dialects[d], d, own, true, false, text_of, where_in_file, collisions);
+    for (auto& [i, found] : collisions)
+        out.add(own[i].place, found);
+}
+
+ProjectCheck::Prepared ProjectCheck::prepare(std::string file,
+                                             const parser::LogicalModel& model) const {
+    Prepared prepared;
+    prepared.file = std::move(file);
+    Collector out{m->keep, prepared.findings, prepared.errors, prepared.warnings, prepared.file};
+    check_notes(out, model);
+    check_values(out, model);
+    prepared.clash_at = prepared.findings.size();
+    // Without a dialect no script is written, and no database has names to refuse.
+    if (!m->dialects.empty())
+        m->check_table_alone(out, model, prepared);
+    return prepared;
+}
+
+}  // namespace morvane::check
