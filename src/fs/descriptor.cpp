@@ -15,6 +15,10 @@ namespace morvane::fs {
 
 namespace {
 
+// Descriptors kept out of the budget for what opens them outside fs/: std::filesystem's folder
+// listings, and a runtime that checks memory through a pipe (the sanitizers do).
+constexpr long k_reserve = 2;
+
 // Descriptors open now below `limit`, counted in /proc/self/fd; the three standard ones where it is
 // missing. One at or above the limit takes no place from a new one, which gets the lowest free
 // number.
@@ -65,10 +69,9 @@ class Budget {
         long most = 1L << 20;
         if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
             most = static_cast<long>(std::min<rlim_t>(limit.rlim_cur, most));
-        // Folder listings (std::filesystem's) are left out: the commands list folders before they
-        // read and write, and clean up after. At least one, so that a brief descriptor never
-        // waits for nothing: its open then fails with the system's own reason.
-        m_size = std::max(most - open_below(most), 1L);
+        // At least one, so that a brief descriptor never waits for nothing: its open then fails
+        // with the system's own reason.
+        m_size = std::max(most - open_below(most) - k_reserve, 1L);
     }
 
     std::mutex m_mutex;

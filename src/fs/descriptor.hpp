@@ -14,8 +14,8 @@ inline std::string os_reason(int error) {
 }
 
 // How long a descriptor stays open. Every descriptor that fs/ opens counts against one budget,
-// sized from the process's descriptor limit less those open when it is first used, so that what
-// fails for want of descriptors does not depend on the number of threads:
+// sized from the process's descriptor limit less those open when it is first used and a few kept
+// back, so that what fails for want of descriptors does not depend on the number of threads:
 // - brief: opened, used and closed by one step that holds no other descriptor meanwhile (reading
 //   a file, comparing it, writing a whole text); when the budget is spent it waits until another
 //   brief one is closed.
