@@ -1,31 +1,8 @@
 #include "check/finding.hpp"
 
 #include <algorithm>
-#include <charconv>
-
-#include "text/utf8.hpp"
 
 namespace morvane::check {
-
-namespace {
-
-// Reads a decimal number at the front of `s` and drops it; false when there is none.
-bool take_number(std::string_view& s, std::size_t& n) {
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (error != std::errc() || end == s.data())
-        return false;
-    s.remove_prefix(static_cast<std::size_t>(end - s.data()));
-    return true;
-}
-
-bool take(std::string_view& s, std::string_view prefix) {
-    if (!s.starts_with(prefix))
-        return false;
-    s.remove_prefix(prefix.size());
-    return true;
-}
-
-}  // namespace
 
 std::string format_finding(const Finding& f) {
     std::string out = f.file;
@@ -56,63 +33,6 @@ void sort_findings(std::vector<Finding>& findings) {
             return a.mark.line < b.mark.line;
         return a.mark.column < b.mark.column;
     });
-}
-
-Located split_location(std::string_view message) {
-    std::string_view rest = message;
-    yaml::Mark mark;
-    if (take(rest, "line ") && take_number(rest, mark.line) && take(rest, ", column ") &&
-        take_number(rest, mark.column) && take(rest, ": ") && mark.line != 0) {
-        return {mark, rest};
-    }
-    return {{}, message};
-}
-
-std::string with_location(yaml::Mark mark, std::string_view message) {
-    if (mark.line == 0)
-        return std::string(message);
-    return "line " + std::to_string(mark.line) + ", column " + std::to_string(mark.column) + ": " +
-           std::string(message);
-}
-
-std::string_view closest(std::string_view word, const std::vector<std::string_view>& candidates) {
-    const std::u32string a = text::decode_utf8(word);
-    // One mistake in a short word, about one in four characters in a longer one.
-    const std::size_t limit = std::max<std::size_t>(1, (a.size() + 1) / 4);
-    std::string_view best;
-    std::size_t best_distance = limit + 1;
-    std::vector<std::size_t> before, previous, current;
-    for (std::string_view candidate : candidates) {
-        if (candidate == word)
-            continue;
-        const std::u32string b = text::decode_utf8(candidate);
-        const std::size_t longer = std::max(a.size(), b.size());
-        if (longer - std::min(a.size(), b.size()) >= best_distance)
-            continue;
-        // Optimal string alignment distance, three rows at a time.
-        before.assign(b.size() + 1, 0);
-        previous.resize(b.size() + 1);
-        current.resize(b.size() + 1);
-        for (std::size_t j = 0; j <= b.size(); ++j)
-            previous[j] = j;
-        for (std::size_t i = 1; i <= a.size(); ++i) {
-            current[0] = i;
-            for (std::size_t j = 1; j <= b.size(); ++j) {
-                const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-                current[j] =
-                    std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
-                if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                    current[j] = std::min(current[j], before[j - 2] + 1);
-            }
-            std::swap(before, previous);
-            std::swap(previous, current);
-        }
-        if (previous[b.size()] < best_distance) {
-            best_distance = previous[b.size()];
-            best = candidate;
-        }
-    }
-    return best;
 }
 
 }  // namespace morvane::check

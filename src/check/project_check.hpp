@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "check/finding.hpp"
+#include "error.hpp"
 #include "generators/base.hpp"
+#include "generators/naming_standard.hpp"
 #include "generators/registry.hpp"
 #include "parser/model.hpp"
 #include "text/ordered_map.hpp"
@@ -21,7 +23,7 @@ namespace morvane::check {
 struct Settings {
     std::vector<const generators::Dialect*> dialects;  // the selection; repeats are checked once
     text::OrderedMap abbreviations;
-    yaml::Value naming;
+    generators::NamingStandard naming;
     std::string config_file = "morvane.yml";
     yaml::Mark dialects_mark;  // where the selection is written; line 0 when it is the default
     std::string models_dir = "models";
@@ -42,9 +44,9 @@ class ProjectCheck {
     ProjectCheck(const ProjectCheck&) = delete;
     ProjectCheck& operator=(const ProjectCheck&) = delete;
 
-    // A model file that could not be read or that the reader rejected, with the failure's own
-    // message; a leading "line L, column C: " becomes the finding's place.
-    void add_failure(std::string file, std::string_view message);
+    // A model file that could not be read or that the reader rejected: the finding has the
+    // failure's message and place; the file is `file`, as findings name it.
+    void add_failure(std::string file, const Error& failure);
     // What the check works out of one model alone, which is most of its work: the findings about
     // that model, in the order the check makes them, and what the checks across models need of
     // it. prepare() may run on other threads while the check takes other models. Making the

@@ -32,9 +32,9 @@ struct Target {
     stdfs::path folder;
 };
 
-// What an install script keeps on disk until its tables are all in: each of its two deferred
-// sections is over 10 MiB at 10,000 entities, and the four dialects' together would pass the
-// 64 MiB that a build may take.
+// What an install script keeps on disk until its tables are all in: its two deferred sections
+// grow with the model, and the four dialects' together would pass the memory that a build may
+// take.
 class SpooledSection final : public schema::Deferred {
   public:
     explicit SpooledSection(const stdfs::path& folder) : m_spool(folder, 1 << 20) {}
@@ -61,12 +61,13 @@ struct Install {
 // What the workers make of one model, in creation order: the text of each target's script and
 // the pieces of each install script.
 struct BuiltModel {
-    // A script made ready to be put in place: the temporary files are written on the workers
-    // and only renamed in order. Neither file nor text for a script whose file holds it already.
+    // A script made ready to be put in place. The temporary files are written on the workers and
+    // only renamed in order, which takes the writing off the main thread. Neither file nor text
+    // for a script whose file holds it already.
     struct Script {
         std::optional<fs::AtomicFile> file;
         std::optional<std::string> text;  // while its folder is missing, which the order makes
-        std::string error;  // why it could not be made ready; the later scripts are not made
+        std::optional<Error> error;  // why it could not be made ready; the later ones are not made
     };
     std::string name;  // the script file name
     std::vector<Script> scripts;
@@ -77,8 +78,14 @@ struct BuiltModel {
 // error that build would fail on for it.
 struct Planned {
     std::optional<schema::TableNode> node;
-    std::string error;
+    std::optional<Error> error;
 };
+
+// What check refuses as well, which it words for the user.
+Error unnamed_script(const parser::LogicalModel& model) {
+    return Error("the entity name cannot name a script file; run \"morvane check\"", {},
+                 model.entity_mark.line, model.entity_mark.column);
+}
 
 // Writes the per-entity scripts of every model and the install scripts, with the models read,
 // parsed and turned into text on `jobs` threads, in creation order, and written in that order
@@ -103,14 +110,13 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
     const auto build = [&](std::size_t k) {
         const std::size_t position = order.tables[k];
         const std::string& file = files[position];
-        // Read errors name the file already; the reader's and the generators' do not. A file
-        // that changed since it was checked can still fail here.
+        // A file that changed since it was checked can still fail here.
         const std::string text = fs::read_text(file);
-        try {
+        return in_file(file, [&] {
             const parser::LogicalModel model = parser::parse_text(text);
             std::string name = generators::script_file_name(model.entity_name).name;
             if (name.empty())
-                throw Error("the entity name cannot name a script file; run \"morvane check\"");
+                throw unnamed_script(model);
             BuiltModel built{std::move(name), {}, {}};
             for (const Target& t : targets) {
                 BuiltModel::Script& script = built.scripts.emplace_back();
@@ -125,7 +131,7 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
                     else
                         script.file.emplace(path, text);
                 } catch (const Error& e) {
-                    script.error = e.what();
+                    script.error = e;
                     break;
                 }
             }
@@ -133,26 +139,22 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
                 built.pieces.push_back(
                     schema::table_pieces(*g, model, tables[position], order.keys[position]));
             return built;
-        } catch (const Error& e) {
-            throw Error(file + ": " + e.what());
-        }
+        });
     };
     parallel::for_each_ordered(
         order.tables.size(), jobs, build, [&](std::size_t k, BuiltModel built) {
             const std::size_t position = order.tables[k];
-            try {
+            in_file(files[position], [&] {
                 for (std::size_t t = 0; t < built.scripts.size(); ++t) {
                     BuiltModel::Script& script = built.scripts[t];
-                    if (!script.error.empty())
-                        throw Error(script.error);
+                    if (script.error)
+                        throw *script.error;
                     if (script.file)
                         script.file->commit();
                     else if (script.text)
                         fs::write_text(targets[t].folder / built.name, *script.text);
                 }
-            } catch (const Error& e) {
-                throw Error(files[position] + ": " + e.what());
-            }
+            });
             const std::vector<schema::KeyPlace>& keys = order.keys[position];
             for (std::size_t i = 0; i < installs.size(); ++i)
                 installs[i]->script->add(keys, std::move(built.pieces[i]));
@@ -168,52 +170,49 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
 void run_build(const stdfs::path& path, unsigned jobs) {
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
 
-    const auto& all = generators::dialects();
+    // One generator and one install script per dialect, however often the selection names it.
+    std::vector<const generators::Dialect*> distinct;
     std::vector<std::unique_ptr<generators::BaseGenerator>> made;
-    made.reserve(all.size());
-    for (const generators::Dialect& d : all) {
-        made.push_back(d.make(settings.abbreviations, settings.naming));
-    }
-
-    const std::vector<const generators::Dialect*> selected = selected_dialects(settings);
-    std::vector<Target> targets;
-    for (const generators::Dialect* d : selected) {
-        std::size_t i = 0;
-        while (all[i].key != d->key)
-            ++i;
-        targets.push_back({made[i].get(), settings.path / "target" / std::string(d->key)});
-    }
-    // One install script per dialect, however often the selection names it.
     std::vector<const generators::BaseGenerator*> install_generators;
-    for (const Target& target : targets) {
-        if (std::find(install_generators.begin(), install_generators.end(), target.generator) ==
-            install_generators.end())
-            install_generators.push_back(target.generator);
+    for (const generators::Dialect* d : settings.dialects) {
+        if (std::find(distinct.begin(), distinct.end(), d) != distinct.end())
+            continue;
+        distinct.push_back(d);
+        made.push_back(d->make(settings.abbreviations, settings.naming));
+        install_generators.push_back(made.back().get());
+    }
+    std::vector<Target> targets;
+    for (const generators::Dialect* d : settings.dialects) {
+        const auto i = std::find(distinct.begin(), distinct.end(), d) - distinct.begin();
+        targets.push_back({install_generators[static_cast<std::size_t>(i)],
+                           settings.path / "target" / std::string(d->key)});
     }
 
     // Every model is read and checked before anything is written, so that a project with a model
     // that cannot be built keeps the scripts of its last good build. The same reading gives each
     // table's place in the install scripts, and the first failure that writing would meet, in
     // file order.
-    const std::vector<std::string> files = list_project_model_files(settings);
+    const std::vector<std::string>& files = require_model_files(settings);
     std::vector<Planned> plan(files.size());
     const auto plan_model = [&](std::size_t position, const parser::LogicalModel& model) {
         Planned& planned = plan[position];
         try {
-            if (generators::script_file_name(model.entity_name).name.empty())
-                throw Error("the entity name cannot name a script file; run \"morvane check\"");
-            for (const generators::BaseGenerator* g : install_generators) {
-                generators::TableInfo table = g->get_table(model);
-                // Table names are the same in every dialect.
-                if (!planned.node)
-                    planned.node = schema::table_node(table);
-            }
+            in_file(files[position], [&] {
+                if (generators::script_file_name(model.entity_name).name.empty())
+                    throw unnamed_script(model);
+                for (const generators::BaseGenerator* g : install_generators) {
+                    generators::TableInfo table = g->get_table(model);
+                    // Table names are the same in every dialect.
+                    if (!planned.node)
+                        planned.node = schema::table_node(table);
+                }
+            });
         } catch (const Error& e) {
-            planned.error = files[position] + ": " + e.what();
+            planned.error = e;
         }
     };
-    const ProjectScan scan = scan_project(
-        settings, selected, files, check::ProjectCheck::Keep::refusals, {}, jobs, plan_model);
+    const ProjectScan scan =
+        scan_project(settings, check::ProjectCheck::Keep::refusals, jobs, plan_model);
     throw_refusals(scan);
     const std::size_t errors = scan.errors;
     const std::size_t warnings = scan.warnings;
@@ -226,8 +225,8 @@ void run_build(const stdfs::path& path, unsigned jobs) {
                   << " about the model; run \"morvane check\" to list them\n";
     }
     for (const Planned& planned : plan) {
-        if (!planned.error.empty())
-            throw Error(planned.error);
+        if (planned.error)
+            throw *planned.error;
     }
 
     if (!targets.empty() && !files.empty()) {

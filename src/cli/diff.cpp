@@ -28,8 +28,8 @@ namespace {
 // model files are read and checked first, and what build would refuse fails here too.
 std::vector<std::vector<generators::TableInfo>> read_tables(
     const ProjectSettings& settings, const std::vector<const generators::Dialect*>& dialects) {
-    const std::vector<std::string> files = list_project_model_files(settings);
-    throw_refusals(scan_project(settings, dialects, files, check::ProjectCheck::Keep::refusals));
+    const std::vector<std::string>& files = require_model_files(settings);
+    throw_refusals(scan_project(settings, check::ProjectCheck::Keep::refusals));
     std::vector<std::unique_ptr<generators::BaseGenerator>> generators;
     for (const generators::Dialect* d : dialects)
         generators.push_back(d->make(settings.abbreviations, settings.naming));
@@ -37,24 +37,23 @@ std::vector<std::vector<generators::TableInfo>> read_tables(
     // Table names are the same in every dialect; two models of one name leave nothing to compare.
     std::unordered_map<std::string, std::string> made_by;
     for (const std::string& file : files) {
-        // Read errors name the file already; the reader's and the generators' do not. A file
-        // that changed since it was checked can still fail here.
+        // A file that changed since it was checked can still fail here.
         const std::string text = fs::read_text(file);
-        try {
+        const yaml::Mark entity = in_file(file, [&] {
             const parser::LogicalModel model = parser::parse_text(text);
             for (std::size_t i = 0; i < dialects.size(); ++i)
                 tables[i].push_back(generators[i]->get_table(model));
-        } catch (const Error& e) {
-            throw Error(file + ": " + e.what());
-        }
+            return model.entity_mark;
+        });
         if (dialects.empty())
             continue;
         const std::string& name = tables.front().back().table_name;
         const auto [earlier, first] = made_by.try_emplace(name, file);
         if (!first) {
-            throw Error(file + ": the table " + name + " is made by " + earlier->second +
-                        " as well, and an install script cannot create it twice; rename one of "
-                        "the entities or give it an abbreviation");
+            throw Error("the table " + name + " is made by " + earlier->second +
+                            " as well, and an install script cannot create it twice; rename one "
+                            "of the entities or give it an abbreviation",
+                        file, entity.line, entity.column);
         }
     }
     return tables;
@@ -67,13 +66,15 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many) 
 }  // namespace
 
 void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
+    // One migration per dialect, however often the selection names it; the deployed revision is
+    // read for the same dialects.
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
     std::vector<const generators::Dialect*> dialects;
-    for (const generators::Dialect* d : selected_dialects(settings)) {
+    for (const generators::Dialect* d : settings.dialects) {
         if (std::find(dialects.begin(), dialects.end(), d) == dialects.end())
             dialects.push_back(d);
     }
-    const ProjectSettings deployed = load_project_settings(deployed_argument, Glossary::no);
+    const ProjectSettings deployed = load_revision(deployed_argument, dialects);
 
     auto old_tables = read_tables(deployed, dialects);
     auto new_tables = read_tables(settings, dialects);

@@ -8,6 +8,7 @@
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "generators/registry.hpp"
+#include "text/closest.hpp"
 #include "yaml/loader.hpp"
 
 namespace morvane::cli {
@@ -18,25 +19,23 @@ namespace {
 
 constexpr std::string_view k_config_name = "morvane.yml";
 
-[[noreturn]] void fail(const stdfs::path& file, std::string_view message) {
-    throw Error(file.string() + ": " + std::string(message));
+// About `value`, where the file has it.
+[[noreturn]] void fail(const stdfs::path& file, const yaml::Value& value,
+                       std::string_view message) {
+    throw Error(std::string(message), file.string(), value.mark.line, value.mark.column);
 }
 
 // The file rule: one YAML document whose root is a mapping; an empty or false root counts as an
-// empty mapping. Read errors already name the file; the loader's do not.
+// empty mapping.
 yaml::Value read_mapping_file(const stdfs::path& file) {
     const std::string text = fs::read_text(file);
-    yaml::Value root;
-    try {
-        root = yaml::load(text);
-    } catch (const Error& e) {
-        fail(file, e.what());
-    }
+    const yaml::Value root = in_file(file.string(), [&] { return yaml::load(text); });
     if (!yaml::is_truthy(root))
         return yaml::Value::make_mapping({});
     if (!root.is_mapping()) {
-        fail(file, "the document must be a mapping of keys at its top level, not " +
-                       yaml::describe(root));
+        fail(
+            file, root,
+            "the document must be a mapping of keys at its top level, not " + yaml::describe(root));
     }
     return root;
 }
@@ -68,13 +67,15 @@ stdfs::path folder_setting(const yaml::Value& config, const stdfs::path& config_
     if (value == nullptr)
         return join_folder(project, default_value);
     if (!value->is_text()) {
-        fail(config_file, std::string(key) + " is " + yaml::describe(*value) +
-                              ", not a folder name; write a quoted folder name, as in " +
-                              std::string(key) + ": \"" + std::string(default_value) + "\"");
+        fail(config_file, *value,
+             std::string(key) + " is " + yaml::describe(*value) +
+                 ", not a folder name; write a quoted folder name, as in " + std::string(key) +
+                 ": \"" + std::string(default_value) + "\"");
     }
     // The operating system would cut the name at the NUL and read another folder.
     if (value->scalar.find('\0') != std::string::npos) {
-        fail(config_file, std::string(key) + " holds a NUL character; write a plain folder name");
+        fail(config_file, *value,
+             std::string(key) + " holds a NUL character; write a plain folder name");
     }
     return join_folder(project, value->scalar);
 }
@@ -127,58 +128,87 @@ text::OrderedMap load_text_map(const stdfs::path& file, const StandardsKey& stan
     if (value == nullptr || !yaml::is_truthy(*value))
         return map;
     if (!value->is_mapping()) {
-        fail(file, "the value of " + std::string(standard.key) + " is " + yaml::describe(*value) +
-                       ", not a mapping; write one \"term: " + std::string(standard.value) +
-                       "\" line per entry under it");
+        fail(file, *value,
+             "the value of " + std::string(standard.key) + " is " + yaml::describe(*value) +
+                 ", not a mapping; write one \"term: " + std::string(standard.value) +
+                 "\" line per entry under it");
     }
     for (const yaml::Entry& entry : *value->entries) {
         if (!entry.key.is_text()) {
-            fail(file,
+            fail(file, entry.key,
                  "a term is " + yaml::describe(entry.key) + ", not text; " + text_hint(entry.key));
         }
         if (!entry.value.is_text()) {
-            fail(file, "the " + std::string(standard.value) + " of " +
-                           yaml_quoted(entry.key.scalar) + " is " + yaml::describe(entry.value) +
-                           ", not text; " + text_hint(entry.value));
+            fail(file, entry.value,
+                 "the " + std::string(standard.value) + " of " + yaml_quoted(entry.key.scalar) +
+                     " is " + yaml::describe(entry.value) + ", not text; " +
+                     text_hint(entry.value));
         }
         map.set(entry.key.scalar, entry.value.scalar);
     }
     return map;
 }
 
-yaml::Value load_naming(const stdfs::path& standards_dir) {
+generators::NamingStandard load_naming(const stdfs::path& standards_dir) {
     stdfs::path file = standards_dir / "naming.yml";
     if (!has_entry(file))
         file = standards_dir / "naming.yaml";
     if (!has_entry(file))
-        return yaml::Value::make_mapping({});
+        return {};
     const yaml::Value root = read_mapping_file(file);
     const yaml::Value* value = root.find("naming");
-    if (value == nullptr || !yaml::is_truthy(*value))
-        return yaml::Value::make_mapping({});
-    return *value;
+    return value == nullptr ? generators::NamingStandard{}
+                            : generators::read_naming_standard(*value);
 }
 
-yaml::Value dialect_selection(const yaml::Value& config) {
+// "Unknown dialect(s): postgresql (did you mean postgres?), mssql; the dialects are ...".
+std::string unknown_dialects_message(const std::vector<std::string>& entries) {
+    std::vector<std::string_view> keys;
+    for (const generators::Dialect& d : generators::dialects())
+        keys.push_back(d.key);
+    std::string message = "Unknown dialect(s): ";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            message += ", ";
+        message += entries[i];
+        const std::string_view close = text::closest(entries[i], keys);
+        if (!close.empty())
+            message += " (did you mean " + std::string(close) + "?)";
+    }
+    return message + "; the dialects are " + generators::dialect_keys(", ", " and ");
+}
+
+// The dialects that the config file selects: all of them when it names none.
+std::vector<const generators::Dialect*> resolve_dialects(const yaml::Value& config,
+                                                         const stdfs::path& config_path) {
     const yaml::Value* value = config.find("dialects");
     if (value == nullptr) {
-        yaml::Sequence all;
+        std::vector<const generators::Dialect*> all;
         for (const generators::Dialect& d : generators::dialects())
-            all.push_back(yaml::Value::make_text(std::string(d.key)));
-        return yaml::Value::make_sequence(std::move(all));
+            all.push_back(&d);
+        return all;
     }
-    if (value->is_text())
-        return yaml::Value::make_sequence({*value});
-    return *value;
+    const yaml::Value selection = value->is_text() ? yaml::Value::make_sequence({*value}) : *value;
+    const generators::DialectSelection chosen = generators::select_dialects(selection);
+    const std::string keys = " (" + generators::dialect_keys() + "), not ";
+    if (chosen.not_a_list != nullptr) {
+        fail(config_path, *chosen.not_a_list,
+             "dialects must be a dialect key or a list of them" + keys +
+                 yaml::describe(*chosen.not_a_list));
+    }
+    if (chosen.not_a_key != nullptr) {
+        fail(config_path, *chosen.not_a_key,
+             "each entry of dialects must be a dialect key" + keys +
+                 yaml::describe(*chosen.not_a_key));
+    }
+    if (!chosen.unknown.empty())
+        throw UsageError(unknown_dialects_message(chosen.unknown));
+    return chosen.chosen;
 }
 
-}  // namespace
-
-stdfs::path config_file(const stdfs::path& project) {
-    return project / k_config_name;
-}
-
-ProjectSettings load_project_settings(const stdfs::path& path_argument, Glossary glossary) {
+// Every step of the loading but the selection, which `dialects` gives when it is not null.
+ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
+                     const std::vector<const generators::Dialect*>* dialects) {
     ProjectSettings settings;
     settings.path = fs::resolve(path_argument);
     if (!fs::present(settings.path)) {
@@ -195,22 +225,37 @@ ProjectSettings load_project_settings(const stdfs::path& path_argument, Glossary
         settings.models_dir_mark = value->mark;
     settings.standards_dir =
         folder_setting(config, config_path, "standards_dir", "standards", settings.path);
-
-    // The two commands take the remaining steps in different orders; only the order in which
-    // their failures are met can tell them apart, and that is kept as each command has it.
-    if (glossary == Glossary::no) {
-        settings.selected_dialects = dialect_selection(config);
-        settings.abbreviations =
-            load_text_map(settings.standards_dir / "abbreviations.yml", k_abbreviations);
-        settings.naming = load_naming(settings.standards_dir);
-    } else {
-        settings.abbreviations =
-            load_text_map(settings.standards_dir / "abbreviations.yml", k_abbreviations);
+    settings.abbreviations =
+        load_text_map(settings.standards_dir / "abbreviations.yml", k_abbreviations);
+    if (glossary == Glossary::yes)
         settings.glossary = load_text_map(settings.standards_dir / "glossary.yml", k_terms);
-        settings.naming = load_naming(settings.standards_dir);
-        settings.selected_dialects = dialect_selection(config);
+    settings.naming = load_naming(settings.standards_dir);
+    if (dialects != nullptr) {
+        settings.dialects = *dialects;
+    } else {
+        settings.dialects = resolve_dialects(config, config_path);
+        if (const yaml::Value* value = config.find("dialects"))
+            settings.dialects_mark = value->mark;
     }
+    settings.models_dir_problem = models_dir_problem(settings.models_dir);
+    if (settings.models_dir_problem.empty())
+        settings.model_files = list_model_files(settings.models_dir);
     return settings;
+}
+
+}  // namespace
+
+stdfs::path config_file(const stdfs::path& project) {
+    return project / k_config_name;
+}
+
+ProjectSettings load_project_settings(const stdfs::path& path_argument, Glossary glossary) {
+    return load(path_argument, glossary, nullptr);
+}
+
+ProjectSettings load_revision(const stdfs::path& path_argument,
+                              std::vector<const generators::Dialect*> dialects) {
+    return load(path_argument, Glossary::no, &dialects);
 }
 
 bool is_model_file_name(std::string_view name) {
@@ -256,38 +301,22 @@ std::string models_dir_problem(const stdfs::path& models_dir) {
     return "cannot be read: " + ec.message();
 }
 
-std::vector<std::string> list_project_model_files(const ProjectSettings& settings) {
-    const std::string problem = models_dir_problem(settings.models_dir);
+const std::vector<std::string>& require_model_files(const ProjectSettings& settings) {
+    const std::string& problem = settings.models_dir_problem;
     if (problem.empty())
-        return list_model_files(settings.models_dir);
+        return settings.model_files;
     const std::string config = config_file(settings.path).string();
-    std::string message = settings.models_dir.string() + ": the models folder " + problem + "; ";
-    if (settings.models_dir_mark.line != 0) {
-        message += "correct models_dir in " + config + " (line " +
-                   std::to_string(settings.models_dir_mark.line) + ")";
-    } else {
-        message += "create it, or set models_dir in " + config;
+    const std::string fix = " to the folder that holds the model files";
+    const yaml::Mark& mark = settings.models_dir_mark;
+    // Where morvane.yml names the folder, the error points there; the default one is at fault.
+    if (mark.line != 0) {
+        throw Error("the models folder " + settings.models_dir.string() + " " + problem +
+                        "; correct models_dir" + fix,
+                    config, mark.line, mark.column);
     }
-    message += " to the folder that holds the model files";
-    throw Error(message);
-}
-
-std::vector<const generators::Dialect*> selected_dialects(const ProjectSettings& settings) {
-    const generators::DialectSelection selection =
-        generators::select_dialects(settings.selected_dialects);
-    const std::string keys = " (" + generators::dialect_keys() + "), not ";
-    const std::string config = config_file(settings.path).string();
-    if (selection.not_a_list != nullptr) {
-        throw Error(config + ": dialects must be a dialect key or a list of them" + keys +
-                    yaml::describe(*selection.not_a_list));
-    }
-    if (selection.not_a_key != nullptr) {
-        throw Error(config + ": each entry of dialects must be a dialect key" + keys +
-                    yaml::describe(*selection.not_a_key));
-    }
-    if (selection.unknown)
-        throw UsageError("Unknown dialect(s): " + *selection.unknown);
-    return selection.chosen;
+    throw Error(
+        "the models folder " + problem + "; create it, or set models_dir in " + config + fix,
+        settings.models_dir.string());
 }
 
 }  // namespace morvane::cli

@@ -23,7 +23,7 @@ namespace {
 constexpr std::string_view k_temporary_prefix = ".morvane-tmp-";
 
 [[noreturn]] void fail_write(const stdfs::path& path, const std::string& reason) {
-    throw Error("Cannot write " + path.string() + ": " + reason, path.string());
+    throw Error("Cannot write " + path.string() + ": " + reason);
 }
 
 // The permission bits a new file gets under the current umask.
@@ -356,7 +356,7 @@ void AtomicFile::commit() {
 
 void create_folders(const stdfs::path& folder) {
     if (std::string why = make_folders(folder); !why.empty())
-        throw Error("Cannot create the folder " + folder.string() + ": " + why, folder.string());
+        throw Error("Cannot create the folder " + folder.string() + ": " + why);
 }
 
 Spool::Spool(stdfs::path folder, std::size_t memory_limit)
@@ -364,9 +364,8 @@ Spool::Spool(stdfs::path folder, std::size_t memory_limit)
 
 void Spool::spill(std::string_view text) {
     const auto fail = [this](int error) {
-        throw Error(
-            "Cannot write a temporary file in " + m_folder.string() + ": " + os_reason(error),
-            m_folder.string());
+        throw Error("Cannot write a temporary file in " + m_folder.string() + ": " +
+                    os_reason(error));
     };
     if (m_fd.get() < 0) {
         std::string name;
@@ -395,8 +394,7 @@ void Spool::drain(const std::function<void(std::string_view)>& out) {
     if (m_fd.get() >= 0) {
         const auto fail = [this](int error) {
             throw Error("Cannot read back a temporary file in " + m_folder.string() + ": " +
-                            os_reason(error),
-                        m_folder.string());
+                        os_reason(error));
         };
         if (::lseek(m_fd.get(), 0, SEEK_SET) != 0)
             fail(errno);

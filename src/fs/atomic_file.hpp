@@ -21,7 +21,7 @@ bool holds_text(const std::filesystem::path& path, std::string_view text);
 // run never leaves half a file, and a link at the target is replaced rather than written through.
 // Missing parent folders are made. Destroyed without commit(), it removes its temporary file and
 // the target stays as it was. The file takes the permission bits of the regular file it replaces,
-// or those of a new file. Every failure throws Error naming the target, in its `file` field too.
+// or those of a new file. Every failure throws Error naming the target.
 class AtomicFile {
   public:
     // With Compare::yes, a regular file at the target that holds the same bytes already is left

@@ -281,15 +281,15 @@ class TreeCopy {
             reason = take_metadata(from, info, to.fd());
             to.commit();
         } catch (const Error& e) {
-            reason = reason_of(e);
+            reason = reason_of(e, destination);
         }
         if (!reason.empty())
             fail(source, destination, std::move(reason));
     }
 
     // The reason alone of an AtomicFile's failure, which the report puts after the entry's paths.
-    static std::string reason_of(const Error& e) {
-        const std::string named = "Cannot write " + e.file + ": ";
+    static std::string reason_of(const Error& e, const stdfs::path& destination) {
+        const std::string named = "Cannot write " + destination.string() + ": ";
         std::string_view message = e.what();
         if (message.starts_with(named))
             message.remove_prefix(named.size());

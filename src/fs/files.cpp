@@ -19,7 +19,7 @@ namespace morvane::fs {
 namespace {
 
 [[noreturn]] void fail_read(const stdfs::path& path, const std::string& reason) {
-    throw Error("Cannot read " + path.string() + ": " + reason, path.string());
+    throw Error("Cannot read " + path.string() + ": " + reason);
 }
 
 [[noreturn]] void fail_read(const stdfs::path& path, int error) {
@@ -99,7 +99,7 @@ std::string read_text(const stdfs::path& path) {
     bytes.resize(length);
     fd.close();
     try {
-        text::check_utf8(bytes, path.string());
+        text::check_utf8(bytes);
     } catch (Error& e) {
         e.file = path.string();
         throw;
@@ -117,7 +117,7 @@ stdfs::path resolve(const stdfs::path& path) {
     // An empty path names the current folder, as "." does.
     const stdfs::path absolute = stdfs::absolute(path.empty() ? stdfs::path(".") : path, ec);
     if (ec)
-        throw Error("Cannot resolve " + path.string() + ": " + ec.message(), path.string());
+        throw Error("Cannot resolve " + path.string() + ": " + ec.message());
 
     // Walk one part at a time: a part that exists is resolved with its links, so a later ".."
     // climbs from where a link really leads; a missing part is kept as written.

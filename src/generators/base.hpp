@@ -8,6 +8,7 @@
 
 #include "generators/dialect.hpp"
 #include "generators/identifier.hpp"
+#include "generators/naming_standard.hpp"
 #include "parser/model.hpp"
 #include "text/ordered_map.hpp"
 #include "yaml/value.hpp"
@@ -60,28 +61,28 @@ struct TableInfo {
 //
 // Every operation that takes a model throws the same Error for the same model when a field that
 // must be text holds something else: a null or non-text attribute `name` or relationship `entity`,
-// or a non-text `description`, `source_attribute` or `target_attribute`. The message names the
-// attribute or relationship by its 1-based position, the field and the value, e.g.
-// "attribute 2: 'name' is the number 2024, not text; quote it in the model file".
+// or a non-text `description`, `source_attribute` or `target_attribute`, or a description with a
+// NUL character. The message names the attribute or relationship by its 1-based position, the
+// field and the value, e.g. "attribute 2: 'name' is the number 2024, not text; quote it in the
+// model file".
 //
 // They throw Error too when a table, column, constraint or index identifier could not be written
 // without quotes (unquoted_identifier_problem): scripts never quote names, and a name that would
-// need it would change what the script does. The message points at the name in the model file,
-// e.g. `line 4, column 9: the attribute name "size (cm)" becomes the column SIZE_(CM), which no
+// need it would change what the script does. The error has the name's line and column in the
+// model file, e.g. `the attribute name "size (cm)" becomes the column SIZE_(CM), which no
 // database accepts without quotes: "(" and ")" are not allowed; rename the attribute or give it
-// an abbreviation` (with "attribute 3" in place of the position when the model has none).
+// an abbreviation` (led by "attribute 3: " when the model has no place for it).
 //
 // Foreign-key and index names are made unique within a model: a relationship whose foreign-key
 // name repeats an earlier one gets "_2", "_3", ... after its base name (FK_CUSTOMER_COUNTRY, then
 // FK_CUSTOMER_COUNTRY_2), and its index the same number.
 class BaseGenerator {
   public:
-    // `naming` is the value under the naming standard's `naming` key, normally a mapping; anything
-    // else, or a missing or non-text entry, yields the defaults.
     explicit BaseGenerator(const Dialect& dialect, const text::OrderedMap& abbreviations = {},
-                           const yaml::Value& naming = {});
+                           const NamingStandard& naming = {});
 
     const Dialect& dialect() const { return m_dialect; }
+    const NamingStandard& naming() const { return m_naming; }
 
     // Writes script(model) to `output_path`, creating missing folders, and returns the path.
     std::filesystem::path generate(const parser::LogicalModel& model,
@@ -147,17 +148,7 @@ class BaseGenerator {
                                          std::string_view old_comment,
                                          std::string_view new_comment) const;
 
-    const std::string primary_key_prefix;
-    const std::string primary_key_suffix;
-    const std::string foreign_key_prefix;
-    const std::string foreign_key_suffix;
-    const std::string index_prefix;
-    const std::string index_suffix;
-
   protected:
-    // The text under `section` and `key` of the naming standard, or `default_value`.
-    static std::string get_naming_value(const yaml::Value& naming, std::string_view section,
-                                        std::string_view key, std::string_view default_value);
     // The dialect's type text for a logical type; a null or non-text type takes the default.
     std::string map_type(const yaml::Value& logical_type) const;
     static std::vector<std::string> split_tokens(std::string_view value);
@@ -177,6 +168,7 @@ class BaseGenerator {
                                   std::string_view new_comment) const;
 
     Dialect m_dialect;
+    NamingStandard m_naming;
     Terms m_terms;
     std::string m_default_column;  // the identifier of "id"
 };

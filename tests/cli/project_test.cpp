@@ -19,17 +19,11 @@ namespace {
 namespace stdfs = std::filesystem;
 using testing::TempDir;
 
-// The selection as "[a|b]" when it is a sequence of texts, otherwise its kind.
-std::string selection_of(const yaml::Value& v) {
-    if (!v.is_sequence())
-        return "not a sequence";
-    std::string out = "[";
-    for (const yaml::Value& item : *v.items) {
-        if (out.size() > 1)
-            out += "|";
-        out += item.is_text() ? item.scalar : "<not text>";
-    }
-    return out + "]";
+std::string keys_of(const std::vector<const generators::Dialect*>& chosen) {
+    std::string out;
+    for (const generators::Dialect* d : chosen)
+        out += std::string(d->key) + ";";
+    return out;
 }
 
 std::string entries_of(const text::OrderedMap& map) {
@@ -127,11 +121,13 @@ TEST(LoadProjectSettings, EmptyConfigsGiveTheDefaults) {
         EXPECT_EQ(s.path, p.root) << config;
         EXPECT_EQ(s.models_dir, p.root / "models") << config;
         EXPECT_EQ(s.standards_dir, p.root / "standards") << config;
-        EXPECT_EQ(selection_of(s.selected_dialects), "[oracle|snowflake|postgres|sqlserver]")
-            << config;
+        EXPECT_EQ(keys_of(s.dialects), "oracle;snowflake;postgres;sqlserver;") << config;
+        EXPECT_EQ(s.dialects_mark.line, 0u) << config;
         EXPECT_TRUE(s.abbreviations.empty()) << config;
         EXPECT_TRUE(s.glossary.empty()) << config;
-        EXPECT_TRUE(s.naming.is_mapping() && s.naming.size() == 0) << config;
+        EXPECT_EQ(s.naming, generators::NamingStandard{}) << config;
+        EXPECT_TRUE(s.model_files.empty()) << config;
+        EXPECT_EQ(s.models_dir_problem, "does not exist") << config;
     }
 }
 
@@ -186,34 +182,18 @@ TEST(LoadProjectSettings, AConfigThatCannotBeLookedAtIsNoMissingOne) {
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()),
                   "Cannot read " + config + ": Too many levels of symbolic links");
-        EXPECT_EQ(e.file, config);
     }
 }
 
-TEST(LoadProjectSettings, DialectSelectionIsHandedOnAsWritten) {
-    struct Case {
-        std::string_view config;
-        std::string_view want;
-    };
-    const Case cases[] = {
-        {"dialects: postgres\n", "[postgres]"},
-        {"dialects: []\n", "[]"},
-        {"dialects: \"oracle, postgres\"\n", "[oracle, postgres]"},
-        {"dialects: [Oracle, \" postgres\"]\n", "[Oracle| postgres]"},
-        {"dialects: [postgres, oracle, postgres]\n", "[postgres|oracle|postgres]"},
-        {"dialects: \"\"\n", "[]"},
-        {"dialects: [oracle, 5]\n", "[oracle|<not text>]"},
-        {"dialects:\n", "not a sequence"},
-        {"dialects: yes\n", "not a sequence"},
-    };
-    for (const Case& c : cases) {
-        Project p(c.config);
-        EXPECT_EQ(selection_of(p.load().selected_dialects), c.want) << c.config;
-        EXPECT_EQ(selection_of(p.load(Glossary::yes).selected_dialects), c.want) << c.config;
-    }
-    // An empty text is one entry, not an empty selection.
-    Project empty_text("dialects: \"\"\n");
-    EXPECT_EQ(empty_text.load().selected_dialects.size(), 1u);
+TEST(LoadProjectSettings, ListsTheModelFilesOnce) {
+    Project p(
+        "models_dir: data\n",
+        {{"data/b.yaml", "entity: B\n"}, {"data/a.yml", "entity: A\n"}, {"data/notes.txt", ""}});
+    const ProjectSettings s = p.load();
+    EXPECT_EQ(s.model_files, (std::vector<std::string>{(p.root / "data/a.yml").string(),
+                                                       (p.root / "data/b.yaml").string()}));
+    EXPECT_EQ(s.models_dir_problem, "");
+    EXPECT_EQ(&require_model_files(s), &s.model_files);
 }
 
 TEST(LoadProjectSettings, FolderValuesAreTakenAsWritten) {
@@ -249,30 +229,33 @@ TEST(LoadProjectSettings, FolderValuesAreTakenAsWritten) {
 TEST(LoadProjectSettings, FolderValuesThatAreNotTextFail) {
     struct Case {
         std::string_view config;
-        std::string_view want;  // after "<config file>: "
+        std::string_view place;  // in the config file, of the value
+        std::string_view want;
     };
     const Case cases[] = {
-        {"models_dir:\n",
+        {"models_dir:\n", "1:12",
          "models_dir is an empty value, not a folder name; write a quoted folder name, as in "
          "models_dir: \"models\""},
-        {"models_dir: 2024\n",
+        {"models_dir: 2024\n", "1:13",
          "models_dir is the number 2024, not a folder name; write a quoted folder name, as in "
          "models_dir: \"models\""},
-        {"models_dir: m\nstandards_dir: No\n",
+        {"models_dir: m\nstandards_dir: No\n", "2:16",
          "standards_dir is the boolean false (written \"No\"), not a folder name; write a quoted "
          "folder name, as in standards_dir: \"standards\""},
-        {"standards_dir: [a]\nmodels_dir: 2024-01-31\n",
+        {"standards_dir: [a]\nmodels_dir: 2024-01-31\n", "2:13",
          "models_dir is the date 2024-01-31, not a folder name; write a quoted folder name, as in "
          "models_dir: \"models\""},
-        {"standards_dir: {a: b}\n",
+        {"standards_dir: {a: b}\n", "1:16",
          "standards_dir is a mapping, not a folder name; write a quoted folder name, as in "
          "standards_dir: \"standards\""},
-        {"models_dir: \"a\\0b\"\n", "models_dir holds a NUL character; write a plain folder name"},
+        {"models_dir: \"a\\0b\"\n", "1:13",
+         "models_dir holds a NUL character; write a plain folder name"},
     };
     for (const Case& c : cases) {
         Project p(c.config);
         EXPECT_THROW_MSG(p.load(), Error,
-                         (p.root / "morvane.yml").string() + ": " + std::string(c.want));
+                         (p.root / "morvane.yml").string() + ":" + std::string(c.place) + ": " +
+                             std::string(c.want));
     }
 }
 
@@ -298,7 +281,7 @@ TEST(LoadProjectSettings, ConfigAndStandardsRootsMustBeMappings) {
         Project p("", {{"standards/keep", ""}});
         p.tmp.write(stdfs::path("p") / c.file, c.content);
         EXPECT_THROW_MSG(p.load(Glossary::yes), Error,
-                         (p.root / c.file).string() + ": " + std::string(c.want));
+                         (p.root / c.file).string() + ":1:1: " + std::string(c.want));
     }
 }
 
@@ -310,14 +293,14 @@ TEST(LoadProjectSettings, UnreadableAndMalformedFilesFailNamingTheFile) {
     };
     const Case cases[] = {
         {"morvane.yml", "models_dir: [a\n",
-         "<file>: line 2, column 1: did not find expected ',' or ']' (while parsing a flow "
+         "<file>:2:1: did not find expected ',' or ']' (while parsing a flow "
          "sequence starting at line 1, column 13)"},
         {"standards/glossary.yml", "terms: {}\n---\nterms: {}\n",
-         "<file>: line 2, column 1: a second document starts here, but the file can hold only "
+         "<file>:2:1: a second document starts here, but the file can hold only "
          "one; remove it or move it to a file of its own"},
         {"standards/abbreviations.yml", "abbreviations:\n  a: \xff\n",
-         "<file> is not valid UTF-8: invalid byte 0xFF at line 2, column 6 (byte offset 20); save "
-         "the file as UTF-8"},
+         "<file>:2:6: the file is not valid UTF-8: invalid byte 0xFF at byte offset 20; save it "
+         "as UTF-8"},
         // An entry of the looked-for name that cannot be read is reported, not passed over.
         {"standards/naming.yml/x", "", "Cannot read <file>: Is a directory"},
         {"standards/abbreviations.yml/x", "", "Cannot read <file>: Is a directory"},
@@ -361,7 +344,7 @@ TEST(LoadProjectSettings, EmptyStandardsValuesGiveEmptyMaps) {
         const ProjectSettings s = p.load(Glossary::yes);
         EXPECT_TRUE(s.abbreviations.empty()) << value;
         EXPECT_TRUE(s.glossary.empty()) << value;
-        EXPECT_TRUE(s.naming.is_mapping() && s.naming.size() == 0) << value;
+        EXPECT_EQ(s.naming, generators::NamingStandard{}) << value;
     }
 }
 
@@ -371,7 +354,7 @@ TEST(LoadProjectSettings, AMissingStandardsFolderGivesEmptyMaps) {
         const ProjectSettings s = p.load(Glossary::yes);
         EXPECT_TRUE(s.abbreviations.empty()) << config;
         EXPECT_TRUE(s.glossary.empty()) << config;
-        EXPECT_TRUE(s.naming.is_mapping() && s.naming.size() == 0) << config;
+        EXPECT_EQ(s.naming, generators::NamingStandard{}) << config;
     }
 }
 
@@ -380,69 +363,69 @@ TEST(LoadProjectSettings, NamingYmlWinsOverNamingYaml) {
     const std::string yaml = "naming:\n  primary_key: {prefix: yaml_}\n";
     struct Case {
         std::vector<std::pair<std::string, std::string>> files;
-        std::string_view want;  // the primary-key prefix, or "" for an empty naming map
+        std::string_view want;  // the primary-key prefix
     };
     const Case cases[] = {
         {{{"standards/naming.yml", yml}, {"standards/naming.yaml", yaml}}, "yml_"},
         {{{"standards/naming.yaml", yaml}}, "yaml_"},
-        {{{"standards/naming.yml", ""}, {"standards/naming.yaml", yaml}}, ""},
-        {{{"standards/naming.yml", "other: 1\n"}, {"standards/naming.yaml", yaml}}, ""},
+        {{{"standards/naming.yml", ""}, {"standards/naming.yaml", yaml}}, "PK_"},
+        {{{"standards/naming.yml", "other: 1\n"}, {"standards/naming.yaml", yaml}}, "PK_"},
     };
     for (const Case& c : cases) {
         Project p("", c.files);
-        const yaml::Value naming = p.load().naming;
-        const yaml::Value* section = naming.find("primary_key");
-        const yaml::Value* prefix = section ? section->find("prefix") : nullptr;
-        EXPECT_EQ(prefix ? prefix->scalar : "", c.want) << c.files.size();
-        if (c.want.empty()) {
-            EXPECT_TRUE(naming.is_mapping() && naming.size() == 0);
+        const generators::NamingStandard naming = p.load().naming;
+        EXPECT_EQ(naming.primary_key.prefix, c.want) << c.files.size();
+        if (c.want == "PK_") {
+            EXPECT_EQ(naming, generators::NamingStandard{});
         }
     }
-    // A naming value of another kind is handed on for the generators to judge.
+    // A naming value of another kind gives the defaults.
     Project text("", {{"standards/naming.yml", "naming: plain\n"}});
-    EXPECT_TRUE(text.load().naming.is_text());
+    EXPECT_EQ(text.load().naming, generators::NamingStandard{});
 }
 
 TEST(LoadProjectSettings, StandardsEntriesMustBeText) {
     struct Case {
         std::string file;
         std::string_view content;
+        std::string_view place;  // of the value at fault
         std::string_view want;
     };
     const Case cases[] = {
-        {"abbreviations.yml", "abbreviations:\n  Customer: cust\n  Number: No\n",
+        {"abbreviations.yml", "abbreviations:\n  Customer: cust\n  Number: No\n", "3:11",
          "the abbreviation of \"Number\" is the boolean false (written \"No\"), not text; quote "
          "it: \"No\""},
-        {"abbreviations.yml", "abbreviations:\n  Year: 2024\n",
+        {"abbreviations.yml", "abbreviations:\n  Year: 2024\n", "2:9",
          "the abbreviation of \"Year\" is the number 2024, not text; quote it: \"2024\""},
-        {"abbreviations.yml", "abbreviations:\n  Day: 2024-01-31\n",
+        {"abbreviations.yml", "abbreviations:\n  Day: 2024-01-31\n", "2:8",
          "the abbreviation of \"Day\" is the date 2024-01-31, not text; quote it: \"2024-01-31\""},
-        {"abbreviations.yml", "abbreviations:\n  Number:\n",
+        {"abbreviations.yml", "abbreviations:\n  Number:\n", "2:10",
          "the abbreviation of \"Number\" is an empty value, not text; write the text in quotes "
          "after the colon"},
-        {"abbreviations.yml", "abbreviations:\n  Number: [nbr]\n",
+        {"abbreviations.yml", "abbreviations:\n  Number: [nbr]\n", "2:11",
          "the abbreviation of \"Number\" is a list, not text; write it as one quoted text"},
-        {"abbreviations.yml", "abbreviations:\n  On: active\n",
+        {"abbreviations.yml", "abbreviations:\n  On: active\n", "2:3",
          "a term is the boolean true (written \"On\"), not text; quote it: \"On\""},
-        {"abbreviations.yml", "abbreviations: [Number, nbr]\n",
+        {"abbreviations.yml", "abbreviations: [Number, nbr]\n", "1:16",
          "the value of abbreviations is a list, not a mapping; write one \"term: abbreviation\" "
          "line per entry under it"},
-        {"abbreviations.yml", "abbreviations: nbr\n",
+        {"abbreviations.yml", "abbreviations: nbr\n", "1:16",
          "the value of abbreviations is the text \"nbr\", not a mapping; write one \"term: "
          "abbreviation\" line per entry under it"},
-        {"glossary.yml", "terms:\n  Customer: Yes\n",
+        {"glossary.yml", "terms:\n  Customer: Yes\n", "2:13",
          "the description of \"Customer\" is the boolean true (written \"Yes\"), not text; quote "
          "it: \"Yes\""},
-        {"glossary.yml", "terms:\n  1.5: ratio\n",
+        {"glossary.yml", "terms:\n  1.5: ratio\n", "2:3",
          "a term is the number 1.5, not text; quote it: \"1.5\""},
-        {"glossary.yml", "terms: 7\n",
+        {"glossary.yml", "terms: 7\n", "1:8",
          "the value of terms is the number 7, not a mapping; write one \"term: description\" "
          "line per entry under it"},
     };
     for (const Case& c : cases) {
         Project p("", {{"standards/" + c.file, std::string(c.content)}});
         EXPECT_THROW_MSG(p.load(Glossary::yes), Error,
-                         (p.root / "standards" / c.file).string() + ": " + std::string(c.want));
+                         (p.root / "standards" / c.file).string() + ":" + std::string(c.place) +
+                             ": " + std::string(c.want));
     }
     // Quoting fixes it; and the glossary is judged only when it is loaded.
     Project quoted("", {{"standards/abbreviations.yml", "abbreviations:\n  Number: \"No\"\n"},
@@ -452,46 +435,34 @@ TEST(LoadProjectSettings, StandardsEntriesMustBeText) {
 
 TEST(LoadProjectSettings, TheFirstFailingStepIsReported) {
     const std::string bad = "key: [\n";
-    Project p("models_dir: 5\n", {{"standards/abbreviations.yml", bad},
-                                  {"standards/glossary.yml", bad},
-                                  {"standards/naming.yml", bad}});
-    auto first_file = [&](Glossary g) {
+    Project p("models_dir: 5\ndialects: [mysql]\n", {{"standards/abbreviations.yml", bad},
+                                                     {"standards/glossary.yml", bad},
+                                                     {"standards/naming.yml", bad}});
+    auto first_failure = [&](Glossary g) {
         try {
             p.load(g);
         } catch (const Error& e) {
-            const std::string message = e.what();
-            return message.substr(0, message.find(": "));
+            // A usage error names no file.
+            return e.file.empty() ? std::string(e.what()) : e.file;
         }
         return std::string("no failure");
     };
     const std::string standards = (p.root / "standards").string();
-    EXPECT_EQ(first_file(Glossary::no), (p.root / "morvane.yml").string());
-    p.tmp.write("p/morvane.yml", "");
-    EXPECT_EQ(first_file(Glossary::no), standards + "/abbreviations.yml");
-    EXPECT_EQ(first_file(Glossary::yes), standards + "/abbreviations.yml");
+    EXPECT_EQ(first_failure(Glossary::no), (p.root / "morvane.yml").string());
+    p.tmp.write("p/morvane.yml", "dialects: [mysql]\n");
+    EXPECT_EQ(first_failure(Glossary::no), standards + "/abbreviations.yml");
+    EXPECT_EQ(first_failure(Glossary::yes), standards + "/abbreviations.yml");
     p.tmp.write("p/standards/abbreviations.yml", "");
-    EXPECT_EQ(first_file(Glossary::no), standards + "/naming.yml");
-    EXPECT_EQ(first_file(Glossary::yes), standards + "/glossary.yml");
+    EXPECT_EQ(first_failure(Glossary::no), standards + "/naming.yml");
+    EXPECT_EQ(first_failure(Glossary::yes), standards + "/glossary.yml");
     p.tmp.write("p/standards/glossary.yml", "");
-    EXPECT_EQ(first_file(Glossary::yes), standards + "/naming.yml");
+    EXPECT_EQ(first_failure(Glossary::yes), standards + "/naming.yml");
+    p.tmp.write("p/standards/naming.yml", "");
+    EXPECT_TRUE(first_failure(Glossary::no).starts_with("Unknown dialect(s): mysql"));
+    EXPECT_TRUE(first_failure(Glossary::yes).starts_with("Unknown dialect(s): mysql"));
 }
 
-// Settings of the project /p that select `selection`.
-ProjectSettings selecting(std::string_view selection) {
-    ProjectSettings settings;
-    settings.path = "/p";
-    settings.selected_dialects = yaml::load(selection);
-    return settings;
-}
-
-std::string keys_of(const std::vector<const generators::Dialect*>& chosen) {
-    std::string out;
-    for (const generators::Dialect* d : chosen)
-        out += std::string(d->key) + ";";
-    return out;
-}
-
-TEST(SelectedDialects, KeepsTheOrderAndRepeatsOfTheSelection) {
+TEST(SelectedDialects, KeepTheOrderAndRepeatsOfTheSelection) {
     struct Case {
         std::string_view selection;
         std::string_view want;
@@ -499,28 +470,46 @@ TEST(SelectedDialects, KeepsTheOrderAndRepeatsOfTheSelection) {
     const Case cases[] = {
         {"[oracle, snowflake, postgres, sqlserver]", "oracle;snowflake;postgres;sqlserver;"},
         {"[sqlserver, oracle]", "sqlserver;oracle;"},
-        {"[postgres, postgres]", "postgres;postgres;"},
+        {"[postgres, oracle, postgres]", "postgres;oracle;postgres;"},
+        {"postgres", "postgres;"},
         {"[]", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(keys_of(selected_dialects(selecting(c.selection))), c.want) << c.selection;
+        Project p("\ndialects: " + std::string(c.selection) + "\n");
+        for (Glossary g : {Glossary::no, Glossary::yes}) {
+            const ProjectSettings s = p.load(g);
+            EXPECT_EQ(keys_of(s.dialects), c.want) << c.selection;
+            EXPECT_EQ(s.dialects_mark.line, 2u) << c.selection;
+            // Pointers into the one registry, so that a dialect is known by its address.
+            for (const generators::Dialect* d : s.dialects)
+                EXPECT_EQ(d, generators::find_dialect(d->key)) << c.selection;
+        }
     }
 }
 
-TEST(SelectedDialects, ListsEveryEntryThatIsNotADialectKey) {
+TEST(SelectedDialects, ListEveryEntryThatIsNotADialectKeyWithTheLikelyKey) {
+    const std::string keys = "; the dialects are oracle, snowflake, postgres and sqlserver";
     struct Case {
         std::string_view selection;
-        std::string_view want;
+        std::string_view want;  // before `keys`
     };
     const Case cases[] = {
-        {"[oracle, Oracle, foo, foo]", "Unknown dialect(s): Oracle, foo, foo"},
+        {"[postgresql, mssql]", "Unknown dialect(s): postgresql (did you mean postgres?), mssql"},
+        {"[oracle, Oracle, foo, foo]",
+         "Unknown dialect(s): Oracle (did you mean oracle?), foo, foo"},
+        {"[snowflak, sql server, orcale]",
+         "Unknown dialect(s): snowflak (did you mean snowflake?), sql server (did you mean "
+         "sqlserver?), orcale (did you mean oracle?)"},
+        {"\"oracle, postgres\"", "Unknown dialect(s): oracle, postgres"},
         {"[\"oracle, postgres\"]", "Unknown dialect(s): oracle, postgres"},
-        {"[\"\"]", "Unknown dialect(s): "},
-        {"[\" postgres\", \"postgres \", POSTGRES]",
-         "Unknown dialect(s):  postgres, postgres , POSTGRES"},
+        {"\"\"", "Unknown dialect(s): "},
+        {"[\" postgres\", POSTGRES]",
+         "Unknown dialect(s):  postgres (did you mean postgres?), POSTGRES"},
     };
     for (const Case& c : cases) {
-        EXPECT_THROW_MSG(selected_dialects(selecting(c.selection)), UsageError, c.want);
+        Project p("dialects: " + std::string(c.selection) + "\n");
+        EXPECT_THROW_MSG(p.load(), UsageError, std::string(c.want) + keys);
+        EXPECT_THROW_MSG(p.load(Glossary::yes), UsageError, std::string(c.want) + keys);
     }
 }
 
@@ -528,22 +517,42 @@ TEST(SelectedDialects, ASelectionThatIsNotAListOfTextsFails) {
     const std::string keys = "(oracle, snowflake, postgres, sqlserver)";
     struct Case {
         std::string_view selection;
+        std::string_view place;  // of the value at fault, in the selection's own text
         std::string want;
     };
     const Case cases[] = {
-        {"~", "dialects must be a dialect key or a list of them " + keys + ", not an empty value"},
-        {"5", "dialects must be a dialect key or a list of them " + keys + ", not the number 5"},
-        {"{oracle: yes}",
+        {"", "1:10",
+         "dialects must be a dialect key or a list of them " + keys + ", not an empty value"},
+        {"5", "1:11",
+         "dialects must be a dialect key or a list of them " + keys + ", not the number 5"},
+        {"yes", "1:11",
+         "dialects must be a dialect key or a list of them " + keys +
+             ", not the boolean true (written \"yes\")"},
+        {"{oracle: yes}", "1:11",
          "dialects must be a dialect key or a list of them " + keys + ", not a mapping"},
         // The kind of every entry is tested before any entry is looked up.
-        {"[foo, oracle, no]", "each entry of dialects must be a dialect key " + keys +
-                                  ", not the boolean false (written \"no\")"},
-        {"[[oracle]]", "each entry of dialects must be a dialect key " + keys + ", not a list"},
+        {"[foo, oracle, no]", "1:25",
+         "each entry of dialects must be a dialect key " + keys +
+             ", not the boolean false (written \"no\")"},
+        {"[oracle, 5]", "1:20",
+         "each entry of dialects must be a dialect key " + keys + ", not the number 5"},
+        {"[[oracle]]", "1:12",
+         "each entry of dialects must be a dialect key " + keys + ", not a list"},
     };
     for (const Case& c : cases) {
-        EXPECT_THROW_MSG(selected_dialects(selecting(c.selection)), Error,
-                         "/p/morvane.yml: " + c.want);
+        Project p("dialects: " + std::string(c.selection) + "\n");
+        EXPECT_THROW_MSG(
+            p.load(), Error,
+            (p.root / "morvane.yml").string() + ":" + std::string(c.place) + ": " + c.want);
     }
+}
+
+TEST(LoadRevision, TakesTheDialectsGivenAndLeavesItsOwnSelectionUnread) {
+    Project p("dialects: [mysql, 5]\n", {{"models/a.yaml", "entity: A\n"}});
+    const ProjectSettings s = load_revision(p.root, {generators::find_dialect("postgres")});
+    EXPECT_EQ(keys_of(s.dialects), "postgres;");
+    EXPECT_EQ(s.model_files, std::vector<std::string>{(p.root / "models/a.yaml").string()});
+    EXPECT_TRUE(s.glossary.empty());
 }
 
 }  // namespace

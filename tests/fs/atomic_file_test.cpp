@@ -62,17 +62,6 @@ std::string temporary_name_of(pid_t pid, const std::string& start, int count) {
     return ".morvane-tmp-" + std::to_string(pid) + "-" + start + "-" + std::to_string(count);
 }
 
-// The text of the Error that `body` throws, and its `file` field.
-template <class Body>
-std::pair<std::string, std::string> error_of(Body body) {
-    try {
-        body();
-    } catch (const Error& e) {
-        return {e.what(), e.file};
-    }
-    return {"(nothing thrown)", ""};
-}
-
 TEST(AtomicFile, WritesWhatIsAppendedOneAfterTheOther) {
     // Small parts, empty ones, and parts around the size at which gathering them stops.
     const std::string big(3 << 19, 'b'), almost((1 << 20) - 3, 'a');
@@ -192,13 +181,11 @@ TEST(AtomicFile, MakesMissingFoldersAndSaysWhyOneCannotBeMade) {
         {dir.path() / "loop/x.sql", "Too many levels of symbolic links"},
     };
     for (const Case& c : cases) {
-        const auto [what, named] = error_of([&] { AtomicFile(c.in, "text").commit(); });
-        EXPECT_EQ(what, "Cannot write " + c.in.string() + ": " + c.reason);
-        EXPECT_EQ(named, c.in.string());
+        EXPECT_THROW_MSG(AtomicFile(c.in, "text").commit(), Error,
+                         "Cannot write " + c.in.string() + ": " + c.reason);
         const stdfs::path folder = c.in.parent_path();
-        EXPECT_EQ(error_of([&] { create_folders(folder); }),
-                  std::pair("Cannot create the folder " + folder.string() + ": " + c.reason,
-                            folder.string()));
+        EXPECT_THROW_MSG(create_folders(folder), Error,
+                         "Cannot create the folder " + folder.string() + ": " + c.reason);
     }
     // Nothing was made where the dangling link leads, nor anywhere else.
     stdfs::remove(dir.path() / "loop");
@@ -234,10 +221,9 @@ TEST(Spool, AFolderThatCannotTakeItsFileIsNamed) {
     const stdfs::path missing = dir.path() / "missing";
     Spool spool(missing, 1);
     spool.append("a");
-    EXPECT_EQ(error_of([&] { spool.append("bc"); }),
-              std::pair("Cannot write a temporary file in " + missing.string() +
-                            ": No such file or directory",
-                        missing.string()));
+    EXPECT_THROW_MSG(
+        spool.append("bc"), Error,
+        "Cannot write a temporary file in " + missing.string() + ": No such file or directory");
 }
 
 TEST(TemporaryNames, CarryTheProcessAndItsStartTime) {

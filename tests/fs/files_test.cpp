@@ -34,17 +34,6 @@ mode_t mode_of(const stdfs::path& path) {
     return info.st_mode & 07777;
 }
 
-// The `file` field of the Error that `body` throws.
-template <class Body>
-std::string file_of_error(Body body) {
-    try {
-        body();
-    } catch (const Error& e) {
-        return e.file;
-    }
-    return "(nothing thrown)";
-}
-
 // Runs a test body in another current folder and goes back afterwards.
 class CurrentFolder {
   public:
@@ -88,13 +77,11 @@ TEST(ReadText, NamesThePathAndTheReason) {
          "Cannot read " + (dir.path() / "dangling.yaml").string() + ": No such file or directory"},
         {file / "x", "Cannot read " + (file / "x").string() + ": Not a directory"},
         {bad, bad.string() +
-                  " is not valid UTF-8: invalid byte 0xFF at line 2, column 1 (byte offset 10); "
-                  "save the file as UTF-8"},
+                  ":2:1: the file is not valid UTF-8: invalid byte 0xFF at byte offset 10; save "
+                  "it as UTF-8"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
         EXPECT_THROW_MSG(read_text(c.in), Error, c.want);
-        EXPECT_EQ(file_of_error([&] { read_text(c.in); }), c.in.string());
-    }
 }
 
 // None of these may be opened in a way that waits (a FIFO without a writer) or reads forever.
@@ -266,10 +253,8 @@ TEST(WriteText, FailuresNameThePathAndLeaveNoTemporaryFile) {
         {file / "sub" / "x.sql",
          "Cannot write " + (file / "sub" / "x.sql").string() + ": Not a directory"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
         EXPECT_THROW_MSG(write_text(c.in, "text"), Error, c.want);
-        EXPECT_EQ(file_of_error([&] { write_text(c.in, "text"); }), c.in.string());
-    }
     EXPECT_EQ(list_tree(dir.path()), (std::vector<std::string>{"file", "folder/"}));
     EXPECT_EQ(read_file(file), "x");
 }
@@ -380,7 +365,6 @@ TEST(Present, TellsNothingThereFromWhatCannotBeLookedAt) {
     EXPECT_THROW_MSG(
         present(loop / "morvane.yml"), Error,
         "Cannot read " + (loop / "morvane.yml").string() + ": Too many levels of symbolic links");
-    EXPECT_EQ(file_of_error([&] { present(loop); }), loop.string());
 }
 
 TEST(DataDir, IsShareBesideTheProgramsBinFolder) {
