@@ -98,12 +98,7 @@ std::string read_text(const stdfs::path& path) {
         fail_too_large(path);
     bytes.resize(length);
     fd.close();
-    try {
-        text::check_utf8(bytes);
-    } catch (Error& e) {
-        e.file = path.string();
-        throw;
-    }
+    text::check_utf8(bytes, path.string());
     return bytes;
 }
 
