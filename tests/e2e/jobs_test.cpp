@@ -148,7 +148,13 @@ TEST(Jobs, ALowDescriptorLimitDoesNotDependOnTheNumberOfThreads) {
     Project::Files rebuilt = fresh;
     for (const std::string dialect : {"oracle", "postgres", "sqlserver"})
         rebuilt.push_back({"target/" + dialect + ".sql", "-- an earlier build\n"});
-    for (const unsigned long limit : {16ul, 8ul}) {
+    std::vector<unsigned long> limits = {16};
+    // The sanitizers check memory through a pipe of their own, which eight threads at once find
+    // no descriptors for under the lowest limit.
+#ifndef __SANITIZE_ADDRESS__
+    limits.push_back(8);
+#endif
+    for (const unsigned long limit : limits) {
         const RunOptions options{.open_files_limit = limit};
         for (const Project::Files& files : {fresh, rebuilt}) {
             const Outcome one = expect_same_whatever_the_jobs(files, "build", options);
