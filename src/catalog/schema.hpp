@@ -55,7 +55,7 @@ struct Constraint {
 struct Index {
     std::string name;
     std::string table;
-    std::vector<std::string> columns;  // an expression's place holds an empty name
+    std::vector<std::string> columns{};  // an expression's place holds an empty name
     bool unique = false;
     // A btree on columns only, ascending, with their default operator classes and collations,
     // no predicate and no included columns: the index that a column list says all of.
@@ -76,7 +76,7 @@ struct Table {
 
 struct EnumType {
     std::string name;
-    std::vector<std::string> labels;  // in their sort order
+    std::vector<std::string> labels{};  // in their sort order
 };
 
 struct Domain {
@@ -95,18 +95,18 @@ struct Named {
 
 struct Schema {
     std::string name;
-    std::vector<Table> tables;  // ordinary and partitioned tables and partitions, by name
-    std::vector<Index> indexes;
-    std::vector<EnumType> enums;
-    std::vector<Domain> domains;
-    std::vector<Named> views;  // views and materialized views
-    std::vector<Named> materialized_views;
-    std::vector<Named> foreign_tables;
-    std::vector<Named> functions;  // functions and procedures, name(arguments)
-    std::vector<Named> triggers;
+    std::vector<Table> tables{};  // ordinary and partitioned tables and partitions, by name
+    std::vector<Index> indexes{};
+    std::vector<EnumType> enums{};
+    std::vector<Domain> domains{};
+    std::vector<Named> views{};  // views and materialized views
+    std::vector<Named> materialized_views{};
+    std::vector<Named> foreign_tables{};
+    std::vector<Named> functions{};  // functions and procedures, name(arguments)
+    std::vector<Named> triggers{};
     // Sequences that no identity column owns: a serial column's, or one of their own.
-    std::vector<Named> sequences;
-    std::vector<Named> other_types;  // composite and range types of the schema
+    std::vector<Named> sequences{};
+    std::vector<Named> other_types{};  // composite and range types of the schema
 };
 
 }  // namespace morvane::catalog
