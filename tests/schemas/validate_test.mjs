@@ -95,8 +95,8 @@ test('a generated project fails its schemas only where check finds a fault', { s
 
 // A line of a template file replaced, and where both the schema and morvane put the fault. The
 // schema's failure is on the replacement's first line, or `shift` lines below it, or on
-// `schemaLine`; `says` is what morvane says, on a finding at the same line unless `at` is 'file'
-// (the message names the file alone) or 'none' (it names no file: a usage error). A replacement
+// `schemaLine`; `says` is what morvane says, naming the file and the same line unless `at` is
+// 'none' (it names no file: a usage error). A replacement
 // may end in `unused:`, which takes the lines that followed the replaced one and keeps the file
 // readable.
 const broken = [
@@ -107,20 +107,20 @@ const broken = [
     { file: 'models/country.yaml', line: '    required: true', to: '    required: "true"', says: /'required' is the text "true", which counts as true/ },
     { file: 'models/order.yaml', line: '    type: integer', to: '    type: number', says: /the type "number" is not one of identifier, text, boolean, integer, date and datetime/ },
     { file: 'models/customer.yaml', line: '    type: many-to-one', to: '    type: many-to-few', says: /the relationship type "many-to-few" is not one of/ },
-    { file: 'models/customer.yaml', line: 'entity: Customer', to: 'entity: "  "', says: /Model must include a non-empty 'entity' field/, at: 'file' },
-    { file: 'models/customer.yaml', line: 'entity: Customer', to: '# no entity', schemaLine: 4, says: /Model must include a non-empty 'entity' field/, at: 'file' },
+    { file: 'models/customer.yaml', line: 'entity: Customer', to: 'entity: "  "', says: /Model must include a non-empty 'entity' field/ },
+    { file: 'models/customer.yaml', line: 'entity: Customer', to: '# no entity', schemaLine: 4, says: /Model must include a non-empty 'entity' field/ },
     { file: 'models/country.yaml', line: 'attributes:', to: 'attributes: 5\nunused:', says: /'attributes' must be a list of attribute mappings/ },
-    { file: 'models/customer.yaml', line: '  - name: fullName', to: '  - name: 2024', says: /attribute 3: 'name' is the number 2024, not text/, at: 'file' },
+    { file: 'models/customer.yaml', line: '  - name: fullName', to: '  - name: 2024', says: /attribute 3: 'name' is the number 2024, not text/,  },
     { file: 'models/customer.yaml', line: '  - name: fullName', to: '  - name: ""', says: /the attribute name "" becomes an empty column name/ },
-    { file: 'models/country.yaml', line: 'description: A country that customers live in and orders are delivered to.', to: 'description: 2024-01-31', says: /'description' is the date 2024-01-31, not text/, at: 'file' },
+    { file: 'models/country.yaml', line: 'description: A country that customers live in and orders are delivered to.', to: 'description: 2024-01-31', says: /'description' is the date 2024-01-31, not text/,  },
     { file: 'models/customer.yaml', line: '  - entity: Country', to: '  - type: many-to-one', says: /the related entity "" becomes an empty table name/ },
     { file: 'morvane.yml', line: '  - postgres', to: '  - postgresql', says: /Unknown dialect\(s\): postgresql \(did you mean postgres\?\)/, at: 'none' },
-    { file: 'morvane.yml', line: '  - postgres', to: '  - 5', says: /each entry of dialects must be a dialect key .*, not the number 5/, at: 'file' },
+    { file: 'morvane.yml', line: '  - postgres', to: '  - 5', says: /each entry of dialects must be a dialect key .*, not the number 5/,  },
     { file: 'morvane.yml', line: 'dialects:', to: 'dialects: []\nunused:', says: /no dialect is selected/ },
-    { file: 'morvane.yml', line: 'models_dir: models', to: 'models_dir: 3', says: /models_dir is the number 3, not a folder name/, at: 'file' },
-    { file: 'standards/abbreviations.yml', line: '  number: "no"', to: '  number: no', says: /the abbreviation of "number" is the boolean false \(written "no"\), not text/, at: 'file' },
-    { file: 'standards/abbreviations.yml', line: '  amount: amt', to: '  amount:', says: /the abbreviation of "amount" is an empty value, not text/, at: 'file' },
-    { file: 'standards/glossary.yml', line: 'terms:', to: 'terms: [Customer]\nunused:', says: /the value of terms is a list, not a mapping/, at: 'file', command: 'docs' },
+    { file: 'morvane.yml', line: 'models_dir: models', to: 'models_dir: 3', says: /models_dir is the number 3, not a folder name/,  },
+    { file: 'standards/abbreviations.yml', line: '  number: "no"', to: '  number: no', says: /the abbreviation of "number" is the boolean false \(written "no"\), not text/,  },
+    { file: 'standards/abbreviations.yml', line: '  amount: amt', to: '  amount:', says: /the abbreviation of "amount" is an empty value, not text/,  },
+    { file: 'standards/glossary.yml', line: 'terms:', to: 'terms: [Customer]\nunused:', says: /the value of terms is a list, not a mapping/,  command: 'docs' },
 ];
 
 for (const c of broken) {
@@ -142,9 +142,9 @@ for (const c of broken) {
             const output = r.stdout + r.stderr;
             assert.match(output, c.says);
             const said = output.split('\n').find((l) => c.says.test(l));
-            if (c.at === undefined) assert.ok(said.startsWith(`${c.file}:${line}:`), said);
-            else if (c.at === 'file' && c.file.startsWith('models')) assert.ok(said.startsWith(`${c.file}: error: `), said);
-            else if (c.at === 'file') assert.ok(said.includes(`${path.join(project, c.file)}: `), said);
+            // A finding names the file relative to the project, a failure to load it in full.
+            const file_at = `${c.file.replaceAll('.', '\\.')}:${line}:`;
+            if (c.at !== 'none') assert.match(said, new RegExp(`(^|/)${file_at}`), said);
         });
     });
 }
