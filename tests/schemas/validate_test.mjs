@@ -143,8 +143,8 @@ for (const c of broken) {
             assert.match(output, c.says);
             const said = output.split('\n').find((l) => c.says.test(l));
             // A finding names the file relative to the project, a failure to load it in full.
-            const file_at = `${c.file.replaceAll('.', '\\.')}:${line}:`;
-            if (c.at !== 'none') assert.match(said, new RegExp(`(^|/)${file_at}`), said);
+            const fileAt = `${c.file.replaceAll('.', '\\.')}:${line}:`;
+            if (c.at !== 'none') assert.match(said, new RegExp(`(^|/)${fileAt}`), said);
         });
     });
 }
