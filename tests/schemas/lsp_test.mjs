@@ -16,8 +16,8 @@ import { makeProject, projectFiles, schemaFor, schemasDir } from './project.mjs'
 const here = path.dirname(fileURLToPath(import.meta.url));
 const serverMain = path.join(here, 'node_modules/yaml-language-server/bin/yaml-language-server');
 
-// A bound against a hang only: the slowest answer measured took well under a second.
-const k_wait_ms = 30000;
+// A bound against a hang only; every answer comes far sooner.
+const hangBoundMs = 30000;
 
 // A client of one language server process, speaking JSON-RPC with Content-Length framing.
 class LanguageClient {
@@ -125,7 +125,7 @@ class LanguageClient {
 function bounded(promise, what) {
     let timer;
     const timeout = new Promise((_, reject) => {
-        timer = setTimeout(() => reject(new Error(`no answer for ${what}`)), k_wait_ms);
+        timer = setTimeout(() => reject(new Error(`no answer for ${what}`)), hangBoundMs);
     });
     return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
@@ -224,9 +224,9 @@ function items(completion) {
 
 // The keys offered; beside them, the server offers a whole new attribute under the name of its
 // definition.
-const k_property = 10;
+const propertyKind = 10;
 function keys(completion) {
-    return items(completion).filter((item) => item.kind === k_property).map((item) => item.label).sort();
+    return items(completion).filter((item) => item.kind === propertyKind).map((item) => item.label).sort();
 }
 
 function labels(completion) {
