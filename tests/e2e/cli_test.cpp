@@ -19,6 +19,7 @@ Options:
 Subcommands:
   validate                    Validate a logical model YAML file.
   init                        Initialize a new morvane project directory.
+  import                      Write a project from the tables of a PostgreSQL database.
   check                       Check a morvane project directory.
   build                       Build a morvane project directory.
   docs                        Generate HTML documentation for a morvane project.
