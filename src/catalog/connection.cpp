@@ -147,6 +147,11 @@ Connection::~Connection() {
     libpq().finish(handle(m_connection));
 }
 
+std::string Connection::name() const {
+    const char* db = libpq().db(handle(m_connection));
+    return db != nullptr ? db : "";
+}
+
 std::string Connection::describe() const {
     return target_of(handle(m_connection));
 }

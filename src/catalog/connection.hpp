@@ -34,6 +34,9 @@ class Connection {
     // How many round trips the queries took so far.
     std::size_t round_trips() const { return m_round_trips; }
 
+    // The name of the database it reached.
+    std::string name() const;
+
     // What the connection reached, for messages: "the database shop as ada on host
     // /run/postgresql, port 5432".
     std::string describe() const;

@@ -95,52 +95,75 @@ std::unique_ptr<CLI::App> make_app() {
         PathArgument::defaults_to_current_folder);
     init->add_flag("-y,--yes", *yes, "Go on in a folder that is not empty without asking.")
         ->disable_flag_override();
-    CLI::App* import =
+    CLI::App* import_command =
         app->add_subcommand("import", "Write a project from the tables of a PostgreSQL database.");
     auto connection = std::make_shared<std::string>();
     auto import_path = std::make_shared<std::string>(".");
     auto schema = std::make_shared<std::string>("public");
     auto import_yes = std::make_shared<bool>(false);
-    import
+    import_command
         ->add_option("connection", *connection,
                      "A libpq connection string or URI: \"host=... dbname=...\" or "
                      "postgresql://user@host:5432/shop.")
         ->required();
-    import->add_option("path", *import_path, "The project folder.")->capture_default_str();
-    import->add_option("--schema", *schema, "The schema to import.")->capture_default_str();
-    import->add_flag("-y,--yes", *import_yes, "Go on in a folder that is not empty without asking.")
+    import_command->add_option("path", *import_path, "The project folder.")->capture_default_str();
+    import_command->add_option("--schema", *schema, "The schema to import.")->capture_default_str();
+    import_command
+        ->add_flag("-y,--yes", *import_yes, "Go on in a folder that is not empty without asking.")
         ->disable_flag_override();
-    import->callback([=] {
+    import_command->callback([=] {
         run_import(*connection, std::filesystem::path(*import_path), *schema,
                    *import_yes ? Question::answered_yes : Question::ask);
-});
-add_parallel_command(*app, "check", "Check a morvane project directory.", run_check);
-add_parallel_command(*app, "build", "Build a morvane project directory.", run_build);
-add_parallel_command(*app, "docs", "Generate HTML documentation for a morvane project.", run_docs);
+    });
+    add_parallel_command(*app, "check", "Check a morvane project directory.", run_check);
+    add_parallel_command(*app, "build", "Build a morvane project directory.", run_build);
+    add_parallel_command(*app, "docs", "Generate HTML documentation for a morvane project.",
+                         run_docs);
 
-CLI::App* diff =
-    app->add_subcommand("diff", "Write the migration scripts from an earlier project revision.");
-auto deployed = std::make_shared<std::string>();
-auto project = std::make_shared<std::string>(".");
-diff->add_option("old", *deployed, "The project folder of the deployed revision.")->required();
-diff->add_option("path", *project, "The project folder.")->capture_default_str();
-diff->callback([deployed, project] {
-    run_diff(std::filesystem::path(*deployed), std::filesystem::path(*project));
-});
+    CLI::App* diff = app->add_subcommand(
+        "diff", "Write the migration scripts from an earlier project revision.");
+    auto deployed = std::make_shared<std::string>();
+    auto project = std::make_shared<std::string>(".");
+    auto database = std::make_shared<std::string>();
+    auto diff_schema = std::make_shared<std::string>("public");
+    CLI::Option* old = diff->add_option(
+        "old", *deployed, "The project folder of the deployed revision; not with --database.");
+    CLI::Option* path =
+        diff->add_option("path", *project, "The project folder.")->capture_default_str();
+    CLI::Option* live = diff->add_option(
+        "--database", *database,
+        "A PostgreSQL database to migrate in place of OLD's schema: a libpq connection string or "
+        "URI.");
+    diff->add_option("--schema", *diff_schema, "The schema of --database.")
+        ->capture_default_str()
+        ->needs(live);
+    diff->callback([=] {
+        // With --database, the one folder given is the project's.
+        if (live->count() != 0 && path->count() != 0)
+            throw CLI::ValidationError("--database", "give OLD or --database, not both");
+        if (live->count() != 0) {
+            run_diff_database(*database, *diff_schema,
+                              std::filesystem::path(old->count() != 0 ? *deployed : "."));
+        } else if (old->count() != 0) {
+            run_diff(std::filesystem::path(*deployed), std::filesystem::path(*project));
+        } else {
+            throw CLI::RequiredError("OLD or --database");
+        }
+    });
 
-// Runs once the whole command line is read and before the named command's callback.
-app->parse_complete_callback([self = app.get(), version] {
-    if (*version) {
-        std::cout << k_version_line << '\n';
-        throw CLI::Success();
-    }
-    if (self->get_subcommands().empty())
-        std::cout << self->help();
-});
-return app;
+    // Runs once the whole command line is read and before the named command's callback.
+    app->parse_complete_callback([self = app.get(), version] {
+        if (*version) {
+            std::cout << k_version_line << '\n';
+            throw CLI::Success();
+        }
+        if (self->get_subcommands().empty())
+            std::cout << self->help();
+    });
+    return app;
 }  // namespace
 
-}  // namespace morvane::cli
+}  // namespace
 
 void print_error(const Error& error) {
     // A message may span lines (the failed entries of init), but what it quotes from names and

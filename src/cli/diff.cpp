@@ -8,13 +8,17 @@
 #include <unordered_set>
 #include <vector>
 
+#include "catalog/connection.hpp"
+#include "catalog/read.hpp"
 #include "cli/check.hpp"
 #include "cli/project.hpp"
 #include "error.hpp"
 #include "fs/atomic_file.hpp"
 #include "fs/files.hpp"
 #include "generators/naming.hpp"
+#include "generators/postgres.hpp"
 #include "generators/statements.hpp"
+#include "importer/import.hpp"
 #include "migrate/script.hpp"
 #include "parser/model_parser.hpp"
 #include "text/terminal.hpp"
@@ -66,6 +70,13 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many) 
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+// Writes target/migrations/<dialect>.sql for each of `dialects`, prints the warnings and the
+// closing line, which names `deployed` as the schema the scripts start from.
+void write_migrations(const ProjectSettings& settings,
+                      const std::vector<const generators::Dialect*>& dialects,
+                      const std::vector<migrate::Migration>& migrations,
+                      const std::string& deployed);
+
 }  // namespace
 
 void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
@@ -91,7 +102,36 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
         std::vector<generators::TableInfo>().swap(old_tables[i]);
         std::vector<generators::TableInfo>().swap(new_tables[i]);
     }
+    write_migrations(settings, dialects, migrations, deployed.path.string());
+}
 
+void run_diff_database(const std::string& connection, const std::string& schema_name,
+                       const stdfs::path& path) {
+    const ProjectSettings settings = load_project_settings(path, Glossary::no);
+    const std::vector<const generators::Dialect*> dialects = {&generators::k_postgres};
+    const std::vector<generators::TableInfo> new_tables = read_tables(settings, dialects).front();
+
+    catalog::Connection database(connection);
+    const catalog::Schema schema = catalog::read_schema(database, schema_name);
+    const generators::Statements statements(generators::k_postgres);
+    const std::vector<generators::TableInfo> old_tables =
+        importer::live_tables(importer::import_schema(schema), statements);
+    const migrate::Revisions revisions{
+        .deployed = {},
+        .project = settings.path.filename().string(),
+        .live_schema = "the schema " + schema_name + " of the database " + database.name()};
+    const std::vector<migrate::Migration> migrations = {
+        migrate::migration_script(statements, old_tables, new_tables, revisions)};
+    write_migrations(settings, dialects, migrations,
+                     "the schema " + schema_name + " of " + database.describe());
+}
+
+namespace {
+
+void write_migrations(const ProjectSettings& settings,
+                      const std::vector<const generators::Dialect*>& dialects,
+                      const std::vector<migrate::Migration>& migrations,
+                      const std::string& deployed) {
     const stdfs::path folder = settings.path / "target" / "migrations";
     for (std::size_t i = 0; i < dialects.size(); ++i)
         fs::write_text(folder / (std::string(dialects[i]->key) + ".sql"), migrations[i].script);
@@ -118,9 +158,9 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
         changed.insert(m.changed_tables.begin(), m.changed_tables.end());
     const std::size_t added = migrations.empty() ? 0 : migrations.front().tables_added;
     const std::size_t dropped = migrations.empty() ? 0 : migrations.front().tables_dropped;
-    std::cout << "Migration from "
-              << text::escape_controls(deployed.path.string(), text::Lines::one) << " written for "
-              << text::escape_controls(settings.path.string(), text::Lines::one) << ": ";
+    std::cout << "Migration from " << text::escape_controls(deployed, text::Lines::one)
+              << " written for " << text::escape_controls(settings.path.string(), text::Lines::one)
+              << ": ";
     if (added == 0 && dropped == 0 && changed.empty()) {
         std::cout << "nothing differs\n";
     } else {
@@ -128,5 +168,7 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
                   << " dropped, " << changed.size() << " changed\n";
     }
 }
+
+}  // namespace
 
 }  // namespace morvane::cli

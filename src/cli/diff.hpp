@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace morvane::cli {
 
@@ -11,5 +12,14 @@ namespace morvane::cli {
 // UsageError when either folder is not a project and Error naming the revision's file when a
 // model fails to load; then nothing is written.
 void run_diff(const std::filesystem::path& deployed, const std::filesystem::path& path);
+
+// The body of `morvane diff --database CONNECTION PATH`: writes target/migrations/postgres.sql
+// into PATH, the script that turns the schema `schema` of the PostgreSQL database at `connection`
+// (a libpq connection string or URI), read as import reads it, into the one that PATH's install
+// script makes, whatever dialects PATH selects. Prints as run_diff does. Throws as run_diff does
+// for PATH, and Error when the connection fails or the schema does not exist; then nothing is
+// written.
+void run_diff_database(const std::string& connection, const std::string& schema,
+                       const std::filesystem::path& path);
 
 }  // namespace morvane::cli

@@ -258,6 +258,7 @@ void add_attributes(Draft& d, ImportedSchema& schema, const generators::Terms& t
         }
         d.attribute_at.emplace(c.name, d.out.model.attributes.size());
         d.out.model.attributes.push_back(std::move(a));
+        d.out.database_types.push_back(type.exact ? std::string() : text::ascii_upper(c.type));
     }
 }
 
@@ -505,6 +506,36 @@ ImportedSchema import_schema(const catalog::Schema& schema) {
         out.skipped.begin(), out.skipped.end(),
         [](const Skipped& a, const Skipped& b) { return a.table.empty() && !b.table.empty(); });
     return out;
+}
+
+std::vector<generators::TableInfo> live_tables(const ImportedSchema& schema,
+                                               const generators::Statements& statements) {
+    std::vector<generators::TableInfo> tables;
+    tables.reserve(schema.tables.size());
+    // A name that the database keeps as build writes it is compared in build's form.
+    const auto kept = [](const std::string& built, const std::string& database) {
+        return as_kept(built) == database ? built : database;
+    };
+    for (const ImportedTable& t : schema.tables) {
+        generators::TableInfo live = statements.table(t.model, t.names);
+        for (std::size_t i = 0; i < live.columns.size(); ++i) {
+            if (!t.database_types[i].empty())
+                live.columns[i].type = t.database_types[i];
+        }
+        if (!t.primary_key_name.empty())
+            live.primary_key_name = kept(live.primary_key_name, t.primary_key_name);
+        live.indexes.clear();
+        for (std::size_t r = 0; r < live.foreign_keys.size(); ++r) {
+            live.foreign_keys[r].name = kept(live.foreign_keys[r].name, t.foreign_key_names[r]);
+            if (!t.index_names[r].empty()) {
+                generators::IndexInfo index = t.names.indexes[r];
+                index.name = kept(index.name, t.index_names[r]);
+                live.indexes.push_back(std::move(index));
+            }
+        }
+        tables.push_back(std::move(live));
+    }
+    return tables;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "catalog/schema.hpp"
 #include "generators/naming_standard.hpp"
+#include "generators/statements.hpp"
 #include "generators/table.hpp"
 #include "parser/model.hpp"
 #include "text/ordered_map.hpp"
@@ -60,6 +61,9 @@ struct ImportedTable {
     std::string primary_key_name;
     std::vector<std::string> foreign_key_names;
     std::vector<std::string> index_names;
+    // The type of each attribute's column as the database writes it, upper-cased, where build
+    // writes another; empty where it writes the same.
+    std::vector<std::string> database_types;
     // What the database holds of this table and the model does not, and what building it adds.
     std::vector<std::string> skipped;
     std::vector<std::string> added;
@@ -80,6 +84,13 @@ struct ImportedSchema {
 // constraint names, types, nullability, keys, relationships and comments as far as the model
 // holds them; everything else listed in `skipped`.
 ImportedSchema import_schema(const catalog::Schema& schema);
+
+// The tables of the live schema as a migration from it compares them, in the dialect of
+// `statements` (PostgreSQL's): each imported model's table, with the database's own names of its
+// keys and indexes where build would name them otherwise, the database's own type where build
+// would write another, and only the relationship indexes that the database has.
+std::vector<generators::TableInfo> live_tables(const ImportedSchema& schema,
+                                               const generators::Statements& statements);
 
 // The texts of the imported project's files: a model file (its opening comment lists what the
 // table holds beyond the model), the naming standard, the abbreviations, and morvane.yml, which

@@ -527,12 +527,18 @@ class Planner {
         Migration m;
         const std::string deployed = text::one_line(revisions.deployed);
         const std::string project = text::one_line(revisions.project);
+        const std::string from =
+            revisions.live_schema.empty()
+                ? "the schema that the install script of \"" + deployed + "\" made"
+                : text::one_line(revisions.live_schema);
         m.script = "-- Migration for " + std::string(m_dialect.key) +
-                   ", written by morvane, from the schema that the install script of \"" +
-                   deployed + "\" made to that of \"" + project + "\". Review it before it runs.\n";
+                   ", written by morvane, from " + from + " to that of \"" + project +
+                   "\". Review it before it runs.\n";
         if (m_diff.empty()) {
-            m.script += "-- Nothing differs: the schema of \"" + deployed +
-                        "\" is already that of \"" + project + "\".\n";
+            const std::string deployed_schema =
+                revisions.live_schema.empty() ? "the schema of \"" + deployed + "\"" : from;
+            m.script += "-- Nothing differs: " + deployed_schema + " is already that of \"" +
+                        project + "\".\n";
         } else {
             m.script += "-- Tables added: " + std::to_string(m_diff.added.size()) +
                         ". Tables dropped: " + std::to_string(m_diff.dropped.size()) +

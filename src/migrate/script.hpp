@@ -33,6 +33,10 @@ struct Migration {
 struct Revisions {
     std::string deployed;
     std::string project;
+    // The live schema that the script starts from, as the header names it ("the schema public of
+    // the database shop"), in place of the schema that `deployed`'s install script made; empty
+    // for that.
+    std::string live_schema{};
 };
 
 // The script, in the dialect of `statements`, that turns the schema that the install script of
