@@ -6,7 +6,8 @@
 # equivalent schema; and the page that docs writes, in headless Chromium. Each case runs several
 # times, interleaved; the report gives medians, peak memory and the ratios that the targets are
 # stated in, and checks that the output does not depend on the number of threads and that a
-# rebuild touches only the scripts that changed.
+# rebuild touches only the scripts that changed. `morvane import` reads the tables that the
+# postgres install script made, on a throwaway PostgreSQL server, beside the build of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -94,6 +95,10 @@ if [ "$peer_mode" != no ] && [ -x "$peer" ]; then
 else
   echo "Leaving out the peer converter (install it with --install-peer)."
 fi
+
+# The server that the tables to import live on, stopped when the script ends.
+source tests/postgres/server.sh
+declare -A import_db
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 out=$PWD/bench/out
@@ -185,6 +190,10 @@ prepare() {
   sed 's/^description: "Each /description: "Every /' "$first" >"$dir/model-b"
   cmp -s "$dir/model-a" "$dir/model-b" && { echo "Cannot make a changed model" >&2; exit 1; }
   echo "$first" >"$dir/changing"
+  # The tables of the postgres scripts, for import to read.
+  fresh_database
+  in_database "$db" -f "$dir/project-pg/target/postgres.sql" >/dev/null
+  import_db[$size]=$db
   # Both tools must make the same tables of the same names.
   if ! diff -q <(grep -h '^CREATE TABLE ' -r "$dir/project-pg/target/postgres" | awk '{print $3}' | sort) \
     <(awk '/^Table /{print $2}' "$dir/schema.dbml" | sort) >/dev/null; then
@@ -209,6 +218,9 @@ for round in $(seq 1 "$runs"); do
     # real command that writes the same files: docs always reads real scripts.
     measure "$size" floorpg "$floor" build "$dir/project" "$dir/sizes.txt" --dialects postgres
     measure "$size" buildpg "$morvane" build "$dir/project-pg"
+    rm -rf "$dir/imported"
+    mkdir "$dir/imported"
+    measure "$size" importpg "$morvane" import "host=$server_dir user=morvane dbname=${import_db[$size]}" "$dir/imported"
     clean "$dir/project"
     measure "$size" floor4 "$floor" build "$dir/project" "$dir/sizes.txt"
     for j in 1 default; do
@@ -322,6 +334,7 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
     done
     row "floor, postgres" floorpg
     row "morvane build, postgres" buildpg
+    row "morvane import of those tables" importpg
     row "floor, docs (models, scripts, page)" floordocs
     row "morvane docs -j 1" docs.1
     row "morvane docs -j default" docs.default
@@ -388,7 +401,7 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
   done
   check "build peak memory, every case" "$build_mem" "<=" 65536 "$(fmt_mem "$build_mem") (at most 64 MiB)"
   all_cases=(build4.1 build4.default rebuild4.1 rebuild4.default changed4.1 changed4.default
-    check4.1 check4.default buildpg docs.1 docs.default)
+    check4.1 check4.default buildpg importpg docs.1 docs.default)
   if [ "$small" != "$big" ]; then
     factor=$((big / small))
     for name in "${all_cases[@]}"; do
@@ -407,6 +420,11 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
         check "$name time, $(commas "$big") -> $(commas "$s") entities" "$lin" "<=" "$limit" "${lin}x (at most ${limit}x)"
       done
     fi
+  done
+  for s in "${sizes[@]}"; do
+    [ "$s" = 1000 ] || continue
+    ipg=$(t 1000 importpg) bpg1=$(t 1000 buildpg)
+    check "import of 1,000 tables vs build of them, postgres" "$(ratio "$ipg" "$bpg1")" "<=" 1 "$(ratio "$ipg" "$bpg1")x (at most 1x)"
   done
   sv=$(median "$results/startup.version" '$1') sh=$(median "$results/startup.hello" '$1')
   check "morvane --version vs static hello-world" "$(ratio "$sv" "$sh")" "<=" 3 "$(ratio "$sv" "$sh")x (at most 3x)"

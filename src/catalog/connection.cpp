@@ -3,9 +3,12 @@
 #include <dlfcn.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "error.hpp"
+#include "parallel/ordered.hpp"
 
 namespace morvane::catalog {
 
@@ -22,6 +25,7 @@ struct Libpq {
     decltype(&PQport) port = nullptr;
     decltype(&PQdb) db = nullptr;
     decltype(&PQexecParams) exec_params = nullptr;
+    decltype(&PQexec) exec = nullptr;
     decltype(&PQresultStatus) result_status = nullptr;
     decltype(&PQresultErrorMessage) result_error_message = nullptr;
     decltype(&PQntuples) ntuples = nullptr;
@@ -61,6 +65,7 @@ Libpq load() {
     bind(library, l.port, "PQport");
     bind(library, l.db, "PQdb");
     bind(library, l.exec_params, "PQexecParams");
+    bind(library, l.exec, "PQexec");
     bind(library, l.result_status, "PQresultStatus");
     bind(library, l.result_error_message, "PQresultErrorMessage");
     bind(library, l.ntuples, "PQntuples");
@@ -141,6 +146,7 @@ Connection::Connection(std::string_view target) {
         throw Error(message);
     }
     m_connection = connection;
+    m_target = target;
 }
 
 Connection::~Connection() {
@@ -164,9 +170,80 @@ Rows Connection::query(std::string_view sql, std::span<const std::string> parame
         values.push_back(p.c_str());
     const std::string statement(sql);
     ++m_round_trips;
-    PGresult* result =
-        l.exec_params(handle(m_connection), statement.c_str(), static_cast<int>(values.size()),
-                      nullptr, values.data(), nullptr, nullptr, 0);
+    return take_rows(l.exec_params(handle(m_connection), statement.c_str(),
+                                   static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                                   nullptr, 0));
+}
+
+Rows Connection::execute(std::string_view sql) {
+    const std::string statement(sql);
+    ++m_round_trips;
+    return take_rows(libpq().exec(handle(m_connection), statement.c_str()));
+}
+
+std::vector<Rows> Connection::query_together(std::span<const std::string_view> queries,
+                                             std::span<const std::string> parameters,
+                                             unsigned connections) {
+    connections = std::max(1u, std::min<unsigned>(connections, queries.size()));
+    const Rows exported =
+        execute("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY; SELECT pg_export_snapshot()");
+    if (exported.empty())
+        throw Error("the server exported no snapshot of the catalog");
+    const std::string snapshot(exported[0][0]);
+    struct Share {
+        std::vector<Rows> rows;  // of its queries, in order; empty when it could not connect
+        std::size_t round_trips = 0;
+    };
+    std::vector<Rows> out(queries.size());
+    std::vector<unsigned> left;  // the shares that this connection takes over
+    const auto run = [&](Connection& c, unsigned share) {
+        std::vector<Rows> rows;
+        for (std::size_t q = share; q < queries.size(); q += connections)
+            rows.push_back(c.query(queries[q], parameters));
+        return rows;
+    };
+    parallel::for_each_ordered(
+        connections, connections,
+        [&](std::size_t share) {
+            Share s;
+            if (share == 0) {
+                s.rows = run(*this, 0);
+                return s;
+            }
+            std::optional<Connection> further;
+            try {
+                further.emplace(m_target);
+            } catch (const Error&) {
+                return s;
+            }
+            further->execute(
+                "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY; SET TRANSACTION SNAPSHOT '" +
+                snapshot + "'");
+            s.rows = run(*further, static_cast<unsigned>(share));
+            s.round_trips = further->round_trips();
+            return s;
+        },
+        [&](std::size_t share, Share s) {
+            if (share != 0 && s.rows.empty()) {
+                left.push_back(static_cast<unsigned>(share));
+                return;
+            }
+            m_round_trips += s.round_trips;
+            for (std::size_t q = share, k = 0; q < queries.size(); q += connections, ++k)
+                out[q] = std::move(s.rows[k]);
+        });
+    for (unsigned share : left) {
+        std::vector<Rows> rows = run(*this, share);
+        for (std::size_t q = share, k = 0; q < queries.size(); q += connections, ++k)
+            out[q] = std::move(rows[k]);
+    }
+    execute("COMMIT");
+    return out;
+}
+
+Rows Connection::take_rows(void* result_pointer) {
+    const Libpq& l = libpq();
+    PGresult* result = static_cast<PGresult*>(result_pointer);
     if (result == nullptr)
         throw Error("the query failed: " + one_line(l.error_message(handle(m_connection))));
     if (l.result_status(result) != PGRES_TUPLES_OK && l.result_status(result) != PGRES_COMMAND_OK) {
@@ -174,19 +251,21 @@ Rows Connection::query(std::string_view sql, std::span<const std::string> parame
         l.clear(result);
         throw Error("a query of the catalog failed on " + describe() + ": " + message);
     }
-    const int rows = l.ntuples(result);
-    const int fields = l.nfields(result);
-    Rows out(static_cast<std::size_t>(rows));
-    for (int r = 0; r < rows; ++r) {
-        std::vector<std::string>& row = out[static_cast<std::size_t>(r)];
-        row.reserve(static_cast<std::size_t>(fields));
-        for (int f = 0; f < fields; ++f) {
-            row.emplace_back(l.getvalue(result, r, f),
-                             static_cast<std::size_t>(l.getlength(result, r, f)));
-        }
-    }
-    l.clear(result);
-    return out;
+    return Rows(result);
+}
+
+Rows::Rows(void* result)
+    : m_result(result, [](void* r) { libpq().clear(static_cast<PGresult*>(r)); }),
+      m_size(static_cast<std::size_t>(libpq().ntuples(static_cast<PGresult*>(result)))) {}
+
+std::string_view Rows::Row::operator[](std::size_t column) const {
+    const Libpq& l = libpq();
+    PGresult* result = static_cast<PGresult*>(m_rows->m_result.get());
+    const int field = static_cast<int>(column);
+    if (field >= l.nfields(result))
+        throw Error("the catalog gave fewer columns than asked for");
+    return {l.getvalue(result, m_row, field),
+            static_cast<std::size_t>(l.getlength(result, m_row, field))};
 }
 
 }  // namespace morvane::catalog

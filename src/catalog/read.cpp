@@ -10,102 +10,102 @@ namespace morvane::catalog {
 
 namespace {
 
-// Each query takes the schema's name as $1 and reads pg_catalog only, whose layout is the same in
-// every release since PostgreSQL 13.
+// Each query takes the schema's oid as $1 and reads pg_catalog only, whose layout is the same in
+// every release since PostgreSQL 13. Functions that look an object up one row at a time
+// (col_description, pg_get_constraintdef, pg_get_indexdef) are called only where the rows need
+// them: on a new server process each such look-up is a catalog read of its own.
 
-constexpr std::string_view k_schema_query = "SELECT count(*) FROM pg_namespace WHERE nspname = $1";
+constexpr std::string_view k_schema_query = "SELECT oid FROM pg_namespace WHERE nspname = $1";
 
-// Tables, partitions, views, sequences and foreign tables; a sequence with the column that owns
-// it and how (a: a serial column's, i: an identity's).
+// Tables, partitions, views, sequences and foreign tables; a sequence with how a column owns it
+// (a: a serial column's, i: an identity's) and that column.
 constexpr std::string_view k_relations_query = R"(
-SELECT c.relname, c.relkind::text,
-       coalesce(obj_description(c.oid, 'pg_class'), ''),
+SELECT c.oid, c.relname, c.relkind::text,
        CASE WHEN c.relkind = 'p' THEN pg_get_partkeydef(c.oid) ELSE '' END,
-       coalesce((SELECT p.relname FROM pg_inherits i JOIN pg_class p ON p.oid = i.inhparent
-                 WHERE i.inhrelid = c.oid AND c.relispartition LIMIT 1), ''),
-       coalesce((SELECT d.deptype::text FROM pg_depend d
-                 WHERE d.classid = 'pg_class'::regclass AND d.objid = c.oid
-                   AND d.refclassid = 'pg_class'::regclass AND d.deptype IN ('a', 'i')
-                 LIMIT 1), ''),
-       coalesce((SELECT o.relname || '.' || a.attname FROM pg_depend d
-                 JOIN pg_class o ON o.oid = d.refobjid
-                 JOIN pg_attribute a ON a.attrelid = d.refobjid AND a.attnum = d.refobjsubid
-                 WHERE d.classid = 'pg_class'::regclass AND d.objid = c.oid
-                   AND d.refclassid = 'pg_class'::regclass AND d.deptype IN ('a', 'i')
-                 LIMIT 1), '')
+       CASE WHEN c.relispartition
+            THEN coalesce((SELECT p.relname FROM pg_inherits i JOIN pg_class p ON p.oid = i.inhparent
+                           WHERE i.inhrelid = c.oid LIMIT 1), '')
+            ELSE '' END,
+       CASE WHEN c.relkind = 'S'
+            THEN coalesce((SELECT d.deptype::text || o.relname || '.' || a.attname FROM pg_depend d
+                           JOIN pg_class o ON o.oid = d.refobjid
+                           JOIN pg_attribute a ON a.attrelid = d.refobjid AND a.attnum = d.refobjsubid
+                           WHERE d.classid = 'pg_class'::regclass AND d.objid = c.oid
+                             AND d.refclassid = 'pg_class'::regclass AND d.deptype IN ('a', 'i')
+                           LIMIT 1), '')
+            ELSE '' END
 FROM pg_class c
-JOIN pg_namespace n ON n.oid = c.relnamespace
-WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm', 'S', 'f')
+WHERE c.relnamespace = $1::oid AND c.relkind IN ('r', 'p', 'v', 'm', 'S', 'f')
   AND NOT EXISTS (SELECT 1 FROM pg_depend e WHERE e.classid = 'pg_class'::regclass
                   AND e.objid = c.oid AND e.deptype = 'e')
 ORDER BY c.relname)";
 
 // The columns of the tables; for a domain, its base type and that type's modifier.
 constexpr std::string_view k_columns_query = R"(
-SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod),
-       b.typname, tn.nspname, t.typtype::text,
+SELECT a.attrelid, a.attnum, a.attname, format_type(a.atttypid, a.atttypmod),
+       coalesce(b.typname, t.typname), tn.nspname, t.typtype::text,
        CASE WHEN t.typtype = 'd' THEN t.typname ELSE '' END,
-       (b.typcategory = 'A')::text,
+       (coalesce(b.typcategory, t.typcategory) = 'A')::text,
        CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END,
        a.attnotnull::text, coalesce(pg_get_expr(ad.adbin, ad.adrelid), ''),
-       a.attidentity::text, a.attgenerated::text,
-       coalesce(col_description(c.oid, a.attnum), '')
+       a.attidentity::text, a.attgenerated::text, a.attcollation
 FROM pg_attribute a
 JOIN pg_class c ON c.oid = a.attrelid
-JOIN pg_namespace n ON n.oid = c.relnamespace
 JOIN pg_type t ON t.oid = a.atttypid
 JOIN pg_namespace tn ON tn.oid = t.typnamespace
-JOIN pg_type b ON b.oid = CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE t.oid END
+LEFT JOIN pg_type b ON b.oid = t.typbasetype
 LEFT JOIN pg_attrdef ad ON ad.adrelid = a.attrelid AND ad.adnum = a.attnum
-WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped
-ORDER BY c.relname, a.attnum)";
+WHERE c.relnamespace = $1::oid AND c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped
+ORDER BY a.attrelid, a.attnum)";
 
-// Keys and checks, in the order they were made; the copies that a foreign key to a partitioned
-// table makes for each partition are left out.
+// The comments of the tables (position 0) and their columns.
+constexpr std::string_view k_comments_query = R"(
+SELECT d.objoid, d.objsubid, d.description
+FROM pg_description d
+JOIN pg_class c ON c.oid = d.objoid
+WHERE d.classoid = 'pg_class'::regclass AND c.relnamespace = $1::oid AND c.relkind IN ('r', 'p'))";
+
+// Keys and checks in the order they were made, their columns by position; the copies that a
+// foreign key to a partitioned table makes for each partition are left out. A foreign key to
+// another schema's table names the columns it references.
 constexpr std::string_view k_constraints_query = R"(
-SELECT c.relname, k.conname, k.contype::text,
-       ARRAY(SELECT a.attname FROM unnest(k.conkey) WITH ORDINALITY u(num, pos)
-             JOIN pg_attribute a ON a.attrelid = k.conrelid AND a.attnum = u.num ORDER BY u.pos),
-       pg_get_constraintdef(k.oid),
-       coalesce(fn.nspname, ''), coalesce(f.relname, ''),
-       ARRAY(SELECT a.attname FROM unnest(k.confkey) WITH ORDINALITY u(num, pos)
-             JOIN pg_attribute a ON a.attrelid = k.confrelid AND a.attnum = u.num ORDER BY u.pos),
+SELECT k.conrelid, k.conname, k.contype::text, k.conkey::text,
+       CASE WHEN k.contype IN ('c', 'x') THEN pg_get_constraintdef(k.oid) ELSE '' END,
+       coalesce(fn.nspname, ''), coalesce(f.relname, ''), coalesce(k.confkey::text, '{}'),
+       CASE WHEN f.relnamespace <> $1::oid
+            THEN ARRAY(SELECT a.attname::text FROM unnest(k.confkey) WITH ORDINALITY u(num, pos)
+                       JOIN pg_attribute a ON a.attrelid = k.confrelid AND a.attnum = u.num
+                       ORDER BY u.pos)::text
+            ELSE '' END,
        k.confdeltype::text, k.confupdtype::text, k.condeferrable::text
 FROM pg_constraint k
 JOIN pg_class c ON c.oid = k.conrelid
-JOIN pg_namespace n ON n.oid = c.relnamespace
 LEFT JOIN pg_class f ON f.oid = k.confrelid
 LEFT JOIN pg_namespace fn ON fn.oid = f.relnamespace
-WHERE n.nspname = $1 AND c.relkind IN ('r', 'p') AND k.contype IN ('p', 'u', 'c', 'f', 'x')
+WHERE c.relnamespace = $1::oid AND c.relkind IN ('r', 'p') AND k.contype IN ('p', 'u', 'c', 'f', 'x')
   AND k.conparentid = 0
-ORDER BY c.relname, k.oid)";
+ORDER BY k.conrelid, k.oid)";
 
-// The indexes of the tables: their key columns (an expression as an empty name) and whether they
-// are plain, a btree of ascending columns with their default operator classes and collations and
-// nothing more.
+// The indexes of the tables: their key columns by position (0 for an expression), the
+// collations, and whether they are plain: a btree of ascending columns with their default
+// operator classes, no expression, no predicate, no included column.
 constexpr std::string_view k_indexes_query = R"(
-SELECT t.relname, i.relname, x.indisunique::text,
-       ARRAY(SELECT coalesce(a.attname, '') FROM unnest(x.indkey::int2[]) WITH ORDINALITY u(num, pos)
-             LEFT JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = u.num
-             WHERE u.pos <= x.indnkeyatts ORDER BY u.pos),
-       (x.indexprs IS NULL AND x.indpred IS NULL AND x.indnatts = x.indnkeyatts
-        AND m.amname = 'btree'
-        AND NOT EXISTS (SELECT 1 FROM unnest(x.indclass::oid[]) o(oid)
-                        JOIN pg_opclass oc ON oc.oid = o.oid WHERE NOT oc.opcdefault)
-        AND NOT EXISTS (SELECT 1 FROM unnest(x.indoption::int2[]) o(flags) WHERE o.flags <> 0)
-        AND NOT EXISTS (SELECT 1 FROM unnest(x.indkey::int2[], x.indcollation::oid[]) u(num, coll)
-                        JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = u.num
-                        WHERE u.coll <> a.attcollation))::text,
-       coalesce((SELECT k.conname FROM pg_constraint k WHERE k.conindid = x.indexrelid
-                 AND k.conrelid = x.indrelid AND k.contype IN ('p', 'u', 'x') LIMIT 1), ''),
-       pg_get_indexdef(x.indexrelid)
+SELECT x.indrelid, i.relname, x.indisunique::text, x.indkey::text, x.indnkeyatts,
+       p.plain::text, x.indcollation::text, coalesce(k.conname, ''),
+       CASE WHEN p.plain THEN '' ELSE pg_get_indexdef(x.indexrelid) END
 FROM pg_index x
 JOIN pg_class i ON i.oid = x.indexrelid
 JOIN pg_class t ON t.oid = x.indrelid
-JOIN pg_am m ON m.oid = i.relam
-JOIN pg_namespace n ON n.oid = t.relnamespace
-WHERE n.nspname = $1 AND t.relkind IN ('r', 'p')
-ORDER BY t.relname, i.oid)";
+LEFT JOIN pg_constraint k ON k.conindid = x.indexrelid AND k.conrelid = x.indrelid
+                         AND k.contype IN ('p', 'u', 'x')
+CROSS JOIN LATERAL (
+    SELECT x.indexprs IS NULL AND x.indpred IS NULL AND x.indnatts = x.indnkeyatts
+           AND i.relam = (SELECT oid FROM pg_am WHERE amname = 'btree')
+           AND x.indoption::text ~ '^[0 ]*$'
+           AND x.indclass::oid[] <@ (SELECT array_agg(oc.oid) FROM pg_opclass oc WHERE oc.opcdefault)
+           AS plain) p
+WHERE t.relnamespace = $1::oid AND t.relkind IN ('r', 'p')
+ORDER BY x.indrelid, i.oid)";
 
 // Enums with their labels, domains with their checks, and composite and range types; not the row
 // types of tables, nor the multirange that comes with each range.
@@ -119,8 +119,7 @@ SELECT t.typname, t.typtype::text,
             ELSE ARRAY(SELECT pg_get_constraintdef(k.oid) FROM pg_constraint k
                        WHERE k.contypid = t.oid ORDER BY k.conname) END
 FROM pg_type t
-JOIN pg_namespace n ON n.oid = t.typnamespace
-WHERE n.nspname = $1
+WHERE t.typnamespace = $1::oid
   AND (t.typtype IN ('e', 'd', 'r')
        OR (t.typtype = 'c' AND (SELECT c.relkind FROM pg_class c WHERE c.oid = t.typrelid) = 'c'))
   AND NOT EXISTS (SELECT 1 FROM pg_depend e WHERE e.classid = 'pg_type'::regclass
@@ -130,8 +129,7 @@ ORDER BY t.typname)";
 constexpr std::string_view k_functions_query = R"(
 SELECT p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')'
 FROM pg_proc p
-JOIN pg_namespace n ON n.oid = p.pronamespace
-WHERE n.nspname = $1
+WHERE p.pronamespace = $1::oid
   AND NOT EXISTS (SELECT 1 FROM pg_depend e WHERE e.classid = 'pg_proc'::regclass
                   AND e.objid = p.oid AND e.deptype = 'e')
 ORDER BY 1)";
@@ -141,8 +139,7 @@ constexpr std::string_view k_triggers_query = R"(
 SELECT c.relname, g.tgname
 FROM pg_trigger g
 JOIN pg_class c ON c.oid = g.tgrelid
-JOIN pg_namespace n ON n.oid = c.relnamespace
-WHERE n.nspname = $1 AND NOT g.tgisinternal AND g.tgparentid = 0
+WHERE c.relnamespace = $1::oid AND NOT g.tgisinternal AND g.tgparentid = 0
 ORDER BY 1, 2)";
 
 bool truth(std::string_view cell) {
@@ -233,121 +230,222 @@ void read_type_modifier(std::string_view type_name, int modifier, Column& column
     }
 }
 
+namespace {
+
+std::string text(std::string_view cell) {
+    return std::string(cell);
+}
+
+// The numbers of an int2vector or oidvector in its text form, "1 2".
+std::vector<long> numbers(std::string_view text) {
+    std::vector<long> out;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t end = std::min(text.find(' ', i), text.size());
+        long value = 0;
+        std::from_chars(text.data() + i, text.data() + end, value);
+        out.push_back(value);
+        i = end + 1;
+    }
+    return out;
+}
+
+// The numbers of an int2 array in its text form, "{1,2}".
+std::vector<long> array_numbers(std::string_view text) {
+    std::vector<long> out;
+    for (const std::string& item : parse_text_array(text)) {
+        long value = 0;
+        std::from_chars(item.data(), item.data() + item.size(), value);
+        out.push_back(value);
+    }
+    return out;
+}
+
+// A table as read so far, with its columns by position and their collations.
+struct TableRows {
+    std::size_t at = 0;  // in Schema::tables
+    std::unordered_map<long, std::size_t> column_at;
+    std::unordered_map<long, std::string> collation;
+};
+
+}  // namespace
+
 Schema read_schema(Connection& connection, std::string_view schema_name) {
-    const std::string parameters[] = {std::string(schema_name)};
-    if (connection.query(k_schema_query, parameters).at(0).at(0) == "0") {
+    const Rows found = connection.query(k_schema_query, std::vector{std::string(schema_name)});
+    if (found.empty()) {
         throw Error(connection.describe() + " has no schema " + std::string(schema_name) +
                     "; name one with --schema");
     }
+    const std::string parameters[] = {text(found[0][0])};
+    // In the order of their cost on a schema of many tables, so that the connections share it:
+    // the columns alone take as long as the rest together.
+    constexpr std::string_view queries[] = {
+        k_columns_query,   k_indexes_query,  k_constraints_query, k_triggers_query,
+        k_relations_query, k_comments_query, k_functions_query,   k_types_query,
+    };
+    const std::vector<Rows> results =
+        connection.query_together(queries, parameters, k_schema_connections);
+    const Rows& columns = results[0];
+    const Rows& indexes = results[1];
+    const Rows& constraints = results[2];
+    const Rows& triggers = results[3];
+    const Rows& relations = results[4];
+    const Rows& comments = results[5];
+    const Rows& functions = results[6];
+    const Rows& types = results[7];
     Schema schema;
     schema.name = schema_name;
 
-    std::unordered_map<std::string, std::size_t> table_at;
-    for (const auto& row : connection.query(k_relations_query, parameters)) {
-        const char kind = row[1].empty() ? 'r' : row[1][0];
+    std::unordered_map<std::string, TableRows> by_oid;
+    for (const auto& row : relations) {
+        const char kind = row[2].empty() ? 'r' : row[2][0];
         switch (kind) {
             case 'r':
             case 'p':
-                table_at.emplace(row[0], schema.tables.size());
-                schema.tables.push_back({.name = row[0],
-                                         .comment = row[2],
+                by_oid[text(row[0])].at = schema.tables.size();
+                schema.tables.push_back({.name = text(row[1]),
                                          .partitioned = kind == 'p',
-                                         .partition_key = row[3],
-                                         .parent = row[4]});
+                                         .partition_key = text(row[3]),
+                                         .parent = text(row[4])});
                 break;
             case 'v':
-                schema.views.push_back({row[0]});
+                schema.views.push_back({text(row[1])});
                 break;
             case 'm':
-                schema.materialized_views.push_back({row[0]});
+                schema.materialized_views.push_back({text(row[1])});
                 break;
             case 'f':
-                schema.foreign_tables.push_back({row[0]});
+                schema.foreign_tables.push_back({text(row[1])});
                 break;
             case 'S':
                 // An identity's sequence is the column's own and comes back with it.
-                if (row[5] != "i")
-                    schema.sequences.push_back({row[0], row[6]});
+                if (row[5].empty() || row[5][0] != 'i')
+                    schema.sequences.push_back(
+                        {text(row[1]), text(row[5].substr(row[5].empty() ? 0 : 1))});
                 break;
             default:
                 break;
         }
     }
     // Rows of a table that the relations query did not see (made in between) are passed over.
-    const auto table = [&](const std::string& name) -> Table* {
-        const auto found = table_at.find(name);
-        return found == table_at.end() ? nullptr : &schema.tables[found->second];
+    const auto rows_of = [&](const std::string& oid) -> TableRows* {
+        const auto found_table = by_oid.find(oid);
+        return found_table == by_oid.end() ? nullptr : &found_table->second;
+    };
+    const auto column_name = [&](const TableRows& t, long number) -> std::string {
+        const auto c = t.column_at.find(number);
+        return c == t.column_at.end() ? std::string() : schema.tables[t.at].columns[c->second].name;
     };
 
-    for (const auto& row : connection.query(k_columns_query, parameters)) {
-        Table* t = table(row[0]);
+    for (const auto& row : columns) {
+        TableRows* t = rows_of(text(row[0]));
         if (t == nullptr)
             continue;
-        Column c{.name = row[1],
-                 .type = row[2],
-                 .type_name = row[3],
-                 .type_schema = row[4],
-                 .type_kind = row[5].empty() ? 'b' : row[5][0],
-                 .domain = row[6],
-                 .array = truth(row[7])};
-        read_type_modifier(c.type_name, number(row[8]), c);
-        c.not_null = truth(row[9]);
-        c.default_expression = row[10];
-        c.identity = row[11] == "a"   ? Identity::always
-                     : row[11] == "d" ? Identity::by_default
-                                      : Identity::none;
-        c.generated = !row[12].empty();
-        c.comment = row[13];
-        t->columns.push_back(std::move(c));
+        Column c{.name = text(row[2]),
+                 .type = text(row[3]),
+                 .type_name = text(row[4]),
+                 .type_schema = text(row[5]),
+                 .type_kind = text(row[6]).empty() ? 'b' : row[6][0],
+                 .domain = text(row[7]),
+                 .array = truth(row[8])};
+        read_type_modifier(c.type_name, number(row[9]), c);
+        c.not_null = truth(row[10]);
+        c.default_expression = text(row[11]);
+        c.identity = text(row[12]) == "a" ? Identity::always
+                     : row[12] == "d"     ? Identity::by_default
+                                          : Identity::none;
+        c.generated = !row[13].empty();
+        std::vector<Column>& columns = schema.tables[t->at].columns;
+        t->column_at.emplace(number(row[1]), columns.size());
+        t->collation.emplace(number(row[1]), text(row[14]));
+        columns.push_back(std::move(c));
     }
 
-    for (const auto& row : connection.query(k_constraints_query, parameters)) {
-        Table* t = table(row[0]);
+    for (const auto& row : comments) {
+        TableRows* t = rows_of(text(row[0]));
         if (t == nullptr)
             continue;
-        t->constraints.push_back({.name = row[1],
-                                  .kind = row[2].empty() ? 'c' : row[2][0],
-                                  .columns = parse_text_array(row[3]),
-                                  .definition = row[4],
-                                  .reference_schema = row[5],
-                                  .reference_table = row[6],
-                                  .reference_columns = parse_text_array(row[7]),
-                                  .on_delete = action(row[8]),
-                                  .on_update = action(row[9]),
-                                  .deferrable = truth(row[10])});
-    }
-
-    for (const auto& row : connection.query(k_indexes_query, parameters)) {
-        if (table(row[0]) == nullptr)
-            continue;
-        schema.indexes.push_back({.name = row[1],
-                                  .table = row[0],
-                                  .columns = parse_text_array(row[3]),
-                                  .unique = truth(row[2]),
-                                  .plain = truth(row[4]),
-                                  .constraint = row[5],
-                                  .definition = row[6]});
-    }
-
-    for (const auto& row : connection.query(k_types_query, parameters)) {
-        const char kind = row[1].empty() ? 'c' : row[1][0];
-        if (kind == 'e') {
-            schema.enums.push_back({row[0], parse_text_array(row[5])});
-        } else if (kind == 'd') {
-            schema.domains.push_back({.name = row[0],
-                                      .base_type = row[2],
-                                      .not_null = truth(row[3]),
-                                      .default_expression = row[4],
-                                      .checks = parse_text_array(row[5])});
-        } else {
-            schema.other_types.push_back({row[0]});
+        Table& table = schema.tables[t->at];
+        const long position = number(row[1]);
+        if (position == 0) {
+            table.comment = text(row[2]);
+        } else if (const auto c = t->column_at.find(position); c != t->column_at.end()) {
+            table.columns[c->second].comment = text(row[2]);
         }
     }
 
-    for (const auto& row : connection.query(k_functions_query, parameters))
-        schema.functions.push_back({row[0]});
-    for (const auto& row : connection.query(k_triggers_query, parameters))
-        schema.triggers.push_back({row[1], row[0]});
+    std::unordered_map<std::string, const TableRows*> by_name;
+    for (const auto& [oid, rows] : by_oid)
+        by_name.emplace(schema.tables[rows.at].name, &rows);
+    for (const auto& row : constraints) {
+        TableRows* t = rows_of(text(row[0]));
+        if (t == nullptr)
+            continue;
+        Constraint k{.name = text(row[1]),
+                     .kind = text(row[2]).empty() ? 'c' : row[2][0],
+                     .definition = text(row[4]),
+                     .reference_schema = text(row[5]),
+                     .reference_table = text(row[6]),
+                     .on_delete = action(row[9]),
+                     .on_update = action(row[10]),
+                     .deferrable = truth(row[11])};
+        for (long n : array_numbers(row[3].empty() ? std::string_view("{}") : row[3]))
+            k.columns.push_back(column_name(*t, n));
+        if (!row[8].empty()) {
+            k.reference_columns = parse_text_array(row[8]);
+        } else if (k.kind == 'f') {
+            // A table of this schema, read above.
+            const auto referenced = by_name.find(k.reference_table);
+            for (long n : array_numbers(row[7])) {
+                k.reference_columns.push_back(
+                    referenced != by_name.end() ? column_name(*referenced->second, n) : "");
+            }
+        }
+        schema.tables[t->at].constraints.push_back(std::move(k));
+    }
+
+    for (const auto& row : indexes) {
+        const TableRows* t = rows_of(text(row[0]));
+        if (t == nullptr)
+            continue;
+        Index i{.name = text(row[1]),
+                .table = schema.tables[t->at].name,
+                .unique = truth(row[2]),
+                .plain = truth(row[5]),
+                .constraint = text(row[7]),
+                .definition = text(row[8])};
+        const std::vector<long> keys = numbers(row[3]);
+        const std::vector<long> collations = numbers(row[6]);
+        const std::size_t key_count = static_cast<std::size_t>(number(row[4]));
+        for (std::size_t k = 0; k < keys.size() && k < key_count; ++k) {
+            i.columns.push_back(keys[k] == 0 ? std::string() : column_name(*t, keys[k]));
+            // An index whose collation is not its column's orders otherwise.
+            const auto collation = t->collation.find(keys[k]);
+            if (keys[k] == 0 || k >= collations.size() || collation == t->collation.end() ||
+                std::to_string(collations[k]) != collation->second)
+                i.plain = false;
+        }
+        schema.indexes.push_back(std::move(i));
+    }
+
+    for (const auto& row : types) {
+        const char kind = row[1].empty() ? 'c' : row[1][0];
+        if (kind == 'e') {
+            schema.enums.push_back({text(row[0]), parse_text_array(row[5])});
+        } else if (kind == 'd') {
+            schema.domains.push_back({.name = text(row[0]),
+                                      .base_type = text(row[2]),
+                                      .not_null = truth(row[3]),
+                                      .default_expression = text(row[4]),
+                                      .checks = parse_text_array(row[5])});
+        } else {
+            schema.other_types.push_back({text(row[0])});
+        }
+    }
+
+    for (const auto& row : functions)
+        schema.functions.push_back({text(row[0])});
+    for (const auto& row : triggers)
+        schema.triggers.push_back({text(row[1]), text(row[0])});
     return schema;
 }
 

@@ -10,13 +10,17 @@
 namespace morvane::catalog {
 
 // The catalog of the schema named `schema` (compared exactly, as the catalog keeps it) on
-// `connection`: one query for the schema itself and one for each kind of object (relations,
-// columns, constraints, indexes, types, functions, triggers), however many tables it holds.
-// Objects that belong to an extension are left out. Throws Error when there is no such schema.
+// `connection`: one query for the schema itself, then one for each kind of object (relations,
+// columns, comments, constraints, indexes, types, functions, triggers), however many tables it
+// holds, shared among k_schema_connections connections in one snapshot (see
+// Connection::query_together). Objects that belong to an extension are left out. Throws Error
+// when there is no such schema.
 Schema read_schema(Connection& connection, std::string_view schema);
 
-// The number of queries that read_schema runs.
-inline constexpr std::size_t k_schema_queries = 8;
+inline constexpr unsigned k_schema_connections = 4;
+// The round trips that read_schema takes: the schema, the snapshot's transaction begun on each
+// connection and ended on the first, and the eight kinds.
+inline constexpr std::size_t k_schema_round_trips = 1 + k_schema_connections + 1 + 8;
 
 // The elements of a one-dimensional array in PostgreSQL's text form, "{a,\"b c\",NULL}"; NULL
 // gives an empty element. Throws Error when the text is not such an array.

@@ -42,7 +42,7 @@ struct Constraint {
     std::string name;
     char kind = 'p';                     // pg_constraint.contype: p, u, c, f, x
     std::vector<std::string> columns{};  // in the key's order; empty for a check on no column
-    std::string definition{};            // pg_get_constraintdef
+    std::string definition{};  // pg_get_constraintdef of a check or an exclusion; empty for keys
     // Foreign keys only.
     std::string reference_schema{};
     std::string reference_table{};
@@ -61,7 +61,7 @@ struct Index {
     // no predicate and no included columns: the index that a column list says all of.
     bool plain = false;
     std::string constraint{};  // the primary-key, unique or exclusion constraint it backs
-    std::string definition{};  // pg_get_indexdef
+    std::string definition{};  // pg_get_indexdef of one that is not plain; empty for a plain one
 };
 
 struct Table {

@@ -172,6 +172,38 @@ std::string as_kept(std::string_view built) {
     return name;
 }
 
+// What the catalog writes for a key, which it reads without its definition.
+std::string definition(const Constraint& k) {
+    if (!k.definition.empty())
+        return k.definition;
+    const std::string columns = "(" + joined(k.columns) + ")";
+    switch (k.kind) {
+        case 'p':
+            return "PRIMARY KEY " + columns;
+        case 'u':
+            return "UNIQUE " + columns;
+        case 'f': {
+            std::string out = "FOREIGN KEY " + columns + " REFERENCES " + k.reference_table + "(" +
+                              joined(k.reference_columns) + ")";
+            if (k.on_delete != catalog::Action::no_action)
+                out += " ON DELETE " + std::string(action_text(k.on_delete));
+            if (k.on_update != catalog::Action::no_action)
+                out += " ON UPDATE " + std::string(action_text(k.on_update));
+            return out;
+        }
+        default:
+            return {};
+    }
+}
+
+// What the catalog writes for an index, which it reads without it when the index is plain.
+std::string definition(const catalog::Index& i, std::string_view schema) {
+    if (!i.definition.empty())
+        return i.definition;
+    return std::string(i.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + i.name + " ON " +
+           std::string(schema) + "." + i.table + " USING btree (" + joined(i.columns) + ")";
+}
+
 // A table on its way to a model.
 struct Draft {
     const catalog::Table* table = nullptr;
@@ -262,22 +294,13 @@ void add_attributes(Draft& d, ImportedSchema& schema, const generators::Terms& t
     }
 }
 
-// The position of each column in its table, for the order of the relationships.
-std::size_t position(const catalog::Table& table, const std::string& column) {
-    for (std::size_t i = 0; i < table.columns.size(); ++i) {
-        if (table.columns[i].name == column)
-            return i;
-    }
-    return table.columns.size();
-}
-
 void add_constraints(Draft& d, ImportedSchema& schema,
                      const std::unordered_map<std::string, const Draft*>& imported) {
     const auto has_all = [&](const std::vector<std::string>& columns) {
         return std::all_of(columns.begin(), columns.end(),
                            [&](const std::string& c) { return d.attribute_at.contains(c); });
     };
-    const auto named = [](const Constraint& k) { return k.name + ": " + k.definition; };
+    const auto named = [](const Constraint& k) { return k.name + ": " + definition(k); };
     std::vector<const Constraint*> foreign_keys;
     for (const Constraint& k : d.table->constraints) {
         switch (k.kind) {
@@ -321,10 +344,14 @@ void add_constraints(Draft& d, ImportedSchema& schema,
     }
     // In the order of their columns, which is the order of the relationships of a model that
     // build made, whichever keys its install script added after the tables.
+    const auto position = [&](const Constraint* k) {
+        const auto found =
+            k->columns.empty() ? d.attribute_at.end() : d.attribute_at.find(k->columns.front());
+        return found == d.attribute_at.end() ? d.attribute_at.size() : found->second;
+    };
     std::stable_sort(
-        foreign_keys.begin(), foreign_keys.end(), [&](const Constraint* a, const Constraint* b) {
-            return position(*d.table, a->columns.front()) < position(*d.table, b->columns.front());
-        });
+        foreign_keys.begin(), foreign_keys.end(),
+        [&](const Constraint* a, const Constraint* b) { return position(a) < position(b); });
     std::unordered_map<std::string, std::size_t> to_table;
     for (const Constraint* k : foreign_keys) {
         std::string problem;
@@ -386,7 +413,8 @@ void add_indexes(Draft& d, ImportedSchema& schema,
             }
         }
         if (!taken)
-            skip(schema, &d.out, Kind::index, "index " + i->name + ": " + i->definition);
+            skip(schema, &d.out, Kind::index,
+                 "index " + i->name + ": " + definition(*i, schema.schema));
     }
 }
 
@@ -427,9 +455,8 @@ ImportedSchema import_schema(const catalog::Schema& schema) {
     const text::OrderedMap none;
     const generators::Terms no_terms(none);
     const auto needs_term = [&](const std::string& name) {
-        return !name_problem(name, no_terms).empty() &&
-               generators::format_identifier(name, no_terms) != text::ascii_upper(name) &&
-               name.find(k_identifier) != std::string::npos;
+        return name.find(k_identifier) != std::string::npos &&
+               generators::format_identifier(name, no_terms) != text::ascii_upper(name);
     };
     for (const catalog::Table& t : schema.tables) {
         bool needed = needs_term(t.name);

@@ -96,7 +96,7 @@ TEST(CatalogServer, ReadsEveryKindOfObjectOfTheSchema) {
     REQUIRE_DATABASE(target, "MORVANE_TEST_SHOP");
     Connection connection(*target);
     const Schema schema = read_schema(connection, "public");
-    EXPECT_EQ(connection.round_trips(), k_schema_queries);
+    EXPECT_EQ(connection.round_trips(), k_schema_round_trips);
 
     std::vector<std::string> tables;
     for (const Table& t : schema.tables)
@@ -193,17 +193,23 @@ TEST(CatalogServer, ReadsEveryKindOfObjectOfTheSchema) {
     EXPECT_EQ(move.columns[0].identity, Identity::by_default);
     EXPECT_EQ(move.columns[6].default_expression, "nextval('invoice_numbers'::regclass)");
 
+    // Checks with their definitions; keys with their columns.
     std::vector<std::string> customer_constraints;
-    for (const Constraint& k : customer.constraints)
-        customer_constraints.push_back(std::string(1, k.kind) + " " + k.definition);
+    for (const Constraint& k : customer.constraints) {
+        std::string columns;
+        for (const std::string& c : k.columns)
+            columns += "(" + c + ")";
+        customer_constraints.push_back(std::string(1, k.kind) + " " + k.name + " " + columns + " " +
+                                       k.definition);
+    }
     EXPECT_EQ(customer_constraints,
               (std::vector<std::string>{
-                  "c CHECK ((status = ANY (ARRAY['active'::text, 'dormant'::text, "
-                  "'closed'::text])))",
-                  "c CHECK (((rating >= 1) AND (rating <= 5)))",
-                  "p PRIMARY KEY (id)",
-                  "u UNIQUE (cust_no)",
-                  "f FOREIGN KEY (country_code) REFERENCES country(country_code)",
+                  "c ck_customer_status (status) CHECK ((status = ANY (ARRAY['active'::text, "
+                  "'dormant'::text, 'closed'::text])))",
+                  "c ck_customer_rating (rating) CHECK (((rating >= 1) AND (rating <= 5)))",
+                  "p pk_customer (id) ",
+                  "u uq_customer_cust_no (cust_no) ",
+                  "f fk_customer_country (country_code) ",
               }));
     EXPECT_EQ(table_named(schema, "measurement").partition_key, "RANGE (taken_at)");
     EXPECT_TRUE(table_named(schema, "measurement").partitioned);
@@ -245,7 +251,7 @@ TEST(CatalogServer, TakesTheSameRoundTripsForAThousandTables) {
     Connection connection(*target);
     const Schema schema = read_schema(connection, "public");
     EXPECT_EQ(schema.tables.size(), 1000u);
-    EXPECT_EQ(connection.round_trips(), k_schema_queries);
+    EXPECT_EQ(connection.round_trips(), k_schema_round_trips);
     std::size_t columns = 0;
     for (const Table& t : schema.tables)
         columns += t.columns.size();
