@@ -87,7 +87,7 @@ struct Name {
     Kind kind = Kind::table;
     std::uint32_t table = 0;
     Place place{};
-    std::uint8_t absent = 0;  // bit d: the script of the d-th dialect selected does not make it
+    DialectMask absent = 0;  // bit d: the script of the d-th dialect selected does not make it
 };
 
 // A name of one table, while its model is at hand.
@@ -95,7 +95,7 @@ struct OwnName {
     std::string_view text;
     Kind kind = Kind::table;
     Place place{};
-    std::uint8_t absent = 0;
+    DialectMask absent = 0;
 };
 
 // The findings at one place, each with the dialects it holds for, in selection order.

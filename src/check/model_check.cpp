@@ -251,7 +251,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                 return x.name == info.indexes[i].name;
             });
             if (!is_made)
-                prepared.index_absent[i] |= static_cast<std::uint8_t>(1u << d);
+                prepared.index_absent[i] |= static_cast<DialectMask>(1u << d);
         }
     }
 

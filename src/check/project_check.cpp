@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "check/index.hpp"
+#include "generators/registry.hpp"
 
 namespace morvane::check {
 
@@ -27,8 +28,8 @@ ProjectCheck::ProjectCheck(const Settings& settings, Keep keep) : m(std::make_un
     }
     if (m->dialects.empty()) {
         m->add(0, place_of(settings.dialects_mark), Severity::warning,
-               "no dialect is selected, so build writes no scripts; list them under dialects "
-               "(oracle, snowflake, postgres, sqlserver)");
+               "no dialect is selected, so build writes no scripts; list them under dialects (" +
+                   generators::dialect_keys() + ")");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,12 @@ struct Settings {
     std::string models_dir_problem;  // why the folder cannot be listed; empty when it can
 };
 
+// A set of the dialects of a selection, bit d for its d-th dialect without repeats: one byte, for
+// the index holds one per name.
+using DialectMask = std::uint8_t;
+static_assert(generators::k_dialect_count <= std::numeric_limits<DialectMask>::digits,
+              "a DialectMask has a bit for each dialect of the registry");
+
 // Checks a project one model at a time, as its files are read, and the models against each other
 // at the end. It keeps an index of the names and columns of each model, not the models. It reads
 // no file: the caller reads them and hands on the results.
@@ -47,9 +54,8 @@ class ProjectCheck {
     void add_failure(std::string file, std::string_view message);
     // What the check works out of one model alone, which is most of its work: the findings about
     // that model, in the order the check makes them, and what the checks across models need of
-    // it. prepare() may run on other threads while the check takes other models. Making the
-    // findings there rather than in file order took `check` of 10,000 entities from 1.45 s to
-    // 1.05 s, and a build with nothing changed from 1.9 s to 1.25 s.
+    // it. prepare() may run on other threads while the check takes other models, which is why
+    // the findings are made there rather than in file order.
     struct Prepared {
         std::string file;
         std::vector<Finding> findings;  // those kept
@@ -58,8 +64,8 @@ class ProjectCheck {
         std::size_t clash_at = 0;  // where a finding that another model writes its script goes
         std::optional<std::string> script;           // the script file name, when it has one
         std::optional<generators::TableInfo> table;  // when its names could be made
-        std::vector<std::uint32_t> sources;  // per relationship its source column, or UINT32_MAX
-        std::vector<std::uint8_t> index_absent;  // per relationship, bit d: no index in dialect d
+        std::vector<std::uint32_t> sources;     // per relationship its source column, or UINT32_MAX
+        std::vector<DialectMask> index_absent;  // per relationship, bit d: no index in dialect d
     };
     // The model that the reader accepted from the file `file`.
     Prepared prepare(std::string file, const parser::LogicalModel& model) const;

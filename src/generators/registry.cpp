@@ -11,7 +11,8 @@
 namespace morvane::generators {
 
 std::span<const Dialect> dialects() {
-    static const std::array<Dialect, 4> table{k_oracle, k_snowflake, k_postgres, k_sqlserver};
+    static const std::array table{k_oracle, k_snowflake, k_postgres, k_sqlserver};
+    static_assert(table.size() == k_dialect_count);
     return table;
 }
 
