@@ -61,6 +61,21 @@ std::string_view section_name(parser::Section section) {
     return "the model";
 }
 
+// The combining marks (Unicode category M) of `name`, each once and quoted, in the order of their
+// first appearance.
+std::vector<std::string> combining_marks(std::string_view name) {
+    std::vector<std::string> marks;
+    for (std::size_t pos = 0; pos < name.size();) {
+        const std::size_t start = pos;
+        if (!text::is_mark(text::next_code_point(name, pos)))
+            continue;
+        std::string mark = text::quoted(name.substr(start, pos - start));
+        if (std::find(marks.begin(), marks.end(), mark) == marks.end())
+            marks.push_back(std::move(mark));
+    }
+    return marks;
+}
+
 std::string_view advice_for(Kind kind) {
     switch (kind) {
         case Kind::table:
@@ -180,6 +195,19 @@ void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, 
                     what +
                         " holds letters outside A-Z, which the database does not fold to lower "
                         "case: a query must write them exactly as the script does");
+        }
+        // Where no letter beyond A-Z may stand, the error above covers the marks too.
+        if (!dialect.marks_unquoted && dialect.other_letters != generators::OtherLetters::refused) {
+            const std::vector<std::string> marks = combining_marks(name);
+            if (!marks.empty()) {
+                out.add(dialect.key, Severity::warning,
+                        what + " holds " +
+                            (marks.size() == 1 ? "the combining mark " : "the combining marks ") +
+                            listed(std::vector<std::string_view>(marks.begin(), marks.end())) +
+                            ", which the database's rule for names without quotes leaves out: it "
+                            "may refuse the script; " +
+                            std::string(fix));
+            }
         }
     }
     if (dialect.letter_first && !name.empty() && name.front() == '_') {
