@@ -23,7 +23,7 @@ struct Fixture {
     bench::Project project;
     text::OrderedMap abbreviations;
     text::OrderedMap glossary;
-    yaml::Value naming;
+    generators::NamingStandard naming;
     std::vector<parser::LogicalModel> models;
 
     explicit Fixture(std::size_t entities) {
@@ -32,7 +32,7 @@ struct Fixture {
         project = bench::make_project(options);
         abbreviations = map_of(project.abbreviations, "abbreviations");
         glossary = map_of(project.glossary, "terms");
-        naming = *yaml::load(project.naming).find("naming");
+        naming = generators::read_naming_standard(*yaml::load(project.naming).find("naming"));
         for (const auto& m : project.models) {
             models.push_back(parser::parse_text(m.text));
         }
@@ -133,11 +133,9 @@ void render_page(benchmark::State& state) {
     input.abbreviations = f.abbreviations;
     input.glossary = f.glossary;
     input.naming = f.naming;
-    yaml::Sequence dialects;
     for (std::string_view d : bench::k_all_dialects) {
-        dialects.push_back(yaml::Value::make_text(std::string(d)));
+        input.dialects.push_back(generators::find_dialect(d));
     }
-    input.selected_dialects = yaml::Value::make_sequence(std::move(dialects));
     for (std::size_t i = 0; i < f.models.size(); ++i) {
         input.models.push_back({f.project.models[i].file_name, f.models[i]});
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/closest.hpp"
 #include "yaml/value.hpp"
 
 namespace morvane::check {
@@ -50,9 +51,7 @@ Located split_location(std::string_view message);
 // The other way round: "line L, column C: <message>", or the message alone for line 0.
 std::string with_location(yaml::Mark mark, std::string_view message);
 
-// The candidate closest to `word` by edit distance (insertions, deletions, substitutions and
-// swaps of two neighbours, counted by character), when it is close enough to be a likely typing
-// mistake; empty when none is.
-std::string_view closest(std::string_view word, const std::vector<std::string_view>& candidates);
+// The edit-distance suggestion lives in text/, where the project loader's messages use it too.
+using text::closest;
 
 }  // namespace morvane::check

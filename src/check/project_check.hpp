@@ -11,6 +11,7 @@
 
 #include "check/finding.hpp"
 #include "generators/base.hpp"
+#include "generators/naming_standard.hpp"
 #include "generators/registry.hpp"
 #include "parser/model.hpp"
 #include "text/ordered_map.hpp"
@@ -22,7 +23,7 @@ namespace morvane::check {
 struct Settings {
     std::vector<const generators::Dialect*> dialects;  // the selection; repeats are checked once
     text::OrderedMap abbreviations;
-    yaml::Value naming;
+    generators::NamingStandard naming;
     std::string config_file = "morvane.yml";
     yaml::Mark dialects_mark;  // where the selection is written; line 0 when it is the default
     std::string models_dir = "models";

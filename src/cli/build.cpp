@@ -164,34 +164,29 @@ void run_build(const stdfs::path& path, unsigned jobs) {
     const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
 
-    const auto& all = generators::dialects();
+    // One generator and one install script per dialect, however often the selection names it.
+    std::vector<const generators::Dialect*> distinct;
     std::vector<std::unique_ptr<generators::BaseGenerator>> made;
-    made.reserve(all.size());
-    for (const generators::Dialect& d : all) {
-        made.push_back(d.make(settings.abbreviations, settings.naming));
-    }
-
-    const std::vector<const generators::Dialect*> selected = selected_dialects(settings);
-    std::vector<Target> targets;
-    for (const generators::Dialect* d : selected) {
-        std::size_t i = 0;
-        while (all[i].key != d->key)
-            ++i;
-        targets.push_back({made[i].get(), settings.path / "target" / std::string(d->key)});
-    }
-    // One install script per dialect, however often the selection names it.
     std::vector<const generators::BaseGenerator*> install_generators;
-    for (const Target& target : targets) {
-        if (std::find(install_generators.begin(), install_generators.end(), target.generator) ==
-            install_generators.end())
-            install_generators.push_back(target.generator);
+    for (const generators::Dialect* d : settings.dialects) {
+        if (std::find(distinct.begin(), distinct.end(), d) != distinct.end())
+            continue;
+        distinct.push_back(d);
+        made.push_back(d->make(settings.abbreviations, settings.naming));
+        install_generators.push_back(made.back().get());
+    }
+    std::vector<Target> targets;
+    for (const generators::Dialect* d : settings.dialects) {
+        const auto i = std::find(distinct.begin(), distinct.end(), d) - distinct.begin();
+        targets.push_back({install_generators[static_cast<std::size_t>(i)],
+                           settings.path / "target" / std::string(d->key)});
     }
 
     // Every model is read and checked before anything is written, so that a project with a model
     // that cannot be built keeps the scripts of its last good build. The same reading gives each
     // table's place in the install scripts, and the first failure that writing would meet, in
     // file order.
-    const std::vector<std::string> files = list_project_model_files(settings);
+    const std::vector<std::string>& files = require_model_files(settings);
     std::vector<Planned> plan(files.size());
     const auto plan_model = [&](std::size_t position, const parser::LogicalModel& model) {
         Planned& planned = plan[position];
@@ -208,8 +203,8 @@ void run_build(const stdfs::path& path, unsigned jobs) {
             planned.error = files[position] + ": " + e.what();
         }
     };
-    const ProjectScan scan = scan_project(
-        settings, selected, files, check::ProjectCheck::Keep::refusals, {}, jobs, plan_model);
+    const ProjectScan scan =
+        scan_project(settings, check::ProjectCheck::Keep::refusals, jobs, plan_model);
     throw_refusals(scan);
     const std::size_t errors = scan.errors;
     const std::size_t warnings = scan.warnings;

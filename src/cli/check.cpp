@@ -21,23 +21,28 @@ std::string project_relative(const stdfs::path& path, const ProjectSettings& set
     return relative.string();
 }
 
-ProjectScan scan_project(const ProjectSettings& settings,
-                         const std::vector<const generators::Dialect*>& dialects,
-                         const std::vector<std::string>& files, check::ProjectCheck::Keep keep,
-                         const std::string& models_dir_problem, unsigned jobs,
-                         const ModelHook& hook) {
-    check::ProjectCheck project(
-        check::Settings{
-            .dialects = dialects,
-            .abbreviations = settings.abbreviations,
-            .naming = settings.naming,
-            .config_file = project_relative(config_file(settings.path), settings),
-            .dialects_mark = settings.selected_dialects.mark,
-            .models_dir = project_relative(settings.models_dir, settings),
-            .models_dir_mark = settings.models_dir_mark,
-            .models_dir_problem = models_dir_problem,
-        },
-        keep);
+namespace {
+
+// What the check takes of the loaded project, with places as findings name them.
+check::Settings check_settings(const ProjectSettings& settings) {
+    return {
+        .dialects = settings.dialects,
+        .abbreviations = settings.abbreviations,
+        .naming = settings.naming,
+        .config_file = project_relative(config_file(settings.path), settings),
+        .dialects_mark = settings.dialects_mark,
+        .models_dir = project_relative(settings.models_dir, settings),
+        .models_dir_mark = settings.models_dir_mark,
+        .models_dir_problem = settings.models_dir_problem,
+    };
+}
+
+}  // namespace
+
+ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::Keep keep,
+                         unsigned jobs, const ModelHook& hook) {
+    check::ProjectCheck project(check_settings(settings), keep);
+    const std::vector<std::string>& files = settings.model_files;
     // A model file as read on a worker thread: its model, or why it could not be loaded.
     struct Loaded {
         std::optional<parser::LogicalModel> model;
@@ -114,13 +119,7 @@ void throw_refusals(const ProjectScan& scan) {
 
 void run_check(const stdfs::path& path, unsigned jobs) {
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
-    const std::vector<const generators::Dialect*> dialects = selected_dialects(settings);
-
-    const std::string problem = models_dir_problem(settings.models_dir);
-    const ProjectScan scan = scan_project(
-        settings, dialects,
-        problem.empty() ? list_model_files(settings.models_dir) : std::vector<std::string>{},
-        check::ProjectCheck::Keep::all, problem, jobs);
+    const ProjectScan scan = scan_project(settings, check::ProjectCheck::Keep::all, jobs);
 
     // File names and names from the models are shown, never sent to the terminal as they are.
     for (const check::Finding& f : scan.findings)

@@ -35,16 +35,13 @@ struct ProjectScan {
 // Called on a worker thread with each model that was read, by its position in the files.
 using ModelHook = std::function<void(std::size_t position, const parser::LogicalModel& model)>;
 
-// Reads each of `files` (model files of the loaded project) and checks them against each other
-// for `dialects`. A file that cannot be read or parsed is a finding like the others, and so is a
-// models folder that cannot be listed, for which `models_dir_problem` says why. The files are
-// read and parsed on `jobs` threads, and `hook`, when given, sees each model there; the check
-// takes them in file order, so the scan is the same whatever the number of threads.
-ProjectScan scan_project(const ProjectSettings& settings,
-                         const std::vector<const generators::Dialect*>& dialects,
-                         const std::vector<std::string>& files, check::ProjectCheck::Keep keep,
-                         const std::string& models_dir_problem = {}, unsigned jobs = 1,
-                         const ModelHook& hook = {});
+// Reads each model file of the loaded project and checks them against each other for its
+// dialects. A file that cannot be read or parsed is a finding like the others, and so is a models
+// folder that cannot be listed. The files are read and parsed on `jobs` threads, and `hook`, when
+// given, sees each model there; the check takes them in file order, so the scan is the same
+// whatever the number of threads.
+ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::Keep keep,
+                         unsigned jobs = 1, const ModelHook& hook = {});
 
 // Throws Error with the last of the scan's refusals, when it holds any, after printing the
 // others in the form of failures on standard error: main prints the last like any other.

@@ -27,8 +27,8 @@ namespace {
 // model files are read and checked first, and what build would refuse fails here too.
 std::vector<std::vector<generators::TableInfo>> read_tables(
     const ProjectSettings& settings, const std::vector<const generators::Dialect*>& dialects) {
-    const std::vector<std::string> files = list_project_model_files(settings);
-    throw_refusals(scan_project(settings, dialects, files, check::ProjectCheck::Keep::refusals));
+    const std::vector<std::string>& files = require_model_files(settings);
+    throw_refusals(scan_project(settings, check::ProjectCheck::Keep::refusals));
     std::vector<std::unique_ptr<generators::BaseGenerator>> generators;
     for (const generators::Dialect* d : dialects)
         generators.push_back(d->make(settings.abbreviations, settings.naming));
@@ -67,13 +67,15 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many) 
 
 void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
     const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
+    // One migration per dialect, however often the selection names it; the deployed revision is
+    // read for the same dialects.
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
     std::vector<const generators::Dialect*> dialects;
-    for (const generators::Dialect* d : selected_dialects(settings)) {
+    for (const generators::Dialect* d : settings.dialects) {
         if (std::find(dialects.begin(), dialects.end(), d) == dialects.end())
             dialects.push_back(d);
     }
-    const ProjectSettings deployed = load_project_settings(deployed_argument, Glossary::no);
+    const ProjectSettings deployed = load_revision(deployed_argument, dialects);
 
     auto old_tables = read_tables(deployed, dialects);
     auto new_tables = read_tables(settings, dialects);

@@ -25,7 +25,8 @@ namespace {
 // Reads back the scripts of the last build. A script is read only when, with every link resolved,
 // it lies inside its dialect folder and that folder inside the project: a link under target that
 // leads elsewhere would otherwise copy any file the user can read into a page that may well be
-// published. Safe to use from several threads at once.
+// published. A script too large to read is shown as not read too. Safe to use from several threads
+// at once.
 class ScriptFolders {
   public:
     explicit ScriptFolders(stdfs::path project)
@@ -48,16 +49,33 @@ class ScriptFolders {
         if (!fs::is_within(folder, m_project))
             return not_read("the folder target/" + dialect + " leads out of the project");
         if (plain)
-            return fs::read_text(folder / relative.substr(slash + 1));
+            return read_script(folder / relative.substr(slash + 1), relative);
         const stdfs::path real = fs::resolve(script);
         if (!fs::is_within(real, folder))
             return not_read("target/" + relative + " leads out of the folder target/" + dialect);
-        return fs::read_text(real);
+        return read_script(real, relative);
     }
 
   private:
     static docs::ScriptFile not_read(std::string reason) {
         return docs::ScriptFile({}, std::move(reason) + " through a link");
+    }
+
+    // A script larger than read_text takes, which a huge model can make, is shown as not read, so
+    // that it does not fail the whole page. Its size is looked at only once the read failed, which
+    // also catches a file that grew while it was read.
+    static docs::ScriptFile read_script(const stdfs::path& path, const std::string& relative) {
+        try {
+            return fs::read_text(path);
+        } catch (const Error&) {
+            std::error_code ec;
+            const std::uintmax_t size = stdfs::file_size(path, ec);
+            if (ec || size <= fs::k_max_read_size)
+                throw;
+            return docs::ScriptFile({}, "target/" + relative + " is larger than " +
+                                            std::to_string(fs::k_max_read_size >> 20) +
+                                            " MiB, the limit for a file that morvane reads");
+        }
     }
 
     const stdfs::path& resolved_folder(const std::string& dialect) {
@@ -82,14 +100,13 @@ void run_docs(const stdfs::path& path, unsigned jobs) {
     const ProjectSettings settings = load_project_settings(path, Glossary::yes);
 
     docs::PageInput input;
-    input.config_file = (settings.path / "morvane.yml").string();
+    input.dialects = settings.dialects;
     input.abbreviations = settings.abbreviations;
     input.glossary = settings.glossary;
     input.naming = settings.naming;
-    input.selected_dialects = settings.selected_dialects;
 
     // Every model is read before anything is written, so that a bad one leaves no trace.
-    const std::vector<std::string> files = list_model_files(settings.models_dir);
+    const std::vector<std::string>& files = settings.model_files;
     const auto load = [&](std::size_t i) {
         // Read errors name the file already; the reader's do not.
         const std::string text = fs::read_text(files[i]);

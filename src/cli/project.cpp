@@ -8,6 +8,7 @@
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "generators/registry.hpp"
+#include "text/closest.hpp"
 #include "yaml/loader.hpp"
 
 namespace morvane::cli {
@@ -146,39 +147,64 @@ text::OrderedMap load_text_map(const stdfs::path& file, const StandardsKey& stan
     return map;
 }
 
-yaml::Value load_naming(const stdfs::path& standards_dir) {
+generators::NamingStandard load_naming(const stdfs::path& standards_dir) {
     stdfs::path file = standards_dir / "naming.yml";
     if (!has_entry(file))
         file = standards_dir / "naming.yaml";
     if (!has_entry(file))
-        return yaml::Value::make_mapping({});
+        return {};
     const yaml::Value root = read_mapping_file(file);
     const yaml::Value* value = root.find("naming");
-    if (value == nullptr || !yaml::is_truthy(*value))
-        return yaml::Value::make_mapping({});
-    return *value;
+    return value == nullptr ? generators::NamingStandard{}
+                            : generators::read_naming_standard(*value);
 }
 
-yaml::Value dialect_selection(const yaml::Value& config) {
+// "Unknown dialect(s): postgresql (did you mean postgres?), mssql; the dialects are ...".
+std::string unknown_dialects_message(const std::vector<std::string>& entries) {
+    std::vector<std::string_view> keys;
+    for (const generators::Dialect& d : generators::dialects())
+        keys.push_back(d.key);
+    std::string message = "Unknown dialect(s): ";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            message += ", ";
+        message += entries[i];
+        const std::string_view close = text::closest(entries[i], keys);
+        if (!close.empty())
+            message += " (did you mean " + std::string(close) + "?)";
+    }
+    return message + "; the dialects are " + generators::dialect_keys(", ", " and ");
+}
+
+// The dialects that the config file selects: all of them when it names none.
+std::vector<const generators::Dialect*> resolve_dialects(const yaml::Value& config,
+                                                         const stdfs::path& config_path) {
     const yaml::Value* value = config.find("dialects");
     if (value == nullptr) {
-        yaml::Sequence all;
+        std::vector<const generators::Dialect*> all;
         for (const generators::Dialect& d : generators::dialects())
-            all.push_back(yaml::Value::make_text(std::string(d.key)));
-        return yaml::Value::make_sequence(std::move(all));
+            all.push_back(&d);
+        return all;
     }
-    if (value->is_text())
-        return yaml::Value::make_sequence({*value});
-    return *value;
+    const yaml::Value selection = value->is_text() ? yaml::Value::make_sequence({*value}) : *value;
+    const generators::DialectSelection chosen = generators::select_dialects(selection);
+    const std::string keys = " (" + generators::dialect_keys() + "), not ";
+    if (chosen.not_a_list != nullptr) {
+        fail(config_path, "dialects must be a dialect key or a list of them" + keys +
+                              yaml::describe(*chosen.not_a_list));
+    }
+    if (chosen.not_a_key != nullptr) {
+        fail(config_path, "each entry of dialects must be a dialect key" + keys +
+                              yaml::describe(*chosen.not_a_key));
+    }
+    if (!chosen.unknown.empty())
+        throw UsageError(unknown_dialects_message(chosen.unknown));
+    return chosen.chosen;
 }
 
-}  // namespace
-
-stdfs::path config_file(const stdfs::path& project) {
-    return project / k_config_name;
-}
-
-ProjectSettings load_project_settings(const stdfs::path& path_argument, Glossary glossary) {
+// Every step of the loading but the selection, which `dialects` gives when it is not null.
+ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
+                     const std::vector<const generators::Dialect*>* dialects) {
     ProjectSettings settings;
     settings.path = fs::resolve(path_argument);
     if (!fs::exists(settings.path)) {
@@ -195,22 +221,37 @@ ProjectSettings load_project_settings(const stdfs::path& path_argument, Glossary
         settings.models_dir_mark = value->mark;
     settings.standards_dir =
         folder_setting(config, config_path, "standards_dir", "standards", settings.path);
-
-    // The two commands take the remaining steps in different orders; only the order in which
-    // their failures are met can tell them apart, and that is kept as each command has it.
-    if (glossary == Glossary::no) {
-        settings.selected_dialects = dialect_selection(config);
-        settings.abbreviations =
-            load_text_map(settings.standards_dir / "abbreviations.yml", k_abbreviations);
-        settings.naming = load_naming(settings.standards_dir);
-    } else {
-        settings.abbreviations =
-            load_text_map(settings.standards_dir / "abbreviations.yml", k_abbreviations);
+    settings.abbreviations =
+        load_text_map(settings.standards_dir / "abbreviations.yml", k_abbreviations);
+    if (glossary == Glossary::yes)
         settings.glossary = load_text_map(settings.standards_dir / "glossary.yml", k_terms);
-        settings.naming = load_naming(settings.standards_dir);
-        settings.selected_dialects = dialect_selection(config);
+    settings.naming = load_naming(settings.standards_dir);
+    if (dialects != nullptr) {
+        settings.dialects = *dialects;
+    } else {
+        settings.dialects = resolve_dialects(config, config_path);
+        if (const yaml::Value* value = config.find("dialects"))
+            settings.dialects_mark = value->mark;
     }
+    settings.models_dir_problem = models_dir_problem(settings.models_dir);
+    if (settings.models_dir_problem.empty())
+        settings.model_files = list_model_files(settings.models_dir);
     return settings;
+}
+
+}  // namespace
+
+stdfs::path config_file(const stdfs::path& project) {
+    return project / k_config_name;
+}
+
+ProjectSettings load_project_settings(const stdfs::path& path_argument, Glossary glossary) {
+    return load(path_argument, glossary, nullptr);
+}
+
+ProjectSettings load_revision(const stdfs::path& path_argument,
+                              std::vector<const generators::Dialect*> dialects) {
+    return load(path_argument, Glossary::no, &dialects);
 }
 
 bool is_model_file_name(std::string_view name) {
@@ -256,10 +297,10 @@ std::string models_dir_problem(const stdfs::path& models_dir) {
     return "cannot be read: " + ec.message();
 }
 
-std::vector<std::string> list_project_model_files(const ProjectSettings& settings) {
-    const std::string problem = models_dir_problem(settings.models_dir);
+const std::vector<std::string>& require_model_files(const ProjectSettings& settings) {
+    const std::string& problem = settings.models_dir_problem;
     if (problem.empty())
-        return list_model_files(settings.models_dir);
+        return settings.model_files;
     const std::string config = config_file(settings.path).string();
     std::string message = settings.models_dir.string() + ": the models folder " + problem + "; ";
     if (settings.models_dir_mark.line != 0) {
@@ -270,24 +311,6 @@ std::vector<std::string> list_project_model_files(const ProjectSettings& setting
     }
     message += " to the folder that holds the model files";
     throw Error(message);
-}
-
-std::vector<const generators::Dialect*> selected_dialects(const ProjectSettings& settings) {
-    const generators::DialectSelection selection =
-        generators::select_dialects(settings.selected_dialects);
-    const std::string keys = " (" + generators::dialect_keys() + "), not ";
-    const std::string config = config_file(settings.path).string();
-    if (selection.not_a_list != nullptr) {
-        throw Error(config + ": dialects must be a dialect key or a list of them" + keys +
-                    yaml::describe(*selection.not_a_list));
-    }
-    if (selection.not_a_key != nullptr) {
-        throw Error(config + ": each entry of dialects must be a dialect key" + keys +
-                    yaml::describe(*selection.not_a_key));
-    }
-    if (selection.unknown)
-        throw UsageError("Unknown dialect(s): " + *selection.unknown);
-    return selection.chosen;
 }
 
 }  // namespace morvane::cli

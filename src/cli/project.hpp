@@ -5,21 +5,30 @@
 #include <string_view>
 #include <vector>
 
+#include "generators/naming_standard.hpp"
 #include "generators/registry.hpp"
 #include "text/ordered_map.hpp"
 #include "yaml/value.hpp"
 
 namespace morvane::cli {
 
+// The project a command works on, read and resolved once when the command starts and handed on
+// whole: nothing after the loading reads the config or standards files, or looks up a dialect.
 struct ProjectSettings {
     std::filesystem::path path;  // the project folder, absolute and resolved
     std::filesystem::path models_dir;
     yaml::Mark models_dir_mark;  // where morvane.yml gives models_dir; line 0 for the default
     std::filesystem::path standards_dir;
-    yaml::Value selected_dialects;  // normally a sequence of texts, in the order written
+    // The selected dialects, profiles of the registry, in selection order and with its repeats.
+    std::vector<const generators::Dialect*> dialects;
+    yaml::Mark dialects_mark;  // where morvane.yml gives the selection; line 0 for the default
     text::OrderedMap abbreviations;
-    yaml::Value naming;         // handed on unchanged; an empty mapping when missing
+    generators::NamingStandard naming;
     text::OrderedMap glossary;  // empty unless asked for
+    // The model files, as list_model_files gives them; empty when the folder cannot be listed,
+    // and then `models_dir_problem` says why (see models_dir_problem()).
+    std::vector<std::string> model_files;
+    std::string models_dir_problem;
 };
 
 enum class Glossary { no, yes };
@@ -31,14 +40,19 @@ std::filesystem::path config_file(const std::filesystem::path& project);
 // "Project path does not exist: <path>" / "Missing project config: <file>" with resolved paths, or
 // Error naming the config or standards file that cannot be used: unreadable, malformed, a root
 // that is not a mapping, a folder setting that is not text, or a term, abbreviation or
-// description that is not text. Nothing is written.
+// description that is not text. Then the dialect selection: Error naming the config file when it
+// is not a list of texts, and UsageError "Unknown dialect(s): <entries>; the dialects are <keys>"
+// listing every entry that is not a dialect key, in order with its repeats, each with the key it
+// was likely meant to be ("postgresql (did you mean postgres?)"). The steps are taken in that
+// order: the config file, the abbreviations, the glossary, the naming standard, the selection.
+// Nothing is written.
 ProjectSettings load_project_settings(const std::filesystem::path& path_argument,
                                       Glossary glossary);
 
-// The dialects that the settings select, in selection order and with its repeats. Throws Error
-// naming the config file when the selection is not a list of texts, and UsageError "Unknown
-// dialect(s): <entries>" listing every entry that is not a dialect key, in order, repeats kept.
-std::vector<const generators::Dialect*> selected_dialects(const ProjectSettings& settings);
+// A revision that diff compares: loaded as by load_project_settings without the glossary, but for
+// `dialects`, those of the other revision; its own selection is not read.
+ProjectSettings load_revision(const std::filesystem::path& path_argument,
+                              std::vector<const generators::Dialect*> dialects);
 
 // Whether an entry name matches the model file pattern "*.y*ml", on the whole name and
 // case-sensitively: it ends in "ml" and holds ".y" somewhere before that.
@@ -52,8 +66,8 @@ std::vector<std::string> list_model_files(const std::filesystem::path& models_di
 // Permission denied"); empty when it can.
 std::string models_dir_problem(const std::filesystem::path& models_dir);
 
-// The model files of the project, as list_model_files gives them. Throws Error naming the folder
-// and the models_dir entry of the config file when the folder cannot be listed.
-std::vector<std::string> list_project_model_files(const ProjectSettings& settings);
+// The model files of the project. Throws Error naming the folder and the models_dir entry of the
+// config file when the folder cannot be listed.
+const std::vector<std::string>& require_model_files(const ProjectSettings& settings);
 
 }  // namespace morvane::cli

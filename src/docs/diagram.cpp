@@ -268,12 +268,8 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models) {
 }
 
 bool draws_quickly(const Diagram& diagram) {
-    // Mermaid 10.9.8 in headless Chromium on the 15-core build machine, under the load of other
-    // builds, took these times to draw a whole diagram (median of 3; generated projects of 12
-    // attributes per entity and about two relationships each): 25 entities and 55 relationships
-    // 1.6 s, 35 and 69 1.9 s, 40 and 81 2.1 s, 50 and 94 2.6 s, 100 and 201 5.9 s, 200 and 391
-    // 11.4 s. Relationships weigh little: 35 entities with 138 relationships took 2.1 s, with 276
-    // 2.5 s. So up to these counts a diagram is drawn in about 2 s.
+    // About the largest diagram that Mermaid draws before the reader tires of waiting, as measured
+    // in headless Chromium on generated projects; relationships weigh far less than entities.
     constexpr std::size_t k_entities = 35;
     constexpr std::size_t k_relationships = 140;
     return diagram.entities <= k_entities && diagram.relationships <= k_relationships;

@@ -1,8 +1,12 @@
 #include "docs/page.hpp"
 
+#include <iterator>
 #include <memory>
+#include <stdexcept>
+#include <string_view>
 
 #include "docs/diagram.hpp"
+#include "docs/frame.hpp"
 #include "docs/html.hpp"
 #include "docs/physical.hpp"
 #include "docs/settings.hpp"
@@ -15,194 +19,46 @@ namespace morvane::docs {
 
 namespace {
 
-constexpr std::string_view k_head_start = R"html(
-<!DOCTYPE html>
-<html>
-<head>
-<meta charset="utf-8"/>
-<title>Schema Documentation</title>
-<style>
-body{margin:0;font-family:Segoe UI,Arial,sans-serif;}
-.header{height:70px;padding:0 30px;border-bottom:1px solid #ddd;display:flex;align-items:center;}
-.container{display:flex;height:calc(100vh - 70px);}
-.sidebar{width:320px;overflow-y:auto;border-right:1px solid #ddd;padding:20px;box-sizing:border-box;}
-.content{flex:1;overflow-y:auto;padding:40px;}
-.folder{font-weight:bold;margin-top:25px;font-size:18px;}
-.folder-sub{font-weight:bold;margin-top:15px;margin-left:10px;}
-.nav-item{padding:8px;cursor:pointer;border-radius:5px;}
-.nav-indent{margin-left:20px;}
-.nav-item:hover{background:#f5f5f5;}
-.content-page{display:none;}
-.content-page.active{display:block;}
-table{width:100%;border-collapse:collapse;}
-th,td{padding:10px;border-bottom:1px solid #ddd;text-align:left;}
-pre{background:#fafafa;padding:20px;overflow-x:auto;border-radius:5px;}
-.mermaid{padding:20px;}
-</style>
-<script>
-function showContent(id) {
-    document.querySelectorAll('.content-page').forEach(function (page) {
-        page.classList.remove('active');
-    });
-    document.getElementById(id).classList.add('active');
-    drawDiagramsOf(document.getElementById(id));
+// frame.html up to each of its slots, which it holds in this order, and what follows the last.
+struct Frame {
+    std::string_view head;             // then the style sheet
+    std::string_view before_script;    // then the page's script
+    std::string_view before_diagrams;  // then the arguments of startDiagrams
+    std::string_view before_logo;      // then the logo address
+    std::string_view before_sidebar;   // then the sidebar items
+    std::string_view before_content;   // then the content pages
+    std::string_view end;
+};
+
+// Cuts the frame at its slots, each written {{name}}. A slot alone on its line takes the line
+// break after it too, since what goes there ends with its own. Run when the program is compiled,
+// so that a frame that lacks a slot, holds them out of order or holds another does not compile.
+constexpr Frame cut_frame(std::string_view frame) {
+    constexpr std::string_view k_slots[] = {"{{style}}", "{{script}}",  "{{diagrams}}",
+                                            "{{logo}}",  "{{sidebar}}", "{{content}}"};
+    Frame cut;
+    std::string_view* const parts[] = {&cut.head,        &cut.before_script,  &cut.before_diagrams,
+                                       &cut.before_logo, &cut.before_sidebar, &cut.before_content,
+                                       &cut.end};
+    for (std::size_t i = 0; i < std::size(k_slots); ++i) {
+        const std::size_t at = frame.find(k_slots[i]);
+        if (at == std::string_view::npos)
+            throw std::logic_error("frame.html lacks a slot or holds them out of order");
+        *parts[i] = frame.substr(0, at);
+        std::size_t rest = at + k_slots[i].size();
+        if ((at == 0 || frame[at - 1] == '\n') && rest < frame.size() && frame[rest] == '\n')
+            ++rest;
+        frame.remove_prefix(rest);
+    }
+    cut.end = frame;
+    for (const std::string_view* part : parts) {
+        if (part->find("{{") != std::string_view::npos)
+            throw std::logic_error("frame.html holds a slot that the page does not fill");
+    }
+    return cut;
 }
 
-// The diagrams are drawn by the Mermaid library, one at a time, the first time their page is
-// shown: the diagram page once the page has loaded, an entity's diagram when its page is opened.
-// Diagrams too large to draw quickly wait for their button, since the browser does nothing else
-// while the library lays them out.
-var diagrams = { library: null, queue: Promise.resolve(), notice: '', count: 0 };
-
-// Loads the library once the page has loaded, so that neither its size nor a host that does not
-// answer holds up the page. The browser runs it only when it matches its integrity hash.
-function startDiagrams(options, notice, source, integrity) {
-    diagrams.notice = notice;
-    diagrams.queue = new Promise(function (resolve) {
-        window.addEventListener('load', function () {
-            var script = document.createElement('script');
-            script.crossOrigin = 'anonymous';
-            script.integrity = integrity;
-            script.src = source;
-            script.onload = function () {
-                var library = window.mermaid;
-                if (library && typeof library.render === 'function') {
-                    library.initialize(options);
-                    diagrams.library = library;
-                }
-                resolve();
-            };
-            script.onerror = function () {
-                resolve();
-            };
-            document.head.appendChild(script);
-        });
-    }).then(function () {
-        if (diagrams.library) return;
-        document.querySelectorAll('[data-on-request]').forEach(function (diagram) {
-            showDiagramNotice(diagram, notice);
-        });
-    });
-}
-
-function drawDiagramsOf(page) {
-    page.querySelectorAll('.mermaid, .entity-diagram').forEach(function (diagram) {
-        if (!diagram.hasAttribute('data-on-request')) drawDiagram(diagram);
-    });
-}
-
-function drawOnRequest(button) {
-    button.disabled = true;
-    button.textContent = 'Drawing\u2026';
-    drawDiagram(button.parentNode.nextElementSibling);
-}
-
-function drawDiagram(diagram) {
-    if (diagram.hasAttribute('data-queued')) return;
-    diagram.setAttribute('data-queued', '');
-    diagrams.queue = diagrams.queue.then(function () {
-        if (!diagrams.library) {
-            showDiagramNotice(diagram, diagrams.notice);
-            return;
-        }
-        diagrams.count += 1;
-        var source = diagram.textContent.trim();
-        return diagrams.library.render('diagram-' + diagrams.count, source).then(function (drawn) {
-            diagram.innerHTML = drawn.svg;
-            diagram.classList.add('drawn');
-            removeDiagramSize(diagram);
-        }, function (error) {
-            showDiagramNotice(diagram, 'The diagram could not be drawn: ' +
-                (error && error.message ? error.message : String(error)));
-        });
-    });
-}
-
-function removeDiagramSize(diagram) {
-    var size = diagram.previousElementSibling;
-    if (size && size.className === 'diagram-size') size.remove();
-}
-
-function showDiagramNotice(diagram, text) {
-    removeDiagramSize(diagram);
-    var notice = document.createElement('p');
-    notice.className = 'diagram-notice';
-    notice.textContent = text;
-    diagram.parentNode.insertBefore(notice, diagram);
-}
-
-// The lexicon items show pages of fixed ids that no entity page has.
-function isEntityItem(item) {
-    var onclick = item.getAttribute('onclick');
-    return onclick !== "showContent('abbreviations')" && onclick !== "showContent('glossary')";
-}
-
-function filterEntities(text) {
-    var wanted = text.toLowerCase();
-    document.querySelectorAll('.sidebar .nav-item').forEach(function (item) {
-        if (isEntityItem(item)) item.hidden = item.textContent.toLowerCase().indexOf(wanted) < 0;
-    });
-}
-
-// A name that the sidebar cuts short is shown whole on hover.
-document.addEventListener('mouseover', function (event) {
-    var item = event.target.closest && event.target.closest('.nav-item');
-    if (!item) return;
-    if (item.scrollWidth > item.clientWidth) item.title = item.textContent;
-    else item.removeAttribute('title');
-});
-</script>
-<script>
-startDiagrams()html";
-
-// Then the Mermaid options and, each as a script string after ", ", the notice, the library's
-// address and its hash.
-constexpr std::string_view k_after_start = R"html();
-</script>
-<style>
-.header {
-    display: flex;
-    align-items: center;
-    gap: 15px;
-    padding-bottom: 20px;
-    border-bottom: 2px solid #eee;
-}
-.header h1 {
-    margin: 0;
-}
-.logo {
-    width: 250px;
-    height: auto;
-}
-</style>
-<style>
-.filter{width:100%;box-sizing:border-box;padding:8px;font:inherit;border:1px solid #ddd;border-radius:5px;}
-.nav-item{white-space:nowrap;overflow:hidden;text-overflow:ellipsis;}
-.mermaid:not(.drawn),.entity-diagram:not(.drawn){display:none;}
-.entity-diagram{padding:20px;}
-.diagram-size,.diagram-notice{padding:20px;background:#fafafa;border-radius:5px;}
-</style>
-</head>
-<body onload="showContent('erd')">
-<div class="header">
-<img src=")html";
-
-// Then the logo address.
-constexpr std::string_view k_after_logo = R"html(" alt="Morvane Logo" class="logo"/>
-<h1>Schema Documentation</h1>
-</div>
-<div class="container">
-<div class="sidebar">
-<input type="search" class="filter" placeholder="Filter entities" aria-label="Filter entities" oninput="filterEntities(this.value)"/>
-<div class="folder" onclick="showContent('erd')">Entity Relationship Diagram</div>
-<div class="folder">Lexicon</div>
-)html";
-
-constexpr std::string_view k_end = R"html(</div>
-</div>
-</body>
-</html>
-)html";
+constexpr Frame k_frame = cut_frame(k_frame_html);
 
 void append_item(std::string& out, std::string_view id, std::string_view label) {
     out += "<div class=\"nav-item\" onclick=\"";
@@ -325,8 +181,9 @@ void append_lexicon_page(std::string& out, std::string_view id, std::string_view
 }
 
 // Room for the page, so that it is built without moving: the escaping of a character takes at
-// most six, and each row or page brings a fixed share of markup. Growing the page instead raised
-// the peak memory of docs at 10,000 entities from 438 to 665 MiB, past its target of 584 MiB.
+// most six, and each row or page brings a fixed share of markup. A page that grows instead holds
+// its old and its new text at once each time it moves, which lifts the peak memory of docs on a
+// large model past the bound that bench/run.sh checks.
 std::size_t estimated_size(const PageInput& input, const Diagrams& diagrams,
                            const PhysicalPages& physical) {
     std::size_t size =
@@ -378,11 +235,9 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
     // their relationships. Physical names are the same in every dialect, so the generator of the
     // first selected one gives them as the scripts have them; without a selected dialect there
     // are no scripts, and no columns are shown.
-    const generators::Dialect* first = nullptr;
-    if (input.selected_dialects.is_sequence() && !input.selected_dialects.items->empty())
-        first = generators::find_dialect(input.selected_dialects.items->front().scalar);
     const std::unique_ptr<generators::BaseGenerator> names =
-        first == nullptr ? nullptr : first->make(input.abbreviations, input.naming);
+        input.dialects.empty() ? nullptr
+                               : input.dialects.front()->make(input.abbreviations, input.naming);
     std::vector<std::string> ids;
     std::vector<std::vector<generators::ForeignKeyInfo>> keys(input.models.size());
     ids.reserve(input.models.size());
@@ -400,7 +255,11 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
 
     std::string out;
     out.reserve(estimated_size(input, diagrams, physical));
-    out += k_head_start;
+    out += k_frame.head;
+    out += k_page_css;
+    out += k_frame.before_script;
+    out += k_page_js;
+    out += k_frame.before_diagrams;
     out += mermaid_options(diagrams.whole.text);
     const std::string host(k_mermaid_host);
     for (const std::string& argument :
@@ -409,9 +268,9 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
         out += ", ";
         out += script_string(argument);
     }
-    out += k_after_start;
+    out += k_frame.before_logo;
     append_html(out, k_logo_url);
-    out += k_after_logo;
+    out += k_frame.before_sidebar;
 
     if (!input.abbreviations.empty())
         out +=
@@ -424,7 +283,7 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
         append_item(out, ids[i], input.models[i].model.entity_name);
     out += "<div class=\"folder\">Physical Entities</div>\n";
     out += physical.navigation;
-    out += "</div>\n<div class=\"content\">\n";
+    out += k_frame.before_content;
 
     for (std::size_t i = 0; i < input.models.size(); ++i) {
         append_logical_page(out, input.models[i].model, ids[i], keys[i], diagrams.of_model[i]);
@@ -438,7 +297,7 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
     if (!input.glossary.empty())
         append_lexicon_page(out, "glossary", "Glossary", "Description", input.glossary);
     out += physical.pages;
-    out += k_end;
+    out += k_frame.end;
     return out;
 }
 

@@ -6,9 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "generators/dialect.hpp"
+#include "generators/naming_standard.hpp"
 #include "parser/model.hpp"
 #include "text/ordered_map.hpp"
-#include "yaml/value.hpp"
 
 namespace morvane::docs {
 
@@ -19,11 +20,11 @@ struct ModelEntry {
 
 // Everything the page shows, loaded before the page is built.
 struct PageInput {
-    std::string config_file;  // the project config file, for messages about the selection
+    // The selected dialects, profiles of the registry, in selection order and with its repeats.
+    std::vector<const generators::Dialect*> dialects;
     text::OrderedMap abbreviations;
     text::OrderedMap glossary;
-    yaml::Value naming;
-    yaml::Value selected_dialects;
+    generators::NamingStandard naming;
     std::vector<ModelEntry> models;  // in model order
 };
 
@@ -45,8 +46,8 @@ using ScriptReader = std::function<std::optional<ScriptFile>(const std::string& 
 // the physical pages of each selected dialect. Touches no disk except through `read_script`.
 //
 // Throws Error when a value that the page shows is not text (naming the model file, the field and
-// the value), when the selection is not a list of dialect keys (naming `config_file`), and with
-// the errors of `read_script` and of the generators (those with the model file in front).
+// the value), and with the errors of `read_script` and of the generators (those with the model
+// file in front).
 // The physical pages are made on `jobs` threads (see render_physical_pages); the page is the
 // same whatever their number.
 std::string render_page(const PageInput& input, const ScriptReader& read_script, unsigned jobs = 1);

@@ -1,8 +1,8 @@
 #include "docs/physical.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -15,31 +15,6 @@
 namespace morvane::docs {
 
 namespace {
-
-std::string dialect_hint() {
-    return "the dialects are " + generators::dialect_keys(", ", " and ");
-}
-
-// The dialect of every entry, in selection order with repeats. Checked whole before any page is
-// made, so that every entry that is not a dialect key is named at once.
-std::vector<std::size_t> selected_dialects(const yaml::Value& selection,
-                                           const std::string& config_file) {
-    const generators::DialectSelection s = generators::select_dialects(selection);
-    if (s.not_a_list != nullptr) {
-        throw Error(config_file + ": dialects must be a dialect key or a list of them, not " +
-                    yaml::describe(*s.not_a_list) + "; " + dialect_hint());
-    }
-    if (s.not_a_key != nullptr) {
-        throw Error(config_file + ": each entry of dialects must be a dialect key, not " +
-                    yaml::describe(*s.not_a_key) + "; " + dialect_hint());
-    }
-    if (s.unknown)
-        throw Error(config_file + ": Unknown dialect(s): " + *s.unknown + "; " + dialect_hint());
-    std::vector<std::size_t> chosen;
-    for (const generators::Dialect* dialect : s.chosen)
-        chosen.push_back(static_cast<std::size_t>(dialect - generators::dialects().data()));
-    return chosen;
-}
 
 void append_page(std::string& out, const generators::BaseGenerator& generator,
                  const parser::LogicalModel& model, std::string_view title,
@@ -109,9 +84,6 @@ std::string dialect_title(std::string_view key) {
 
 PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script,
                                     unsigned jobs) {
-    const std::vector<std::size_t> chosen =
-        selected_dialects(input.selected_dialects, input.config_file);
-
     // The ids and script names of the models, the same in every dialect.
     std::vector<std::string> ids;
     std::vector<std::string> script_names;  // empty for a name that cannot name a script
@@ -122,17 +94,26 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
         script_names.push_back(generators::script_file_name(entry.model.entity_name).name);
     }
 
-    const std::span<const generators::Dialect> all = generators::dialects();
-    std::vector<std::unique_ptr<generators::BaseGenerator>> made(all.size());  // each when used
+    // One generator per dialect, however often the selection names it, each made when first used.
+    std::vector<const generators::Dialect*> distinct;
+    std::vector<std::unique_ptr<generators::BaseGenerator>> made;
+    const auto generator_of = [&](const generators::Dialect* dialect) {
+        const auto at = std::find(distinct.begin(), distinct.end(), dialect);
+        if (at != distinct.end())
+            return made[static_cast<std::size_t>(at - distinct.begin())].get();
+        distinct.push_back(dialect);
+        made.push_back(dialect->make(input.abbreviations, input.naming));
+        return made.back().get();
+    };
     // A model whose names need quotes fails here even when an old script of it exists or none
     // does, as build refuses it; the identifiers are the same in every dialect.
-    if (!chosen.empty()) {
-        made[chosen[0]] = all[chosen[0]].make(input.abbreviations, input.naming);
+    if (!input.dialects.empty()) {
+        const generators::BaseGenerator* first = generator_of(input.dialects.front());
         parallel::for_each_ordered(
             input.models.size(), jobs,
             [&](std::size_t i) {
                 try {
-                    made[chosen[0]]->get_table(input.models[i].model);
+                    first->get_table(input.models[i].model);
                 } catch (const Error& e) {
                     throw Error(input.models[i].source + ": " + e.what());
                 }
@@ -147,11 +128,9 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
         std::string page;
     };
     PhysicalPages result;
-    for (std::size_t index : chosen) {
-        const generators::Dialect& dialect = all[index];
-        if (!made[index])
-            made[index] = dialect.make(input.abbreviations, input.naming);
-        const generators::BaseGenerator& generator = *made[index];
+    for (const generators::Dialect* selected : input.dialects) {
+        const generators::Dialect& dialect = *selected;
+        const generators::BaseGenerator& generator = *generator_of(selected);
         const std::string key(dialect.key);
         const std::string title(dialect.title);
         result.navigation += "<div class=\"folder-sub\">";

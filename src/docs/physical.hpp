@@ -15,10 +15,9 @@ struct PhysicalPages {
 // For each entry of the selection, in order: the dialect's heading, then an item and a page for
 // each model whose script `read_script` finds; where the reader did not read the file, the page
 // says so and why in place of the script. A model whose name cannot name a script file gets
-// none, and no script is asked for. Throws Error naming `input.config_file` when the selection is
-// not a list or an entry is not a dialect key, the errors of `read_script`, and the generators'
-// errors with the model file in front; when any dialect is selected, every model is checked for
-// names that need quotes, whether a script of it exists or not.
+// none, and no script is asked for. Throws the errors of `read_script`, and the generators' errors
+// with the model file in front; when any dialect is selected, every model is checked for names
+// that need quotes, whether a script of it exists or not.
 // The pages are made on `jobs` threads, which call `read_script` at the same time, and put
 // together in order: the result is the same whatever their number.
 PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script,

@@ -145,15 +145,8 @@ constexpr std::string_view k_fix_attribute = "rename the attribute or give it an
 }  // namespace
 
 BaseGenerator::BaseGenerator(const Dialect& dialect, const text::OrderedMap& abbreviations,
-                             const yaml::Value& naming)
-    : primary_key_prefix(get_naming_value(naming, "primary_key", "prefix", "PK_")),
-      primary_key_suffix(get_naming_value(naming, "primary_key", "suffix", "")),
-      foreign_key_prefix(get_naming_value(naming, "foreign_key", "prefix", "FK_")),
-      foreign_key_suffix(get_naming_value(naming, "foreign_key", "suffix", "")),
-      index_prefix(get_naming_value(naming, "index", "prefix", "IX_")),
-      index_suffix(get_naming_value(naming, "index", "suffix", "")),
-      m_dialect(dialect),
-      m_terms(abbreviations) {
+                             const NamingStandard& naming)
+    : m_dialect(dialect), m_naming(naming), m_terms(abbreviations) {
     m_default_column = format_identifier("id", m_terms);
 }
 
@@ -402,17 +395,6 @@ std::string BaseGenerator::string_literal(std::string_view value) const {
     return out;
 }
 
-std::string BaseGenerator::get_naming_value(const yaml::Value& naming, std::string_view section,
-                                            std::string_view key, std::string_view default_value) {
-    if (const yaml::Value* s = naming.find(section)) {
-        if (const yaml::Value* v = s->find(key);
-            v != nullptr && v->is_text() && !v->scalar.empty()) {
-            return v->scalar;
-        }
-    }
-    return std::string(default_value);
-}
-
 std::string BaseGenerator::map_type(const yaml::Value& logical_type) const {
     if (logical_type.is_text()) {
         for (const TypeName& t : m_dialect.types) {
@@ -456,8 +438,8 @@ TableInfo BaseGenerator::get_table(const parser::LogicalModel& model) const {
     t.columns = make_columns(model);
     t.primary_keys = key_names(t.columns);
     if (!t.primary_keys.empty()) {
-        t.primary_key_name =
-            build_constraint_name(primary_key_prefix, primary_key_suffix, t.table_name);
+        t.primary_key_name = build_constraint_name(m_naming.primary_key.prefix,
+                                                   m_naming.primary_key.suffix, t.table_name);
         require_unquoted_name(t.primary_key_name, "primary-key name", "primary_key", t.table_name,
                               entity);
     }
@@ -527,16 +509,17 @@ std::vector<BaseGenerator::Link> BaseGenerator::make_links(const parser::Logical
                          column_name(r.target_attribute),
                          {mark_of(r.target_attribute, r.mark), "relationship", i}, k_fix_attribute);
         std::string base = std::string(table) + '_' + l.foreign_key.reference_table;
-        l.foreign_key.name = build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
+        l.foreign_key.name =
+            build_constraint_name(m_naming.foreign_key.prefix, m_naming.foreign_key.suffix, base);
         const std::size_t plain_size = base.size();
         for (std::size_t n = 2; taken.contains(l.foreign_key.name); ++n) {
             base.resize(plain_size);
             base += '_';
             base += std::to_string(n);
-            l.foreign_key.name =
-                build_constraint_name(foreign_key_prefix, foreign_key_suffix, base);
+            l.foreign_key.name = build_constraint_name(m_naming.foreign_key.prefix,
+                                                       m_naming.foreign_key.suffix, base);
         }
-        l.index_name = build_constraint_name(index_prefix, index_suffix, base);
+        l.index_name = build_constraint_name(m_naming.index.prefix, m_naming.index.suffix, base);
         require_unquoted_name(l.foreign_key.name, "foreign-key name", "foreign_key", table,
                               at_entity);
         require_unquoted_name(l.index_name, "index name", "index", table, at_entity);

@@ -8,6 +8,7 @@
 
 #include "generators/dialect.hpp"
 #include "generators/identifier.hpp"
+#include "generators/naming_standard.hpp"
 #include "parser/model.hpp"
 #include "text/ordered_map.hpp"
 #include "yaml/value.hpp"
@@ -76,12 +77,11 @@ struct TableInfo {
 // FK_CUSTOMER_COUNTRY_2), and its index the same number.
 class BaseGenerator {
   public:
-    // `naming` is the value under the naming standard's `naming` key, normally a mapping; anything
-    // else, or a missing or non-text entry, yields the defaults.
     explicit BaseGenerator(const Dialect& dialect, const text::OrderedMap& abbreviations = {},
-                           const yaml::Value& naming = {});
+                           const NamingStandard& naming = {});
 
     const Dialect& dialect() const { return m_dialect; }
+    const NamingStandard& naming() const { return m_naming; }
 
     // Writes script(model) to `output_path`, creating missing folders, and returns the path.
     std::filesystem::path generate(const parser::LogicalModel& model,
@@ -147,17 +147,7 @@ class BaseGenerator {
                                          std::string_view old_comment,
                                          std::string_view new_comment) const;
 
-    const std::string primary_key_prefix;
-    const std::string primary_key_suffix;
-    const std::string foreign_key_prefix;
-    const std::string foreign_key_suffix;
-    const std::string index_prefix;
-    const std::string index_suffix;
-
   protected:
-    // The text under `section` and `key` of the naming standard, or `default_value`.
-    static std::string get_naming_value(const yaml::Value& naming, std::string_view section,
-                                        std::string_view key, std::string_view default_value);
     // The dialect's type text for a logical type; a null or non-text type takes the default.
     std::string map_type(const yaml::Value& logical_type) const;
     static std::vector<std::string> split_tokens(std::string_view value);
@@ -177,6 +167,7 @@ class BaseGenerator {
                                   std::string_view new_comment) const;
 
     Dialect m_dialect;
+    NamingStandard m_naming;
     Terms m_terms;
     std::string m_default_column;  // the identifier of "id"
 };

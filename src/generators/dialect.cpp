@@ -8,9 +8,9 @@
 
 namespace morvane::generators {
 
-std::unique_ptr<BaseGenerator> Dialect::make(text::OrderedMap abbreviations,
-                                             yaml::Value naming) const {
-    return std::make_unique<BaseGenerator>(*this, std::move(abbreviations), std::move(naming));
+std::unique_ptr<BaseGenerator> Dialect::make(const text::OrderedMap& abbreviations,
+                                             const NamingStandard& naming) const {
+    return std::make_unique<BaseGenerator>(*this, abbreviations, naming);
 }
 
 bool is_reserved_word(const Dialect& dialect, std::string_view identifier) {

@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "generators/naming_standard.hpp"
 #include "text/ordered_map.hpp"
-#include "yaml/value.hpp"
 
 namespace morvane::generators {
 
@@ -172,8 +172,8 @@ struct Dialect {
     bool altered_column_must_be_unused = false;
 
     // A generator of this dialect with a project's standards.
-    std::unique_ptr<BaseGenerator> make(text::OrderedMap abbreviations = {},
-                                        yaml::Value naming = {}) const;
+    std::unique_ptr<BaseGenerator> make(const text::OrderedMap& abbreviations = {},
+                                        const NamingStandard& naming = {}) const;
 };
 
 // Whether `identifier`, compared as the database compares unquoted names (ASCII letters without

@@ -48,13 +48,10 @@ DialectSelection select_dialects(const yaml::Value& selection) {
         }
     }
     for (const yaml::Value& entry : *selection.items) {
-        if (const Dialect* dialect = find_dialect(entry.scalar)) {
+        if (const Dialect* dialect = find_dialect(entry.scalar))
             result.chosen.push_back(dialect);
-        } else if (result.unknown) {
-            *result.unknown += ", " + entry.scalar;
-        } else {
-            result.unknown = entry.scalar;
-        }
+        else
+            result.unknown.push_back(entry.scalar);
     }
     return result;
 }

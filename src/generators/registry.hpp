@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,13 +23,12 @@ const Dialect* find_dialect(std::string_view key);
 // "oracle, snowflake, postgres and sqlserver" for (", ", " and ").
 std::string dialect_keys(std::string_view separator = ", ", std::string_view last_separator = ", ");
 
-// What a `dialects` selection of the project settings names; each command words its own messages.
+// What a `dialects` selection of the project settings names.
 struct DialectSelection {
     // The dialect of each entry, in selection order and with its repeats.
     std::vector<const Dialect*> chosen;
-    // The entries that are not dialect keys (compared exactly), in order with their repeats,
-    // joined by ", "; nullopt when there are none.
-    std::optional<std::string> unknown;
+    // The entries that are not dialect keys (compared exactly), in order with their repeats.
+    std::vector<std::string> unknown;
     // What is not a list of texts, the selection itself or its first entry that is not text;
     // nullptr when there is none. When one is set, `chosen` and `unknown` are empty.
     const yaml::Value* not_a_list = nullptr;

@@ -314,10 +314,7 @@ TEST(ProjectCheck, ReservedWordsAreRefusedWhereTheDialectReservesThem) {
               "attribute or give it an abbreviation [oracle]\n");
     // A naming standard can make a constraint name reserved.
     Settings naming = selecting({"postgres"});
-    naming.naming =
-        yaml::Value::make_mapping({{yaml::Value::make_text("primary_key"),
-                                    yaml::Value::make_mapping({{yaml::Value::make_text("prefix"),
-                                                                yaml::Value::make_text("ORD")}})}});
+    naming.naming.primary_key.prefix = "ORD";
     EXPECT_EQ(report(naming, {model("models/er.yaml",
                                     "entity: Er\nattributes:\n"
                                     "  - {name: id, primary_key: true}\n")}),

@@ -19,17 +19,11 @@ namespace {
 namespace stdfs = std::filesystem;
 using testing::TempDir;
 
-// The selection as "[a|b]" when it is a sequence of texts, otherwise its kind.
-std::string selection_of(const yaml::Value& v) {
-    if (!v.is_sequence())
-        return "not a sequence";
-    std::string out = "[";
-    for (const yaml::Value& item : *v.items) {
-        if (out.size() > 1)
-            out += "|";
-        out += item.is_text() ? item.scalar : "<not text>";
-    }
-    return out + "]";
+std::string keys_of(const std::vector<const generators::Dialect*>& chosen) {
+    std::string out;
+    for (const generators::Dialect* d : chosen)
+        out += std::string(d->key) + ";";
+    return out;
 }
 
 std::string entries_of(const text::OrderedMap& map) {
@@ -127,11 +121,13 @@ TEST(LoadProjectSettings, EmptyConfigsGiveTheDefaults) {
         EXPECT_EQ(s.path, p.root) << config;
         EXPECT_EQ(s.models_dir, p.root / "models") << config;
         EXPECT_EQ(s.standards_dir, p.root / "standards") << config;
-        EXPECT_EQ(selection_of(s.selected_dialects), "[oracle|snowflake|postgres|sqlserver]")
-            << config;
+        EXPECT_EQ(keys_of(s.dialects), "oracle;snowflake;postgres;sqlserver;") << config;
+        EXPECT_EQ(s.dialects_mark.line, 0u) << config;
         EXPECT_TRUE(s.abbreviations.empty()) << config;
         EXPECT_TRUE(s.glossary.empty()) << config;
-        EXPECT_TRUE(s.naming.is_mapping() && s.naming.size() == 0) << config;
+        EXPECT_EQ(s.naming, generators::NamingStandard{}) << config;
+        EXPECT_TRUE(s.model_files.empty()) << config;
+        EXPECT_EQ(s.models_dir_problem, "does not exist") << config;
     }
 }
 
@@ -171,30 +167,15 @@ TEST(LoadProjectSettings, UsageErrorsNameTheResolvedPath) {
                      "Missing project config: " + (root / "empty" / "morvane.yml").string());
 }
 
-TEST(LoadProjectSettings, DialectSelectionIsHandedOnAsWritten) {
-    struct Case {
-        std::string_view config;
-        std::string_view want;
-    };
-    const Case cases[] = {
-        {"dialects: postgres\n", "[postgres]"},
-        {"dialects: []\n", "[]"},
-        {"dialects: \"oracle, postgres\"\n", "[oracle, postgres]"},
-        {"dialects: [Oracle, \" postgres\"]\n", "[Oracle| postgres]"},
-        {"dialects: [postgres, oracle, postgres]\n", "[postgres|oracle|postgres]"},
-        {"dialects: \"\"\n", "[]"},
-        {"dialects: [oracle, 5]\n", "[oracle|<not text>]"},
-        {"dialects:\n", "not a sequence"},
-        {"dialects: yes\n", "not a sequence"},
-    };
-    for (const Case& c : cases) {
-        Project p(c.config);
-        EXPECT_EQ(selection_of(p.load().selected_dialects), c.want) << c.config;
-        EXPECT_EQ(selection_of(p.load(Glossary::yes).selected_dialects), c.want) << c.config;
-    }
-    // An empty text is one entry, not an empty selection.
-    Project empty_text("dialects: \"\"\n");
-    EXPECT_EQ(empty_text.load().selected_dialects.size(), 1u);
+TEST(LoadProjectSettings, ListsTheModelFilesOnce) {
+    Project p(
+        "models_dir: data\n",
+        {{"data/b.yaml", "entity: B\n"}, {"data/a.yml", "entity: A\n"}, {"data/notes.txt", ""}});
+    const ProjectSettings s = p.load();
+    EXPECT_EQ(s.model_files, (std::vector<std::string>{(p.root / "data/a.yml").string(),
+                                                       (p.root / "data/b.yaml").string()}));
+    EXPECT_EQ(s.models_dir_problem, "");
+    EXPECT_EQ(&require_model_files(s), &s.model_files);
 }
 
 TEST(LoadProjectSettings, FolderValuesAreTakenAsWritten) {
@@ -342,7 +323,7 @@ TEST(LoadProjectSettings, EmptyStandardsValuesGiveEmptyMaps) {
         const ProjectSettings s = p.load(Glossary::yes);
         EXPECT_TRUE(s.abbreviations.empty()) << value;
         EXPECT_TRUE(s.glossary.empty()) << value;
-        EXPECT_TRUE(s.naming.is_mapping() && s.naming.size() == 0) << value;
+        EXPECT_EQ(s.naming, generators::NamingStandard{}) << value;
     }
 }
 
@@ -352,7 +333,7 @@ TEST(LoadProjectSettings, AMissingStandardsFolderGivesEmptyMaps) {
         const ProjectSettings s = p.load(Glossary::yes);
         EXPECT_TRUE(s.abbreviations.empty()) << config;
         EXPECT_TRUE(s.glossary.empty()) << config;
-        EXPECT_TRUE(s.naming.is_mapping() && s.naming.size() == 0) << config;
+        EXPECT_EQ(s.naming, generators::NamingStandard{}) << config;
     }
 }
 
@@ -361,27 +342,25 @@ TEST(LoadProjectSettings, NamingYmlWinsOverNamingYaml) {
     const std::string yaml = "naming:\n  primary_key: {prefix: yaml_}\n";
     struct Case {
         std::vector<std::pair<std::string, std::string>> files;
-        std::string_view want;  // the primary-key prefix, or "" for an empty naming map
+        std::string_view want;  // the primary-key prefix
     };
     const Case cases[] = {
         {{{"standards/naming.yml", yml}, {"standards/naming.yaml", yaml}}, "yml_"},
         {{{"standards/naming.yaml", yaml}}, "yaml_"},
-        {{{"standards/naming.yml", ""}, {"standards/naming.yaml", yaml}}, ""},
-        {{{"standards/naming.yml", "other: 1\n"}, {"standards/naming.yaml", yaml}}, ""},
+        {{{"standards/naming.yml", ""}, {"standards/naming.yaml", yaml}}, "PK_"},
+        {{{"standards/naming.yml", "other: 1\n"}, {"standards/naming.yaml", yaml}}, "PK_"},
     };
     for (const Case& c : cases) {
         Project p("", c.files);
-        const yaml::Value naming = p.load().naming;
-        const yaml::Value* section = naming.find("primary_key");
-        const yaml::Value* prefix = section ? section->find("prefix") : nullptr;
-        EXPECT_EQ(prefix ? prefix->scalar : "", c.want) << c.files.size();
-        if (c.want.empty()) {
-            EXPECT_TRUE(naming.is_mapping() && naming.size() == 0);
+        const generators::NamingStandard naming = p.load().naming;
+        EXPECT_EQ(naming.primary_key.prefix, c.want) << c.files.size();
+        if (c.want == "PK_") {
+            EXPECT_EQ(naming, generators::NamingStandard{});
         }
     }
-    // A naming value of another kind is handed on for the generators to judge.
+    // A naming value of another kind gives the defaults.
     Project text("", {{"standards/naming.yml", "naming: plain\n"}});
-    EXPECT_TRUE(text.load().naming.is_text());
+    EXPECT_EQ(text.load().naming, generators::NamingStandard{});
 }
 
 TEST(LoadProjectSettings, StandardsEntriesMustBeText) {
@@ -433,10 +412,10 @@ TEST(LoadProjectSettings, StandardsEntriesMustBeText) {
 
 TEST(LoadProjectSettings, TheFirstFailingStepIsReported) {
     const std::string bad = "key: [\n";
-    Project p("models_dir: 5\n", {{"standards/abbreviations.yml", bad},
-                                  {"standards/glossary.yml", bad},
-                                  {"standards/naming.yml", bad}});
-    auto first_file = [&](Glossary g) {
+    Project p("models_dir: 5\ndialects: [mysql]\n", {{"standards/abbreviations.yml", bad},
+                                                     {"standards/glossary.yml", bad},
+                                                     {"standards/naming.yml", bad}});
+    auto first_failure = [&](Glossary g) {
         try {
             p.load(g);
         } catch (const Error& e) {
@@ -446,33 +425,21 @@ TEST(LoadProjectSettings, TheFirstFailingStepIsReported) {
         return std::string("no failure");
     };
     const std::string standards = (p.root / "standards").string();
-    EXPECT_EQ(first_file(Glossary::no), (p.root / "morvane.yml").string());
-    p.tmp.write("p/morvane.yml", "");
-    EXPECT_EQ(first_file(Glossary::no), standards + "/abbreviations.yml");
-    EXPECT_EQ(first_file(Glossary::yes), standards + "/abbreviations.yml");
+    EXPECT_EQ(first_failure(Glossary::no), (p.root / "morvane.yml").string());
+    p.tmp.write("p/morvane.yml", "dialects: [mysql]\n");
+    EXPECT_EQ(first_failure(Glossary::no), standards + "/abbreviations.yml");
+    EXPECT_EQ(first_failure(Glossary::yes), standards + "/abbreviations.yml");
     p.tmp.write("p/standards/abbreviations.yml", "");
-    EXPECT_EQ(first_file(Glossary::no), standards + "/naming.yml");
-    EXPECT_EQ(first_file(Glossary::yes), standards + "/glossary.yml");
+    EXPECT_EQ(first_failure(Glossary::no), standards + "/naming.yml");
+    EXPECT_EQ(first_failure(Glossary::yes), standards + "/glossary.yml");
     p.tmp.write("p/standards/glossary.yml", "");
-    EXPECT_EQ(first_file(Glossary::yes), standards + "/naming.yml");
+    EXPECT_EQ(first_failure(Glossary::yes), standards + "/naming.yml");
+    p.tmp.write("p/standards/naming.yml", "");
+    EXPECT_EQ(first_failure(Glossary::no), "Unknown dialect(s)");
+    EXPECT_EQ(first_failure(Glossary::yes), "Unknown dialect(s)");
 }
 
-// Settings of the project /p that select `selection`.
-ProjectSettings selecting(std::string_view selection) {
-    ProjectSettings settings;
-    settings.path = "/p";
-    settings.selected_dialects = yaml::load(selection);
-    return settings;
-}
-
-std::string keys_of(const std::vector<const generators::Dialect*>& chosen) {
-    std::string out;
-    for (const generators::Dialect* d : chosen)
-        out += std::string(d->key) + ";";
-    return out;
-}
-
-TEST(SelectedDialects, KeepsTheOrderAndRepeatsOfTheSelection) {
+TEST(SelectedDialects, KeepTheOrderAndRepeatsOfTheSelection) {
     struct Case {
         std::string_view selection;
         std::string_view want;
@@ -480,28 +447,46 @@ TEST(SelectedDialects, KeepsTheOrderAndRepeatsOfTheSelection) {
     const Case cases[] = {
         {"[oracle, snowflake, postgres, sqlserver]", "oracle;snowflake;postgres;sqlserver;"},
         {"[sqlserver, oracle]", "sqlserver;oracle;"},
-        {"[postgres, postgres]", "postgres;postgres;"},
+        {"[postgres, oracle, postgres]", "postgres;oracle;postgres;"},
+        {"postgres", "postgres;"},
         {"[]", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(keys_of(selected_dialects(selecting(c.selection))), c.want) << c.selection;
+        Project p("\ndialects: " + std::string(c.selection) + "\n");
+        for (Glossary g : {Glossary::no, Glossary::yes}) {
+            const ProjectSettings s = p.load(g);
+            EXPECT_EQ(keys_of(s.dialects), c.want) << c.selection;
+            EXPECT_EQ(s.dialects_mark.line, 2u) << c.selection;
+            // Pointers into the one registry, so that a dialect is known by its address.
+            for (const generators::Dialect* d : s.dialects)
+                EXPECT_EQ(d, generators::find_dialect(d->key)) << c.selection;
+        }
     }
 }
 
-TEST(SelectedDialects, ListsEveryEntryThatIsNotADialectKey) {
+TEST(SelectedDialects, ListEveryEntryThatIsNotADialectKeyWithTheLikelyKey) {
+    const std::string keys = "; the dialects are oracle, snowflake, postgres and sqlserver";
     struct Case {
         std::string_view selection;
-        std::string_view want;
+        std::string_view want;  // before `keys`
     };
     const Case cases[] = {
-        {"[oracle, Oracle, foo, foo]", "Unknown dialect(s): Oracle, foo, foo"},
+        {"[postgresql, mssql]", "Unknown dialect(s): postgresql (did you mean postgres?), mssql"},
+        {"[oracle, Oracle, foo, foo]",
+         "Unknown dialect(s): Oracle (did you mean oracle?), foo, foo"},
+        {"[snowflak, sql server, orcale]",
+         "Unknown dialect(s): snowflak (did you mean snowflake?), sql server (did you mean "
+         "sqlserver?), orcale (did you mean oracle?)"},
+        {"\"oracle, postgres\"", "Unknown dialect(s): oracle, postgres"},
         {"[\"oracle, postgres\"]", "Unknown dialect(s): oracle, postgres"},
-        {"[\"\"]", "Unknown dialect(s): "},
-        {"[\" postgres\", \"postgres \", POSTGRES]",
-         "Unknown dialect(s):  postgres, postgres , POSTGRES"},
+        {"\"\"", "Unknown dialect(s): "},
+        {"[\" postgres\", POSTGRES]",
+         "Unknown dialect(s):  postgres (did you mean postgres?), POSTGRES"},
     };
     for (const Case& c : cases) {
-        EXPECT_THROW_MSG(selected_dialects(selecting(c.selection)), UsageError, c.want);
+        Project p("dialects: " + std::string(c.selection) + "\n");
+        EXPECT_THROW_MSG(p.load(), UsageError, std::string(c.want) + keys);
+        EXPECT_THROW_MSG(p.load(Glossary::yes), UsageError, std::string(c.want) + keys);
     }
 }
 
@@ -512,19 +497,31 @@ TEST(SelectedDialects, ASelectionThatIsNotAListOfTextsFails) {
         std::string want;
     };
     const Case cases[] = {
-        {"~", "dialects must be a dialect key or a list of them " + keys + ", not an empty value"},
+        {"", "dialects must be a dialect key or a list of them " + keys + ", not an empty value"},
         {"5", "dialects must be a dialect key or a list of them " + keys + ", not the number 5"},
+        {"yes", "dialects must be a dialect key or a list of them " + keys +
+                    ", not the boolean true (written \"yes\")"},
         {"{oracle: yes}",
          "dialects must be a dialect key or a list of them " + keys + ", not a mapping"},
         // The kind of every entry is tested before any entry is looked up.
         {"[foo, oracle, no]", "each entry of dialects must be a dialect key " + keys +
                                   ", not the boolean false (written \"no\")"},
+        {"[oracle, 5]",
+         "each entry of dialects must be a dialect key " + keys + ", not the number 5"},
         {"[[oracle]]", "each entry of dialects must be a dialect key " + keys + ", not a list"},
     };
     for (const Case& c : cases) {
-        EXPECT_THROW_MSG(selected_dialects(selecting(c.selection)), Error,
-                         "/p/morvane.yml: " + c.want);
+        Project p("dialects: " + std::string(c.selection) + "\n");
+        EXPECT_THROW_MSG(p.load(), Error, (p.root / "morvane.yml").string() + ": " + c.want);
     }
+}
+
+TEST(LoadRevision, TakesTheDialectsGivenAndLeavesItsOwnSelectionUnread) {
+    Project p("dialects: [mysql, 5]\n", {{"models/a.yaml", "entity: A\n"}});
+    const ProjectSettings s = load_revision(p.root, {generators::find_dialect("postgres")});
+    EXPECT_EQ(keys_of(s.dialects), "postgres;");
+    EXPECT_EQ(s.model_files, std::vector<std::string>{(p.root / "models/a.yaml").string()});
+    EXPECT_TRUE(s.glossary.empty());
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "docs/page.hpp"
+#include "generators/registry.hpp"
 #include "parser/model_parser.hpp"
 
 namespace morvane::docs {
@@ -14,11 +16,13 @@ inline ModelEntry model(std::string_view text, std::string source = "models/m.ya
     return {std::move(source), parser::parse_text(text)};
 }
 
-inline yaml::Value dialects(std::initializer_list<std::string_view> keys) {
-    yaml::Sequence items;
+// The profiles of `keys`, in order, as a loaded project selects them.
+inline std::vector<const generators::Dialect*> dialects(
+    std::initializer_list<std::string_view> keys) {
+    std::vector<const generators::Dialect*> selected;
     for (std::string_view key : keys)
-        items.push_back(yaml::Value::make_text(std::string(key)));
-    return yaml::Value::make_sequence(std::move(items));
+        selected.push_back(generators::find_dialect(key));
+    return selected;
 }
 
 }  // namespace morvane::docs

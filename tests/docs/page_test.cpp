@@ -41,7 +41,7 @@ std::string without_behaviour(const std::string& page) {
 // The whole page of a project without models, lexicon or dialects: the frame alone.
 TEST(RenderPage, FrameHoldsTheFourFolderHeadingsAndTheDiagramPage) {
     PageInput input;
-    input.selected_dialects = dialects({});
+    input.dialects = dialects({});
     const std::string want = std::string(R"html(
 <!DOCTYPE html>
 <html>
@@ -50,13 +50,13 @@ TEST(RenderPage, FrameHoldsTheFourFolderHeadingsAndTheDiagramPage) {
 <title>Schema Documentation</title>
 <style>
 body{margin:0;font-family:Segoe UI,Arial,sans-serif;}
-.header{height:70px;padding:0 30px;border-bottom:1px solid #ddd;display:flex;align-items:center;}
+.header{height:70px;padding:0 30px 20px;border-bottom:2px solid #eee;display:flex;align-items:center;gap:15px;}
 .container{display:flex;height:calc(100vh - 70px);}
 .sidebar{width:320px;overflow-y:auto;border-right:1px solid #ddd;padding:20px;box-sizing:border-box;}
 .content{flex:1;overflow-y:auto;padding:40px;}
 .folder{font-weight:bold;margin-top:25px;font-size:18px;}
 .folder-sub{font-weight:bold;margin-top:15px;margin-left:10px;}
-.nav-item{padding:8px;cursor:pointer;border-radius:5px;}
+.nav-item{padding:8px;cursor:pointer;border-radius:5px;white-space:nowrap;overflow:hidden;text-overflow:ellipsis;}
 .nav-indent{margin-left:20px;}
 .nav-item:hover{background:#f5f5f5;}
 .content-page{display:none;}
@@ -65,6 +65,17 @@ table{width:100%;border-collapse:collapse;}
 th,td{padding:10px;border-bottom:1px solid #ddd;text-align:left;}
 pre{background:#fafafa;padding:20px;overflow-x:auto;border-radius:5px;}
 .mermaid{padding:20px;}
+.header h1 {
+    margin: 0;
+}
+.logo {
+    width: 250px;
+    height: auto;
+}
+.filter{width:100%;box-sizing:border-box;padding:8px;font:inherit;border:1px solid #ddd;border-radius:5px;}
+.mermaid:not(.drawn),.entity-diagram:not(.drawn){display:none;}
+.entity-diagram{padding:20px;}
+.diagram-size,.diagram-notice{padding:20px;background:#fafafa;border-radius:5px;}
 </style>
 <script>
 ...
@@ -76,29 +87,6 @@ startDiagrams({ startOnLoad: false }, 'The diagram needs the Mermaid library fro
                              std::string(k_mermaid_host) + std::string(k_mermaid_path) + "', '" +
                              std::string(k_mermaid_integrity) + R"html(');
 </script>
-<style>
-.header {
-    display: flex;
-    align-items: center;
-    gap: 15px;
-    padding-bottom: 20px;
-    border-bottom: 2px solid #eee;
-}
-.header h1 {
-    margin: 0;
-}
-.logo {
-    width: 250px;
-    height: auto;
-}
-</style>
-<style>
-.filter{width:100%;box-sizing:border-box;padding:8px;font:inherit;border:1px solid #ddd;border-radius:5px;}
-.nav-item{white-space:nowrap;overflow:hidden;text-overflow:ellipsis;}
-.mermaid:not(.drawn),.entity-diagram:not(.drawn){display:none;}
-.entity-diagram{padding:20px;}
-.diagram-size,.diagram-notice{padding:20px;background:#fafafa;border-radius:5px;}
-</style>
 </head>
 <body onload="showContent('erd')">
 <div class="header">
@@ -131,7 +119,7 @@ erDiagram
 
 TEST(RenderPage, ShowsEveryKindOfPageInOrderWithProjectTextEscaped) {
     PageInput input;
-    input.selected_dialects = dialects({"postgres"});
+    input.dialects = dialects({"postgres"});
     input.abbreviations.set("Number", "NUM");
     input.abbreviations.set("R&D", "R_AND_D");
     input.glossary.set("Customer", "One who \"buys\"");
@@ -293,7 +281,7 @@ TEST(RenderPage, ListsOnlyTheLexiconPagesThatHaveEntries) {
     };
     for (const Case& c : cases) {
         PageInput input;
-        input.selected_dialects = dialects({});
+        input.dialects = dialects({});
         for (const auto& [k, v] : c.abbreviations)
             input.abbreviations.set(k, v);
         for (const auto& [k, v] : c.glossary)
@@ -337,7 +325,7 @@ TEST(RenderPage, WritesEntityIdsSoThatTheSidebarFindsThePage) {
     };
     for (const Case& c : cases) {
         PageInput input;
-        input.selected_dialects = dialects({});
+        input.dialects = dialects({});
         input.models.push_back(model("entity: " + std::string(c.entity) + "\n"));
         const std::string page = render_page(input, k_no_scripts);
         EXPECT_NE(page.find(std::string(c.item) + "\n"), std::string::npos) << c.entity;
@@ -350,7 +338,7 @@ TEST(RenderPage, RaisesMermaidsTextLimitForALongDiagram) {
     for (int i = 0; i < 2000; ++i)
         text += "  - {name: attribute_number_" + std::to_string(i) + ", type: varchar}\n";
     PageInput input;
-    input.selected_dialects = dialects({});
+    input.dialects = dialects({});
     input.models.push_back(model(text));
     const std::size_t length = make_diagrams(input.models).whole.text.size();
     ASSERT_GT(length, 50000u);
@@ -365,10 +353,10 @@ TEST(RenderPage, ShowsRelationshipColumnsOnlyWhenADialectIsSelected) {
     input.models.push_back(model(
         "entity: Line\nrelationships:\n  - {entity: Sales Order, source_attribute: order_ref}\n"));
     const std::string row = "<tr><td>Sales Order</td><td>one-to-many</td><td>";
-    input.selected_dialects = dialects({"sqlserver", "oracle"});
+    input.dialects = dialects({"sqlserver", "oracle"});
     EXPECT_EQ(between(render_page(input, k_no_scripts), row, "</tr>"),
               row + "ORDER_REF \u2192 SALES_ORDER.ID</td></tr>");
-    input.selected_dialects = dialects({});
+    input.dialects = dialects({});
     EXPECT_EQ(between(render_page(input, k_no_scripts), row, "</tr>"), row + "</td></tr>");
 }
 
@@ -376,7 +364,7 @@ TEST(RenderPage, ShowsRelationshipColumnsOnlyWhenADialectIsSelected) {
 // own diagram is small and is drawn when its page is shown.
 TEST(RenderPage, ALargeModelsDiagramWaitsForTheReader) {
     PageInput input;
-    input.selected_dialects = dialects({});
+    input.dialects = dialects({});
     for (int i = 0; i < 36; ++i) {
         input.models.push_back(model("entity: E" + std::to_string(i) +
                                      "\nrelationships:\n  - {entity: E" + std::to_string(i + 1) +
@@ -439,7 +427,7 @@ TEST(CheckShownValues, RefusesValuesThatAreNotTextNamingTheFileAndTheEntry) {
         }
         EXPECT_THROW_MSG(check_shown_values(models), Error, c.message);
         PageInput input;
-        input.selected_dialects = dialects({});
+        input.dialects = dialects({});
         input.models = models;
         EXPECT_THROW_MSG(render_page(input, k_no_scripts), Error, c.message);
     }

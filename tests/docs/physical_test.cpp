@@ -33,7 +33,7 @@ struct Scripts {
 
 TEST(PhysicalPages, ShowTheTablesBesideTheScriptWithoutItsLeadingWhiteSpace) {
     PageInput input;
-    input.selected_dialects = dialects({"postgres"});
+    input.dialects = dialects({"postgres"});
     input.models.push_back(model(R"(entity: Order Line
 description: One 'line' of an order
 attributes:
@@ -87,7 +87,7 @@ COMMENT ON TABLE ORDER_LINE IS &#x27;One &#x27;&#x27;line&#x27;&#x27; of an orde
 
 TEST(PhysicalPages, FollowTheSelectionAndShowOnlyModelsWhoseScriptExists) {
     PageInput input;
-    input.selected_dialects = dialects({"oracle", "sqlserver", "oracle"});
+    input.dialects = dialects({"oracle", "sqlserver", "oracle"});
     input.models.push_back(model("entity: Customer\n"));
     input.models.push_back(model("entity: Country\n"));
     Scripts scripts;
@@ -111,7 +111,7 @@ TEST(PhysicalPages, FollowTheSelectionAndShowOnlyModelsWhoseScriptExists) {
                                         "sqlserver/customer.sql", "sqlserver/country.sql",
                                         "oracle/customer.sql", "oracle/country.sql"}));
 
-    input.selected_dialects = dialects({});
+    input.dialects = dialects({});
     scripts.asked.clear();
     const PhysicalPages none = render_physical_pages(input, scripts.reader());
     EXPECT_EQ(none.navigation, "");
@@ -122,7 +122,7 @@ TEST(PhysicalPages, FollowTheSelectionAndShowOnlyModelsWhoseScriptExists) {
 // A file the reader would not read still gets its page, which says why in place of the script.
 TEST(PhysicalPages, SayWhyAScriptWasNotRead) {
     PageInput input;
-    input.selected_dialects = dialects({"postgres"});
+    input.dialects = dialects({"postgres"});
     input.models.push_back(model("entity: Customer\n"));
     const ScriptReader refusing = [](const std::string&) -> std::optional<ScriptFile> {
         return ScriptFile({}, "target/postgres/customer.sql leads <out>");
@@ -143,7 +143,7 @@ TEST(PhysicalPages, SayWhyAScriptWasNotRead) {
 // A name that would lead out of the dialect folder names no script, so none is looked for.
 TEST(PhysicalPages, LookForScriptsOnlyInsideTheDialectFolder) {
     PageInput input;
-    input.selected_dialects = dialects({"postgres"});
+    input.dialects = dialects({"postgres"});
     // Table names without the slashes and dots, which no table name may hold.
     input.abbreviations.set("Order/Line", "order_line");
     input.abbreviations.set("../shared/x", "x");
@@ -167,39 +167,9 @@ TEST(PhysicalPages, LookForScriptsOnlyInsideTheDialectFolder) {
 )x");
 }
 
-TEST(PhysicalPages, RefuseASelectionThatIsNotAListOfDialectKeys) {
-    const std::string hint = "; the dialects are oracle, snowflake, postgres and sqlserver";
-    struct Case {
-        yaml::Value selection;
-        std::string message;
-    };
-    const Case cases[] = {
-        {yaml::Value::make_null(),
-         "/p/morvane.yml: dialects must be a dialect key or a list of them, not an empty value" +
-             hint},
-        {yaml::Value::make_mapping({}),
-         "/p/morvane.yml: dialects must be a dialect key or a list of them, not a mapping" + hint},
-        {yaml::Value::make_sequence(
-             {yaml::Value::make_text("postgres"), yaml::Value::make_boolean(true)}),
-         "/p/morvane.yml: each entry of dialects must be a dialect key, not the boolean true" +
-             hint},
-        {dialects({"postgres", "Oracle", "foo", "foo", "oracle, postgres"}),
-         "/p/morvane.yml: Unknown dialect(s): Oracle, foo, foo, oracle, postgres" + hint},
-    };
-    for (const Case& c : cases) {
-        PageInput input;
-        input.config_file = "/p/morvane.yml";
-        input.selected_dialects = c.selection;
-        input.models.push_back(model("entity: Customer\n"));
-        Scripts scripts;
-        EXPECT_THROW_MSG(render_physical_pages(input, scripts.reader()), Error, c.message);
-        EXPECT_TRUE(scripts.asked.empty()) << c.message;
-    }
-}
-
 TEST(PhysicalPages, PassOnTheReadersErrorsAndNameTheModelFileInTheGenerators) {
     PageInput input;
-    input.selected_dialects = dialects({"postgres"});
+    input.dialects = dialects({"postgres"});
     input.models.push_back(model("entity: Customer\n"));
     const ScriptReader failing = [](const std::string&) -> std::optional<std::string> {
         throw Error("/p/target/postgres/customer.sql is not valid UTF-8 (line 1, byte 3)");

@@ -232,15 +232,17 @@ TEST(BuildCommand, UsageErrorsNameTheResolvedPath) {
 
 TEST(BuildCommand, ABadSelectionReadsNoModelAndWritesNothing) {
     const std::string keys = "(oracle, snowflake, postgres, sqlserver)";
+    const std::string hint = "; the dialects are oracle, snowflake, postgres and sqlserver";
     struct Case {
         std::string config;
         std::string want;
         int status;
     };
     const Case cases[] = {
-        {"dialects: [oracle, Oracle, foo, foo]\n", "Unknown dialect(s): Oracle, foo, foo", 2},
-        {"dialects: \"oracle, postgres\"\n", "Unknown dialect(s): oracle, postgres", 2},
-        {"dialects: \"\"\n", "Unknown dialect(s): ", 2},
+        {"dialects: [oracle, Oracle, foo, foo]\n",
+         "Unknown dialect(s): Oracle (did you mean oracle?), foo, foo" + hint, 2},
+        {"dialects: \"oracle, postgres\"\n", "Unknown dialect(s): oracle, postgres" + hint, 2},
+        {"dialects: \"\"\n", "Unknown dialect(s): " + hint, 2},
         {"dialects:\n",
          "<config>: dialects must be a dialect key or a list of them " + keys +
              ", not an empty value",

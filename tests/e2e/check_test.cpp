@@ -172,7 +172,9 @@ TEST(CheckCommand, ShowsControlCharactersEscaped) {
 TEST(CheckCommand, UsageErrorsAreThoseOfBuild) {
     Project p("dialects: [oracle, Oracle]\n", {{"models/a.yaml", "entity: A\n"}});
     RunResult r = check(p);
-    EXPECT_EQ(r.err, "Error: Unknown dialect(s): Oracle\n");
+    EXPECT_EQ(r.err,
+              "Error: Unknown dialect(s): Oracle (did you mean oracle?); the dialects are oracle, "
+              "snowflake, postgres and sqlserver\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 2);
 

@@ -203,6 +203,48 @@ TEST(CliTest, CommandLineMistakesAreUsageErrors) {
     }
 }
 
+// Every command judges the selection alike, once, as it loads the project: before any model is
+// read (the malformed one would fail the command otherwise) and before anything is written.
+TEST(CliTest, ABadDialectSelectionFailsAlikeInEveryCommand) {
+    const std::string keys = "; the dialects are oracle, snowflake, postgres and sqlserver";
+    struct Selection {
+        std::string config;
+        std::string want;  // <config> stands for the config file
+        int status;
+    };
+    const Selection selections[] = {
+        {"dialects: [postgresql, mssql, sqlserver]\n",
+         "Unknown dialect(s): postgresql (did you mean postgres?), mssql" + keys, 2},
+        {"dialects: [oracle, Oracle]\n", "Unknown dialect(s): Oracle (did you mean oracle?)" + keys,
+         2},
+        {"dialects: 5\n",
+         "<config>: dialects must be a dialect key or a list of them (oracle, snowflake, postgres, "
+         "sqlserver), not the number 5",
+         1},
+    };
+    const std::vector<std::string> commands[] = {{"build"}, {"check"}, {"docs"}, {"diff", ""}};
+    for (const Selection& selection : selections) {
+        Project p(selection.config,
+                  {{"models/a.yaml", "entity: A\n"}, {"models/b.yaml", "entity: [\n"}});
+        // The deployed revision is read for the dialects of the new one; its own selection is
+        // not read.
+        Project deployed("dialects: [mysql]\n", {{"models/a.yaml", "entity: A\n"}});
+        std::string want = selection.want;
+        if (want.starts_with("<config>"))
+            want.replace(0, 8, (p.root / "morvane.yml").string());
+        for (std::vector<std::string> args : commands) {
+            if (args[0] == "diff")
+                args[1] = deployed.root.string();
+            args.push_back(p.root.string());
+            const RunResult r = run_morvane(args);
+            EXPECT_EQ(r.err, "Error: " + want + "\n") << joined(args);
+            EXPECT_EQ(r.out, "") << joined(args);
+            EXPECT_EQ(r.status, selection.status) << joined(args);
+            EXPECT_EQ(p.target(), std::vector<std::string>{}) << joined(args);
+        }
+    }
+}
+
 TEST(CliTest, CommandHelpListsItsPathArgument) {
     const RunResult validate = run_morvane({"validate", "--help"});
     EXPECT_EQ(validate.status, 0);

@@ -180,7 +180,9 @@ TEST(DiffCommand, AFolderThatIsNoProjectIsAUsageError) {
     r.write(r.shop / "morvane.yml", "dialects: [postgres, mysql]\n");
     const RunResult unknown = run_morvane({"diff", r.shop.string(), r.shop.string()});
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_EQ(unknown.err, "Error: Unknown dialect(s): mysql\n");
+    EXPECT_EQ(unknown.err,
+              "Error: Unknown dialect(s): mysql; the dialects are oracle, snowflake, postgres and "
+              "sqlserver\n");
     EXPECT_FALSE(stdfs::exists(r.shop / "target"));
 }
 

@@ -141,20 +141,23 @@ TEST(DocsCommand, LeavesTheEarlierPageWhenItFailsAfterMakingTheFolder) {
     ASSERT_EQ(p.docs().status, 0);
     const std::string earlier = read_file(p.page());
     const std::string config = (p.root / "morvane.yml").string();
-    const std::string hint = "; the dialects are oracle, snowflake, postgres and sqlserver\n";
     const stdfs::path script = p.root / "target" / "postgres" / "sales order.sql";
 
     struct Case {
         std::string config;
         std::string script;
         std::string err;
+        int status = 1;
     };
     const Case cases[] = {
         {"dialects: [postgres, Oracle]\n", "",
-         "Error: " + config + ": Unknown dialect(s): Oracle" + hint},
+         "Error: Unknown dialect(s): Oracle (did you mean oracle?); the dialects are oracle, "
+         "snowflake, postgres and sqlserver\n",
+         2},
         {"dialects: 5\n", "",
          "Error: " + config +
-             ": dialects must be a dialect key or a list of them, not the number 5" + hint},
+             ": dialects must be a dialect key or a list of them (oracle, snowflake, postgres, "
+             "sqlserver), not the number 5\n"},
         {"dialects: [postgres]\n", "CREATE \xff\n", ""},
     };
     for (const Case& c : cases) {
@@ -164,13 +167,43 @@ TEST(DocsCommand, LeavesTheEarlierPageWhenItFailsAfterMakingTheFolder) {
         const std::string err =
             c.err.empty() ? "Error: " + error_of([&] { fs::read_text(script); }) + "\n" : c.err;
         const RunResult run = p.docs();
-        EXPECT_EQ(run.status, 1) << c.config;
+        EXPECT_EQ(run.status, c.status) << c.config;
         EXPECT_EQ(run.out, "") << c.config;
         EXPECT_EQ(run.err, err) << c.config;
         EXPECT_EQ(read_file(p.page()), earlier) << c.config;
         EXPECT_EQ(list_tree(p.root / "target" / "documentation"),
                   (std::vector<std::string>{"index.html"}));
     }
+}
+
+// A script past the reading limit, which build writes for a huge model, fails its own page alone.
+// Sparse files: the size alone refuses them. One is reached through a link within its folder.
+TEST(DocsCommand, ShowsAScriptTooLargeToReadAsNotRead) {
+    Files files = k_shop;
+    files.push_back({"models/line.yaml", "entity: Order/Line\n"});
+    files.push_back({"standards/abbreviations.yml", "abbreviations:\n  Order/Line: order_line\n"});
+    Project p("dialects: [postgres]\n", files);
+    ASSERT_EQ(p.build().status, 0);
+    const stdfs::path scripts = p.root / "target" / "postgres";
+    stdfs::resize_file(scripts / "sales order.sql", fs::k_max_read_size + 1);
+    stdfs::rename(scripts / "order" / "line.sql", scripts / "line-copy.sql");
+    stdfs::resize_file(scripts / "line-copy.sql", fs::k_max_read_size + 1);
+    stdfs::create_symlink("../line-copy.sql", scripts / "order" / "line.sql");
+
+    const RunResult run = p.docs();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, done(p));
+    EXPECT_EQ(run.err, "");
+    const std::string page = read_file(p.page());
+    for (const std::string script : {"sales order.sql", "order/line.sql"}) {
+        EXPECT_NE(page.find("<h3>DDL</h3>\n<p>The script was not read: target/postgres/" + script +
+                            " is larger than 64 MiB, the limit for a file that morvane "
+                            "reads.</p>\n</div>"),
+                  std::string::npos)
+            << script;
+    }
+    // The script within the limit is shown as ever.
+    EXPECT_NE(page.find("<h3>DDL</h3>\n<pre>CREATE TABLE CUSTOMER ("), std::string::npos);
 }
 
 TEST(DocsCommand, OpensNoScriptOutsideTheDialectFolder) {

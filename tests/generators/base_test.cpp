@@ -109,15 +109,14 @@ LogicalModel customer_model() {
 // Opens the generator's internal operations to the tests; PostgreSQL unless told otherwise.
 class Probe : public BaseGenerator {
   public:
-    explicit Probe(text::OrderedMap abbreviations = {}, Value naming = {},
+    explicit Probe(text::OrderedMap abbreviations = {}, const NamingStandard& naming = {},
                    const Dialect& dialect = k_postgres)
-        : BaseGenerator(dialect, std::move(abbreviations), std::move(naming)) {}
-    using BaseGenerator::get_naming_value;
+        : BaseGenerator(dialect, std::move(abbreviations), naming) {}
     using BaseGenerator::map_type;
 };
 
-BaseGenerator postgres(text::OrderedMap abbreviations = {}, Value naming = {}) {
-    return BaseGenerator(k_postgres, std::move(abbreviations), std::move(naming));
+BaseGenerator postgres(text::OrderedMap abbreviations = {}, const NamingStandard& naming = {}) {
+    return BaseGenerator(k_postgres, std::move(abbreviations), naming);
 }
 
 TEST(BaseGenerator, WorkedExampleScriptInPostgres) {
@@ -326,12 +325,9 @@ LogicalModel customer_to_country() {
 
 TEST(BaseGenerator, DefaultNaming) {
     const BaseGenerator g = postgres();
-    EXPECT_EQ(g.primary_key_prefix, "PK_");
-    EXPECT_EQ(g.primary_key_suffix, "");
-    EXPECT_EQ(g.foreign_key_prefix, "FK_");
-    EXPECT_EQ(g.foreign_key_suffix, "");
-    EXPECT_EQ(g.index_prefix, "IX_");
-    EXPECT_EQ(g.index_suffix, "");
+    EXPECT_EQ(g.naming().primary_key, (Affixes{"PK_", ""}));
+    EXPECT_EQ(g.naming().foreign_key, (Affixes{"FK_", ""}));
+    EXPECT_EQ(g.naming().index, (Affixes{"IX_", ""}));
     const LogicalModel m = customer_to_country();
     EXPECT_EQ(g.get_foreign_keys(m)[0].name, "FK_CUSTOMER_COUNTRY");
     EXPECT_EQ(g.get_indexes(m)[0].name, "IX_CUSTOMER_COUNTRY");
@@ -339,11 +335,11 @@ TEST(BaseGenerator, DefaultNaming) {
 
 TEST(BaseGenerator, NamingStandard) {
     const BaseGenerator g =
-        postgres({}, mapping({
+        postgres({}, read_naming_standard(mapping({
                          {"primary_key", mapping({{"prefix", txt("pk_")}})},
                          {"foreign_key", mapping({{"prefix", txt("")}, {"suffix", txt("_fk")}})},
                          {"index", mapping({{"prefix", txt("idx_")}, {"suffix", txt("_i")}})},
-                     }));
+                     })));
     EXPECT_EQ(g.script(customer_to_country()), R"(CREATE TABLE CUSTOMER (
     CUSTOMER_ID BIGINT NOT NULL,
     CONSTRAINT PK_CUSTOMER PRIMARY KEY (CUSTOMER_ID),
@@ -351,47 +347,8 @@ TEST(BaseGenerator, NamingStandard) {
 );
 CREATE INDEX IDX_CUSTOMER_COUNTRY_I ON CUSTOMER(COUNTRY_CODE);
 )");
-    EXPECT_EQ(g.primary_key_prefix, "pk_");  // held as written, upper-cased only in names
-    EXPECT_EQ(g.foreign_key_suffix, "_fk");
-}
-
-TEST(BaseGenerator, NamingFallbacks) {
-    struct Case {
-        std::string_view label;
-        Value naming;
-        std::string_view want;  // the resolved primary_key_prefix
-    };
-    const Case cases[] = {
-        {"no naming", Value{}, "PK_"},
-        {"naming as text", txt("pk_"), "PK_"},
-        {"naming as a list", Value::make_sequence({txt("pk_")}), "PK_"},
-        {"section missing", mapping({{"index", mapping({{"prefix", txt("x_")}})}}), "PK_"},
-        {"section empty", mapping({{"primary_key", Value{}}}), "PK_"},
-        {"section as text", mapping({{"primary_key", txt("prefix")}}), "PK_"},
-        {"section as a list",
-         mapping({{"primary_key", Value::make_sequence({mapping({{"prefix", txt("k_")}})})}}),
-         "PK_"},
-        {"prefix empty", mapping({{"primary_key", mapping({{"prefix", txt("")}})}}), "PK_"},
-        {"prefix null", mapping({{"primary_key", mapping({{"prefix", Value{}}})}}), "PK_"},
-        {"prefix a number",
-         mapping({{"primary_key", mapping({{"prefix", scalar(Kind::integer, "5")}})}}), "PK_"},
-        {"prefix a boolean",
-         mapping({{"primary_key", mapping({{"prefix", boolean(false, "no")}})}}), "PK_"},
-        {"prefix of blanks", mapping({{"primary_key", mapping({{"prefix", txt("  ")}})}}), "  "},
-        {"prefix untrimmed", mapping({{"primary_key", mapping({{"prefix", txt(" k_ ")}})}}),
-         " k_ "},
-        {"key in other case", mapping({{"primary_key", mapping({{"Prefix", txt("k_")}})}}), "PK_"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(postgres({}, c.naming).primary_key_prefix, c.want) << c.label;
-    }
-}
-
-TEST(BaseGenerator, GetNamingValueReadsAnySectionAndKey) {
-    const Value naming = mapping({{"custom", mapping({{"key", txt("value")}})}});
-    EXPECT_EQ(Probe::get_naming_value(naming, "custom", "key", "default"), "value");
-    EXPECT_EQ(Probe::get_naming_value(naming, "custom", "other", "default"), "default");
-    EXPECT_EQ(Probe::get_naming_value(naming, "primary_key", "prefix", "PK_"), "PK_");
+    EXPECT_EQ(g.naming().primary_key.prefix, "pk_");  // held as written, upper-cased only in names
+    EXPECT_EQ(g.naming().foreign_key.suffix, "_fk");
 }
 
 TEST(BaseGenerator, GenerateWritesTheScriptAndCreatesFolders) {
@@ -429,9 +386,9 @@ const DialectCase dialect_cases[] = {
 // {boolean} and {datetime}.
 class Dialects : public ::testing::TestWithParam<DialectCase> {
   protected:
-    std::unique_ptr<BaseGenerator> make(text::OrderedMap abbreviations = {},
-                                        Value naming = {}) const {
-        return find_dialect(GetParam().key)->make(std::move(abbreviations), std::move(naming));
+    std::unique_ptr<BaseGenerator> make(const text::OrderedMap& abbreviations = {},
+                                        const NamingStandard& naming = {}) const {
+        return find_dialect(GetParam().key)->make(abbreviations, naming);
     }
     std::string expand(std::string_view pattern) const {
         const std::pair<std::string_view, std::string_view> types[] = {
@@ -618,10 +575,7 @@ TEST_P(Dialects, RepeatedRelationshipsGetNumberedNames) {
 }
 
 TEST_P(Dialects, NumberedNamesStayClearOfWrittenOnesAndKeepTheSuffix) {
-    const auto g = make({}, mapping({
-                                {"foreign_key", mapping({{"suffix", txt("_fk")}})},
-                                {"index", mapping({{"suffix", txt("_i")}})},
-                            }));
+    const auto g = make({}, {.foreign_key = {"FK_", "_fk"}, .index = {"IX_", "_i"}});
     const LogicalModel m = customer_with_countries({"Country", "Country_2", "Country"});
     EXPECT_EQ(g->get_foreign_keys(m),
               (std::vector<ForeignKeyInfo>{
@@ -661,8 +615,7 @@ TEST_P(Dialects, ManyRelationshipsToOneEntity) {
 // The page shows the tables of get_table beside the scripts, so it must give what the five
 // operations give, numbered names and naming standard included.
 TEST_P(Dialects, TableHoldsWhatTheFiveOperationsGive) {
-    const auto g = make(abbreviation_map({{"customer", "cust"}}),
-                        mapping({{"index", mapping({{"suffix", txt("_i")}})}}));
+    const auto g = make(abbreviation_map({{"customer", "cust"}}), {.index = {"IX_", "_i"}});
     LogicalModel two_keys = customer_model();
     two_keys.attributes[2].primary_key = true;
     LogicalModel empty;
@@ -776,7 +729,7 @@ TEST_P(Dialects, IdentifiersThatNeedQuotesAreRefused) {
         std::string_view model;
         std::string_view want;
         text::OrderedMap abbreviations = {};
-        Value naming = {};
+        NamingStandard naming = {};
     };
     const Case cases[] = {
         {"entity: Shop\nattributes:\n  - name: id\n  - name: size (cm)\n",
@@ -823,13 +776,13 @@ TEST_P(Dialects, IdentifiersThatNeedQuotesAreRefused) {
          "quotes: \"-\" is not allowed; change the primary_key prefix or suffix in the naming "
          "standard",
          {},
-         mapping({{"primary_key", mapping({{"prefix", txt("pk-")}})}})},
+         {.primary_key = {"pk-", ""}}},
         {"entity: Shop\nrelationships:\n  - entity: Town\n",
          "line 3, column 13: the table SHOP, with the naming standard's index prefix and suffix, "
          "becomes the index name IX_SHOP_TOWN$, which no database accepts without quotes: \"$\" "
          "is not allowed; change the index prefix or suffix in the naming standard",
          {},
-         mapping({{"index", mapping({{"suffix", txt("$")}})}})},
+         {.index = {"IX_", "$"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);

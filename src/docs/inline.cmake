@@ -1,0 +1,26 @@
+# Writes a C++ header that holds each file given after "--" as a string constant named after the
+# file (page.css becomes k_page_css), in namespace morvane::docs.
+# Usage: cmake -DOUTPUT=<header> -P inline.cmake -- <file>...
+set(delimiter "frame")
+set(header "#pragma once\n\n// Made at build time by src/docs/inline.cmake from the files in src/docs/page.\n\n")
+string(APPEND header "#include <string_view>\n\nnamespace morvane::docs {\n\n")
+set(files_started OFF)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  set(argument "${CMAKE_ARGV${i}}")
+  if(files_started)
+    file(READ "${argument}" content)
+    # A raw string ends at the first )frame" in it.
+    string(FIND "${content}" ")${delimiter}\"" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${argument} holds )${delimiter}\", which would end its string early")
+    endif()
+    get_filename_component(name "${argument}" NAME)
+    string(MAKE_C_IDENTIFIER "k_${name}" name)
+    string(APPEND header "inline constexpr std::string_view ${name} = R\"${delimiter}(${content})${delimiter}\";\n\n")
+  elseif(argument STREQUAL "--")
+    set(files_started ON)
+  endif()
+endforeach()
+string(APPEND header "}  // namespace morvane::docs\n")
+file(WRITE "${OUTPUT}" "${header}")
