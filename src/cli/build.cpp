@@ -31,9 +31,9 @@ struct Target {
     stdfs::path folder;
 };
 
-// What an install script keeps on disk until its tables are all in: each of its two deferred
-// sections is over 10 MiB at 10,000 entities, and the four dialects' together would pass the
-// 64 MiB that a build may take.
+// What an install script keeps on disk until its tables are all in: its two deferred sections
+// grow with the model, and the four dialects' together would pass the memory that a build may
+// take.
 class SpooledSection final : public schema::Deferred {
   public:
     explicit SpooledSection(const stdfs::path& folder) : m_spool(folder, 1 << 20) {}
@@ -60,9 +60,8 @@ struct Install {
 // What the workers make of one model, in creation order: the text of each target's script and
 // the pieces of each install script.
 struct BuiltModel {
-    // A script made ready to be put in place. Writing the temporary files on the workers, and
-    // only renaming them in order, took a build of 10,000 entities into an empty folder from
-    // 6.0 s to 5.0 s.
+    // A script made ready to be put in place. The temporary files are written on the workers and
+    // only renamed in order, which takes the writing off the main thread.
     struct Script {
         fs::PreparedText prepared;
         std::string text;            // kept only while its folder is missing

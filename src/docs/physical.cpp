@@ -112,11 +112,7 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
         parallel::for_each_ordered(
             input.models.size(), jobs,
             [&](std::size_t i) {
-                try {
-                    first->get_table(input.models[i].model);
-                } catch (const Error& e) {
-                    throw Error(input.models[i].source + ": " + e.what());
-                }
+                in_file(input.models[i].source, [&] { first->get_table(input.models[i].model); });
                 return true;
             },
             [](std::size_t, bool) {});
@@ -150,11 +146,9 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
             out.item += "\">";
             append_html(out.item, entry.model.entity_name);
             out.item += "</div>\n";
-            try {
+            in_file(entry.source, [&] {
                 append_page(out.page, generator, entry.model, title, page_id, *script);
-            } catch (const Error& e) {
-                throw Error(entry.source + ": " + e.what());
-            }
+            });
             return out;
         };
         parallel::for_each_ordered(input.models.size(), jobs, render, [&](std::size_t, Page page) {

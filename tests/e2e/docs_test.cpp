@@ -108,7 +108,7 @@ TEST(DocsCommand, FailsBeforeMakingAnythingWhenTheProjectCannotBeRead) {
           {"models/a.yaml", "entity: A\nattributes:\n  - {name: a, type: 5}\n"}},
          1,
          "Error: " + models +
-             "/a.yaml: attribute 1: 'type' is the number 5, not text; quote it in the model "
+             "/a.yaml:3:21: attribute 1: 'type' is the number 5, not text; quote it in the model "
              "file\n"},
     };
     for (const Case& c : cases) {

@@ -49,8 +49,7 @@ TEST(RefusedNames, FailBuildAndDocsAndWriteNoScript) {
         EXPECT_EQ(build.status, 1);
         EXPECT_EQ(p.target(), std::vector<std::string>{});
         const RunResult docs = p.docs();
-        // docs makes a new error from the message of the generators' one, without its place.
-        EXPECT_EQ(docs.err, "Error: " + p.model("b.yaml") + ": " + c.message + "\n");
+        EXPECT_EQ(docs.err, want);
         EXPECT_EQ(docs.status, 1);
         EXPECT_FALSE(stdfs::exists(p.page()));
         const RunResult check = run_morvane({"check", p.root.string()});
