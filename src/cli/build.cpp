@@ -1,6 +1,5 @@
 #include "cli/build.hpp"
 
-#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,11 +10,13 @@
 #include "cli/project.hpp"
 #include "error.hpp"
 #include "fs/files.hpp"
+#include "generators/naming.hpp"
+#include "generators/statements.hpp"
 #include "parallel/ordered.hpp"
 #include "parser/model_parser.hpp"
-#include "schema/generated.hpp"
 #include "schema/install.hpp"
 #include "schema/order.hpp"
+#include "schema/table.hpp"
 #include "text/terminal.hpp"
 #include "text/unicode.hpp"
 
@@ -25,9 +26,9 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-// One entry of the selection, worked out once: the generator and the folder of its scripts.
+// One entry of the selection, worked out once: its dialect and the folder of its scripts.
 struct Target {
-    const generators::BaseGenerator* generator;
+    std::size_t dialect;  // its place among the selected dialects, each counted once
     stdfs::path folder;
 };
 
@@ -51,10 +52,8 @@ struct Install {
     SpooledSection indexes;
     std::optional<schema::InstallScript> script;
 
-    Install(const generators::BaseGenerator& g, const stdfs::path& target)
-        : file(target / (std::string(g.dialect().key) + ".sql")),
-          comments(target),
-          indexes(target) {}
+    Install(const generators::Dialect& dialect, const stdfs::path& target)
+        : file(target / (std::string(dialect.key) + ".sql")), comments(target), indexes(target) {}
 };
 
 // What the workers make of one model, in creation order: the text of each target's script and
@@ -85,22 +84,23 @@ Error unnamed_script(const parser::LogicalModel& model) {
                  model.entity_mark.line, model.entity_mark.column);
 }
 
-// Writes the per-entity scripts of every model and the install scripts, with the models read,
-// parsed and turned into text on `jobs` threads, in creation order, and written in that order
-// here. A script whose text is on disk already is left untouched.
-void write_scripts(const ProjectSettings& settings, const std::vector<Target>& targets,
-                   const std::vector<const generators::BaseGenerator*>& install_generators,
-                   const std::vector<std::string>& files,
+// Writes the per-entity scripts of every model and the install scripts, one for each of
+// `dialects` (the selected ones, each once), with the models read, parsed and turned into text on
+// `jobs` threads, in creation order, and written in that order here. A script whose text is on
+// disk already is left untouched.
+void write_scripts(const ProjectSettings& settings, const generators::Naming& naming,
+                   const std::vector<generators::Statements>& dialects,
+                   const std::vector<Target>& targets, const std::vector<std::string>& files,
                    const std::vector<schema::TableNode>& tables, unsigned jobs) {
     const schema::CreationOrder order = schema::creation_order(tables);
     const stdfs::path target = settings.path / "target";
     const std::string project = settings.path.filename().string();
     std::vector<std::unique_ptr<Install>> installs;
-    for (const generators::BaseGenerator* g : install_generators) {
-        installs.push_back(std::make_unique<Install>(*g, target));
+    for (const generators::Statements& d : dialects) {
+        installs.push_back(std::make_unique<Install>(d.dialect(), target));
         Install& install = *installs.back();
         install.script.emplace(
-            project, g->dialect().key, order, g->comment_preamble(),
+            project, d.dialect().key, order, d.comment_preamble(),
             [&file = install.file](std::string_view text) { file.append(text); }, install.comments,
             install.indexes);
     }
@@ -115,10 +115,15 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
             std::string name = generators::script_file_name(model.entity_name).name;
             if (name.empty())
                 throw unnamed_script(model);
+            const generators::TableNames names = naming.names(model);
+            std::vector<generators::TableInfo> made;  // the table in each dialect
+            made.reserve(dialects.size());
+            for (const generators::Statements& d : dialects)
+                made.push_back(d.table(model, names));
             BuiltModel built{std::move(name), {}, {}};
             for (const Target& t : targets) {
                 BuiltModel::Script& script = built.scripts.emplace_back();
-                std::string text = t.generator->script(model);
+                std::string text = dialects[t.dialect].script(made[t.dialect]);
                 try {
                     script.prepared = fs::prepare_text(t.folder / built.name, text);
                 } catch (const Error& e) {
@@ -128,9 +133,9 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
                 if (script.prepared.state == fs::PreparedText::State::folder_missing)
                     script.text = std::move(text);
             }
-            for (const generators::BaseGenerator* g : install_generators)
-                built.pieces.push_back(
-                    schema::table_pieces(*g, model, tables[position], order.keys[position]));
+            for (std::size_t d = 0; d < dialects.size(); ++d)
+                built.pieces.push_back(schema::table_pieces(dialects[d], made[d], tables[position],
+                                                            order.keys[position]));
             return built;
         });
     };
@@ -164,22 +169,17 @@ void run_build(const stdfs::path& path, unsigned jobs) {
     const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
 
-    // One generator and one install script per dialect, however often the selection names it.
-    std::vector<const generators::Dialect*> distinct;
-    std::vector<std::unique_ptr<generators::BaseGenerator>> made;
-    std::vector<const generators::BaseGenerator*> install_generators;
-    for (const generators::Dialect* d : settings.dialects) {
-        if (std::find(distinct.begin(), distinct.end(), d) != distinct.end())
-            continue;
-        distinct.push_back(d);
-        made.push_back(d->make(settings.abbreviations, settings.naming));
-        install_generators.push_back(made.back().get());
-    }
+    const generators::Naming naming(settings.abbreviations, settings.naming);
+    // One install script per dialect, however often the selection names it.
+    std::vector<generators::Statements> dialects;
     std::vector<Target> targets;
     for (const generators::Dialect* d : settings.dialects) {
-        const auto i = std::find(distinct.begin(), distinct.end(), d) - distinct.begin();
-        targets.push_back({install_generators[static_cast<std::size_t>(i)],
-                           settings.path / "target" / std::string(d->key)});
+        std::size_t i = 0;
+        while (i < dialects.size() && &dialects[i].dialect() != d)
+            ++i;
+        if (i == dialects.size())
+            dialects.emplace_back(*d);
+        targets.push_back({i, settings.path / "target" / std::string(d->key)});
     }
 
     // Every model is read and checked before anything is written, so that a project with a model
@@ -194,11 +194,9 @@ void run_build(const stdfs::path& path, unsigned jobs) {
             in_file(files[position], [&] {
                 if (generators::script_file_name(model.entity_name).name.empty())
                     throw unnamed_script(model);
-                for (const generators::BaseGenerator* g : install_generators) {
-                    generators::TableInfo table = g->get_table(model);
-                    // Table names are the same in every dialect.
-                    if (!planned.node)
-                        planned.node = schema::table_node(table);
+                if (!dialects.empty()) {
+                    const generators::TableNames names = naming.names(model);
+                    planned.node = schema::table_node(names.table_name, names.foreign_keys);
                 }
             });
         } catch (const Error& e) {
@@ -229,7 +227,7 @@ void run_build(const stdfs::path& path, unsigned jobs) {
         for (Planned& planned : plan)
             tables.push_back(std::move(*planned.node));
         plan = {};
-        write_scripts(settings, targets, install_generators, files, tables, jobs);
+        write_scripts(settings, naming, dialects, targets, files, tables, jobs);
     }
     // What a killed earlier run left half-written; this run's own files are all in place by now.
     for (const Target& target : targets)

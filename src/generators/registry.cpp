@@ -1,6 +1,6 @@
 #include "generators/registry.hpp"
 
-#include <array>
+#include <iterator>
 
 #include "generators/oracle.hpp"
 #include "generators/postgres.hpp"
@@ -11,8 +11,8 @@
 namespace morvane::generators {
 
 std::span<const Dialect> dialects() {
-    static const std::array table{k_oracle, k_snowflake, k_postgres, k_sqlserver};
-    static_assert(table.size() == k_dialect_count);
+    static const Dialect table[] = {k_oracle, k_snowflake, k_postgres, k_sqlserver};
+    static_assert(std::size(table) == k_dialect_count);
     return table;
 }
 

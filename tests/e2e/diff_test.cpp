@@ -130,7 +130,8 @@ TEST(DiffCommand, SaysSoWhenNothingDiffers) {
               "-- Nothing differs: the schema of \"v1\" is already that of \"shop\".\n");
 }
 
-// Names are compared as the generators make them: an abbreviation that changes renames columns.
+// Names are compared as generators::Naming makes them: an abbreviation that changes renames
+// columns.
 TEST(DiffCommand, ComparesThePhysicalNamesOfEachRevision) {
     Revisions r;
     for (const stdfs::path& project : {r.v1, r.shop}) {
