@@ -275,7 +275,8 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     }
 
     // The indexes that each dialect's script makes, of those of every relationship.
-    prepared.index_absent.assign(info.indexes.size(), 0);
+    prepared.index_absent = {dialects.size(),
+                             std::vector<bool>(info.indexes.size() * dialects.size(), false)};
     for (std::size_t d = 0; d < dialects.size(); ++d) {
         if (dialects[d]->indexes == generators::IndexRule::every_relationship)
             continue;
@@ -286,7 +287,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                 return x.name == info.indexes[i].name;
             });
             if (!is_made)
-                prepared.index_absent[i] |= static_cast<DialectMask>(1u << d);
+                prepared.index_absent.set(i, d);
         }
     }
 
@@ -296,7 +297,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
         const Place place = place_of(r.entity, r.mark);
         own.push_back({fk.name, Kind::foreign_key, place});
-        own.push_back({info.indexes[i].name, Kind::index, place, prepared.index_absent[i]});
+        own.push_back({info.indexes[i].name, Kind::index, place, static_cast<std::uint32_t>(i)});
 
         const auto column = column_of.find(fk.column);
         if (column == column_of.end()) {
@@ -330,10 +331,13 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         }
     }
 
+    const auto left_out = [&](const OwnName& n, std::size_t d) {
+        return n.absent != k_none && prepared.index_absent.test(n.absent, d);
+    };
     for (const OwnName& n : own) {
         Gather found;
         for (std::size_t d = 0; d < dialects.size(); ++d) {
-            if (((n.absent >> d) & 1) == 0)
+            if (!left_out(n, d))
                 check_identifier(*dialects[d], n.kind, n.text, found);
         }
         out.add(n.place, found);
@@ -366,7 +370,8 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         return where(first.place);
     };
     for (std::size_t d = 0; d < dialects.size(); ++d)
-        collide<OwnName>(*dialects[d], d, own, true, false, text_of, where_in_file, collisions);
+        collide<OwnName>(*dialects[d], d, own, true, false, text_of, where_in_file, left_out,
+                         collisions);
     for (auto& [i, found] : collisions)
         out.add(own[i].place, found);
 }

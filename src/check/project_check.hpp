@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,11 +31,16 @@ struct Settings {
     std::string models_dir_problem;  // why the folder cannot be listed; empty when it can
 };
 
-// A set of the dialects of a selection, bit d for its d-th dialect without repeats: one byte, for
-// the index holds one per name.
-using DialectMask = std::uint8_t;
-static_assert(generators::k_dialect_count <= std::numeric_limits<DialectMask>::digits,
-              "a DialectMask has a bit for each dialect of the registry");
+// For each of a list of names, one bit per dialect of the selection without repeats: whether that
+// dialect's script leaves the name out. It is as wide as the selection, however many dialects the
+// registry holds.
+struct LeftOut {
+    std::size_t dialects = 0;
+    std::vector<bool> bits;  // name r and dialect d at r * dialects + d
+
+    bool test(std::size_t r, std::size_t d) const { return bits[r * dialects + d]; }
+    void set(std::size_t r, std::size_t d) { bits[r * dialects + d] = true; }
+};
 
 // Checks a project one model at a time, as its files are read, and the models against each other
 // at the end. It keeps an index of the names and columns of each model, not the models. It reads
@@ -66,8 +70,8 @@ class ProjectCheck {
         std::size_t clash_at = 0;  // where a finding that another model writes its script goes
         std::optional<std::string> script;            // the script file name, when it has one
         std::optional<generators::TableNames> table;  // when its names could be made
-        std::vector<std::uint32_t> sources;     // per relationship its source column, or UINT32_MAX
-        std::vector<DialectMask> index_absent;  // per relationship, bit d: no index in dialect d
+        std::vector<std::uint32_t> sources;  // per relationship its source column, or UINT32_MAX
+        LeftOut index_absent;  // per relationship, whether dialect d makes no index for it
     };
     // The model that the reader accepted from the file `file`.
     Prepared prepare(std::string file, const parser::LogicalModel& model) const;

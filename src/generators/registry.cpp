@@ -1,7 +1,5 @@
 #include "generators/registry.hpp"
 
-#include <iterator>
-
 #include "generators/oracle.hpp"
 #include "generators/postgres.hpp"
 #include "generators/snowflake.hpp"
@@ -12,7 +10,6 @@ namespace morvane::generators {
 
 std::span<const Dialect> dialects() {
     static const Dialect table[] = {k_oracle, k_snowflake, k_postgres, k_sqlserver};
-    static_assert(std::size(table) == k_dialect_count);
     return table;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,8 +13,6 @@ namespace morvane::generators {
 // Every dialect, in its order: oracle, snowflake, postgres, sqlserver. This is the one list of the
 // dialects; the default selection and every message that names them take it from here.
 std::span<const Dialect> dialects();
-// How many dialects() holds, for what is sized at compile time.
-inline constexpr std::size_t k_dialect_count = 4;
 // nullptr when `key` (compared exactly) is not a dialect key.
 const Dialect* find_dialect(std::string_view key);
 // The dialect keys in their order, between them `separator`, before the last one `last_separator`:
