@@ -120,6 +120,12 @@ out=$(/usr/bin/morvane check)
 out=$(/usr/bin/morvane build 2>/dev/null)
 [ "$out" = "Build complete for $work/shop" ] || fail "build printed: $out"
 [ -s target/postgres.sql ] && [ -s target/oracle.sql ] || fail "build wrote no install scripts"
+# The installed program opens libpq, which the package depends on, when it connects.
+mkdir "$work/imported"
+if out=$(/usr/bin/morvane import "host=$work/no-server dbname=shop" "$work/imported" 2>&1); then
+    fail "import without a server printed: $out"
+fi
+grep -q "^Error: cannot connect to the database shop" <<<"$out" || fail "import printed: $out"
 out=$(/usr/bin/morvane init --yes </dev/null)
 [ "$out" = "Initialized morvane project in $work/shop" ] || fail "init --yes printed: $out"
 cd "$work"
