@@ -142,7 +142,8 @@ void check_values(Collector& out, const parser::LogicalModel& model) {
     }
 }
 
-void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, Gather& out) {
+void check_identifier(const Dialect& dialect, generators::Version target, Kind kind,
+                      std::string_view name, Gather& out) {
     const std::string what = the_name(kind, name);
     const std::string_view fix = advice_for(kind);
     if (generators::is_reserved_word(dialect, name)) {
@@ -159,23 +160,20 @@ void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, 
         }
         return std::string();
     };
-    const generators::IdentifierLimit& limit = dialect.identifier_limit;
+    const generators::IdentifierLimit limit = generators::identifier_limit(dialect, target);
     if (limit.over == generators::OverLimit::refused && limit.length != 0) {
         const std::size_t length = generators::identifier_length(limit, name);
         if (length > limit.length) {
+            std::string of;
+            if (limit.length != dialect.identifier_limit.length) {
+                of = " of " + std::string(dialect.title) + " before " +
+                     std::string(dialect.older_limit_until);
+            }
             out.add(dialect.key, Severity::error,
                     what + " is " + std::to_string(length) + unit(limit) +
                         " long, over the limit of " + std::to_string(limit.length) + unit(limit) +
-                        "; " + std::string(fix));
+                        of + "; " + std::string(fix));
         }
-    }
-    const generators::IdentifierLimit& older = dialect.older_limit;
-    if (const std::size_t length = generators::identifier_length(older, name);
-        older.length != 0 && length > older.length) {
-        out.add(dialect.key, Severity::warning,
-                what + " is " + std::to_string(length) + unit(older) + " long; " +
-                    std::string(dialect.older_releases) + " allows " +
-                    std::to_string(older.length));
     }
     if (!text::is_ascii(name)) {
         if (dialect.other_letters == generators::OtherLetters::refused) {
@@ -306,7 +304,8 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         Gather found;
         for (std::size_t d = 0; d < dialects.size(); ++d) {
             if (((n.absent >> d) & 1) == 0)
-                check_identifier(*dialects[d], n.kind, n.text, found);
+                check_identifier(*dialects[d], settings.targets.version(*dialects[d]), n.kind,
+                                 n.text, found);
         }
         out.add(n.place, found);
     }

@@ -22,6 +22,7 @@ namespace morvane::check {
 // What a project check needs of the project's settings. Places are as findings name them.
 struct Settings {
     std::vector<const generators::Dialect*> dialects;  // the selection; repeats are checked once
+    generators::Targets targets;
     text::OrderedMap abbreviations;
     generators::NamingStandard naming;
     std::string config_file = "morvane.yml";

@@ -28,6 +28,7 @@ namespace {
 check::Settings check_settings(const ProjectSettings& settings) {
     return {
         .dialects = settings.dialects,
+        .targets = settings.targets,
         .abbreviations = settings.abbreviations,
         .naming = settings.naming,
         .config_file = project_relative(config_file(settings.path), settings),
