@@ -97,8 +97,11 @@ void check_notes(Collector& out, const parser::LogicalModel& model) {
     }
 }
 
-void check_values(Collector& out, const parser::LogicalModel& model) {
+// With a type standard, the types and their sizes are checked against it (check_types).
+void check_values(Collector& out, const parser::LogicalModel& model, bool standard) {
     for (const parser::Attribute& a : model.attributes) {
+        if (standard)
+            break;
         const std::vector<std::string_view>& types = logical_types();
         const bool known =
             a.type.is_text() && std::find(types.begin(), types.end(), a.type.scalar) != types.end();
@@ -118,6 +121,15 @@ void check_values(Collector& out, const parser::LogicalModel& model) {
             out.add(place_of(a.length.mark), Severity::warning,
                     "no script reads 'length': a text column gets its dialect's text type whatever "
                     "the length");
+        }
+        for (const auto& [key, value] :
+             {std::pair{"precision", &a.precision}, std::pair{"scale", &a.scale}}) {
+            if (!value->is_null()) {
+                out.add(place_of(value->mark), Severity::warning,
+                        std::string("no script reads '") + key +
+                            "' without a type standard, standards/types.yml: the column type "
+                            "does not depend on it");
+            }
         }
     }
     for (const parser::Relationship& r : model.relationships) {
@@ -312,8 +324,9 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     for (std::size_t i = 0; i < model.attributes.size(); ++i) {
         const parser::Attribute& a = model.attributes[i];
         const std::vector<std::string_view>& types = logical_types();
-        // A logical type that a dialect's map lacks takes its default, a text type.
-        if (!a.type.is_text() || a.type.scalar == "text" ||
+        // A logical type that a dialect's map lacks takes its default, a text type; with a type
+        // standard the types are its own.
+        if (settings.types || !a.type.is_text() || a.type.scalar == "text" ||
             std::find(types.begin(), types.end(), a.type.scalar) == types.end())
             continue;
         Gather found;
@@ -330,6 +343,8 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         }
         out.add(place_of(a.type.mark), found);
     }
+
+    check_table_types(out, model);
 
     std::map<std::size_t, Gather> collisions;
     const auto text_of = [](const OwnName& n) { return n.text; };
@@ -348,7 +363,8 @@ ProjectCheck::Prepared ProjectCheck::prepare(std::string file,
     prepared.file = std::move(file);
     Collector out{m->keep, prepared.findings, prepared.errors, prepared.warnings, prepared.file};
     check_notes(out, model);
-    check_values(out, model);
+    check_values(out, model, m->settings.types != nullptr);
+    m->check_types(out, model);
     prepared.clash_at = prepared.findings.size();
     // Without a dialect no script is written, and no database has names to refuse.
     if (!m->dialects.empty())

@@ -140,8 +140,9 @@ TEST(ProjectCheck, FindsTheColumnsOfATableThatCannotBe) {
         "CUSTOMER_ID, as the attribute \"customer id\" at line 4 does; rename one of them\n"
         "models/customer.yaml:10:23: error: the source column COUNTRY_COD is not a column of "
         "CUSTOMER; did you mean \"country_code\"?\n"
-        "models/customer.yaml:12:23: warning: the column COUNTRY_CODE is of type text, but "
-        "COUNTRY.ID, which it refers to, is of type identifier\n"
+        "models/customer.yaml:12:23: error: the column COUNTRY_CODE is TEXT, but COUNTRY.ID, "
+        "which it refers to, is BIGINT: the database refuses the foreign key; give both "
+        "attributes one type and size [postgres]\n"
         "models/customer.yaml:13:5: warning: the relationship gives no source_attribute, so its "
         "column is ID, the table's own primary key; name the column that holds the reference\n");
     EXPECT_EQ(report({model("models/a.yaml", "entity: A\nrelationships:\n  - entity: A\n")}),

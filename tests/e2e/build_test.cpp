@@ -42,10 +42,11 @@ relationships:
                {"standards/naming.yml", "naming:\n  foreign_key: {prefix: fk_, suffix: _ref}\n"},
                {"target/oracle/stale.sql", "kept\n"}});
     const RunResult r = p.build();
-    // What the check finds that databases would refuse (no model defines Country) does not stop
-    // the build; the name with letters outside A-Z is a warning for PostgreSQL.
+    // What the check finds that databases would refuse (no model defines Country, and Oracle
+    // takes no table without columns) does not stop the build; the name with letters outside A-Z
+    // is a warning for PostgreSQL.
     EXPECT_EQ(r.err,
-              "warning: 1 error and 1 warning that the databases would reject; run \"morvane "
+              "warning: 4 errors and 1 warning that the databases would reject; run \"morvane "
               "check\" to list them\n");
     EXPECT_EQ(r.out, "Build complete for " + p.root.string() + "\n");
     EXPECT_EQ(r.status, 0);
@@ -134,10 +135,10 @@ relationships:
 TEST(BuildCommand, WritesOneInstallScriptPerDialectInCreationOrder) {
     Project p("dialects: [postgres, sqlserver, postgres]\n", k_cycle);
     const RunResult r = p.build();
-    // Site is outside the project and Badge lacks the column of its foreign key, both for check
-    // to list; they do not stop the build, nor does the cycle.
+    // Site is outside the project, Badge lacks the column of its foreign key and has no column
+    // for SQL Server, all for check to list; they do not stop the build, nor does the cycle.
     EXPECT_EQ(r.err,
-              "warning: 2 errors and 1 warning that the databases would reject; run \"morvane "
+              "warning: 3 errors and 1 warning that the databases would reject; run \"morvane "
               "check\" to list them\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(p.target(),
@@ -315,7 +316,10 @@ TEST(BuildCommand, AModelThatCannotBeBuiltStopsTheWholeBuild) {
     p.write("models/c.yaml", entity("C"));
     p.write("models/e.yaml", entity("E"));
     r = p.build();
-    EXPECT_EQ(r.err, "");
+    // SQL Server and Snowflake take no table without columns, which check lists.
+    EXPECT_EQ(r.err,
+              "warning: 5 errors and 0 warnings that the databases would reject; run \"morvane "
+              "check\" to list them\n");
     EXPECT_EQ(r.status, 0);
     std::vector<std::string> want;
     for (std::string dialect : {"snowflake", "sqlserver"}) {
@@ -459,8 +463,12 @@ TEST(BuildCommand, AFailedWriteKeepsTheDialectsWrittenBefore) {
     Project p("dialects: [oracle, postgres]\n",
               {{"models/a.yaml", entity("A")}, {"target/postgres", "a file in the way"}});
     const RunResult r = p.build();
-    EXPECT_EQ(r.err, "Error: " + p.model("a.yaml") + ": Cannot write " +
-                         (p.root / "target/postgres/a.sql").string() + ": Not a directory\n");
+    // Oracle takes no table without columns, which check lists.
+    EXPECT_EQ(r.err,
+              "warning: 1 error and 0 warnings that the databases would reject; run "
+              "\"morvane check\" to list them\nError: " +
+                  p.model("a.yaml") + ": Cannot write " +
+                  (p.root / "target/postgres/a.sql").string() + ": Not a directory\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(p.target(), (std::vector<std::string>{"oracle/", "oracle/a.sql", "postgres"}));
 }

@@ -24,6 +24,7 @@ const std::vector<std::string> k_template_files = {
     "standards/abbreviations.yml",
     "standards/glossary.yml",
     "standards/naming.yml",
+    "standards/types.yml",
     "target/oracle/country.sql",
     "target/oracle/customer.sql",
     "target/oracle/order.sql",
@@ -317,7 +318,7 @@ TEST(InitCommand, ListsEveryEntryThatFailsAfterCopyingTheRest) {
                                         "models/country.yaml/old.yaml", "models/customer.yaml",
                                         "models/order.yaml", "morvane.yml", "standards/",
                                         "standards/abbreviations.yml", "standards/glossary.yml",
-                                        "standards/naming.yml", "target"}));
+                                        "standards/naming.yml", "standards/types.yml", "target"}));
     EXPECT_EQ(read_file(project / "target"), "not a folder\n");
 }
 
@@ -334,8 +335,8 @@ TEST(InitCommand, MakesAProjectThatValidatesBuildsAndDocuments) {
     for (const char* script : k_scripts)
         stdfs::remove(project / script);
     r = run_morvane({"build"}, project);
-    // The template's text columns carry a length for the reader, and Oracle has no date types.
-    EXPECT_EQ(r.err, "warning: 8 warnings about the model; run \"morvane check\" to list them\n");
+    // Its type standard reads every length, precision and scale, and gives Oracle its dates.
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "Build complete for " + project.string() + "\n");
     EXPECT_EQ(r.status, 0);
     // The template's scripts are what build writes for its models, so they never go stale. When
