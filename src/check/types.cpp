@@ -21,14 +21,24 @@ struct TypeProblem {
 
 // "16,777,216".
 std::string with_commas(std::uint64_t n) {
-    std::string digits = std::to_string(n);
-    for (std::size_t i = digits.size(); i > 3; i -= 3)
-        digits.insert(i - 3, ",");
-    return digits;
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
 }
 
+// Built by appending: g++ 12 warns falsely (-Wrestrict) of " " + std::string.
 std::string noted(std::string_view note) {
-    return note.empty() ? std::string() : " " + std::string(note);
+    std::string out;
+    if (!note.empty()) {
+        out += ' ';
+        out += note;
+    }
+    return out;
 }
 
 // What the database refuses or warns of in `type`, a physical type of `dialect` at `target`.
@@ -209,9 +219,11 @@ void ProjectCheck::State::check_types(Collector& out, const parser::LogicalModel
                 continue;
             const std::optional<std::string> n = generators::whole_number(*value);
             if (!n || (key != "scale" && *n == "0")) {
-                out.add(place_of(value->mark), Severity::error,
-                        "'" + std::string(key) + "' is " + yaml::describe(*value) +
-                            ", not a whole number of at least " + (key == "scale" ? "0" : "1"));
+                std::string message = "'";
+                message += key;
+                message += "' is " + yaml::describe(*value) + ", not a whole number of at least " +
+                           (key == "scale" ? "0" : "1");
+                out.add(place_of(value->mark), Severity::error, std::move(message));
                 continue;
             }
             given = true;

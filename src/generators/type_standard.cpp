@@ -256,8 +256,13 @@ std::optional<ColumnTypes::Resolved> ColumnTypes::resolve(const parser::Attribut
     if (c == nullptr)
         return std::nullopt;
     if (c->form != nullptr) {
-        const std::optional<std::string> length = whole_number(a.length);
-        const std::optional<std::string> precision = whole_number(a.precision);
+        // A length or precision of 0 is none: the check reports it, and the type stays valid.
+        const auto positive = [](const yaml::Value& v) {
+            std::optional<std::string> n = whole_number(v);
+            return n && *n != "0" ? n : std::nullopt;
+        };
+        const std::optional<std::string> length = positive(a.length);
+        const std::optional<std::string> precision = positive(a.precision);
         std::optional<std::string> scale = whole_number(a.scale);
         const std::vector<std::string_view> wanted = placeholders(c->form->type);
         const auto reads = [&](std::string_view p) {
