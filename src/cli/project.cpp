@@ -18,6 +18,23 @@ namespace stdfs = std::filesystem;
 namespace {
 
 constexpr std::string_view k_config_name = "morvane.yml";
+constexpr std::string_view k_models_dir = "models_dir";
+constexpr std::string_view k_standards_dir = "standards_dir";
+constexpr std::string_view k_dialects = "dialects";
+constexpr std::string_view k_versions = "versions";
+constexpr std::string_view k_config_keys[] = {k_models_dir, k_standards_dir, k_dialects,
+                                              k_versions};
+
+constexpr StandardsFile k_standards[] = {
+    {"abbreviations.yml", "abbreviations", "abbreviation"},
+    {"glossary.yml", "terms", "description"},
+    {"naming.yml", "naming", {}},
+    {"types.yml", "types", {}},
+};
+constexpr const StandardsFile& k_abbreviations = k_standards[0];
+constexpr const StandardsFile& k_glossary = k_standards[1];
+constexpr const StandardsFile& k_naming = k_standards[2];
+constexpr const StandardsFile& k_types = k_standards[3];
 
 // About `value`, where the file has it.
 [[noreturn]] void fail(const stdfs::path& file, const yaml::Value& value,
@@ -109,17 +126,9 @@ std::string text_hint(const yaml::Value& value) {
     }
 }
 
-struct StandardsKey {
-    std::string_view key;    // the top-level key read from the file
-    std::string_view value;  // what each term maps to, for messages
-};
-
-constexpr StandardsKey k_abbreviations{"abbreviations", "abbreviation"};
-constexpr StandardsKey k_terms{"terms", "description"};
-
 // A standards map from term to text. Entries that are not text could not serve as terms or
 // values later, so they are rejected here, where the file and the entry can still be named.
-text::OrderedMap load_text_map(const stdfs::path& file, const StandardsKey& standard) {
+text::OrderedMap load_text_map(const stdfs::path& file, const StandardsFile& standard) {
     text::OrderedMap map;
     if (!has_entry(file))
         return map;
@@ -150,13 +159,13 @@ text::OrderedMap load_text_map(const stdfs::path& file, const StandardsKey& stan
 }
 
 generators::NamingStandard load_naming(const stdfs::path& standards_dir) {
-    stdfs::path file = standards_dir / "naming.yml";
+    stdfs::path file = standards_dir / k_naming.name;
     if (!has_entry(file))
         file = standards_dir / "naming.yaml";
     if (!has_entry(file))
         return {};
     const yaml::Value root = read_mapping_file(file);
-    const yaml::Value* value = root.find("naming");
+    const yaml::Value* value = root.find(k_naming.key);
     return value == nullptr ? generators::NamingStandard{}
                             : generators::read_naming_standard(*value);
 }
@@ -164,7 +173,7 @@ generators::NamingStandard load_naming(const stdfs::path& standards_dir) {
 // The type standard of the project: types.yml, else types.yaml, in the standards folder; nullptr
 // when neither exists.
 std::shared_ptr<const generators::TypeStandard> load_types(const stdfs::path& standards_dir) {
-    stdfs::path file = standards_dir / "types.yml";
+    stdfs::path file = standards_dir / k_types.name;
     if (!has_entry(file))
         file = standards_dir / "types.yaml";
     if (!has_entry(file))
@@ -177,7 +186,7 @@ std::shared_ptr<const generators::TypeStandard> load_types(const stdfs::path& st
 // The releases that `versions` names: a mapping of dialect keys to releases.
 generators::Targets read_targets(const yaml::Value& config, const stdfs::path& config_path) {
     generators::Targets targets;
-    const yaml::Value* versions = config.find("versions");
+    const yaml::Value* versions = config.find(k_versions);
     if (versions == nullptr || !yaml::is_truthy(*versions))
         return targets;
     if (!versions->is_mapping()) {
@@ -234,7 +243,7 @@ std::string unknown_dialects_message(const std::vector<std::string>& entries) {
 // The dialects that the config file selects: all of them when it names none.
 std::vector<const generators::Dialect*> resolve_dialects(const yaml::Value& config,
                                                          const stdfs::path& config_path) {
-    const yaml::Value* value = config.find("dialects");
+    const yaml::Value* value = config.find(k_dialects);
     if (value == nullptr) {
         std::vector<const generators::Dialect*> all;
         for (const generators::Dialect& d : generators::dialects())
@@ -273,15 +282,15 @@ ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
     }
     const yaml::Value config = read_mapping_file(config_path);
     settings.models_dir =
-        folder_setting(config, config_path, "models_dir", "models", settings.path);
-    if (const yaml::Value* value = config.find("models_dir"))
+        folder_setting(config, config_path, k_models_dir, "models", settings.path);
+    if (const yaml::Value* value = config.find(k_models_dir))
         settings.models_dir_mark = value->mark;
     settings.standards_dir =
-        folder_setting(config, config_path, "standards_dir", "standards", settings.path);
+        folder_setting(config, config_path, k_standards_dir, "standards", settings.path);
     settings.abbreviations =
-        load_text_map(settings.standards_dir / "abbreviations.yml", k_abbreviations);
+        load_text_map(settings.standards_dir / k_abbreviations.name, k_abbreviations);
     if (glossary == Glossary::yes)
-        settings.glossary = load_text_map(settings.standards_dir / "glossary.yml", k_terms);
+        settings.glossary = load_text_map(settings.standards_dir / k_glossary.name, k_glossary);
     settings.naming = load_naming(settings.standards_dir);
     settings.types = load_types(settings.standards_dir);
     settings.targets = read_targets(config, config_path);
@@ -289,7 +298,7 @@ ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
         settings.dialects = *dialects;
     } else {
         settings.dialects = resolve_dialects(config, config_path);
-        if (const yaml::Value* value = config.find("dialects"))
+        if (const yaml::Value* value = config.find(k_dialects))
             settings.dialects_mark = value->mark;
     }
     settings.models_dir_problem = models_dir_problem(settings.models_dir);
@@ -299,6 +308,14 @@ ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
 }
 
 }  // namespace
+
+std::span<const std::string_view> config_keys() {
+    return k_config_keys;
+}
+
+std::span<const StandardsFile> standards_files() {
+    return k_standards;
+}
 
 stdfs::path config_file(const stdfs::path& project) {
     return project / k_config_name;
