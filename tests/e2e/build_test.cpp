@@ -1,3 +1,4 @@
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -505,6 +506,46 @@ TEST(BuildCommand, TheProjectFolderCanHoldTheModels) {
     EXPECT_EQ(
         with_entity.target(),
         (std::vector<std::string>{"oracle.sql", "oracle/", "oracle/config.sql", "oracle/z.sql"}));
+}
+
+// A project without a type standard builds as projects always have: the template without its
+// standard writes every script and page byte for byte as the same project without any length,
+// precision or scale, which no script reads then.
+TEST(BuildCommand, WithoutATypeStandardSizesChangeNoScript) {
+    const stdfs::path source = stdfs::path(MORVANE_SOURCE_DIR) / "templates/project";
+    std::vector<std::string> outputs;
+    for (const bool stripped : {false, true}) {
+        TempDir dir;
+        const stdfs::path project = dir.path() / "shop";
+        stdfs::copy(source, project, stdfs::copy_options::recursive);
+        stdfs::remove(project / "standards/types.yml");
+        stdfs::remove_all(project / "target");
+        dir.write("shop/morvane.yml", "dialects: [oracle, snowflake, postgres, sqlserver]\n");
+        if (stripped) {
+            for (const stdfs::directory_entry& e : stdfs::directory_iterator(project / "models")) {
+                std::string kept;
+                std::istringstream lines(read_file(e.path()));
+                for (std::string line; std::getline(lines, line);) {
+                    const bool size = line.starts_with("    length:") ||
+                                      line.starts_with("    precision:") ||
+                                      line.starts_with("    scale:");
+                    if (!size)
+                        kept += line + "\n";
+                }
+                dir.write(stdfs::relative(e.path(), dir.path()), kept);
+            }
+        }
+        ASSERT_EQ(run_morvane({"build"}, project).status, 0);
+        ASSERT_EQ(run_morvane({"docs"}, project).status, 0);
+        std::string all;
+        for (const std::string& file : list_tree(project / "target")) {
+            if (!file.ends_with("/"))
+                all += "== " + file + "\n" + read_file(project / "target" / file);
+        }
+        outputs.push_back(all);
+    }
+    EXPECT_NE(outputs[0].find("TOTAL_AMT VARCHAR2(255)"), std::string::npos);
+    EXPECT_EQ(outputs[0], outputs[1]);
 }
 
 }  // namespace
