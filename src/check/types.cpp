@@ -54,16 +54,30 @@ std::vector<TypeProblem> type_problems(const Dialect& dialect, generators::Versi
     const generators::TypeRule* rule = shape->rule;
     if (rule == nullptr) {
         out.push_back({Severity::warning,
-                       shape->name + " is not a type that the check knows of " +
-                           std::string(dialect.title) + ", so its sizes are not checked",
+                       shape->name + " is not a type that the check knows, so its sizes are not "
+                                     "checked",
                        Part::name});
         return out;
     }
+    if (shape->identity) {
+        if (dialect.identity_from.empty()) {
+            out.push_back({Severity::error,
+                           "the database has no identity clause of the form GENERATED ... AS "
+                           "IDENTITY",
+                           Part::name});
+        } else if (target < *generators::parse_version(dialect.identity_from)) {
+            out.push_back({Severity::error,
+                           "an identity column needs release " +
+                               std::string(dialect.identity_from) +
+                               " or later, and the scripts are for an older one",
+                           Part::name});
+        }
+    }
     if (!rule->since.empty() && target < *generators::parse_version(rule->since)) {
         out.push_back({Severity::error,
-                       std::string(rule->name) + " is a type of " + std::string(dialect.title) +
-                           " from " + std::string(rule->since) +
-                           " on, and the scripts are for an older release",
+                       std::string(rule->name) + " is a type of release " +
+                           std::string(rule->since) +
+                           " and later, and the scripts are for an older one",
                        Part::name});
     }
     if (!shape->well_formed) {

@@ -207,7 +207,7 @@ generators::Targets read_targets(const yaml::Value& config, const stdfs::path& c
                             e.value.kind == yaml::Kind::floating;
         if (dialect->releases.empty()) {
             fail(config_path, e.value,
-                 std::string(dialect->title) +
+                 std::string(dialect->key) +
                      " runs one release for every account; leave it out of versions");
         }
         if (!scalar || !generators::release_version(*dialect, e.value.scalar)) {

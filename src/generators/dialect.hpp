@@ -140,6 +140,9 @@ struct Dialect {
     std::string_view default_release{};
     // The physical types that the check knows, with their limits.
     std::span<const TypeRule> type_rules = {};
+    // The first release with identity columns, GENERATED ... AS IDENTITY after a column's type;
+    // empty when the dialect has none of that form.
+    std::string_view identity_from{};
     std::size_t max_columns = 0;     // per table; 0 when the maker documents no limit
     bool allows_no_columns = false;  // a table may have no columns
     // The longest description that a comment holds, in bytes of UTF-8, or with

@@ -135,6 +135,8 @@ constinit const Dialect k_oracle{
     .releases = k_releases,
     .default_release = "19c",
     .type_rules = k_rules,
+    // SQL Language Reference 12c Release 1, CREATE TABLE, "identity_clause".
+    .identity_from = "12.1",
     // "Logical Database Limits": 1000, or 4096 from 23ai with MAX_COLUMNS = EXTENDED.
     .max_columns = 1000,
     .allows_no_columns = false,

@@ -153,6 +153,8 @@ constinit const Dialect k_postgres{
     .releases = k_releases,
     .default_release = "15",
     .type_rules = k_rules,
+    // PostgreSQL 10 release notes: identity columns.
+    .identity_from = "10",
     // "PostgreSQL Limits": 1600 columns per table ("tables can have at most 1600 columns"); a
     // table may have none, which the standard does not allow (CREATE TABLE, "Compatibility").
     .max_columns = 1600,

@@ -94,13 +94,13 @@ DialectKey read_key(const std::string& file, const yaml::Value& key) {
     const std::string release = s.substr(space + 1);
     if (dialect->releases.empty()) {
         fail(file, key,
-             std::string(dialect->title) +
-                 " has one release for every account, so its key takes none: write " +
+             std::string(dialect->key) +
+                 " runs one release for every account, so its key takes none: write " +
                  std::string(dialect->key));
     }
     if (!release_version(*dialect, release)) {
         std::string message = text::quoted(release) + " is not a release of " +
-                              std::string(dialect->title) + "; the releases are ";
+                              std::string(dialect->key) + "; the releases are ";
         for (std::size_t i = 0; i < dialect->releases.size(); ++i)
             message += (i == 0 ? "" : ", ") + std::string(dialect->releases[i]);
         fail(file, key, std::move(message));

@@ -269,6 +269,13 @@ std::optional<Version> parse_version(std::string_view name) {
 
 std::optional<TypeShape> type_shape(const Dialect& dialect, std::string_view physical) {
     TypeShape shape;
+    // GENERATED { ALWAYS | BY DEFAULT [ON NULL] } AS IDENTITY [(options)] follows the type.
+    const std::string upper = text::ascii_upper(physical);
+    if (const std::size_t at = upper.find(" GENERATED ");
+        at != std::string::npos && upper.find(" AS IDENTITY", at) != std::string::npos) {
+        shape.identity = true;
+        physical = physical.substr(0, at);
+    }
     std::string outside;
     std::string_view inside;
     std::size_t groups = 0;

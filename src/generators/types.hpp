@@ -105,10 +105,12 @@ struct TypeShape {
     std::optional<std::int64_t> scale;
     enum class Unit { none, bytes, characters } unit = Unit::none;
     bool well_formed = true;  // false when the parentheses do not hold what the rule takes
+    // It ends in an identity clause, GENERATED ... AS IDENTITY, which is not part of the name.
+    bool identity = false;
 };
 
-// The shape of `physical` among the dialect's type rules; nullopt when it is not a name with at
-// most one pair of parentheses.
+// The shape of `physical` among the dialect's type rules; nullopt when it is not a name with
+// parentheses that pair.
 std::optional<TypeShape> type_shape(const Dialect& dialect, std::string_view physical);
 
 // The dialect's type text for a logical type; a null or non-text type, or one that the type map

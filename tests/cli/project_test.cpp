@@ -465,7 +465,7 @@ TEST(LoadProjectSettings, VersionsNameEachDialectsRelease) {
          ":2:14: the release of sqlserver is a list, not one of its releases: 2012, 2014, 2016, "
          "2017, 2019, 2022, 2025"},
         {"versions:\n  snowflake: 2024\n",
-         ":2:14: Snowflake runs one release for every account; leave it out of versions"},
+         ":2:14: snowflake runs one release for every account; leave it out of versions"},
     };
     for (const Case& c : cases) {
         Project p(c.config);

@@ -67,10 +67,10 @@ TEST(TypeStandard, RefusesWhatItCannotUseAtItsPlace) {
          "standards/types.yml:3:5: \"postgresql\" is not a dialect key; did you mean "
          "\"postgres\"?"},
         {"types:\n  text:\n    oracle 24ai: TEXT\n",
-         "standards/types.yml:3:5: \"24ai\" is not a release of Oracle; the releases are 11g, 12c, "
+         "standards/types.yml:3:5: \"24ai\" is not a release of oracle; the releases are 11g, 12c, "
          "12.1, 12.2, 18c, 19c, 21c, 23ai, 26ai"},
         {"types:\n  text:\n    snowflake 2024: TEXT\n",
-         "standards/types.yml:3:5: Snowflake has one release for every account, so its key takes "
+         "standards/types.yml:3:5: snowflake runs one release for every account, so its key takes "
          "none: write snowflake"},
         {"types:\n  text:\n    postgres:\n",
          "standards/types.yml:3:14: the type of postgres is an empty value, not the text of a "
