@@ -150,6 +150,8 @@ constinit const Dialect k_postgres{
     .identifier_limit = {63, LengthUnit::bytes, OverLimit::truncated},
     .namespaces = k_namespaces,
     .other_letters = OtherLetters::not_folded,
+    // The lexer takes every byte above 127 as a letter, so marks are part of a name.
+    .marks_unquoted = true,
     .releases = k_releases,
     .default_release = "15",
     .type_rules = k_rules,

@@ -143,6 +143,7 @@ constinit const Dialect k_snowflake{
     .identifier_limit = {255, LengthUnit::characters, OverLimit::refused},
     .namespaces = k_namespaces,
     .other_letters = OtherLetters::refused,
+    .marks_unquoted = false,  // as any character beyond A-Z
     .enforces_keys = false,
     .type_rules = k_rules,
     // Snowflake documents no limit of columns per table, nor of a comment's length; CREATE TABLE
