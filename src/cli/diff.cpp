@@ -16,7 +16,7 @@
 #include "fs/atomic_file.hpp"
 #include "fs/files.hpp"
 #include "generators/naming.hpp"
-#include "generators/postgres.hpp"
+#include "generators/registry.hpp"
 #include "generators/statements.hpp"
 #include "importer/import.hpp"
 #include "migrate/script.hpp"
@@ -37,6 +37,9 @@ std::vector<std::vector<generators::TableInfo>> read_tables(
     throw_refusals(scan_project(settings, check::ProjectCheck::Keep::refusals));
     const generators::Naming naming(settings.abbreviations, settings.naming);
     std::vector<std::vector<generators::TableInfo>> tables(dialects.size());
+    std::vector<generators::Statements> made;
+    for (const generators::Dialect* d : dialects)
+        made.push_back(statements(settings, *d));
     // Two models of one name leave nothing to compare.
     std::unordered_map<std::string, std::string> made_by;
     for (const std::string& file : files) {
@@ -48,7 +51,7 @@ std::vector<std::vector<generators::TableInfo>> read_tables(
             if (!dialects.empty()) {
                 const generators::TableNames names = naming.names(model);
                 for (std::size_t i = 0; i < dialects.size(); ++i)
-                    tables[i].push_back(generators::Statements(*dialects[i]).table(model, names));
+                    tables[i].push_back(made[i].table(model, names));
                 name = names.table_name;
             }
             return model.entity_mark;
@@ -88,7 +91,9 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
         if (std::find(dialects.begin(), dialects.end(), d) == dialects.end())
             dialects.push_back(d);
     }
-    const ProjectSettings deployed = load_revision(deployed_argument, dialects);
+    // The database is the same one before and after: its release is the one this revision names.
+    ProjectSettings deployed = load_revision(deployed_argument, dialects);
+    deployed.targets = settings.targets;
 
     auto old_tables = read_tables(deployed, dialects);
     auto new_tables = read_tables(settings, dialects);
@@ -96,7 +101,7 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
                                        settings.path.filename().string()};
     std::vector<migrate::Migration> migrations;
     for (std::size_t i = 0; i < dialects.size(); ++i) {
-        migrations.push_back(migrate::migration_script(generators::Statements(*dialects[i]),
+        migrations.push_back(migrate::migration_script(statements(settings, *dialects[i]),
                                                        old_tables[i], new_tables[i], revisions));
         // A dialect's tables are done with once its script is made.
         std::vector<generators::TableInfo>().swap(old_tables[i]);
@@ -108,20 +113,23 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
 void run_diff_database(const std::string& connection, const std::string& schema_name,
                        const stdfs::path& path) {
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
-    const std::vector<const generators::Dialect*> dialects = {&generators::k_postgres};
+    // The registry's profile, which the project's type standard names.
+    const generators::Dialect& dialect = *generators::find_dialect("postgres");
+    const std::vector<const generators::Dialect*> dialects = {&dialect};
     const std::vector<generators::TableInfo> new_tables = read_tables(settings, dialects).front();
 
     catalog::Connection database(connection);
     const catalog::Schema schema = catalog::read_schema(database, schema_name);
-    const generators::Statements statements(generators::k_postgres);
+    // The live side is read and typed with the project's own column types, as the new side is.
+    const generators::Statements postgres = statements(settings, dialect);
     const std::vector<generators::TableInfo> old_tables =
-        importer::live_tables(importer::import_schema(schema), statements);
+        importer::live_tables(importer::import_schema(schema, postgres), postgres);
     const migrate::Revisions revisions{
         .deployed = {},
         .project = settings.path.filename().string(),
         .live_schema = "the schema " + schema_name + " of the database " + database.name()};
     const std::vector<migrate::Migration> migrations = {
-        migrate::migration_script(statements, old_tables, new_tables, revisions)};
+        migrate::migration_script(postgres, old_tables, new_tables, revisions)};
     write_migrations(settings, dialects, migrations,
                      "the schema " + schema_name + " of " + database.describe());
 }

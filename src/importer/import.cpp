@@ -255,26 +255,23 @@ void add_schema_objects(const catalog::Schema& schema, ImportedSchema& out) {
 }
 
 // The attributes of a table's columns; a column whose name cannot come back is left out.
-void add_attributes(Draft& d, ImportedSchema& schema, const generators::Terms& terms) {
+void add_attributes(Draft& d, ImportedSchema& schema, const generators::Terms& terms,
+                    const generators::Statements& statements) {
     for (const Column& c : d.table->columns) {
         if (const std::string problem = name_problem(c.name, terms); !problem.empty()) {
             skip(schema, &d.out, Kind::column, "column " + c.name + ": " + problem);
             continue;
         }
-        const LogicalType type = logical_type(k_postgres, c);
-        parser::Attribute a{.name = yaml::Value::make_text(c.name),
-                            .type = yaml::Value::make_text(type.type),
-                            .required = c.not_null};
-        if (type.length) {
-            a.length.kind = yaml::Kind::integer;
-            a.length.scalar = std::to_string(*type.length);
-        }
+        const LogicalType type = logical_type(statements, c);
+        parser::Attribute a = type.attribute;
+        a.name = yaml::Value::make_text(c.name);
+        a.required = c.not_null;
         if (!c.comment.empty())
             a.description = yaml::Value::make_text(c.comment);
         if (!type.exact) {
             skip(schema, &d.out, Kind::column_type,
-                 "column " + c.name + ": " + c.type + ", written as " + type.type + ", which is " +
-                     std::string(generators::physical_type(k_postgres, a.type)));
+                 "column " + c.name + ": " + c.type + ", written as " + a.type.scalar +
+                     ", which is " + statements.column_type(a));
         }
         if (c.generated) {
             skip(schema, &d.out, Kind::generated_column,
@@ -445,7 +442,8 @@ void name_tables(ImportedSchema& schema) {
 
 }  // namespace
 
-ImportedSchema import_schema(const catalog::Schema& schema) {
+ImportedSchema import_schema(const catalog::Schema& schema,
+                             const generators::Statements& statements) {
     ImportedSchema out;
     out.schema = schema.name;
     add_schema_objects(schema, out);
@@ -503,7 +501,7 @@ ImportedSchema import_schema(const catalog::Schema& schema) {
             skip(out, &d.out, Kind::partitioned_table,
                  "partitioned by " + d.table->partition_key + ", written as one table");
         }
-        add_attributes(d, out, terms);
+        add_attributes(d, out, terms, statements);
     }
     for (Draft& d : drafts) {
         add_constraints(d, out, imported);
@@ -567,6 +565,10 @@ std::vector<generators::TableInfo> live_tables(const ImportedSchema& schema,
 
 namespace {
 
+// The first line of each file, which tells an editor the schema that the file follows, as in the
+// files that init copies.
+constexpr std::string_view k_schema_line = "# yaml-language-server: $schema=";
+
 void comment_lines(std::string& out, const std::vector<std::string>& items) {
     for (const std::string& item : items)
         out += "#   - " + text::escape_controls(item, text::Lines::one) + "\n";
@@ -576,7 +578,7 @@ void comment_lines(std::string& out, const std::vector<std::string>& items) {
 
 std::string model_text(const ImportedTable& table) {
     const parser::LogicalModel& m = table.model;
-    std::string out;
+    std::string out = std::string(k_schema_line) + "../.morvane/schemas/model.schema.json\n";
     if (!table.skipped.empty()) {
         out += "# What the table holds that this model does not:\n";
         comment_lines(out, table.skipped);
@@ -595,6 +597,10 @@ std::string model_text(const ImportedTable& table) {
         out += "    type: " + yaml::scalar_text(a.type.scalar) + "\n";
         if (!a.length.is_null())
             out += "    length: " + a.length.scalar + "\n";
+        if (!a.precision.is_null())
+            out += "    precision: " + a.precision.scalar + "\n";
+        if (!a.scale.is_null())
+            out += "    scale: " + a.scale.scalar + "\n";
         if (a.required)
             out += "    required: true\n";
         if (a.primary_key)
@@ -615,6 +621,8 @@ std::string model_text(const ImportedTable& table) {
 
 std::string naming_text(const generators::NamingStandard& naming) {
     std::string out =
+        std::string(k_schema_line) +
+        "../.morvane/schemas/naming.schema.json\n"
         "# Prefixes and suffixes of the constraint and index names, as most of the imported\n"
         "# database's names have them.\n"
         "naming:\n";
@@ -632,6 +640,8 @@ std::string naming_text(const generators::NamingStandard& naming) {
 
 std::string abbreviations_text(const text::OrderedMap& abbreviations) {
     std::string out =
+        std::string(k_schema_line) +
+        "../.morvane/schemas/abbreviations.schema.json\n"
         "# Terms and the abbreviations that physical names use in their place. The imported\n"
         "# models are named as the tables and columns are, so none is needed";
     if (abbreviations.empty())
@@ -644,7 +654,8 @@ std::string abbreviations_text(const text::OrderedMap& abbreviations) {
 }
 
 std::string config_text(const ImportedSchema& schema) {
-    std::string out = "# Imported from the schema " +
+    std::string out = std::string(k_schema_line) + ".morvane/schemas/morvane.schema.json\n" +
+                      "# Imported from the schema " +
                       text::escape_controls(schema.schema, text::Lines::one) +
                       " of a PostgreSQL database.\n";
     bool any = false;

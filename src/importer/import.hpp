@@ -82,8 +82,11 @@ struct ImportedSchema {
 
 // The project of `schema`: one model per table, whose build gives back its table, column and
 // constraint names, types, nullability, keys, relationships and comments as far as the model
-// holds them; everything else listed in `skipped`.
-ImportedSchema import_schema(const catalog::Schema& schema);
+// holds them; everything else listed in `skipped`. The logical types are those that give the
+// columns' types back through the column types of `statements`, PostgreSQL's with the type
+// standard that the project will hold, or with none.
+ImportedSchema import_schema(const catalog::Schema& schema,
+                             const generators::Statements& statements);
 
 // The tables of the live schema as a migration from it compares them, in the dialect of
 // `statements` (PostgreSQL's): each imported model's table, with the database's own names of its

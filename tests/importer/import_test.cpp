@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "error.hpp"
+#include "generators/registry.hpp"
+#include "generators/type_standard.hpp"
+#include "importer/types.hpp"
 #include "parser/model_parser.hpp"
 
 namespace morvane::importer {
@@ -41,6 +44,10 @@ Index index_on(std::string name, std::string table, std::string column) {
             .columns = {std::move(column)},
             .plain = true};
 }
+
+// PostgreSQL's column types without a type standard: its type map.
+const generators::Dialect& k_postgres = *generators::find_dialect("postgres");
+const generators::Statements k_type_map(k_postgres);
 
 const ImportedTable& table_named(const ImportedSchema& schema, std::string_view name) {
     for (const ImportedTable& t : schema.tables) {
@@ -88,17 +95,18 @@ catalog::Schema shop() {
 }
 
 TEST(Import, WritesWhatTheModelHoldsAndListsTheRest) {
-    const ImportedSchema schema = import_schema(shop());
+    const ImportedSchema schema = import_schema(shop(), k_type_map);
     ASSERT_EQ(schema.tables.size(), 2u);
     EXPECT_EQ(schema.tables[0].file_name, "country.yaml");
-    EXPECT_EQ(model_text(schema.tables[0]), R"(# What the table holds that this model does not:
+    EXPECT_EQ(model_text(schema.tables[0]),
+              R"(# yaml-language-server: $schema=../.morvane/schemas/model.schema.json
+# What the table holds that this model does not:
 #   - column country_code: character varying(2), written as text, which is TEXT
 entity: country
 description: A country
 attributes:
   - name: country_code
     type: text
-    length: 2
     required: true
     primary_key: true
     description: "ISO code: two letters"
@@ -106,7 +114,9 @@ attributes:
     type: text
     required: true
 )");
-    EXPECT_EQ(model_text(schema.tables[1]), R"(# What the table holds that this model does not:
+    EXPECT_EQ(model_text(schema.tables[1]),
+              R"(# yaml-language-server: $schema=../.morvane/schemas/model.schema.json
+# What the table holds that this model does not:
 #   - column id: GENERATED ALWAYS AS IDENTITY
 #   - column rating: DEFAULT 3
 #   - check constraint ck_customer_rating: CHECK ((rating > 0))
@@ -136,7 +146,9 @@ relationships:
     EXPECT_EQ(summary(schema.skipped),
               "skipped: 1 view, 1 trigger, 1 column type, 1 default, 1 identity, "
               "1 check constraint, 1 delete rule");
-    EXPECT_EQ(config_text(schema), R"(# Imported from the schema public of a PostgreSQL database.
+    EXPECT_EQ(config_text(schema),
+              R"(# yaml-language-server: $schema=.morvane/schemas/morvane.schema.json
+# Imported from the schema public of a PostgreSQL database.
 # What the schema holds that the models do not:
 #   - view active_customer
 models_dir: models
@@ -153,7 +165,7 @@ dialects:
 }
 
 TEST(Import, ModelFilesReadBackAsTheirModels) {
-    const ImportedSchema schema = import_schema(shop());
+    const ImportedSchema schema = import_schema(shop(), k_type_map);
     for (const ImportedTable& t : schema.tables) {
         const parser::LogicalModel back = parser::parse_text(model_text(t));
         EXPECT_EQ(back.entity_name, t.model.entity_name);
@@ -192,7 +204,7 @@ TEST(Import, TakesOnlyNamesThatTheScriptsGiveBack) {
     for (const Case& c : cases) {
         catalog::Schema s{.name = "public"};
         s.tables.push_back({.name = c.name, .columns = {column("id", "int8")}});
-        const ImportedSchema schema = import_schema(s);
+        const ImportedSchema schema = import_schema(s, k_type_map);
         if (c.skipped.empty()) {
             ASSERT_EQ(schema.tables.size(), 1u) << c.name;
             EXPECT_EQ(schema.tables[0].model.entity_name, c.name);
@@ -205,7 +217,7 @@ TEST(Import, TakesOnlyNamesThatTheScriptsGiveBack) {
     // "identifier" would be written ID: a term keeps it.
     catalog::Schema s{.name = "public"};
     s.tables.push_back({.name = "device", .columns = {column("device_identifier", "text")}});
-    const ImportedSchema schema = import_schema(s);
+    const ImportedSchema schema = import_schema(s, k_type_map);
     EXPECT_EQ(schema.abbreviations.entries(),
               (text::OrderedMap::Entries{{"identifier", "identifier"}}));
     EXPECT_EQ(schema.tables[0].names.columns, (std::vector<std::string>{"DEVICE_IDENTIFIER"}));
@@ -259,7 +271,7 @@ TEST(Import, NamingStandardFollowsMostOfTheNames) {
                                             foreign_key(c.foreign_keys[2], "b", "b", "id")}});
         s.indexes = {index_on(c.indexes[0], "c", "a1"), index_on(c.indexes[1], "c", "a2"),
                      index_on(c.indexes[2], "c", "b")};
-        EXPECT_EQ(import_schema(s).naming, c.want) << c.what;
+        EXPECT_EQ(import_schema(s, k_type_map).naming, c.want) << c.what;
     }
 }
 
@@ -271,7 +283,7 @@ TEST(Import, RelationshipsComeInTheOrderOfTheirColumns) {
                         .columns = {column("x", "int8"), column("y", "int8")},
                         .constraints = {foreign_key("fk_b_a_2", "y", "a", "id"),
                                         foreign_key("fk_b_a", "x", "a", "id")}});
-    const ImportedSchema schema = import_schema(s);
+    const ImportedSchema schema = import_schema(s, k_type_map);
     const ImportedTable& b = table_named(schema, "b");
     ASSERT_EQ(b.model.relationships.size(), 2u);
     EXPECT_EQ(b.model.relationships[0].source_attribute.scalar, "x");
@@ -282,6 +294,99 @@ TEST(Import, RelationshipsComeInTheOrderOfTheirColumns) {
                            "the index IX_B_A_2 on Y, for the relationship to a",
                        }));
     EXPECT_EQ(summary(schema.skipped), "nothing skipped");
+}
+
+// A standard of a few types, with sizes and an otherwise type, in the order that picks the first.
+constexpr std::string_view k_types = R"(types:
+  identifier:
+    postgres: BIGINT
+  bigint:
+    postgres: BIGINT
+  text:
+    postgres: VARCHAR({length})
+    otherwise:
+      postgres: TEXT
+  decimal:
+    postgres: NUMERIC({precision},{scale})
+    otherwise:
+      postgres: NUMERIC
+  datetime:
+    postgres: TIMESTAMP(6)
+  moment:
+    postgres: TIMESTAMP(3) WITH TIME ZONE
+  flag:
+    postgres: BOOLEAN
+  whole:
+    postgres: INTEGER
+  small:
+    postgres: SMALLINT
+)";
+
+TEST(LogicalType, GivesTheTypeBackThroughTheStandardInReverse) {
+    const generators::Statements with_standard(
+        k_postgres,
+        std::make_shared<const generators::TypeStandard>(
+            generators::read_type_standard(k_types, "types.yml")),
+        generators::Targets().version(k_postgres));
+    struct Case {
+        std::string type_name;
+        std::optional<int> length, precision, scale;
+        char kind;
+        bool array;
+        std::string_view want;  // type, then the sizes written, then "exact" or the type built
+    };
+    const Case cases[] = {
+        {"int8", {}, {}, {}, 'b', false, "identifier exact"},
+        {"varchar", 12, {}, {}, 'b', false, "text length 12 exact"},
+        {"text", {}, {}, {}, 'b', false, "text exact"},
+        {"numeric", {}, 12, 2, 'b', false, "decimal precision 12 scale 2 exact"},
+        {"numeric", {}, 12, 0, 'b', false, "decimal precision 12 exact"},
+        {"numeric", {}, {}, {}, 'b', false, "decimal exact"},
+        {"timestamp", {}, 6, {}, 'b', false, "datetime exact"},
+        {"timestamptz", {}, 3, {}, 'b', false, "moment exact"},
+        {"bool", {}, {}, {}, 'b', false, "flag exact"},
+        {"int2", {}, {}, {}, 'b', false, "small exact"},
+        // Types that no logical type gives back take the closest, with the sizes it reads.
+        {"timestamp", {}, {}, {}, 'b', false, "datetime as TIMESTAMP(6)"},
+        {"timestamptz", {}, 6, {}, 'b', false, "moment as TIMESTAMP(3) WITH TIME ZONE"},
+        {"bpchar", 2, {}, {}, 'b', false, "text length 2 as VARCHAR(2)"},
+        {"uuid", {}, {}, {}, 'b', false, "text as TEXT"},
+        {"float8", {}, {}, {}, 'b', false, "text as TEXT"},
+        // A domain's base type, an enum's and an array's text, never exactly.
+        {"int4", {}, {}, {}, 'd', false, "whole as INTEGER"},
+        {"mood", {}, {}, {}, 'e', false, "text as TEXT"},
+        {"_int4", {}, {}, {}, 'b', true, "text as TEXT"},
+    };
+    for (const Case& c : cases) {
+        catalog::Column column{.name = "c",
+                               .type = c.type_name,
+                               .type_name = c.type_name,
+                               .type_schema = "pg_catalog",
+                               .type_kind = c.kind,
+                               .array = c.array,
+                               .length = c.length,
+                               .precision = c.precision,
+                               .scale = c.scale};
+        const LogicalType got = logical_type(with_standard, column);
+        std::string seen = got.attribute.type.scalar;
+        for (const auto& [key, value] : {std::pair{"length", &got.attribute.length},
+                                         std::pair{"precision", &got.attribute.precision},
+                                         std::pair{"scale", &got.attribute.scale}}) {
+            if (!value->is_null())
+                seen += std::string(" ") + key + " " + value->scalar;
+        }
+        seen += got.exact ? " exact" : " as " + with_standard.column_type(got.attribute);
+        EXPECT_EQ(seen, c.want) << c.type_name;
+    }
+    // Without a standard, through the type map.
+    catalog::Column column{.name = "c", .type = "bigint", .type_name = "int8"};
+    EXPECT_EQ(logical_type(k_type_map, column).attribute.type.scalar, "identifier");
+    column.type_name = "varchar";
+    column.length = 12;
+    const LogicalType text = logical_type(k_type_map, column);
+    EXPECT_EQ(text.attribute.type.scalar, "text");
+    EXPECT_TRUE(text.attribute.length.is_null());
+    EXPECT_FALSE(text.exact);
 }
 
 }  // namespace

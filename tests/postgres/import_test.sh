@@ -72,7 +72,9 @@ cmp "$work/template/shop/target/postgres.sql" "$work/imported/shop/target/postgr
 expect_idempotent "$work/imported/shop" "$work/again/shop"
 
 echo "== a generated project of 300 entities"
-"$benchgen" --out "$work/generated/shop" --entities 300 --dialects postgres >/dev/null
+# Every logical type of the shipped type standard, which import writes too.
+"$benchgen" --out "$work/generated/shop" --entities 300 --dialects postgres \
+    --types "$template/standards/types.yml" >/dev/null
 install "$work/generated/shop"
 loaded=$db
 import_into "$loaded" "$work/generated-imported/shop"
