@@ -56,7 +56,7 @@ class Rows {
 };
 
 // An open connection to a PostgreSQL server through libpq. libpq is loaded from the shared library
-// libpq.so.5 the first time a connection is made, so that the program starts without the dozen
+// libpq.so.5 the first time a connection is made, so that the program starts without the 24
 // libraries it brings along (TLS, Kerberos, LDAP) for every command that never connects.
 class Connection {
   public:
