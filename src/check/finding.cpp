@@ -13,7 +13,57 @@ std::string format_finding(const Finding& f) {
     out += f.message;
     if (!f.dialects.empty())
         out += " [" + f.dialects + "]";
+    if (!f.rule.empty()) {
+        out += " [";
+        out += f.rule;
+        out += ']';
+    }
     return out;
+}
+
+std::span<const Rule* const> rules() {
+    static constexpr const Rule* k_rules[] = {
+        &rule::invalid_model,
+        &rule::models_folder,
+        &rule::no_models,
+        &rule::no_dialect,
+        &rule::unknown_config_key,
+        &rule::unknown_key,
+        &rule::not_boolean,
+        &rule::unknown_type,
+        &rule::length_ignored,
+        &rule::unknown_relationship_type,
+        &rule::unmapped_type,
+        &rule::script_name,
+        &rule::script_clash,
+        &rule::name_refused,
+        &rule::reserved_word,
+        &rule::name_too_long,
+        &rule::name_long_for_older,
+        &rule::name_letters,
+        &rule::unfolded_letters,
+        &rule::combining_mark,
+        &rule::leading_underscore,
+        &rule::duplicate_column,
+        &rule::duplicate_table,
+        &rule::name_clash,
+        &rule::missing_source_column,
+        &rule::source_is_primary_key,
+        &rule::unknown_entity,
+        &rule::missing_target_column,
+        &rule::target_not_key,
+        &rule::type_mismatch,
+        &rule::foreign_key_cycle,
+    };
+    return k_rules;
+}
+
+const Rule* find_rule(std::string_view id) {
+    for (const Rule* r : rules()) {
+        if (r->id == id)
+            return r;
+    }
+    return nullptr;
 }
 
 std::string counted(std::size_t n, std::string_view one, std::string_view many) {

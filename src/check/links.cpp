@@ -26,7 +26,7 @@ void ProjectCheck::State::check_links() {
             const std::string_view close = closest(entity, known);
             if (!close.empty())
                 message += "; did you mean " + text::quoted(close) + "?";
-            add(source.file, link.entity_place, Severity::error, std::move(message));
+            add(source.file, link.entity_place, rule::unknown_entity, std::move(message));
             continue;
         }
         const Table& target = tables[defined];
@@ -60,7 +60,7 @@ void ProjectCheck::State::check_links() {
                     std::string(wanted) + ", which " + std::string(target_name) +
                     " lacks; name the referenced column";
             }
-            add(source.file, link.target_place, Severity::error, std::move(message));
+            add(source.file, link.target_place, rule::missing_target_column, std::move(message));
             continue;
         }
         if (keys.size() != 1 || keys.front() != column) {
@@ -84,9 +84,9 @@ void ProjectCheck::State::check_links() {
             Gather found;
             for (const Dialect* d : dialects) {
                 if (d->enforces_keys) {
-                    found.add(d->key, Severity::error, message);
+                    found.add(d->key, rule::target_not_key, message);
                 } else {
-                    found.add(d->key, Severity::warning,
+                    found.add(d->key, rule::target_not_key, Severity::warning,
                               message + " (the database does not enforce keys)");
                 }
             }
@@ -96,7 +96,7 @@ void ProjectCheck::State::check_links() {
             const Column& source_column = columns[source.first_column + link.source];
             if (source_column.type != k_none && column->type != k_none &&
                 source_column.type != column->type) {
-                add(source.file, link.source_place, Severity::warning,
+                add(source.file, link.source_place, rule::type_mismatch,
                     "the column " + std::string(text(source_column.name)) + " is of type " +
                         types[source_column.type] + ", but " + std::string(target_name) + "." +
                         std::string(text(column->name)) + ", which it refers to, is of type " +

@@ -20,7 +20,7 @@ ProjectCheck::ProjectCheck(const Settings& settings, Keep keep) : m(std::make_un
     m->absent.dialects = m->dialects.size();
     m->naming = generators::Naming(settings.abbreviations, settings.naming);
     if (m->dialects.empty()) {
-        m->add(0, place_of(settings.dialects_mark), Severity::warning,
+        m->add(0, place_of(settings.dialects_mark), rule::no_dialect,
                "no dialect is selected, so build writes no scripts; list them under dialects (" +
                    generators::dialect_keys() + ")");
     }
@@ -31,8 +31,8 @@ ProjectCheck::~ProjectCheck() = default;
 void ProjectCheck::add_failure(std::string file, const Error& failure) {
     const auto index = static_cast<std::uint32_t>(m->files.size());
     m->files.push_back(std::move(file));
-    m->add(index, place_of(yaml::Mark{failure.line, failure.column}), Severity::error,
-           failure.what(), {}, true);
+    m->add(index, place_of(yaml::Mark{failure.line, failure.column}), rule::invalid_model,
+           failure.what());
 }
 
 void ProjectCheck::add_model(std::string file, const parser::LogicalModel& model) {
@@ -56,10 +56,10 @@ void ProjectCheck::add_model(const parser::LogicalModel& model, Prepared prepare
 ProjectCheck::Result ProjectCheck::finish() {
     const Settings& s = m->settings;
     if (!s.models_dir_problem.empty()) {
-        m->add(0, place_of(s.models_dir_mark), Severity::error,
-               "the models folder " + s.models_dir + " " + s.models_dir_problem, {}, true);
+        m->add(0, place_of(s.models_dir_mark), rule::models_folder,
+               "the models folder " + s.models_dir + " " + s.models_dir_problem);
     } else if (m->files.size() == 1) {
-        m->add(0, place_of(s.models_dir_mark), Severity::warning,
+        m->add(0, place_of(s.models_dir_mark), rule::no_models,
                "the models folder " + s.models_dir + " holds no model files (*.y*ml)");
     }
     m->check_links();

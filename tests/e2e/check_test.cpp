@@ -71,32 +71,33 @@ relationships:
     const RunResult r = check(p);
     EXPECT_EQ(r.out,
               "models/broken.yaml:3:1: error: found a tab character where indentation is "
-              "expected; indent with spaces\n"
+              "expected; indent with spaces [invalid-model]\n"
               "models/customer.yaml:7:11: warning: the type \"strng\" is not one of identifier, "
               "text, boolean, integer, date and datetime, so the column gets each dialect's text "
-              "type\n"
+              "type [unknown-type]\n"
               "models/customer.yaml:8:5: warning: unknown key 'lenght' in an attribute: did you "
-              "mean 'length'?\n"
+              "mean 'length'? [unknown-key]\n"
               "models/customer.yaml:9:11: error: the attribute \"customerId\" becomes the column "
-              "CUSTOMER_ID, as the attribute \"customer id\" at line 6 does; rename one of them\n"
+              "CUSTOMER_ID, as the attribute \"customer id\" at line 6 does; rename one of them "
+              "[duplicate-column]\n"
               "models/customer.yaml:10:5: warning: unknown key 'requird' in an attribute: did you "
-              "mean 'required'?\n"
+              "mean 'required'? [unknown-key]\n"
               "models/customer.yaml:11:15: warning: 'required' is the text \"maybe\", which "
-              "counts as true; write true or false\n"
+              "counts as true; write true or false [not-boolean]\n"
               "models/customer.yaml:14:13: error: no model defines the entity \"Ghost\" that this "
-              "relationship refers to\n"
+              "relationship refers to [unknown-entity]\n"
               "models/customer.yaml:17:23: error: the source column COUNTRY_COD is not a column "
-              "of CUSTOMER; did you mean \"country_code\"?\n"
+              "of CUSTOMER; did you mean \"country_code\"? [missing-source-column]\n"
               "models/customer.yaml:20:23: error: the primary key of PRODUCT is ID, not NAME: a "
-              "foreign key must refer to the primary key [oracle, postgres]\n"
+              "foreign key must refer to the primary key [oracle, postgres] [target-not-key]\n"
               "models/customer_copy.yaml:1:9: error: the entity \"Customer\" writes the script "
               "customer.sql, as the entity \"Customer\" at models/customer.yaml:1:9 does, and one "
-              "would overwrite the other; rename one of them\n"
+              "would overwrite the other; rename one of them [script-clash]\n"
               "models/customer_order.yaml:5:14: error: the foreign-key name "
               "FK_CUSTOMER_ORDER_TYPE is taken by the foreign key at models/customer.yaml:21:13 "
-              "[oracle]\n"
+              "[oracle] [name-clash]\n"
               "models/customer_order.yaml:5:14: error: the index name IX_CUSTOMER_ORDER_TYPE is "
-              "taken by the index at models/customer.yaml:21:13 [postgres]\n");
+              "taken by the index at models/customer.yaml:21:13 [postgres] [name-clash]\n");
     EXPECT_EQ(r.err, "Error: 8 errors, 4 warnings in 8 model files\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(p.target(), std::vector<std::string>{});
@@ -109,13 +110,14 @@ TEST(CheckCommand, ListsEveryModelFileThatCannotBeLoaded) {
                                          {"models/d.yaml", "entity: D\nrelationships: [x]\n"},
                                          {"models/old.yaml/inner.yaml", "entity: E\n"}});
     const RunResult r = check(p);
-    EXPECT_EQ(r.out,
-              "models/b.yaml:1:12: error: the file is not valid UTF-8: incomplete sequence 0xE9 at "
-              "byte offset 11; save it as UTF-8\n"
-              "models/c.yaml:1:1: error: Model must include a non-empty 'entity' field\n"
-              "models/d.yaml:2:17: error: Each relationship must be a mapping\n"
-              "models/old.yaml: error: Cannot read " +
-                  (p.root / "models/old.yaml").string() + ": Is a directory\n");
+    EXPECT_EQ(
+        r.out,
+        "models/b.yaml:1:12: error: the file is not valid UTF-8: incomplete sequence 0xE9 at "
+        "byte offset 11; save it as UTF-8 [invalid-model]\n"
+        "models/c.yaml:1:1: error: Model must include a non-empty 'entity' field [invalid-model]\n"
+        "models/d.yaml:2:17: error: Each relationship must be a mapping [invalid-model]\n"
+        "models/old.yaml: error: Cannot read " +
+            (p.root / "models/old.yaml").string() + ": Is a directory [invalid-model]\n");
     EXPECT_EQ(r.err, "Error: 4 errors, 0 warnings in 5 model files\n");
     EXPECT_EQ(r.status, 1);
 }
@@ -124,15 +126,17 @@ TEST(CheckCommand, AModelsFolderThatCannotBeListedIsAnError) {
     Project typo("standards_dir: standards\nmodels_dir: modles\n",
                  {{"models/a.yaml", "entity: A\n"}});
     RunResult r = check(typo);
-    EXPECT_EQ(r.out, "morvane.yml:2:13: error: the models folder modles does not exist\n");
+    EXPECT_EQ(r.out,
+              "morvane.yml:2:13: error: the models folder modles does not exist [models-folder]\n");
     EXPECT_EQ(r.err, "Error: 1 error, 0 warnings in 0 model files\n");
     EXPECT_EQ(r.status, 1);
 
     Project empty("dialects: [postgres]\n", {{"models/notes.txt", "x"}});
     r = check(empty);
-    EXPECT_EQ(r.out,
-              "morvane.yml: warning: the models folder models holds no model files (*.y*ml)\n"
-              "0 errors, 1 warning in 0 model files\n");
+    EXPECT_EQ(
+        r.out,
+        "morvane.yml: warning: the models folder models holds no model files (*.y*ml) [no-models]\n"
+        "0 errors, 1 warning in 0 model files\n");
     EXPECT_EQ(r.status, 0);
 
     if (geteuid() != 0) {
@@ -141,7 +145,7 @@ TEST(CheckCommand, AModelsFolderThatCannotBeListedIsAnError) {
         r = check(locked);
         EXPECT_EQ(r.out,
                   "morvane.yml: error: the models folder models cannot be read: Permission "
-                  "denied\n");
+                  "denied [models-folder]\n");
         EXPECT_EQ(r.status, 1);
         stdfs::permissions(locked.root / "models", stdfs::perms::owner_all);
     }
@@ -153,8 +157,8 @@ TEST(CheckCommand, NamesFilesOutsideTheProjectInFull) {
     elsewhere.write("a.yaml", "entity: A\nattributes: [id]\n");
     Project p("dialects: [postgres]\nmodels_dir: " + models.string() + "\n");
     const RunResult r = check(p);
-    EXPECT_EQ(r.out,
-              (models / "a.yaml").string() + ":2:14: error: Each attribute must be a mapping\n");
+    EXPECT_EQ(r.out, (models / "a.yaml").string() +
+                         ":2:14: error: Each attribute must be a mapping [invalid-model]\n");
     EXPECT_EQ(r.status, 1);
 }
 
@@ -165,10 +169,11 @@ TEST(CheckCommand, ShowsControlCharactersEscaped) {
     const RunResult r = check(p);
     EXPECT_EQ(r.out,
               "models/\\x1b]0;owned\\x07.yaml:2:1: warning: unknown key 'b\\x1b[2J' in the "
-              "model; the keys read there are entity, description, attributes and relationships\n"
+              "model; the keys read there are entity, description, attributes and relationships "
+              "[unknown-key]\n"
               "models/b.yaml:1:9: error: the entity name \"B\\x1b[31m\" becomes the table "
               "B\\x1b[31M, which no database accepts without quotes: \"\\x1b\" and \"[\" are "
-              "not allowed; rename the entity or give it an abbreviation\n");
+              "not allowed; rename the entity or give it an abbreviation [name-refused]\n");
 }
 
 TEST(CheckCommand, UsageErrorsAreThoseOfBuild) {
