@@ -1,5 +1,8 @@
 #include <unistd.h>
 
+#include <optional>
+#include <utility>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/support.hpp"
+#include "yaml/loader.hpp"
 
 namespace morvane::testing {
 namespace {
@@ -26,11 +30,11 @@ TEST(CheckCommand, TheTemplatePasses) {
     EXPECT_EQ(r.out.find("error:"), std::string::npos) << r.out;
 }
 
-// The mistakes that pass a build unnoticed today, each found at its file, line and column.
-TEST(CheckCommand, FindsWhatTheDatabasesWouldRefuse) {
-    Project p(
-        "dialects: [oracle, postgres]\n",
-        {{"models/customer.yaml", R"(entity: Customer
+// A project with the mistakes that pass a build unnoticed, found at their file, line and column.
+constexpr std::string_view k_faults_config = "dialects: [oracle, postgres]\n";
+Project::Files deploy_faults() {
+    return {
+        {"models/customer.yaml", R"(entity: Customer
 attributes:
   - name: id
     type: identifier
@@ -53,21 +57,26 @@ relationships:
   - entity: Order Type
     source_attribute: id
 )"},
-         {"models/customer_copy.yaml", "entity: Customer\n"},
-         {"models/country.yaml", "entity: Country\nattributes: [{name: id, primary_key: true}]\n"},
-         {"models/product.yaml",
-          "entity: Product\nattributes:\n  - {name: id, primary_key: true}\n  - {name: name}\n"},
-         {"models/order_type.yaml",
-          "entity: Order Type\nattributes: [{name: id, type: identifier, primary_key: true}]\n"},
-         {"models/type.yaml",
-          "entity: Type\nattributes: [{name: id, type: identifier, primary_key: true}]\n"},
-         {"models/customer_order.yaml", R"(entity: Customer Order
+        {"models/customer_copy.yaml", "entity: Customer\n"},
+        {"models/country.yaml", "entity: Country\nattributes: [{name: id, primary_key: true}]\n"},
+        {"models/product.yaml",
+         "entity: Product\nattributes:\n  - {name: id, primary_key: true}\n  - {name: name}\n"},
+        {"models/order_type.yaml",
+         "entity: Order Type\nattributes: [{name: id, type: identifier, primary_key: true}]\n"},
+        {"models/type.yaml",
+         "entity: Type\nattributes: [{name: id, type: identifier, primary_key: true}]\n"},
+        {"models/customer_order.yaml", R"(entity: Customer Order
 attributes:
   - {name: type_id, type: identifier}
 relationships:
   - {entity: Type, source_attribute: type_id}
 )"},
-         {"models/broken.yaml", "entity: Broken\nattributes:\n\t- name: x\n"}});
+        {"models/broken.yaml", "entity: Broken\nattributes:\n\t- name: x\n"}};
+}
+
+// The mistakes that pass a build unnoticed today, each found at its file, line and column.
+TEST(CheckCommand, FindsWhatTheDatabasesWouldRefuse) {
+    Project p(k_faults_config, deploy_faults());
     const RunResult r = check(p);
     EXPECT_EQ(r.out,
               "models/broken.yaml:3:1: error: found a tab character where indentation is "
@@ -190,6 +199,138 @@ TEST(CheckCommand, UsageErrorsAreThoseOfBuild) {
     EXPECT_EQ(r.err, "Error: Project path does not exist: " +
                          (stdfs::canonical(dir.path()) / "missing").string() + "\n");
     EXPECT_EQ(r.status, 2);
+}
+
+// The text form of a finding rebuilt from its JSON object, for comparing the two forms.
+std::string as_text(const yaml::Value& f) {
+    std::string out = f.find("file")->scalar;
+    if (!f.find("line")->is_null())
+        out += ":" + f.find("line")->scalar + ":" + f.find("column")->scalar;
+    out += ": " + f.find("severity")->scalar + ": " + f.find("message")->scalar;
+    std::string dialects;
+    for (const yaml::Value& d : *f.find("dialects")->items)
+        dialects += (dialects.empty() ? "" : ", ") + d.scalar;
+    if (!dialects.empty())
+        out += " [" + dialects + "]";
+    return out + " [" + f.find("rule")->scalar + "]\n";
+}
+
+// JSON holds every field of every finding that the text form prints, a whole-file one included.
+TEST(CheckCommand, WritesTheFindingsAsJson) {
+    Project::Files files = deploy_faults();
+    files.push_back({"models/old.yaml/x", ""});
+    const Project p(k_faults_config, files);
+    const RunResult text = check(p);
+    const RunResult r = run_morvane({"check", "--format", "json", p.root.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, text.err);
+    const yaml::Value doc = yaml::load(r.out);
+    ASSERT_TRUE(doc.is_sequence()) << r.out;
+    EXPECT_EQ(doc.items->size(), 13u);
+    std::string rebuilt;
+    for (const yaml::Value& f : *doc.items) {
+        EXPECT_EQ(f.size(), 7u);
+        rebuilt += as_text(f);
+    }
+    EXPECT_EQ(rebuilt, text.out);
+    EXPECT_NE(r.out.find(R"({"file": "models/old.yaml", "line": null, "column": null, )"
+                         R"("severity": "error", "rule": "invalid-model", "dialects": [], )"),
+              std::string::npos)
+        << r.out;
+
+    // Without an error, standard output holds the document alone.
+    const Project clean(
+        "dialects: [postgres]\n",
+        {{"models/a.yaml", "entity: A\nattributes: [{name: id, primary_key: true}]\n"}});
+    const RunResult ok = run_morvane({"check", "--format", "json", clean.root.string()});
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(ok.out, "[]\n");
+    EXPECT_EQ(ok.err, "0 errors, 0 warnings in 1 model file\n");
+}
+
+// A workflow command, "::error file=F,line=L,col=C,title=T::message", read by its grammar: the
+// properties, separated by ',', are key=value with '%', CR, LF, ':' and ',' escaped; the message
+// has '%', CR and LF escaped.
+struct Command {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> properties;
+    std::string message;
+};
+
+std::string unescaped(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::optional<Command> parse_command(std::string_view line) {
+    if (!line.starts_with("::"))
+        return std::nullopt;
+    line.remove_prefix(2);
+    const std::size_t end = line.find("::");
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    std::string_view head = line.substr(0, end);
+    Command c;
+    c.message = unescaped(line.substr(end + 2));
+    const std::size_t space = head.find(' ');
+    c.name = std::string(head.substr(0, space));
+    if (space == std::string_view::npos)
+        return c;
+    for (std::string_view rest = head.substr(space + 1); !rest.empty();) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view pair = rest.substr(0, comma);
+        const std::size_t eq = pair.find('=');
+        if (eq == std::string_view::npos || pair.find(':') != std::string_view::npos)
+            return std::nullopt;
+        c.properties.push_back({std::string(pair.substr(0, eq)), unescaped(pair.substr(eq + 1))});
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return c;
+}
+
+// Each finding is one workflow command that says what its line of the text form says, with a
+// file name that holds the grammar's own separators.
+TEST(CheckCommand, WritesTheFindingsAsWorkflowCommands) {
+    Project::Files files = deploy_faults();
+    files.push_back({"models/a,b:100%.yaml", "entity: Odd\nlenght: 1\n"});
+    const Project p(k_faults_config, files);
+    const RunResult text = check(p);
+    const RunResult r = run_morvane({"check", "--format", "github", p.root.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, text.err);
+    std::string rebuilt;
+    std::size_t start = 0;
+    for (std::size_t nl = r.out.find('\n'); nl != std::string::npos;
+         start = nl + 1, nl = r.out.find('\n', start)) {
+        const std::optional<Command> c =
+            parse_command(std::string_view(r.out).substr(start, nl - start));
+        ASSERT_TRUE(c) << r.out.substr(start, nl - start);
+        std::string file, place, rule;
+        for (const auto& [key, value] : c->properties) {
+            if (key == "file")
+                file = value;
+            else if (key == "line")
+                place = ":" + value;
+            else if (key == "col")
+                place += ":" + value;
+            else if (key == "title")
+                rule = value;
+        }
+        rebuilt += file + place + ": " + c->name + ": " + c->message + " [" + rule + "]\n";
+    }
+    EXPECT_EQ(rebuilt, text.out);
+    EXPECT_NE(
+        r.out.find("::warning file=models/a%2Cb%3A100%25.yaml,line=2,col=1,title=unknown-key::"),
+        std::string::npos)
+        << r.out;
 }
 
 }  // namespace
