@@ -1,5 +1,7 @@
 #include "check/finding.hpp"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 
 namespace morvane::check {
@@ -64,6 +66,21 @@ const Rule* find_rule(std::string_view id) {
             return r;
     }
     return nullptr;
+}
+
+bool is_ignored(const std::vector<Ignore>& ignored, std::string_view rule, std::string_view file) {
+    for (const Ignore& i : ignored) {
+        if (i.rule != rule)
+            continue;
+        if (i.files.empty())
+            return true;
+        const std::string name(file);
+        for (const std::string& pattern : i.files) {
+            if (::fnmatch(pattern.c_str(), name.c_str(), FNM_PATHNAME) == 0)
+                return true;
+        }
+    }
+    return false;
 }
 
 std::string counted(std::size_t n, std::string_view one, std::string_view many) {

@@ -134,6 +134,7 @@ class Gather {
 // not.
 struct Collector {
     ProjectCheck::Keep keep;
+    const std::vector<Ignore>& ignored;
     std::vector<Finding>& findings;
     std::size_t& errors;
     std::size_t& warnings;
@@ -144,6 +145,8 @@ struct Collector {
     }
     void add(Place place, const Rule& rule, Severity severity, std::string message,
              std::string dialects) {
+        if (!ignored.empty() && is_ignored(ignored, rule.id, file))
+            return;
         (severity == Severity::error ? errors : warnings) += 1;
         if (keep == ProjectCheck::Keep::refusals && !rule.stops_build)
             return;
@@ -230,7 +233,9 @@ struct ProjectCheck::State {
         return it->second;
     }
 
-    Collector to(std::uint32_t file) { return {keep, findings, errors, warnings, files[file]}; }
+    Collector to(std::uint32_t file) {
+        return {keep, settings.ignored, findings, errors, warnings, files[file]};
+    }
     void add(std::uint32_t file, Place place, const Rule& rule, std::string message) {
         to(file).add(place, rule, std::move(message));
     }

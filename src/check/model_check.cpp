@@ -363,7 +363,8 @@ ProjectCheck::Prepared ProjectCheck::prepare(std::string file,
                                              const parser::LogicalModel& model) const {
     Prepared prepared;
     prepared.file = std::move(file);
-    Collector out{m->keep, prepared.findings, prepared.errors, prepared.warnings, prepared.file};
+    Collector out{m->keep,         m->settings.ignored, prepared.findings,
+                  prepared.errors, prepared.warnings,   prepared.file};
     check_notes(out, model);
     check_values(out, model);
     prepared.clash_at = prepared.findings.size();

@@ -24,6 +24,22 @@ ProjectCheck::ProjectCheck(const Settings& settings, Keep keep) : m(std::make_un
                "no dialect is selected, so build writes no scripts; list them under dialects (" +
                    generators::dialect_keys() + ")");
     }
+    for (const yaml::Value& key : settings.unknown_config_keys) {
+        std::string message = "unknown key '" + key.scalar + "' in " + settings.config_file;
+        const std::string_view close = closest(key.scalar, settings.config_keys);
+        if (!close.empty()) {
+            message += ": did you mean '" + std::string(close) + "'?";
+        } else {
+            std::string known;
+            for (std::size_t i = 0; i < settings.config_keys.size(); ++i) {
+                if (i != 0)
+                    known += i + 1 == settings.config_keys.size() ? " and " : ", ";
+                known += settings.config_keys[i];
+            }
+            message += "; the keys read there are " + known;
+        }
+        m->add(0, place_of(key.mark), rule::unknown_config_key, std::move(message));
+    }
 }
 
 ProjectCheck::~ProjectCheck() = default;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvane::check {
 
@@ -101,6 +103,17 @@ inline constexpr Rule foreign_key_cycle{
     Severity::warning};
 
 }  // namespace rule
+
+// A rule that a project does not hold its models to: everywhere, or in the files that match one
+// of `files`, glob patterns relative to the project folder ("models/legacy/*.yaml"; '*' and '?'
+// do not cross a '/').
+struct Ignore {
+    std::string_view rule;
+    std::vector<std::string> files;  // empty: every file
+};
+
+// Whether `ignored` holds the rule `rule` for the file `file`, as findings name it.
+bool is_ignored(const std::vector<Ignore>& ignored, std::string_view rule, std::string_view file);
 
 // Every rule, in the order above; a new rule is added here and in rule:: alike.
 std::span<const Rule* const> rules();

@@ -37,6 +37,9 @@ check::Settings check_settings(const ProjectSettings& settings) {
         .models_dir = project_relative(settings.models_dir, settings),
         .models_dir_mark = settings.models_dir_mark,
         .models_dir_problem = settings.models_dir_problem,
+        .ignored = settings.ignored,
+        .unknown_config_keys = settings.unknown_keys,
+        .config_keys = {config_keys().begin(), config_keys().end()},
     };
 }
 

@@ -333,5 +333,88 @@ TEST(CheckCommand, WritesTheFindingsAsWorkflowCommands) {
         << r.out;
 }
 
+constexpr std::string_view k_order =
+    "entity: Order\nattributes: [{name: id, type: identifier, primary_key: true}]\n";
+
+// The gate for CI: --strict fails on what check finds and build --strict then writes nothing;
+// what morvane.yml ignores does not count, in the files it names.
+TEST(CheckCommand, StrictFailsOnWhatIsNotIgnored) {
+    struct Case {
+        std::string_view config;
+        std::string_view model;
+        int check;  // the status of check, check --strict and build --strict
+        int strict;
+        int build_strict;
+    };
+    const Case cases[] = {
+        {"dialects: [postgres]\n", k_order, 1, 1, 1},
+        {"dialects: [postgres]\nignore: [reserved-word]\n", k_order, 0, 0, 0},
+        {"dialects: [postgres]\nignore: [{rule: reserved-word, files: \"models/*.yaml\"}]\n",
+         k_order, 0, 0, 0},
+        // The pattern names other files: the rule holds here.
+        {"dialects: [postgres]\nignore: [{rule: reserved-word, files: "
+         "[\"models/legacy/*.yaml\"]}]\n",
+         k_order, 1, 1, 1},
+        {"dialects: [postgres]\n", "entity: A\nlenght: 1\n", 0, 1, 1},
+        {"dialects: [postgres]\nignore: [unknown-key]\n", "entity: A\nlenght: 1\n", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.config) + std::string(c.model));
+        const Project p(c.config, {{"models/a.yaml", std::string(c.model)}});
+        EXPECT_EQ(check(p).status, c.check);
+        EXPECT_EQ(run_morvane({"check", "--strict", p.root.string()}).status, c.strict);
+        const RunResult built = run_morvane({"build", "--strict", p.root.string()});
+        EXPECT_EQ(built.status, c.build_strict) << built.err;
+        if (c.build_strict != 0) {
+            EXPECT_EQ(p.target(), std::vector<std::string>{});
+            EXPECT_TRUE(built.err.ends_with("; with --strict, build writes nothing\n"))
+                << built.err;
+        } else {
+            EXPECT_NE(p.target(), std::vector<std::string>{});
+        }
+    }
+    // Without --strict, build writes as before and warns.
+    const Project p("dialects: [postgres]\n", {{"models/a.yaml", std::string(k_order)}});
+    const RunResult built = p.build();
+    EXPECT_EQ(built.status, 0);
+    EXPECT_NE(p.target(), std::vector<std::string>{});
+}
+
+TEST(CheckCommand, ReportsTheConfigKeysItDoesNotRead) {
+    const Project p("dialect: oracle\nmodels_dir: models\n", {{"models/a.yaml", "entity: A\n"}});
+    const RunResult r = check(p);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(
+        r.out.starts_with("morvane.yml:1:1: warning: unknown key 'dialect' in "
+                          "morvane.yml: did you mean 'dialects'? [unknown-config-key]\n"))
+        << r.out;
+
+    struct Case {
+        std::string_view ignore;
+        std::string_view want;  // the message after "morvane.yml:2:<column>: "
+    };
+    const Case cases[] = {
+        {"[reserved-words]",
+         "2:10: no rule is called \"reserved-words\"; did you mean reserved-word?"},
+        {"[invalid-model]",
+         "2:10: the rule invalid-model cannot be ignored: build writes nothing while it holds"},
+        {"reserved-word",
+         "2:9: ignore must be a list of rules; write each item as a rule id or as {rule: ID, "
+         "files: [PATTERN]}"},
+        {"[{rule: reserved-word, file: x}]",
+         "2:32: unknown key 'file' in an item of ignore; write each item as a rule id or as {rule: "
+         "ID, "
+         "files: [PATTERN]}"},
+    };
+    for (const Case& c : cases) {
+        const Project bad("dialects: [postgres]\nignore: " + std::string(c.ignore) + "\n",
+                          {{"models/a.yaml", "entity: A\n"}});
+        const RunResult e = check(bad);
+        EXPECT_EQ(e.status, 1);
+        EXPECT_EQ(e.err, "Error: " + (bad.root / "morvane.yml").string() + ":" +
+                             std::string(c.want) + "\n");
+    }
+}
+
 }  // namespace
 }  // namespace morvane::testing
