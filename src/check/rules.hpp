@@ -39,8 +39,35 @@ inline constexpr Rule not_boolean{
 inline constexpr Rule unknown_type{"unknown-type",
                                    "An attribute's type is not a logical type; it becomes text.",
                                    Severity::warning};
-inline constexpr Rule length_ignored{"length-ignored", "No script reads an attribute's length.",
-                                     Severity::warning};
+inline constexpr Rule size_ignored{"size-ignored",
+                                   "No script reads an attribute's length, precision or scale.",
+                                   Severity::warning};
+inline constexpr Rule bad_size{"bad-size",
+                               "An attribute's length, precision or scale is not a whole number "
+                               "that the type takes.",
+                               Severity::error};
+inline constexpr Rule size_short{
+    "size-short",
+    "An attribute gives fewer sizes than its type reads, so the column "
+    "gets the type's other form.",
+    Severity::warning};
+inline constexpr Rule undefined_type{
+    "undefined-type", "An attribute's type is not one of the type standard's.", Severity::error};
+inline constexpr Rule type_missing{"type-missing",
+                                   "A logical type of the type standard has no type for a dialect.",
+                                   Severity::error};
+inline constexpr Rule physical_type{
+    "physical-type", "A physical type is one that the database refuses.", Severity::error};
+inline constexpr Rule physical_type_note{
+    "physical-type-note",
+    "A physical type that the database cuts, that older releases refuse, or that the check does "
+    "not know.",
+    Severity::warning};
+inline constexpr Rule column_count{
+    "column-count", "An entity has no attributes, or more than a table takes.", Severity::error};
+inline constexpr Rule comment_too_long{"comment-too-long",
+                                       "A description is longer than the database's comments take.",
+                                       Severity::error};
 inline constexpr Rule unknown_relationship_type{
     "unknown-relationship-type", "A relationship's type is not one that the diagram knows.",
     Severity::warning};
@@ -56,9 +83,6 @@ inline constexpr Rule reserved_word{"reserved-word", "A physical name is a reser
                                     Severity::error};
 inline constexpr Rule name_too_long{
     "name-too-long", "A physical name is over the database's length limit.", Severity::error};
-inline constexpr Rule name_long_for_older{"name-long-for-older",
-                                          "A physical name is over the limit of older releases.",
-                                          Severity::warning};
 inline constexpr Rule name_letters{"name-letters",
                                    "A physical name holds letters outside A-Z that the database "
                                    "refuses without quotes.",
@@ -94,6 +118,10 @@ inline constexpr Rule target_not_key{"target-not-key",
                                      "A foreign key refers to a column that is not the primary "
                                      "key.",
                                      Severity::error};
+inline constexpr Rule key_type_refused{"key-type-refused",
+                                       "A foreign-key column's type differs from the column it "
+                                       "refers to, and the database refuses the key.",
+                                       Severity::error};
 inline constexpr Rule type_mismatch{"type-mismatch",
                                     "A foreign-key column's type differs from the column it "
                                     "refers to.",

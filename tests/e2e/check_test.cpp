@@ -26,8 +26,8 @@ TEST(CheckCommand, TheTemplatePasses) {
     const RunResult r = run_morvane({"check"}, project);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.out.ends_with("\n0 errors, 8 warnings in 3 model files\n")) << r.out;
-    EXPECT_EQ(r.out.find("error:"), std::string::npos) << r.out;
+    // Its type standard reads every length, precision and scale, and gives Oracle its dates.
+    EXPECT_EQ(r.out, "0 errors, 0 warnings in 3 model files\n");
 }
 
 // A project with the mistakes that pass a build unnoticed, found at their file, line and column.
@@ -78,36 +78,39 @@ relationships:
 TEST(CheckCommand, FindsWhatTheDatabasesWouldRefuse) {
     Project p(k_faults_config, deploy_faults());
     const RunResult r = check(p);
-    EXPECT_EQ(r.out,
-              "models/broken.yaml:3:1: error: found a tab character where indentation is "
-              "expected; indent with spaces [invalid-model]\n"
-              "models/customer.yaml:7:11: warning: the type \"strng\" is not one of identifier, "
-              "text, boolean, integer, date and datetime, so the column gets each dialect's text "
-              "type [unknown-type]\n"
-              "models/customer.yaml:8:5: warning: unknown key 'lenght' in an attribute: did you "
-              "mean 'length'? [unknown-key]\n"
-              "models/customer.yaml:9:11: error: the attribute \"customerId\" becomes the column "
-              "CUSTOMER_ID, as the attribute \"customer id\" at line 6 does; rename one of them "
-              "[duplicate-column]\n"
-              "models/customer.yaml:10:5: warning: unknown key 'requird' in an attribute: did you "
-              "mean 'required'? [unknown-key]\n"
-              "models/customer.yaml:11:15: warning: 'required' is the text \"maybe\", which "
-              "counts as true; write true or false [not-boolean]\n"
-              "models/customer.yaml:14:13: error: no model defines the entity \"Ghost\" that this "
-              "relationship refers to [unknown-entity]\n"
-              "models/customer.yaml:17:23: error: the source column COUNTRY_COD is not a column "
-              "of CUSTOMER; did you mean \"country_code\"? [missing-source-column]\n"
-              "models/customer.yaml:20:23: error: the primary key of PRODUCT is ID, not NAME: a "
-              "foreign key must refer to the primary key [oracle, postgres] [target-not-key]\n"
-              "models/customer_copy.yaml:1:9: error: the entity \"Customer\" writes the script "
-              "customer.sql, as the entity \"Customer\" at models/customer.yaml:1:9 does, and one "
-              "would overwrite the other; rename one of them [script-clash]\n"
-              "models/customer_order.yaml:5:14: error: the foreign-key name "
-              "FK_CUSTOMER_ORDER_TYPE is taken by the foreign key at models/customer.yaml:21:13 "
-              "[oracle] [name-clash]\n"
-              "models/customer_order.yaml:5:14: error: the index name IX_CUSTOMER_ORDER_TYPE is "
-              "taken by the index at models/customer.yaml:21:13 [postgres] [name-clash]\n");
-    EXPECT_EQ(r.err, "Error: 8 errors, 4 warnings in 8 model files\n");
+    EXPECT_EQ(
+        r.out,
+        "models/broken.yaml:3:1: error: found a tab character where indentation is "
+        "expected; indent with spaces [invalid-model]\n"
+        "models/customer.yaml:7:11: warning: the type \"strng\" is not one of identifier, "
+        "text, boolean, integer, date and datetime, so the column gets each dialect's text "
+        "type [unknown-type]\n"
+        "models/customer.yaml:8:5: warning: unknown key 'lenght' in an attribute: did you "
+        "mean 'length'? [unknown-key]\n"
+        "models/customer.yaml:9:11: error: the attribute \"customerId\" becomes the column "
+        "CUSTOMER_ID, as the attribute \"customer id\" at line 6 does; rename one of them "
+        "[duplicate-column]\n"
+        "models/customer.yaml:10:5: warning: unknown key 'requird' in an attribute: did you "
+        "mean 'required'? [unknown-key]\n"
+        "models/customer.yaml:11:15: warning: 'required' is the text \"maybe\", which "
+        "counts as true; write true or false [not-boolean]\n"
+        "models/customer.yaml:14:13: error: no model defines the entity \"Ghost\" that this "
+        "relationship refers to [unknown-entity]\n"
+        "models/customer.yaml:17:23: error: the source column COUNTRY_COD is not a column "
+        "of CUSTOMER; did you mean \"country_code\"? [missing-source-column]\n"
+        "models/customer.yaml:20:23: error: the primary key of PRODUCT is ID, not NAME: a "
+        "foreign key must refer to the primary key [oracle, postgres] [target-not-key]\n"
+        "models/customer_copy.yaml:1:9: error: the entity \"Customer\" writes the script "
+        "customer.sql, as the entity \"Customer\" at models/customer.yaml:1:9 does, and one "
+        "would overwrite the other; rename one of them [script-clash]\n"
+        "models/customer_copy.yaml:1:9: error: the entity has no attributes, but a table needs at "
+        "least one column [oracle] [column-count]\n"
+        "models/customer_order.yaml:5:14: error: the foreign-key name "
+        "FK_CUSTOMER_ORDER_TYPE is taken by the foreign key at models/customer.yaml:21:13 "
+        "[oracle] [name-clash]\n"
+        "models/customer_order.yaml:5:14: error: the index name IX_CUSTOMER_ORDER_TYPE is "
+        "taken by the index at models/customer.yaml:21:13 [postgres] [name-clash]\n");
+    EXPECT_EQ(r.err, "Error: 9 errors, 4 warnings in 8 model files\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(p.target(), std::vector<std::string>{});
 }
@@ -226,7 +229,7 @@ TEST(CheckCommand, WritesTheFindingsAsJson) {
     EXPECT_EQ(r.err, text.err);
     const yaml::Value doc = yaml::load(r.out);
     ASSERT_TRUE(doc.is_sequence()) << r.out;
-    EXPECT_EQ(doc.items->size(), 13u);
+    EXPECT_EQ(doc.items->size(), 14u);
     std::string rebuilt;
     for (const yaml::Value& f : *doc.items) {
         EXPECT_EQ(f.size(), 7u);
@@ -381,7 +384,10 @@ TEST(CheckCommand, StrictFailsOnWhatIsNotIgnored) {
 }
 
 TEST(CheckCommand, ReportsTheConfigKeysItDoesNotRead) {
-    const Project p("dialect: oracle\nmodels_dir: models\n", {{"models/a.yaml", "entity: A\n"}});
+    const Project p(
+        "dialect: oracle\nmodels_dir: models\n",
+        {{"models/a.yaml",
+          "entity: Customer\nattributes: [{name: id, type: identifier, primary_key: true}]\n"}});
     const RunResult r = check(p);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(
