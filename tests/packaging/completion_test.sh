@@ -47,11 +47,13 @@ d|diff docs
 init -|--help --yes -h -y
 import -|--help --schema --yes -h -y
 import --schema |
-build --|--help --jobs
+build --|--help --jobs --strict
+check --|--format --help --jobs --strict
 check -j |
+check --format |
 docs --jobs |
 build -j 4 |docs_old models
-build -j 4 --|--help --jobs
+build -j 4 --|--help --jobs --strict
 diff docs_old |docs_old models
 validate |data.yaml docs_old model.txt models
 validate m|model.txt models
