@@ -161,6 +161,15 @@ fresh_database
 expect_failure "a database without tables" \
     "Error: the schema public of the database $db as morvane on host $server_dir, port 5432 holds no tables; there is nothing to import" \
     "$morvane" import "$(connection "$db")" "$work/failed"
+# diff --database fails alike before it writes a migration.
+cp -R "$template" "$work/project"
+rm -rf "$work/project/target"
+status=0
+PGPASSWORD=wrong-horse "$morvane" diff --database "host=$server_dir user=keeper dbname=$loaded" \
+    "$work/project" >"$work/failed.out" 2>"$work/failed.err" || status=$?
+[ "$status" -eq 1 ] && grep -q "^Error: cannot connect to the database $loaded as keeper" "$work/failed.err" ||
+    fail "diff --database with a wrong password: status $status; $(cat "$work/failed.err")"
+[ ! -e "$work/project/target" ] || fail "diff --database wrote $(ls -R "$work/project/target")"
 # The right password, from the password file, is taken, and lands in no file.
 printf '*:*:*:keeper:right-horse\n' >"$work/pgpass"
 chmod 600 "$work/pgpass"
