@@ -10,6 +10,7 @@
 
 #include "cli/project.hpp"
 #include "docs/page.hpp"
+#include "docs/settings.hpp"
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "parallel/ordered.hpp"
@@ -93,6 +94,20 @@ class ScriptFolders {
     std::map<std::string, stdfs::path> m_folders;  // each dialect folder, resolved
 };
 
+// The diagram library that the program ships in its data folder. The browser runs it only when it
+// is the exact release the program was built with; a file of another size is refused here
+// already, so that a damaged installation is told rather than met as a page without diagrams.
+std::string read_diagram_library() {
+    const stdfs::path file = fs::data_dir() / "morvane" / std::string(docs::k_mermaid_file);
+    std::string library = fs::read_text(file);
+    if (library.size() != docs::k_mermaid_size) {
+        throw Error(file.string() + " is not the diagram library that morvane was built with " +
+                    "(Mermaid " + std::string(docs::k_mermaid_version) + ", " +
+                    std::to_string(docs::k_mermaid_size) + " bytes); install morvane again");
+    }
+    return library;
+}
+
 }  // namespace
 
 void run_docs(const stdfs::path& path, unsigned jobs) {
@@ -104,6 +119,7 @@ void run_docs(const stdfs::path& path, unsigned jobs) {
     input.abbreviations = settings.abbreviations;
     input.glossary = settings.glossary;
     input.naming = settings.naming;
+    input.diagram_library = read_diagram_library();
 
     // Every model is read before anything is written, so that a bad one leaves no trace.
     const std::vector<std::string>& files = settings.model_files;

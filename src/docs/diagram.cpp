@@ -156,8 +156,8 @@ std::string diagram_word(std::string_view word) {
 std::string mermaid_options(std::string_view diagram) {
     const std::size_t units = text::utf16_length(diagram);
     if (units <= k_mermaid_default_max_text_size)
-        return "{ startOnLoad: false }";
-    return "{ startOnLoad: false, maxTextSize: " + std::to_string(units + 1) + " }";
+        return R"({"startOnLoad": false})";
+    return R"({"startOnLoad": false, "maxTextSize": )" + std::to_string(units + 1) + "}";
 }
 
 Diagrams make_diagrams(const std::vector<ModelEntry>& models) {

@@ -51,7 +51,7 @@ std::string diagram_name(std::string_view name);
 // first or would read as a key word.
 std::string diagram_word(std::string_view word);
 
-// The options for mermaid.initialize: "{ startOnLoad: false }" (the page draws each diagram
+// The options for mermaid.initialize, as JSON: {"startOnLoad": false} (the page draws each diagram
 // itself, when it is shown), with maxTextSize raised above the length of `diagram` (in UTF-16
 // units, as the browser counts) when Mermaid's default would refuse it.
 std::string mermaid_options(std::string_view diagram);

@@ -21,12 +21,15 @@ namespace {
 
 // frame.html up to each of its slots, which it holds in this order, and what follows the last.
 struct Frame {
-    std::string_view head;             // then the style sheet
+    std::string_view head;             // then the security policy
+    std::string_view before_title;     // then the title
+    std::string_view before_style;     // then the style sheet
     std::string_view before_script;    // then the page's script
-    std::string_view before_diagrams;  // then the arguments of startDiagrams
-    std::string_view before_logo;      // then the logo address
+    std::string_view before_diagrams;  // then the options of the diagram library
+    std::string_view before_heading;   // then the title again
     std::string_view before_sidebar;   // then the sidebar items
     std::string_view before_content;   // then the content pages
+    std::string_view before_library;   // then the diagram library
     std::string_view end;
 };
 
@@ -34,11 +37,19 @@ struct Frame {
 // break after it too, since what goes there ends with its own. Run when the program is compiled,
 // so that a frame that lacks a slot, holds them out of order or holds another does not compile.
 constexpr Frame cut_frame(std::string_view frame) {
-    constexpr std::string_view k_slots[] = {"{{style}}", "{{script}}",  "{{diagrams}}",
-                                            "{{logo}}",  "{{sidebar}}", "{{content}}"};
+    constexpr std::string_view k_slots[] = {"{{policy}}",  "{{title}}",    "{{style}}",
+                                            "{{script}}",  "{{diagrams}}", "{{title}}",
+                                            "{{sidebar}}", "{{content}}",  "{{library}}"};
     Frame cut;
-    std::string_view* const parts[] = {&cut.head,        &cut.before_script,  &cut.before_diagrams,
-                                       &cut.before_logo, &cut.before_sidebar, &cut.before_content,
+    std::string_view* const parts[] = {&cut.head,
+                                       &cut.before_title,
+                                       &cut.before_style,
+                                       &cut.before_script,
+                                       &cut.before_diagrams,
+                                       &cut.before_heading,
+                                       &cut.before_sidebar,
+                                       &cut.before_content,
+                                       &cut.before_library,
                                        &cut.end};
     for (std::size_t i = 0; i < std::size(k_slots); ++i) {
         const std::size_t at = frame.find(k_slots[i]);
@@ -60,13 +71,7 @@ constexpr Frame cut_frame(std::string_view frame) {
 
 constexpr Frame k_frame = cut_frame(k_frame_html);
 
-void append_item(std::string& out, std::string_view id, std::string_view label) {
-    out += "<div class=\"nav-item\" onclick=\"";
-    append_show_content(out, id);
-    out += "\">";
-    append_html(out, label);
-    out += "</div>\n";
-}
+constexpr std::string_view k_default_title = "Schema Documentation";
 
 // The text of a value that check_shown_values let through: a null description shows as empty.
 std::string_view shown(const yaml::Value& value) {
@@ -106,7 +111,7 @@ void append_diagram(std::string& out, const Diagram& diagram, const DiagramWords
         out += words.drawing;
         out +=
             " may take long, and the page does not respond until it is done.</p>"
-            "<button type=\"button\" onclick=\"drawOnRequest(this)\">";
+            "<button type=\"button\">";
         out += words.button;
         out += "</button></div>\n";
     }
@@ -121,7 +126,7 @@ void append_logical_page(std::string& out, const parser::LogicalModel& model, st
                          const std::vector<generators::ForeignKeyInfo>& keys,
                          const Diagram& diagram) {
     out += "<div class=\"content-page\" id=\"";
-    append_id_attribute(out, id);
+    append_html(out, id);
     out += "\">\n<h2>";
     append_html(out, model.entity_name);
     out += "</h2>\n<p>";
@@ -186,8 +191,8 @@ void append_lexicon_page(std::string& out, std::string_view id, std::string_view
 // large model past the bound that bench/run.sh checks.
 std::size_t estimated_size(const PageInput& input, const Diagrams& diagrams,
                            const PhysicalPages& physical) {
-    std::size_t size =
-        16384 + diagrams.whole.text.size() * 2 + physical.navigation.size() + physical.pages.size();
+    std::size_t size = 16384 + input.diagram_library.size() + diagrams.whole.text.size() * 2 +
+                       physical.navigation.size() + physical.pages.size();
     for (const Diagram& diagram : diagrams.of_model)
         size += 300 + diagram.text.size() * 2;
     for (const ModelEntry& entry : input.models) {
@@ -210,8 +215,12 @@ std::size_t estimated_size(const PageInput& input, const Diagrams& diagrams,
 
 }  // namespace
 
-std::string model_id(std::string_view entity_name) {
-    return text::to_lower(entity_name);
+std::vector<std::string> model_ids(const std::vector<ModelEntry>& models) {
+    std::vector<std::string> ids;
+    ids.reserve(models.size());
+    for (const ModelEntry& entry : models)
+        ids.push_back(text::to_lower(entry.model.entity_name));
+    return valid_ids(std::move(ids));
 }
 
 void check_shown_values(const std::vector<ModelEntry>& models) {
@@ -238,12 +247,11 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
     const std::unique_ptr<generators::BaseGenerator> names =
         input.dialects.empty() ? nullptr
                                : input.dialects.front()->make(input.abbreviations, input.naming);
-    std::vector<std::string> ids;
+    std::vector<std::string> ids = model_ids(input.models);
     std::vector<std::vector<generators::ForeignKeyInfo>> keys(input.models.size());
-    ids.reserve(input.models.size());
     for (std::size_t i = 0; i < input.models.size(); ++i) {
         const ModelEntry& entry = input.models[i];
-        ids.push_back("logical-" + model_id(entry.model.entity_name));
+        ids[i].insert(0, "logical-");
         if (!names)
             continue;
         try {
@@ -256,31 +264,32 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
     std::string out;
     out.reserve(estimated_size(input, diagrams, physical));
     out += k_frame.head;
+    // The page runs its own script and the diagram library, each only as built; nothing it shows
+    // can run a script, and it loads nothing.
+    out += "default-src 'none'; script-src '";
+    out += k_page_js_integrity;
+    out += "' '";
+    out += k_mermaid_integrity;
+    out += "'; style-src 'unsafe-inline'";
+    out += k_frame.before_title;
+    out += k_default_title;
+    out += k_frame.before_style;
     out += k_page_css;
     out += k_frame.before_script;
     out += k_page_js;
     out += k_frame.before_diagrams;
     out += mermaid_options(diagrams.whole.text);
-    const std::string host(k_mermaid_host);
-    for (const std::string& argument :
-         {"The diagram needs the Mermaid library from " + host + " and could not load it.",
-          host + std::string(k_mermaid_path), std::string(k_mermaid_integrity)}) {
-        out += ", ";
-        out += script_string(argument);
-    }
-    out += k_frame.before_logo;
-    append_html(out, k_logo_url);
+    out += k_frame.before_heading;
+    out += k_default_title;
     out += k_frame.before_sidebar;
 
     if (!input.abbreviations.empty())
-        out +=
-            "<div class=\"nav-item\" "
-            "onclick=\"showContent('abbreviations')\">Abbreviations</div>\n";
+        append_link(out, "nav-item", "abbreviations", "Abbreviations");
     if (!input.glossary.empty())
-        out += "<div class=\"nav-item\" onclick=\"showContent('glossary')\">Glossary</div>\n";
+        append_link(out, "nav-item", "glossary", "Glossary");
     out += "<div class=\"folder\">Logical Entities</div>\n";
     for (std::size_t i = 0; i < input.models.size(); ++i)
-        append_item(out, ids[i], input.models[i].model.entity_name);
+        append_link(out, "nav-item", ids[i], input.models[i].model.entity_name);
     out += "<div class=\"folder\">Physical Entities</div>\n";
     out += physical.navigation;
     out += k_frame.before_content;
@@ -297,6 +306,8 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
     if (!input.glossary.empty())
         append_lexicon_page(out, "glossary", "Glossary", "Description", input.glossary);
     out += physical.pages;
+    out += k_frame.before_library;
+    out += input.diagram_library;
     out += k_frame.end;
     return out;
 }

@@ -26,6 +26,9 @@ struct PageInput {
     text::OrderedMap glossary;
     generators::NamingStandard naming;
     std::vector<ModelEntry> models;  // in model order
+    // The diagram library's single file, which the page holds as it is; the page's security
+    // policy lets the browser run it only when it is the release of k_mermaid_integrity.
+    std::string diagram_library;
 };
 
 // A script as the reader found it: its text, or why the file there was not read.
@@ -57,7 +60,9 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
 // relationship entities and types.
 void check_shown_values(const std::vector<ModelEntry>& models);
 
-// An entity's id: its name lower-cased by the full Unicode mapping.
-std::string model_id(std::string_view entity_name);
+// The id of each model's pages, in model order, after the prefix of the kind of page ("logical-",
+// "postgres-"): its entity name lower-cased by the full Unicode mapping, made a valid HTML id (see
+// valid_ids), so distinct even for names that are the same once lower-cased, which build refuses.
+std::vector<std::string> model_ids(const std::vector<ModelEntry>& models);
 
 }  // namespace morvane::docs

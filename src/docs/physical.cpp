@@ -22,7 +22,7 @@ void append_page(std::string& out, const generators::BaseGenerator& generator,
     const generators::TableInfo table = generator.get_table(model);
 
     out += "<div class=\"content-page\" id=\"";
-    append_id_attribute(out, page_id);
+    append_html(out, page_id);
     out += "\">\n<h2>";
     append_html(out, model.entity_name);
     out += " (";
@@ -85,14 +85,11 @@ std::string dialect_title(std::string_view key) {
 PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script,
                                     unsigned jobs) {
     // The ids and script names of the models, the same in every dialect.
-    std::vector<std::string> ids;
+    const std::vector<std::string> ids = model_ids(input.models);
     std::vector<std::string> script_names;  // empty for a name that cannot name a script
-    ids.reserve(input.models.size());
     script_names.reserve(input.models.size());
-    for (const ModelEntry& entry : input.models) {
-        ids.push_back(model_id(entry.model.entity_name));
+    for (const ModelEntry& entry : input.models)
         script_names.push_back(generators::script_file_name(entry.model.entity_name).name);
-    }
 
     // One generator per dialect, however often the selection names it, each made when first used.
     std::vector<const generators::Dialect*> distinct;
@@ -145,11 +142,7 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
                 return out;
             const ModelEntry& entry = input.models[i];
             const std::string page_id = key + '-' + ids[i];
-            out.item = "<div class=\"nav-item nav-indent\" onclick=\"";
-            append_show_content(out.item, page_id);
-            out.item += "\">";
-            append_html(out.item, entry.model.entity_name);
-            out.item += "</div>\n";
+            append_link(out.item, "nav-item nav-indent", page_id, entry.model.entity_name);
             try {
                 append_page(out.page, generator, entry.model, title, page_id, *script);
             } catch (const Error& e) {

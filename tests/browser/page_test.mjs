@@ -1,33 +1,31 @@
-// Opens pages written by `morvane docs` in headless Chromium, with Mermaid served from this
-// machine, and checks what a reader sees: the diagrams drawn, one content page at a time, each
-// sidebar item showing its page, the filter, a large model that leaves the page responsive, and
-// the notice when the diagram library is blocked or is not the file the page was built for.
+// Opens pages written by `morvane docs` in headless Chromium, as files, with every request outside
+// the page's own folder refused, and checks what a reader sees: the diagrams drawn by the library
+// that the page holds, one content page at a time, each sidebar item showing its page, the
+// filter, a large model that leaves the page responsive, and the notice when the library in the
+// page is not the file the page was built for.
 //
-// Environment: MORVANE_BINARY (the built program), MORVANE_LOGO_URL and MORVANE_MERMAID_HOST (the
-// addresses built into it, which the test points at its own server), MORVANE_BENCHGEN (the
-// benchmarks' project generator, for the large model). With MORVANE_SCREENSHOT_DIR set, it also
-// writes the README's screenshots there.
+// Environment: MORVANE_BINARY (the built program), MORVANE_BENCHGEN (the benchmarks' project
+// generator, for the large model). With MORVANE_SCREENSHOT_DIR set, it also writes the README's
+// screenshots there.
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { chromium } from 'playwright-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const mermaidPackage = path.join(here, 'node_modules', 'mermaid');
 const mermaidVersion = JSON.parse(fs.readFileSync(path.join(mermaidPackage, 'package.json'), 'utf8')).version;
-const mermaidFile = fs.readFileSync(path.join(mermaidPackage, 'dist', 'mermaid.min.js'));
-const mermaidPath = `/npm/mermaid@${mermaidVersion}/dist/mermaid.min.js`;
-// The same file with one byte changed, still a script that would run and define the library.
-const tamperedFile = Buffer.from(mermaidFile);
-tamperedFile[mermaidFile.indexOf(`"${mermaidVersion}"`) + mermaidVersion.length] ^= 1;
+const mermaidFile = fs.readFileSync(path.join(mermaidPackage, 'dist', 'mermaid.min.js'), 'utf8');
+const shippedFile = fs.readFileSync(path.join(here, '..', '..', 'third_party', 'mermaid', 'mermaid.min.js'), 'utf8');
+const mermaidHash = `sha384-${crypto.createHash('sha384').update(mermaidFile).digest('base64')}`;
+const libraryStart = '<script type="text/x-mermaid-library" id="diagram-library">';
 
 function required(name) {
     const value = process.env[name];
@@ -48,10 +46,6 @@ function findOnPath(names) {
         }
     }
     throw new Error(`none of ${names.join(', ')} is on PATH`);
-}
-
-function escapeHtml(text) {
-    return text.replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#x27;' })[c]);
 }
 
 function unescapeHtml(text) {
@@ -138,69 +132,33 @@ function longTextProject() {
     return { dialects: [], models };
 }
 
-// ---- the server ---------------------------------------------------------------------------------
-
-// A transparent 1x1 PNG, which leaves the screenshots without a logo rather than with a block.
-const logo = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4//8/AwAI/AL+p5qgoAAAAABJRU5ErkJggg==', 'base64');
-
-// Serves the logo, the diagram library at its path on the public host, and under /tampered the
-// library with one byte changed.
-function startServer() {
-    const server = http.createServer((req, res) => {
-        // The page is opened from a file, so the library is fetched across origins as from a CDN.
-        const headers = { 'access-control-allow-origin': '*' };
-        const files = {
-            '/logo.png': [logo, 'image/png'],
-            [mermaidPath]: [mermaidFile, 'text/javascript'],
-            [`/tampered${mermaidPath}`]: [tamperedFile, 'text/javascript'],
-        };
-        const file = files[new URL(req.url, 'http://127.0.0.1').pathname];
-        if (!file) {
-            res.writeHead(404, headers);
-            res.end();
-            return;
-        }
-        res.writeHead(200, { ...headers, 'content-type': file[1] });
-        res.end(file[0]);
-    });
-    return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 // ---- the run ------------------------------------------------------------------------------------
 
 const morvane = required('MORVANE_BINARY');
-const logoUrl = required('MORVANE_LOGO_URL');
-const mermaidHost = required('MORVANE_MERMAID_HOST');
 
 const benchgen = process.env.MORVANE_BENCHGEN;
 const screenshotDir = process.env.MORVANE_SCREENSHOT_DIR;
 
 let workDir;
-let server;
-let origin;
 let context;
 const outsideRequests = [];
 
-function replaceOnce(text, from, to) {
-    const parts = text.split(from);
-    assert.equal(parts.length, 2, `the page holds ${from} once`);
-    return parts.join(to);
-}
-
 // Runs docs (and build, unless the project has its scripts) on a project folder and returns the
-// page and a copy of it that loads the library and the logo from the test's server; `library`
-// is the path on that server in front of the library's own path.
-function generate(root, { library = '', build = true } = {}) {
+// page's text and its address.
+function generate(root, { build = true } = {}) {
     if (build) execFileSync(morvane, ['build', root], { stdio: 'pipe' });
     const out = execFileSync(morvane, ['docs', root], { encoding: 'utf8' });
     const report = path.join(root, 'target', 'documentation', 'index.html');
     assert.equal(out, `Documentation generated at ${report}\n`);
-    const html = fs.readFileSync(report, 'utf8');
-    let copy = replaceOnce(html, `'${mermaidHost}${mermaidPath}'`, `'${origin}${library}${mermaidPath}'`);
-    copy = replaceOnce(copy, `src="${escapeHtml(logoUrl)}"`, `src="${origin}/logo.png"`);
-    const file = `${root}${library.replace('/', '-')}.html`;
-    fs.writeFileSync(file, copy);
-    return { html, url: `file://${file}` };
+    return { html: fs.readFileSync(report, 'utf8'), url: pathToFileURL(report).href };
+}
+
+// A copy of a page beside it, with `change` made to its text.
+function changedCopy(url, name, change) {
+    const file = fileURLToPath(url);
+    const copy = path.join(path.dirname(file), name);
+    fs.writeFileSync(copy, change(fs.readFileSync(file, 'utf8')));
+    return pathToFileURL(copy).href;
 }
 
 function fixture(name, project) {
@@ -209,19 +167,20 @@ function fixture(name, project) {
     return root;
 }
 
-// Opens a page and collects every error it reports and every request it makes outside the server.
-async function open(url, { waitForDiagram = true, blockLibrary = false } = {}) {
+// Opens a page and collects every error it reports and every request it makes outside its own
+// folder, which the browser is not let to make.
+async function open(url, { waitForDiagram = true } = {}) {
     const page = await context.newPage();
     const problems = [];
+    const folder = url.slice(0, url.lastIndexOf('/') + 1);
     page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
     page.on('console', (m) => {
         if (m.type() === 'error') problems.push(`console error: ${m.text()}`);
     });
-    page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
-    page.on('response', (r) => {
-        if (r.status() >= 400) problems.push(`${r.status()} for ${r.url()}`);
+    page.on('request', (r) => {
+        if (!r.url().startsWith(folder)) problems.push(`request outside the page's folder: ${r.url()}`);
     });
-    if (blockLibrary) await page.route(`**${mermaidPath}`, (route) => route.abort());
+    page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
     await page.goto(url);
     if (waitForDiagram) await page.waitForSelector('#erd .mermaid svg', { timeout: 120000 });
     return { page, problems };
@@ -254,12 +213,17 @@ const entityItems = (page) => page.$$eval('.sidebar .nav-item', (items) => items
     .filter((i) => !['Abbreviations', 'Glossary'].includes(i.textContent))
     .map((i) => ({ name: i.textContent, shown: getComputedStyle(i).display !== 'none' })));
 
-const notice = () => `The diagram needs the Mermaid library from ${mermaidHost} and could not load it.`;
+// The page with one byte of its library changed: still a script that would run and define the
+// library, were it let.
+const tamper = (html) => {
+    const at = html.indexOf(libraryStart) + libraryStart.length + mermaidFile.indexOf(`"${mermaidVersion}"`) + 1;
+    return html.slice(0, at) + (html[at] === '1' ? '2' : '1') + html.slice(at + 1);
+};
+
+const notice = 'The diagram cannot be drawn: the browser did not run the diagram library of this page, which it runs only exactly as morvane docs wrote it.';
 
 before(async () => {
     workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'morvane-browser-'));
-    server = await startServer();
-    origin = `http://127.0.0.1:${server.address().port}`;
     context = await chromium.launchPersistentContext(path.join(workDir, 'profile'), {
         executablePath: findOnPath(['chromium', 'chromium-browser']),
         headless: true,
@@ -267,10 +231,10 @@ before(async () => {
         args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
             '--disable-background-networking', '--disable-component-update', '--disable-sync'],
     });
+    // No network at all: only the pages themselves, from files.
     await context.route('**/*', (route) => {
         const url = route.request().url();
-        // The page itself, from a file, and everything it loads, from the test's server.
-        if (url.startsWith(`${origin}/`) || url.startsWith(`file://${workDir}/`)) return route.continue();
+        if (url.startsWith(`${pathToFileURL(workDir).href}/`)) return route.continue();
         outsideRequests.push(url);
         return route.abort();
     });
@@ -278,9 +242,8 @@ before(async () => {
 
 after(async () => {
     await context?.close();
-    server?.close();
     if (workDir) fs.rmSync(workDir, { recursive: true, force: true });
-    assert.deepEqual(outsideRequests, [], 'no request leaves 127.0.0.1');
+    assert.deepEqual(outsideRequests, [], 'no request leaves the folder of the pages');
 });
 
 describe('a page with names special to Mermaid, HTML and script', () => {
@@ -295,11 +258,14 @@ describe('a page with names special to Mermaid, HTML and script', () => {
         ({ page, problems } = await open(url));
     });
 
-    test('runs the exact Mermaid release of the tests, checked by its integrity hash', () => {
-        const hash = `sha384-${crypto.createHash('sha384').update(mermaidFile).digest('base64')}`;
-        const call = `, '${mermaidHost}${mermaidPath}', '${hash}');`;
-        assert.ok(html.includes(call), `the page loads the library with ${call}`);
-        assert.doesNotMatch(html, /<script[^>]* src=/, 'the page has no other script');
+    test('holds the exact Mermaid release of the tests, which its policy lets run alone', () => {
+        assert.equal(mermaidVersion, '10.9.8');
+        assert.ok(shippedFile === mermaidFile, 'third_party/mermaid holds the npm package\'s file');
+        assert.ok(html.includes(`${libraryStart}${mermaidFile}</script>`), 'the page holds the file as it is');
+        const policy = html.match(/<meta http-equiv="Content-Security-Policy" content="([^"]*)"\/>/)[1];
+        assert.match(policy, new RegExp(`^default-src 'none'; script-src 'sha256-[^']+' '${mermaidHash.replace(/[+/]/g, '\\$&')}'; style-src 'unsafe-inline'$`));
+        const own = html.slice(0, html.indexOf(libraryStart));
+        assert.doesNotMatch(own, /<script[^>]* src=|<img |\son[a-z]+="/, 'the page loads nothing and has no inline handler');
     });
 
     test('opens on the diagram, alone, drawn on load', async () => {
@@ -320,7 +286,7 @@ describe('a page with names special to Mermaid, HTML and script', () => {
     });
 
     test('every sidebar item shows exactly its page', async () => {
-        const items = await page.$$('.sidebar > div');
+        const items = await page.$$('.sidebar > div, .sidebar > a');
         let folder = '';
         let checked = 0;
         for (const item of items) {
@@ -342,12 +308,12 @@ describe('a page with names special to Mermaid, HTML and script', () => {
         }
         // Every model has a logical page and a page in each dialect; two lexicon pages; the diagram.
         assert.equal(checked, project.models.length * 3 + 3);
-        await page.click('.sidebar > div.folder >> text=Entity Relationship Diagram');
+        await page.click('.sidebar > a.folder >> text=Entity Relationship Diagram');
         assert.deepEqual(await visiblePages(page), ['erd']);
     });
 
     test('each entity page draws the entity and its neighbours', async () => {
-        const items = await page.$$('.sidebar > div.nav-item:not(.nav-indent)');
+        const items = await page.$$('.sidebar > a.nav-item:not(.nav-indent)');
         let checked = 0;
         for (const item of items) {
             const label = await item.evaluate((e) => e.textContent);
@@ -388,23 +354,23 @@ describe('a page with names special to Mermaid, HTML and script', () => {
 
     test('shows the whole name of a cut item on hover', async () => {
         for (const n of [1, 2]) {
-            const item = page.locator(`.sidebar > div.nav-item:not(.nav-indent)`, { hasText: `${longName}${n}` });
+            const item = page.locator(`.sidebar > a.nav-item:not(.nav-indent)`, { hasText: `${longName}${n}` });
             await item.hover();
             assert.equal(await item.getAttribute('title'), `${longName}${n}`);
         }
-        const short = page.locator(`.sidebar > div.nav-item:not(.nav-indent)`, { hasText: 'Customer' });
+        const short = page.locator(`.sidebar > a.nav-item:not(.nav-indent)`, { hasText: 'Customer' });
         await short.hover();
         assert.equal(await short.getAttribute('title'), null);
     });
 
     test('shows markup in descriptions as text', async () => {
-        await page.click(`.sidebar > div[onclick="showContent('logical-customer')"]`);
+        await page.click('.sidebar > a[href="#logical-customer"]');
         const description = await page.$eval('#logical-customer > p', (p) => [p.textContent, p.children.length]);
         assert.deepEqual(description, [markup, 0]);
         assert.equal(await page.evaluate(() => window.injected), undefined);
     });
 
-    test('reports no error and loads nothing from outside', () => {
+    test('reports no error and loads nothing from outside its folder', () => {
         assert.deepEqual(problems, []);
         assert.deepEqual(outsideRequests, []);
     });
@@ -425,7 +391,7 @@ describe('a diagram longer than Mermaid\'s default text limit', () => {
     test('is longer than 50,000 characters and raises the limit', () => {
         const diagram = unescapeHtml(html.split('<div class="mermaid">\n')[1].split('\n</div>')[0]);
         assert.ok(diagram.length > 50000, `diagram of ${diagram.length} characters`);
-        assert.match(html, new RegExp(`startDiagrams\\(\\{ startOnLoad: false, maxTextSize: ${diagram.length + 1} \\}, `));
+        assert.ok(html.includes(`<script type="application/json" id="diagram-options">{"startOnLoad": false, "maxTextSize": ${diagram.length + 1}}</script>`));
     });
 
     test('is drawn whole', async () => {
@@ -494,7 +460,7 @@ describe('a generated model of 1,000 entities', { skip: !benchgen && 'MORVANE_BE
 
     test('draws an entity page\'s diagram within 1 s of a click, with the entity and its neighbours', async (t) => {
         const times = [];
-        const items = await page.$$('.sidebar > div.nav-item:not(.nav-indent)');
+        const items = await page.$$('.sidebar > a.nav-item:not(.nav-indent)');
         for (const item of items.slice(10, 13)) {
             const label = await item.evaluate((e) => e.textContent);
             // Timed in the page, from the click to the drawing in it, without the driver's own
@@ -531,12 +497,13 @@ describe('a generated model of 1,000 entities', { skip: !benchgen && 'MORVANE_BE
         assert.deepEqual(problems, []);
     });
 
-    test('says where the whole diagram would be that the library did not load', async () => {
-        const { page: blocked } = await open(url, { waitForDiagram: false, blockLibrary: true });
-        await blocked.waitForSelector('#erd .diagram-notice');
-        assert.equal(await blocked.$eval('#erd .diagram-notice', (p) => p.textContent), notice());
-        assert.equal(await blocked.$$eval('#erd .diagram-size', (e) => e.length), 0);
-        await blocked.close();
+    test('says where the whole diagram would be that the library did not run', async () => {
+        const tampered = changedCopy(url, 'tampered.html', tamper);
+        const { page: refused } = await open(tampered, { waitForDiagram: false });
+        await refused.waitForSelector('#erd .diagram-notice');
+        assert.equal(await refused.$eval('#erd .diagram-notice', (p) => p.textContent), notice);
+        assert.equal(await refused.$$eval('#erd .diagram-size', (e) => e.length), 0);
+        await refused.close();
     });
 });
 
@@ -567,30 +534,22 @@ describe('a model just larger than the page draws at once', () => {
     });
 });
 
-describe('a page whose diagram library does not load', () => {
-    let root;
-
-    before(() => {
-        root = fixture('unloaded', trickyProject());
+describe('a page whose diagram library is not the one it was built with', () => {
+    test('shows the notice where each diagram would be, and the rest works', async () => {
+        const { url } = generate(fixture('unloaded', trickyProject()));
+        const { page, problems } = await open(changedCopy(url, 'tampered.html', tamper), { waitForDiagram: false });
+        await page.waitForSelector('#erd .diagram-notice');
+        assert.equal(await page.$eval('#erd .diagram-notice', (p) => p.textContent), notice);
+        assert.equal(await page.$$eval('svg:not(.logo)', (e) => e.length), 0);
+        // No script of the file ran.
+        assert.equal(await page.evaluate(() => typeof window.mermaid), 'undefined');
+        assert.ok(problems.length === 1 && /Content Security Policy/.test(problems[0]), problems.join('\n'));
+        await page.click('.sidebar > a[href="#logical-sales-order"]');
+        assert.deepEqual(await visiblePages(page), ['logical-sales-order']);
+        await page.waitForSelector('#logical-sales-order .diagram-notice');
+        assert.equal(await page.$eval('#logical-sales-order .diagram-notice', (p) => p.textContent), notice);
+        await page.close();
     });
-
-    for (const [what, options] of [['blocked', { blockLibrary: true }], ['changed by one byte', { library: '/tampered' }]]) {
-        test(`shows the notice when the library is ${what}, and the rest works`, async () => {
-            const { url } = generate(root, { library: options.library ?? '' });
-            const { page, problems } = await open(url, { waitForDiagram: false, blockLibrary: options.blockLibrary });
-            await page.waitForSelector('#erd .diagram-notice');
-            assert.equal(await page.$eval('#erd .diagram-notice', (p) => p.textContent), notice());
-            assert.equal(await page.$$eval('svg', (e) => e.length), 0);
-            // No script of the file ran.
-            assert.equal(await page.evaluate(() => typeof window.mermaid), 'undefined');
-            if (options.library) assert.ok(problems.some((p) => /integrity/.test(p)), problems.join('\n'));
-            await page.click(`.sidebar > div[onclick="showContent('logical-sales order')"]`);
-            assert.deepEqual(await visiblePages(page), ['logical-sales order']);
-            await page.waitForSelector('#logical-sales\\ order .diagram-notice');
-            assert.equal(await page.$eval('#logical-sales\\ order .diagram-notice', (p) => p.textContent), notice());
-            await page.close();
-        });
-    }
 });
 
 // The README's screenshots, of the project that init makes.
@@ -612,7 +571,7 @@ describe('the project template\'s page', () => {
     });
 
     test('draws an entity page with its neighbours and its relationships\' columns', async () => {
-        await page.click(`.sidebar > div[onclick="showContent('logical-order')"]`);
+        await page.click('.sidebar > a[href="#logical-order"]');
         await page.waitForSelector('#logical-order .entity-diagram svg');
         assert.deepEqual((await diagramCounts(page, '#logical-order .entity-diagram svg')).names.sort(), ['Country', 'Customer', 'Order']);
         const columns = await relationshipColumns(page);

@@ -252,12 +252,12 @@ TEST(MermaidOptions, RaiseTheTextLimitOnlyForLongerDiagrams) {
         std::string_view want;
     };
     const LengthCase cases[] = {
-        {"erDiagram", "{ startOnLoad: false }"},
-        {std::string(50000, 'a'), "{ startOnLoad: false }"},
-        {std::string(50001, 'a'), "{ startOnLoad: false, maxTextSize: 50002 }"},
-        {repeat(eszett, 50000), "{ startOnLoad: false }"},
-        {repeat(grinning, 25000), "{ startOnLoad: false }"},
-        {repeat(grinning, 25001), "{ startOnLoad: false, maxTextSize: 50003 }"},
+        {"erDiagram", R"({"startOnLoad": false})"},
+        {std::string(50000, 'a'), R"({"startOnLoad": false})"},
+        {std::string(50001, 'a'), R"({"startOnLoad": false, "maxTextSize": 50002})"},
+        {repeat(eszett, 50000), R"({"startOnLoad": false})"},
+        {repeat(grinning, 25000), R"({"startOnLoad": false})"},
+        {repeat(grinning, 25001), R"({"startOnLoad": false, "maxTextSize": 50003})"},
     };
     for (const LengthCase& c : cases)
         EXPECT_EQ(mermaid_options(c.diagram), c.want) << c.diagram.size() << " bytes";

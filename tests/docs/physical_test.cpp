@@ -49,9 +49,9 @@ relationships:
         "COMMENT ON TABLE ORDER_LINE IS 'One ''line'' of an order';\n\n";
     const PhysicalPages got = render_physical_pages(input, scripts.reader());
     EXPECT_EQ(got.navigation, R"x(<div class="folder-sub">Postgres</div>
-<div class="nav-item nav-indent" onclick="showContent('postgres-order line')">Order Line</div>
+<a class="nav-item nav-indent" href="#postgres-order-line">Order Line</a>
 )x");
-    EXPECT_EQ(got.pages, R"x(<div class="content-page" id="postgres-order line">
+    EXPECT_EQ(got.pages, R"x(<div class="content-page" id="postgres-order-line">
 <h2>Order Line (Postgres)</h2>
 <h3>Table</h3>
 <p><b>Name:</b> ORDER_LINE</p>
@@ -94,7 +94,7 @@ TEST(PhysicalPages, FollowTheSelectionAndShowOnlyModelsWhoseScriptExists) {
     scripts.files["oracle/customer.sql"] = "CREATE TABLE CUSTOMER ();\n";
     const PhysicalPages got = render_physical_pages(input, scripts.reader());
     const std::string item =
-        R"x(<div class="nav-item nav-indent" onclick="showContent('oracle-customer')">Customer</div>
+        R"x(<a class="nav-item nav-indent" href="#oracle-customer">Customer</a>
 )x";
     EXPECT_EQ(got.navigation, "<div class=\"folder-sub\">Oracle</div>\n" + item +
                                   "<div class=\"folder-sub\">Sqlserver</div>\n"
@@ -129,8 +129,7 @@ TEST(PhysicalPages, SayWhyAScriptWasNotRead) {
     };
     const PhysicalPages got = render_physical_pages(input, refusing);
     EXPECT_TRUE(got.navigation.ends_with(
-        "<div class=\"nav-item nav-indent\" onclick=\"showContent('postgres-customer')\">"
-        "Customer</div>\n"))
+        "<a class=\"nav-item nav-indent\" href=\"#postgres-customer\">Customer</a>\n"))
         << got.navigation;
     EXPECT_TRUE(got.pages.ends_with(
         "<h3>DDL</h3>\n"
@@ -159,11 +158,12 @@ TEST(PhysicalPages, LookForScriptsOnlyInsideTheDialectFolder) {
     EXPECT_EQ(scripts.asked,
               (std::vector<std::string>{"postgres/order/line.sql", "postgres/customer.sql",
                                         "postgres/customer.sql"}));
-    // Names that differ only in case share the script and the id; each gets its page.
+    // Names that differ only in case share the script, which build refuses; each gets its page,
+    // under an id of its own.
     EXPECT_EQ(got.navigation, R"x(<div class="folder-sub">Postgres</div>
-<div class="nav-item nav-indent" onclick="showContent('postgres-order/line')">Order/Line</div>
-<div class="nav-item nav-indent" onclick="showContent('postgres-customer')">Customer</div>
-<div class="nav-item nav-indent" onclick="showContent('postgres-customer')">CUSTOMER</div>
+<a class="nav-item nav-indent" href="#postgres-order%2Fline">Order/Line</a>
+<a class="nav-item nav-indent" href="#postgres-customer">Customer</a>
+<a class="nav-item nav-indent" href="#postgres-customer-2">CUSTOMER</a>
 )x");
 }
 

@@ -43,9 +43,9 @@ TEST(DocsCommand, WritesOnePageWithEveryBuiltTableAndSaysWhere) {
                               "postgres/", "postgres/customer.sql", "postgres/sales order.sql"}));
     const std::string page = read_file(p.page());
     for (std::string_view part : {"<p>A &lt;b&gt;buyer&lt;/b&gt;</p>", "<td>One who buys</td>",
-                                  "<div class=\"content-page\" id=\"logical-sales order\">",
+                                  "<div class=\"content-page\" id=\"logical-sales-order\">",
                                   "<div class=\"content-page\" id=\"postgres-customer\">",
-                                  "<div class=\"content-page\" id=\"postgres-sales order\">",
+                                  "<div class=\"content-page\" id=\"postgres-sales-order\">",
                                   "    Customer ||--o{ &quot;Sales Order&quot; : places\n"})
         EXPECT_NE(page.find(part), std::string::npos) << part;
 
@@ -68,8 +68,40 @@ TEST(DocsCommand, WithoutModelsOrScriptsWritesThePageAlone) {
                         "<div class=\"folder-sub\">Oracle</div>\n"
                         "<div class=\"folder-sub\">Snowflake</div>\n"
                         "<div class=\"folder-sub\">Postgres</div>\n"
-                        "<div class=\"folder-sub\">Sqlserver</div>\n</div>"),
+                        "<div class=\"folder-sub\">Sqlserver</div>\n</nav>"),
               std::string::npos);
+}
+
+// The page holds the diagram library that the program ships, byte for byte, so that it draws
+// without the network. A program whose data folder lacks the library, or holds a file of another
+// size, fails before it makes anything.
+TEST(DocsCommand, HoldsTheShippedDiagramLibraryAndRefusesAnother) {
+    Project p("dialects: []\n", k_shop);
+    ASSERT_EQ(p.docs().status, 0);
+    const std::string library =
+        read_file(stdfs::path(MORVANE_SOURCE_DIR) / "third_party/mermaid/mermaid.min.js");
+    const std::string page = read_file(p.page());
+    EXPECT_TRUE(page.ends_with("<script type=\"text/x-mermaid-library\" id=\"diagram-library\">" +
+                               library + "</script>\n</body>\n</html>\n"));
+
+    TempDir dir;
+    const stdfs::path bin = dir.path() / "opt" / "bin";
+    stdfs::create_directories(bin);
+    stdfs::copy_file(MORVANE_BINARY, bin / "morvane");
+    const stdfs::path shipped = dir.path() / "opt/share/morvane/mermaid/mermaid.min.js";
+    const RunOptions copy{.program = bin / "morvane"};
+    stdfs::remove_all(p.root / "target");
+    RunResult run = run_morvane({"docs", p.root.string()}, ".", "", copy);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: Cannot read " + shipped.string() + ": No such file or directory\n");
+    dir.write("opt/share/morvane/mermaid/mermaid.min.js", library.substr(1));
+    run = run_morvane({"docs", p.root.string()}, ".", "", copy);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: " + shipped.string() +
+                           " is not the diagram library that morvane was built with (Mermaid "
+                           "10.9.8, " +
+                           std::to_string(library.size()) + " bytes); install morvane again\n");
+    EXPECT_FALSE(stdfs::exists(p.root / "target"));
 }
 
 TEST(DocsCommand, FailsBeforeMakingAnythingWhenTheProjectCannotBeRead) {

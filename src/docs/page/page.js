@@ -1,47 +1,91 @@
-function showContent(id) {
-    document.querySelectorAll('.content-page').forEach(function (page) {
-        page.classList.remove('active');
-    });
-    document.getElementById(id).classList.add('active');
-    drawDiagramsOf(document.getElementById(id));
+// The page shows one content page at a time: the one that the address's fragment names, or the
+// diagram page when it names none that the page holds. The sidebar's links change the fragment,
+// so the browser's history, a reload and a copied address all lead back to the same page.
+function pageIdOf(fragment) {
+    var id = fragment.charAt(0) === '#' ? fragment.slice(1) : fragment;
+    try {
+        return decodeURIComponent(id);
+    } catch (error) {
+        return id;
+    }
 }
+
+function showContent(id) {
+    var page = document.getElementById(id);
+    if (!page || !page.classList.contains('content-page')) page = document.getElementById('erd');
+    document.querySelectorAll('.content-page.active').forEach(function (shown) {
+        shown.classList.remove('active');
+    });
+    page.classList.add('active');
+    document.querySelectorAll('.sidebar a[aria-current]').forEach(function (link) {
+        link.removeAttribute('aria-current');
+    });
+    document.querySelectorAll('.sidebar a').forEach(function (link) {
+        if (pageIdOf(link.getAttribute('href')) === page.id) link.setAttribute('aria-current', 'page');
+    });
+    drawDiagramsOf(page);
+}
+
+window.addEventListener('hashchange', function () {
+    showContent(pageIdOf(location.hash));
+});
+
+document.addEventListener('DOMContentLoaded', function () {
+    showContent(pageIdOf(location.hash));
+    document.querySelector('.filter').addEventListener('input', function (event) {
+        filterEntities(event.target.value);
+    });
+});
+
+// A link within the page shows its page at once; the browser then changes the address, whose
+// hashchange shows the same page again, which changes nothing.
+document.addEventListener('click', function (event) {
+    if (!event.target.closest) return;
+    var link = event.target.closest('a[href^="#"]');
+    if (link) showContent(pageIdOf(link.getAttribute('href')));
+    var button = event.target.closest('.diagram-size button');
+    if (button) drawOnRequest(button);
+});
 
 // The diagrams are drawn by the Mermaid library, one at a time, the first time their page is
 // shown: the diagram page once the page has loaded, an entity's diagram when its page is opened.
 // Diagrams too large to draw quickly wait for their button, since the browser does nothing else
 // while the library lays them out.
-var diagrams = { library: null, queue: Promise.resolve(), notice: '', count: 0 };
+var diagrams = { library: null, queue: Promise.resolve(), count: 0 };
 
-// Loads the library once the page has loaded, so that neither its size nor a host that does not
-// answer holds up the page. The browser runs it only when it matches its integrity hash.
-function startDiagrams(options, notice, source, integrity) {
-    diagrams.notice = notice;
+var k_library_notice = 'The diagram cannot be drawn: the browser did not run the diagram library ' +
+    'of this page, which it runs only exactly as morvane docs wrote it.';
+
+// The library is a data block at the end of the page, run once the page has loaded, so that
+// neither its size nor its start holds up the page. The page's security policy names the
+// library's hash: the browser runs it only when the text is exactly that release.
+function startDiagrams() {
     diagrams.queue = new Promise(function (resolve) {
         window.addEventListener('load', function () {
+            var block = document.getElementById('diagram-library');
+            var options = JSON.parse(document.getElementById('diagram-options').textContent);
             var script = document.createElement('script');
-            script.crossOrigin = 'anonymous';
-            script.integrity = integrity;
-            script.src = source;
-            script.onload = function () {
-                var library = window.mermaid;
-                if (library && typeof library.render === 'function') {
-                    library.initialize(options);
-                    diagrams.library = library;
-                }
-                resolve();
-            };
-            script.onerror = function () {
-                resolve();
-            };
+            script.text = block.textContent;
             document.head.appendChild(script);
+            // An inline script has run, or been refused, once it is in the document.
+            script.remove();
+            block.remove();
+            var library = window.mermaid;
+            if (library && typeof library.render === 'function') {
+                library.initialize(options);
+                diagrams.library = library;
+            }
+            resolve();
         });
     }).then(function () {
         if (diagrams.library) return;
         document.querySelectorAll('[data-on-request]').forEach(function (diagram) {
-            showDiagramNotice(diagram, notice);
+            showDiagramNotice(diagram, k_library_notice);
         });
     });
 }
+
+startDiagrams();
 
 function drawDiagramsOf(page) {
     page.querySelectorAll('.mermaid, .entity-diagram').forEach(function (diagram) {
@@ -60,7 +104,7 @@ function drawDiagram(diagram) {
     diagram.setAttribute('data-queued', '');
     diagrams.queue = diagrams.queue.then(function () {
         if (!diagrams.library) {
-            showDiagramNotice(diagram, diagrams.notice);
+            showDiagramNotice(diagram, k_library_notice);
             return;
         }
         diagrams.count += 1;
@@ -91,8 +135,8 @@ function showDiagramNotice(diagram, text) {
 
 // The lexicon items show pages of fixed ids that no entity page has.
 function isEntityItem(item) {
-    var onclick = item.getAttribute('onclick');
-    return onclick !== "showContent('abbreviations')" && onclick !== "showContent('glossary')";
+    var id = pageIdOf(item.getAttribute('href'));
+    return id !== 'abbreviations' && id !== 'glossary';
 }
 
 function filterEntities(text) {
