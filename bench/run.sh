@@ -3,9 +3,10 @@
 # and after one model changed; and postgres only), `morvane check` and `morvane docs`, each on one
 # thread (-j 1) and on the default number, on synthetic projects of 1,000 and 10,000 entities,
 # beside the I/O floor of the same work and, when it is installed, the peer converter on the
-# equivalent schema. Each case runs several times, interleaved; the report gives medians, peak
-# memory and the ratios that the targets are stated in, and checks that the output does not
-# depend on the number of threads and that a rebuild touches only the scripts that changed.
+# equivalent schema; and the page that docs writes, in headless Chromium. Each case runs several
+# times, interleaved; the report gives medians, peak memory and the ratios that the targets are
+# stated in, and checks that the output does not depend on the number of threads and that a
+# rebuild touches only the scripts that changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +20,7 @@ Usage: bench/run.sh [options]
   --peer-runs P      timed runs of the peer converter (default 3; it is slow)
   --install-peer     install the peer converter (npm package @dbml/cli) without asking
   --no-peer          leave the peer converter out
+  --no-page          leave out the page in the browser
   --micro            also run the microbenchmarks (morvane_micro)
   --build-dir DIR    build tree to use (default build/release)
 Writes projects and results under bench/out/ and the report to bench/out/report.txt.
@@ -31,6 +33,7 @@ runs=5
 peer_runs=3
 peer_mode=ask
 micro=no
+page_mode=yes
 build_dir=build/release
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -41,6 +44,7 @@ while [ $# -gt 0 ]; do
     --peer-runs) peer_runs=$2; shift ;;
     --install-peer) peer_mode=install ;;
     --no-peer) peer_mode=no ;;
+    --no-page) page_mode=no ;;
     --micro) micro=yes ;;
     --build-dir) build_dir=$2; shift ;;
     -h|--help) usage; exit 0 ;;
@@ -243,6 +247,23 @@ for batch in $(seq 1 10); do
   "$runner" --runs 20 -- "$hello" >>"$results/startup.hello"
 done
 
+# The page of 1,000 entities (postgres only: the physical pages of all four dialects make a page
+# whose parsing alone outweighs what the page's scripts do), and one of 35 entities, which the
+# page draws whole on load.
+if [ "$page_mode" = yes ]; then
+  echo "Measuring the page in the browser ..."
+  [ -d tests/browser/node_modules/playwright-core ] ||
+    (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
+  for n in 1000 35; do
+    rm -rf "$out/page$n"
+    "$gen" --out "$out/page$n" --entities "$n" --attributes "$attributes" --dialects postgres
+    "$morvane" build "$out/page$n" >/dev/null 2>&1
+    "$morvane" docs "$out/page$n" >/dev/null 2>&1
+  done
+  node bench/page.mjs "$runs" "$out/page1000/target/documentation/index.html" \
+    "$out/page35/target/documentation/index.html" >"$results/page"
+fi
+
 if [ "$micro" = yes ]; then
   "$bin/morvane_micro" --benchmark_min_time=0.2 | tee "$out/micro.txt"
 fi
@@ -308,6 +329,17 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
   done
   echo
   echo "start-up (median of 200 runs each): morvane --version $(fmt_time "$(median "$results/startup.version" '$1')"), static hello-world $(fmt_time "$(median "$results/startup.hello" '$1')")"
+  if [ -s "$results/page" ]; then
+    large_page=$(stat -c %s "$out/page1000/target/documentation/index.html")
+    echo
+    echo "the page in headless Chromium, medians of $runs runs"
+    echo "  1,000 entities, postgres only, page $(fmt_mem $((large_page / 1024)))"
+    printf '    %-52s %10s\n' "load event" "$(fmt_time "$(median "$results/page" '$1')")" \
+      "first answer to a script after it" "$(fmt_time "$(median "$results/page" '$2')")" \
+      "an entity page's diagram drawn after a click" "$(fmt_time "$(median "$results/page" '$3')")"
+    echo "  35 entities, the whole diagram drawn on load"
+    printf '    %-52s %10s\n' "drawn after the navigation began" "$(fmt_time "$(median "$results/page" '$4')")"
+  fi
 
   echo
   echo "targets"

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace morvane {
@@ -23,5 +24,22 @@ struct Error : std::runtime_error {
 struct UsageError : Error {
     using Error::Error;
 };
+
+// The one printed form of an error, the compilers' "<file>:<line>:<column>: <message>"; a part
+// that the error lacks is left out with its separator ("<file>: <message>", "<message>").
+std::string format_error(const Error& error);
+
+// Runs `read`, which works on the text of `file`; an Error it throws that names no file yet is
+// given `file` and goes on up, its message and place unchanged.
+template <class Read>
+decltype(auto) in_file(std::string_view file, Read&& read) {
+    try {
+        return std::forward<Read>(read)();
+    } catch (Error& e) {
+        if (e.file.empty())
+            e.file = file;
+        throw;
+    }
+}
 
 }  // namespace morvane

@@ -1,29 +1,8 @@
 #include "check/finding.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 namespace morvane::check {
-
-namespace {
-
-// Reads a decimal number at the front of `s` and drops it; false when there is none.
-bool take_number(std::string_view& s, std::size_t& n) {
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (error != std::errc() || end == s.data())
-        return false;
-    s.remove_prefix(static_cast<std::size_t>(end - s.data()));
-    return true;
-}
-
-bool take(std::string_view& s, std::string_view prefix) {
-    if (!s.starts_with(prefix))
-        return false;
-    s.remove_prefix(prefix.size());
-    return true;
-}
-
-}  // namespace
 
 std::string format_finding(const Finding& f) {
     std::string out = f.file;
@@ -54,23 +33,6 @@ void sort_findings(std::vector<Finding>& findings) {
             return a.mark.line < b.mark.line;
         return a.mark.column < b.mark.column;
     });
-}
-
-Located split_location(std::string_view message) {
-    std::string_view rest = message;
-    yaml::Mark mark;
-    if (take(rest, "line ") && take_number(rest, mark.line) && take(rest, ", column ") &&
-        take_number(rest, mark.column) && take(rest, ": ") && mark.line != 0) {
-        return {mark, rest};
-    }
-    return {{}, message};
-}
-
-std::string with_location(yaml::Mark mark, std::string_view message) {
-    if (mark.line == 0)
-        return std::string(message);
-    return "line " + std::to_string(mark.line) + ", column " + std::to_string(mark.column) + ": " +
-           std::string(message);
 }
 
 }  // namespace morvane::check

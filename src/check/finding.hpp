@@ -40,17 +40,6 @@ std::string format_summary(std::size_t errors, std::size_t warnings, std::size_t
 // Sorts by file (byte order), line and column, keeping the order found among equals.
 void sort_findings(std::vector<Finding>& findings);
 
-// Splits a leading "line L, column C: ", the form in which the YAML loader and the model reader
-// place their messages, off `message`. The mark is line 0 when there is none.
-struct Located {
-    yaml::Mark mark;
-    std::string_view message;
-};
-Located split_location(std::string_view message);
-
-// The other way round: "line L, column C: <message>", or the message alone for line 0.
-std::string with_location(yaml::Mark mark, std::string_view message);
-
 // The edit-distance suggestion lives in text/, where the project loader's messages use it too.
 using text::closest;
 

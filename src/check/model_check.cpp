@@ -209,8 +209,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     try {
         prepared.table = generator->get_table(model);
     } catch (const Error& e) {
-        const Located at = split_location(e.what());
-        out.add(place_of(at.mark), Severity::error, std::string(at.message), {}, true);
+        out.add(place_of(yaml::Mark{e.line, e.column}), Severity::error, e.what(), {}, true);
         return;
     }
     const generators::TableInfo& info = *prepared.table;

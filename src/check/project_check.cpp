@@ -34,11 +34,11 @@ ProjectCheck::ProjectCheck(const Settings& settings, Keep keep) : m(std::make_un
 
 ProjectCheck::~ProjectCheck() = default;
 
-void ProjectCheck::add_failure(std::string file, std::string_view message) {
+void ProjectCheck::add_failure(std::string file, const Error& failure) {
     const auto index = static_cast<std::uint32_t>(m->files.size());
     m->files.push_back(std::move(file));
-    const Located at = split_location(message);
-    m->add(index, place_of(at.mark), Severity::error, std::string(at.message), {}, true);
+    m->add(index, place_of(yaml::Mark{failure.line, failure.column}), Severity::error,
+           failure.what(), {}, true);
 }
 
 void ProjectCheck::add_model(std::string file, const parser::LogicalModel& model) {

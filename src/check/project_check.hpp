@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/finding.hpp"
+#include "error.hpp"
 #include "generators/base.hpp"
 #include "generators/naming_standard.hpp"
 #include "generators/registry.hpp"
@@ -43,9 +44,9 @@ class ProjectCheck {
     ProjectCheck(const ProjectCheck&) = delete;
     ProjectCheck& operator=(const ProjectCheck&) = delete;
 
-    // A model file that could not be read or that the reader rejected, with the failure's own
-    // message; a leading "line L, column C: " becomes the finding's place.
-    void add_failure(std::string file, std::string_view message);
+    // A model file that could not be read or that the reader rejected: the finding has the
+    // failure's message and place; the file is `file`, as findings name it.
+    void add_failure(std::string file, const Error& failure);
     // What the check works out of one model alone, which is most of its work: the findings about
     // that model, in the order the check makes them, and what the checks across models need of
     // it. prepare() may run on other threads while the check takes other models. Making the

@@ -85,8 +85,15 @@ std::unique_ptr<CLI::App> make_app() {
 
     add_command(*app, "validate", "Validate a logical model YAML file.", run_validate,
                 PathArgument::required);
-    add_command(*app, "init", "Initialize a new morvane project directory.", run_init,
-                PathArgument::defaults_to_current_folder);
+    auto yes = std::make_shared<bool>(false);
+    CLI::App* init = add_command(
+        *app, "init", "Initialize a new morvane project directory.",
+        [yes](const std::filesystem::path& p) {
+            run_init(p, *yes ? Question::answered_yes : Question::ask);
+        },
+        PathArgument::defaults_to_current_folder);
+    init->add_flag("-y,--yes", *yes, "Go on in a folder that is not empty without asking.")
+        ->disable_flag_override();
     add_parallel_command(*app, "check", "Check a morvane project directory.", run_check);
     add_parallel_command(*app, "build", "Build a morvane project directory.", run_build);
     add_parallel_command(*app, "docs", "Generate HTML documentation for a morvane project.",
@@ -114,13 +121,13 @@ std::unique_ptr<CLI::App> make_app() {
     return app;
 }
 
-// A message may span lines (the failed entries of init), but what it quotes from names and files
-// must not reach the terminal as control sequences.
-void print_error(std::string_view message) {
-    std::cerr << "Error: " << text::escape_controls(message, text::Lines::many) << '\n';
-}
-
 }  // namespace
+
+void print_error(const Error& error) {
+    // A message may span lines (the failed entries of init), but what it quotes from names and
+    // files must not reach the terminal as control sequences.
+    std::cerr << "Error: " << text::escape_controls(format_error(error), text::Lines::many) << '\n';
+}
 
 int run(int argc, char** argv) {
     auto app = make_app();
@@ -129,19 +136,20 @@ int run(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         // Success and a call for help end the run well; every other one is a usage error.
         return app->exit(e) == 0 ? 0 : 2;
-    } catch (const Aborted&) {
-        std::cerr << "Aborted!\n";
+    } catch (const Aborted& e) {
+        // The user's own answer: nothing failed, so no "Error: " in front.
+        std::cerr << e.what() << '\n';
         return 1;
     } catch (const UsageError& e) {
-        print_error(e.what());
+        print_error(e);
         return 2;
     } catch (const Error& e) {
-        print_error(e.what());
+        print_error(e);
         return 1;
     } catch (const std::exception& e) {
         // A fault of the program itself (out of memory, a library's own exception) still ends
         // with a message and a failure status instead of an abort.
-        print_error(e.what());
+        print_error(Error(e.what()));
         return 1;
     }
     return 0;

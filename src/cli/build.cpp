@@ -31,9 +31,9 @@ struct Target {
     stdfs::path folder;
 };
 
-// What an install script keeps on disk until its tables are all in: each of its two deferred
-// sections is over 10 MiB at 10,000 entities, and the four dialects' together would pass the
-// 64 MiB that a build may take.
+// What an install script keeps on disk until its tables are all in: its two deferred sections
+// grow with the model, and the four dialects' together would pass the memory that a build may
+// take.
 class SpooledSection final : public schema::Deferred {
   public:
     explicit SpooledSection(const stdfs::path& folder) : m_spool(folder, 1 << 20) {}
@@ -60,13 +60,12 @@ struct Install {
 // What the workers make of one model, in creation order: the text of each target's script and
 // the pieces of each install script.
 struct BuiltModel {
-    // A script made ready to be put in place. Writing the temporary files on the workers, and
-    // only renaming them in order, took a build of 10,000 entities into an empty folder from
-    // 6.0 s to 5.0 s.
+    // A script made ready to be put in place. The temporary files are written on the workers and
+    // only renamed in order, which takes the writing off the main thread.
     struct Script {
         fs::PreparedText prepared;
-        std::string text;   // kept only while its folder is missing
-        std::string error;  // why it could not be made ready; the later scripts are not made
+        std::string text;            // kept only while its folder is missing
+        std::optional<Error> error;  // why it could not be made ready; the later ones are not made
     };
     std::string name;  // the script file name
     std::vector<Script> scripts;
@@ -77,8 +76,14 @@ struct BuiltModel {
 // error that build would fail on for it.
 struct Planned {
     std::optional<schema::TableNode> node;
-    std::string error;
+    std::optional<Error> error;
 };
+
+// What check refuses as well, which it words for the user.
+Error unnamed_script(const parser::LogicalModel& model) {
+    return Error("the entity name cannot name a script file; run \"morvane check\"", {},
+                 model.entity_mark.line, model.entity_mark.column);
+}
 
 // Writes the per-entity scripts of every model and the install scripts, with the models read,
 // parsed and turned into text on `jobs` threads, in creation order, and written in that order
@@ -103,14 +108,13 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
     const auto build = [&](std::size_t k) {
         const std::size_t position = order.tables[k];
         const std::string& file = files[position];
-        // Read errors name the file already; the reader's and the generators' do not. A file
-        // that changed since it was checked can still fail here.
+        // A file that changed since it was checked can still fail here.
         const std::string text = fs::read_text(file);
-        try {
+        return in_file(file, [&] {
             const parser::LogicalModel model = parser::parse_text(text);
             std::string name = generators::script_file_name(model.entity_name).name;
             if (name.empty())
-                throw Error("the entity name cannot name a script file; run \"morvane check\"");
+                throw unnamed_script(model);
             BuiltModel built{std::move(name), {}, {}};
             for (const Target& t : targets) {
                 BuiltModel::Script& script = built.scripts.emplace_back();
@@ -118,7 +122,7 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
                 try {
                     script.prepared = fs::prepare_text(t.folder / built.name, text);
                 } catch (const Error& e) {
-                    script.error = e.what();
+                    script.error = e;
                     break;
                 }
                 if (script.prepared.state == fs::PreparedText::State::folder_missing)
@@ -128,26 +132,22 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
                 built.pieces.push_back(
                     schema::table_pieces(*g, model, tables[position], order.keys[position]));
             return built;
-        } catch (const Error& e) {
-            throw Error(file + ": " + e.what());
-        }
+        });
     };
     parallel::for_each_ordered(
         order.tables.size(), jobs, build, [&](std::size_t k, BuiltModel built) {
             const std::size_t position = order.tables[k];
-            try {
+            in_file(files[position], [&] {
                 for (std::size_t t = 0; t < built.scripts.size(); ++t) {
                     BuiltModel::Script& script = built.scripts[t];
-                    if (!script.error.empty())
-                        throw Error(script.error);
+                    if (script.error)
+                        throw *script.error;
                     if (script.prepared.file)
                         script.prepared.file->commit();
                     else if (script.prepared.state == fs::PreparedText::State::folder_missing)
                         fs::write_text(targets[t].folder / built.name, script.text);
                 }
-            } catch (const Error& e) {
-                throw Error(files[position] + ": " + e.what());
-            }
+            });
             const std::vector<schema::KeyPlace>& keys = order.keys[position];
             for (std::size_t i = 0; i < installs.size(); ++i)
                 installs[i]->script->add(keys, std::move(built.pieces[i]));
@@ -191,16 +191,18 @@ void run_build(const stdfs::path& path, unsigned jobs) {
     const auto plan_model = [&](std::size_t position, const parser::LogicalModel& model) {
         Planned& planned = plan[position];
         try {
-            if (generators::script_file_name(model.entity_name).name.empty())
-                throw Error("the entity name cannot name a script file; run \"morvane check\"");
-            for (const generators::BaseGenerator* g : install_generators) {
-                generators::TableInfo table = g->get_table(model);
-                // Table names are the same in every dialect.
-                if (!planned.node)
-                    planned.node = schema::table_node(table);
-            }
+            in_file(files[position], [&] {
+                if (generators::script_file_name(model.entity_name).name.empty())
+                    throw unnamed_script(model);
+                for (const generators::BaseGenerator* g : install_generators) {
+                    generators::TableInfo table = g->get_table(model);
+                    // Table names are the same in every dialect.
+                    if (!planned.node)
+                        planned.node = schema::table_node(table);
+                }
+            });
         } catch (const Error& e) {
-            planned.error = files[position] + ": " + e.what();
+            planned.error = e;
         }
     };
     const ProjectScan scan =
@@ -217,8 +219,8 @@ void run_build(const stdfs::path& path, unsigned jobs) {
                   << " about the model; run \"morvane check\" to list them\n";
     }
     for (const Planned& planned : plan) {
-        if (!planned.error.empty())
-            throw Error(planned.error);
+        if (planned.error)
+            throw *planned.error;
     }
 
     if (!targets.empty() && !files.empty()) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "cli/app.hpp"
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "parallel/ordered.hpp"
@@ -46,8 +47,7 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
     // A model file as read on a worker thread: its model, or why it could not be loaded.
     struct Loaded {
         std::optional<parser::LogicalModel> model;
-        std::string failure;  // as build reports it: read errors name the file themselves
-        std::string message;  // as the finding says it
+        std::optional<Error> failure;  // about the file as build names it
         check::ProjectCheck::Prepared prepared;
     };
     const auto load = [&](std::size_t i) {
@@ -55,43 +55,27 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
         Loaded loaded;
         try {
             const std::string text = fs::read_text(file);
-            try {
-                loaded.model = parser::parse_text(text);
-            } catch (const Error& e) {
-                loaded.failure = file + ": " + e.what();
-                loaded.message = e.what();
-            }
+            loaded.model = in_file(file, [&] { return parser::parse_text(text); });
+            loaded.prepared = in_file(file, [&] {
+                return project.prepare(project_relative(file, settings), *loaded.model);
+            });
         } catch (const Error& e) {
-            loaded.failure = e.what();
-            // The finding names the file already.
-            loaded.message = loaded.failure;
-            if (loaded.message.starts_with("Cannot read " + file + ": ")) {
-                loaded.message = "cannot read the file: " + loaded.message.substr(14 + file.size());
-            } else if (loaded.message.starts_with(file + " ")) {
-                loaded.message = "the file " + loaded.message.substr(file.size() + 1);
-            }
-        }
-        if (!loaded.model)
+            loaded.failure = e;
             return loaded;
-        try {
-            loaded.prepared = project.prepare(project_relative(file, settings), *loaded.model);
-        } catch (const Error& e) {
-            loaded.failure = file + ": " + e.what();
-            loaded.message = e.what();
         }
         if (hook)
             hook(i, *loaded.model);
         return loaded;
     };
-    std::unordered_map<std::string, std::string> failures;
+    std::unordered_map<std::string, Error> failures;
     parallel::for_each_ordered(files.size(), jobs, load, [&](std::size_t i, Loaded loaded) {
-        if (loaded.model && loaded.failure.empty()) {
+        if (!loaded.failure) {
             project.add_model(*loaded.model, std::move(loaded.prepared));
             return;
         }
         std::string shown = project_relative(files[i], settings);
-        project.add_failure(shown, loaded.message);
-        failures.emplace(std::move(shown), std::move(loaded.failure));
+        project.add_failure(shown, *loaded.failure);
+        failures.emplace(std::move(shown), std::move(*loaded.failure));
     });
 
     check::ProjectCheck::Result result = project.finish();
@@ -100,10 +84,10 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
         if (!f.stops_build)
             continue;
         const auto failure = failures.find(f.file);
-        scan.refusals.push_back(failure != failures.end()
-                                    ? failure->second
-                                    : (settings.path / f.file).string() + ": " +
-                                          check::with_location(f.mark, f.message));
+        scan.refusals.push_back(
+            failure != failures.end()
+                ? failure->second
+                : Error(f.message, (settings.path / f.file).string(), f.mark.line, f.mark.column));
     }
     return scan;
 }
@@ -112,9 +96,8 @@ void throw_refusals(const ProjectScan& scan) {
     if (scan.refusals.empty())
         return;
     for (std::size_t i = 0; i + 1 < scan.refusals.size(); ++i)
-        std::cerr << "Error: " << text::escape_controls(scan.refusals[i], text::Lines::many)
-                  << '\n';
-    throw Error(scan.refusals.back());
+        print_error(scan.refusals[i]);
+    throw scan.refusals.back();
 }
 
 void run_check(const stdfs::path& path, unsigned jobs) {

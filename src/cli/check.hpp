@@ -9,6 +9,7 @@
 #include "check/finding.hpp"
 #include "check/project_check.hpp"
 #include "cli/project.hpp"
+#include "error.hpp"
 #include "generators/registry.hpp"
 #include "parser/model.hpp"
 
@@ -27,9 +28,9 @@ struct ProjectScan {
     std::size_t model_files = 0;
     std::size_t errors = 0;  // of all findings, kept or not
     std::size_t warnings = 0;
-    // The findings for which build writes nothing, each as build's failure reads: a model file
-    // that cannot be loaded with the loader's message as it is.
-    std::vector<std::string> refusals;
+    // The findings for which build writes nothing, each as build fails on it: a model file that
+    // cannot be loaded with the loader's error as it is.
+    std::vector<Error> refusals;
 };
 
 // Called on a worker thread with each model that was read, by its position in the files.

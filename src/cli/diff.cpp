@@ -36,24 +36,23 @@ std::vector<std::vector<generators::TableInfo>> read_tables(
     // Table names are the same in every dialect; two models of one name leave nothing to compare.
     std::unordered_map<std::string, std::string> made_by;
     for (const std::string& file : files) {
-        // Read errors name the file already; the reader's and the generators' do not. A file
-        // that changed since it was checked can still fail here.
+        // A file that changed since it was checked can still fail here.
         const std::string text = fs::read_text(file);
-        try {
+        const yaml::Mark entity = in_file(file, [&] {
             const parser::LogicalModel model = parser::parse_text(text);
             for (std::size_t i = 0; i < dialects.size(); ++i)
                 tables[i].push_back(generators[i]->get_table(model));
-        } catch (const Error& e) {
-            throw Error(file + ": " + e.what());
-        }
+            return model.entity_mark;
+        });
         if (dialects.empty())
             continue;
         const std::string& name = tables.front().back().table_name;
         const auto [earlier, first] = made_by.try_emplace(name, file);
         if (!first) {
-            throw Error(file + ": the table " + name + " is made by " + earlier->second +
-                        " as well, and an install script cannot create it twice; rename one of "
-                        "the entities or give it an abbreviation");
+            throw Error("the table " + name + " is made by " + earlier->second +
+                            " as well, and an install script cannot create it twice; rename one "
+                            "of the entities or give it an abbreviation",
+                        file, entity.line, entity.column);
         }
     }
     return tables;

@@ -124,13 +124,8 @@ void run_docs(const stdfs::path& path, unsigned jobs) {
     // Every model is read before anything is written, so that a bad one leaves no trace.
     const std::vector<std::string>& files = settings.model_files;
     const auto load = [&](std::size_t i) {
-        // Read errors name the file already; the reader's do not.
         const std::string text = fs::read_text(files[i]);
-        try {
-            return parser::parse_text(text);
-        } catch (const Error& e) {
-            throw Error(files[i] + ": " + e.what());
-        }
+        return in_file(files[i], [&] { return parser::parse_text(text); });
     };
     input.models.reserve(files.size());
     parallel::for_each_ordered(files.size(), jobs, load,

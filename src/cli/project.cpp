@@ -19,25 +19,23 @@ namespace {
 
 constexpr std::string_view k_config_name = "morvane.yml";
 
-[[noreturn]] void fail(const stdfs::path& file, std::string_view message) {
-    throw Error(file.string() + ": " + std::string(message));
+// About `value`, where the file has it.
+[[noreturn]] void fail(const stdfs::path& file, const yaml::Value& value,
+                       std::string_view message) {
+    throw Error(std::string(message), file.string(), value.mark.line, value.mark.column);
 }
 
 // The file rule: one YAML document whose root is a mapping; an empty or false root counts as an
-// empty mapping. Read errors already name the file; the loader's do not.
+// empty mapping.
 yaml::Value read_mapping_file(const stdfs::path& file) {
     const std::string text = fs::read_text(file);
-    yaml::Value root;
-    try {
-        root = yaml::load(text);
-    } catch (const Error& e) {
-        fail(file, e.what());
-    }
+    const yaml::Value root = in_file(file.string(), [&] { return yaml::load(text); });
     if (!yaml::is_truthy(root))
         return yaml::Value::make_mapping({});
     if (!root.is_mapping()) {
-        fail(file, "the document must be a mapping of keys at its top level, not " +
-                       yaml::describe(root));
+        fail(
+            file, root,
+            "the document must be a mapping of keys at its top level, not " + yaml::describe(root));
     }
     return root;
 }
@@ -69,13 +67,15 @@ stdfs::path folder_setting(const yaml::Value& config, const stdfs::path& config_
     if (value == nullptr)
         return join_folder(project, default_value);
     if (!value->is_text()) {
-        fail(config_file, std::string(key) + " is " + yaml::describe(*value) +
-                              ", not a folder name; write a quoted folder name, as in " +
-                              std::string(key) + ": \"" + std::string(default_value) + "\"");
+        fail(config_file, *value,
+             std::string(key) + " is " + yaml::describe(*value) +
+                 ", not a folder name; write a quoted folder name, as in " + std::string(key) +
+                 ": \"" + std::string(default_value) + "\"");
     }
     // The operating system would cut the name at the NUL and read another folder.
     if (value->scalar.find('\0') != std::string::npos) {
-        fail(config_file, std::string(key) + " holds a NUL character; write a plain folder name");
+        fail(config_file, *value,
+             std::string(key) + " holds a NUL character; write a plain folder name");
     }
     return join_folder(project, value->scalar);
 }
@@ -128,19 +128,21 @@ text::OrderedMap load_text_map(const stdfs::path& file, const StandardsKey& stan
     if (value == nullptr || !yaml::is_truthy(*value))
         return map;
     if (!value->is_mapping()) {
-        fail(file, "the value of " + std::string(standard.key) + " is " + yaml::describe(*value) +
-                       ", not a mapping; write one \"term: " + std::string(standard.value) +
-                       "\" line per entry under it");
+        fail(file, *value,
+             "the value of " + std::string(standard.key) + " is " + yaml::describe(*value) +
+                 ", not a mapping; write one \"term: " + std::string(standard.value) +
+                 "\" line per entry under it");
     }
     for (const yaml::Entry& entry : *value->entries) {
         if (!entry.key.is_text()) {
-            fail(file,
+            fail(file, entry.key,
                  "a term is " + yaml::describe(entry.key) + ", not text; " + text_hint(entry.key));
         }
         if (!entry.value.is_text()) {
-            fail(file, "the " + std::string(standard.value) + " of " +
-                           yaml_quoted(entry.key.scalar) + " is " + yaml::describe(entry.value) +
-                           ", not text; " + text_hint(entry.value));
+            fail(file, entry.value,
+                 "the " + std::string(standard.value) + " of " + yaml_quoted(entry.key.scalar) +
+                     " is " + yaml::describe(entry.value) + ", not text; " +
+                     text_hint(entry.value));
         }
         map.set(entry.key.scalar, entry.value.scalar);
     }
@@ -190,12 +192,14 @@ std::vector<const generators::Dialect*> resolve_dialects(const yaml::Value& conf
     const generators::DialectSelection chosen = generators::select_dialects(selection);
     const std::string keys = " (" + generators::dialect_keys() + "), not ";
     if (chosen.not_a_list != nullptr) {
-        fail(config_path, "dialects must be a dialect key or a list of them" + keys +
-                              yaml::describe(*chosen.not_a_list));
+        fail(config_path, *chosen.not_a_list,
+             "dialects must be a dialect key or a list of them" + keys +
+                 yaml::describe(*chosen.not_a_list));
     }
     if (chosen.not_a_key != nullptr) {
-        fail(config_path, "each entry of dialects must be a dialect key" + keys +
-                              yaml::describe(*chosen.not_a_key));
+        fail(config_path, *chosen.not_a_key,
+             "each entry of dialects must be a dialect key" + keys +
+                 yaml::describe(*chosen.not_a_key));
     }
     if (!chosen.unknown.empty())
         throw UsageError(unknown_dialects_message(chosen.unknown));
@@ -302,15 +306,17 @@ const std::vector<std::string>& require_model_files(const ProjectSettings& setti
     if (problem.empty())
         return settings.model_files;
     const std::string config = config_file(settings.path).string();
-    std::string message = settings.models_dir.string() + ": the models folder " + problem + "; ";
-    if (settings.models_dir_mark.line != 0) {
-        message += "correct models_dir in " + config + " (line " +
-                   std::to_string(settings.models_dir_mark.line) + ")";
-    } else {
-        message += "create it, or set models_dir in " + config;
+    const std::string fix = " to the folder that holds the model files";
+    const yaml::Mark& mark = settings.models_dir_mark;
+    // Where morvane.yml names the folder, the error points there; the default one is at fault.
+    if (mark.line != 0) {
+        throw Error("the models folder " + settings.models_dir.string() + " " + problem +
+                        "; correct models_dir" + fix,
+                    config, mark.line, mark.column);
     }
-    message += " to the folder that holds the model files";
-    throw Error(message);
+    throw Error(
+        "the models folder " + problem + "; create it, or set models_dir in " + config + fix,
+        settings.models_dir.string());
 }
 
 }  // namespace morvane::cli

@@ -25,23 +25,20 @@ void print_line(const std::string& line) {
 }  // namespace
 
 void run_validate(const std::filesystem::path& path) {
-    // The usage line stays as callers know it; the failure's own message follows on a line of its
-    // own, so that the user learns what is wrong with the file.
+    // The usage line stays as callers know it; the failure follows on a line of its own, so that
+    // the user learns what is wrong with the file and where.
     const auto usage = [](std::string_view cause) {
         return UsageError(std::string(k_usage) + "\nCause: " + std::string(cause));
     };
     try {
+        const std::string file = path.string();
         const std::string text = fs::read_text(path);
-        parser::LogicalModel model;
-        try {
-            model = parser::parse_text(text);
-        } catch (const Error& e) {
-            // Read errors name the file already; the reader's do not.
-            throw Error(path.string() + ": " + e.what());
-        }
+        const parser::LogicalModel model = in_file(file, [&] { return parser::parse_text(text); });
         print_line("Validated model: " +
                    text::escape_controls(model.entity_name, text::Lines::one));
         print_line("Attributes: " + std::to_string(model.attributes.size()));
+    } catch (const Error& e) {
+        throw usage(format_error(e));
     } catch (const std::exception& e) {
         throw usage(e.what());
     } catch (...) {

@@ -225,11 +225,7 @@ std::vector<std::string> model_ids(const std::vector<ModelEntry>& models) {
 
 void check_shown_values(const std::vector<ModelEntry>& models) {
     for (const ModelEntry& entry : models) {
-        try {
-            parser::check_text_fields(entry.model, {.types = true});
-        } catch (const Error& e) {
-            throw Error(entry.source + ": " + e.what());
-        }
+        in_file(entry.source, [&] { parser::check_text_fields(entry.model, {.types = true}); });
     }
 }
 
@@ -254,11 +250,7 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
         ids[i].insert(0, "logical-");
         if (!names)
             continue;
-        try {
-            keys[i] = names->get_foreign_keys(entry.model);
-        } catch (const Error& e) {
-            throw Error(entry.source + ": " + e.what());
-        }
+        keys[i] = in_file(entry.source, [&] { return names->get_foreign_keys(entry.model); });
     }
 
     std::string out;

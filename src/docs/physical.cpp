@@ -109,11 +109,7 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
         parallel::for_each_ordered(
             input.models.size(), jobs,
             [&](std::size_t i) {
-                try {
-                    first->get_table(input.models[i].model);
-                } catch (const Error& e) {
-                    throw Error(input.models[i].source + ": " + e.what());
-                }
+                in_file(input.models[i].source, [&] { first->get_table(input.models[i].model); });
                 return true;
             },
             [](std::size_t, bool) {});
@@ -143,11 +139,9 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
             const ModelEntry& entry = input.models[i];
             const std::string page_id = key + '-' + ids[i];
             append_link(out.item, "nav-item nav-indent", page_id, entry.model.entity_name);
-            try {
+            in_file(entry.source, [&] {
                 append_page(out.page, generator, entry.model, title, page_id, *script);
-            } catch (const Error& e) {
-                throw Error(entry.source + ": " + e.what());
-            }
+            });
             return out;
         };
         parallel::for_each_ordered(input.models.size(), jobs, render, [&](std::size_t, Page page) {

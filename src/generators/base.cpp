@@ -86,11 +86,7 @@ const yaml::Mark& mark_of(const yaml::Value& value, const yaml::Mark& entry) {
 }
 
 std::string position(const Where& where) {
-    if (where.mark.line != 0) {
-        return "line " + std::to_string(where.mark.line) + ", column " +
-               std::to_string(where.mark.column) + ": ";
-    }
-    if (where.item.empty())
+    if (where.mark.line != 0 || where.item.empty())
         return {};
     return std::string(where.item) + " " + std::to_string(where.index + 1) + ": ";
 }
@@ -115,7 +111,7 @@ std::string position(const Where& where) {
         message += "; ";
     }
     message += fix;
-    throw Error(message);
+    throw Error(message, {}, where.mark.line, where.mark.column);
 }
 
 // For an identifier made from a logical name: `what` is "the attribute name" and the like.

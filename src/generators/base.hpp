@@ -61,16 +61,17 @@ struct TableInfo {
 //
 // Every operation that takes a model throws the same Error for the same model when a field that
 // must be text holds something else: a null or non-text attribute `name` or relationship `entity`,
-// or a non-text `description`, `source_attribute` or `target_attribute`. The message names the
-// attribute or relationship by its 1-based position, the field and the value, e.g.
-// "attribute 2: 'name' is the number 2024, not text; quote it in the model file".
+// or a non-text `description`, `source_attribute` or `target_attribute`, or a description with a
+// NUL character. The message names the attribute or relationship by its 1-based position, the
+// field and the value, e.g. "attribute 2: 'name' is the number 2024, not text; quote it in the
+// model file".
 //
 // They throw Error too when a table, column, constraint or index identifier could not be written
 // without quotes (unquoted_identifier_problem): scripts never quote names, and a name that would
-// need it would change what the script does. The message points at the name in the model file,
-// e.g. `line 4, column 9: the attribute name "size (cm)" becomes the column SIZE_(CM), which no
+// need it would change what the script does. The error has the name's line and column in the
+// model file, e.g. `the attribute name "size (cm)" becomes the column SIZE_(CM), which no
 // database accepts without quotes: "(" and ")" are not allowed; rename the attribute or give it
-// an abbreviation` (with "attribute 3" in place of the position when the model has none).
+// an abbreviation` (led by "attribute 3: " when the model has no place for it).
 //
 // Foreign-key and index names are made unique within a model: a relationship whose foreign-key
 // name repeats an earlier one gets "_2", "_3", ... after its base name (FK_CUSTOMER_COUNTRY, then

@@ -22,14 +22,8 @@ constexpr std::string_view k_relationship_keys[] = {"entity", "type", "source_at
                                                     "target_attribute"};
 
 // Our own messages point at the offending node the way the loader's do.
-std::string at(const yaml::Value& value, std::string_view problem) {
-    std::string message;
-    if (value.mark.line != 0) {
-        message = "line " + std::to_string(value.mark.line) + ", column " +
-                  std::to_string(value.mark.column) + ": ";
-    }
-    message += problem;
-    return message;
+[[noreturn]] void fail(const yaml::Value& value, std::string_view problem) {
+    throw Error(std::string(problem), {}, value.mark.line, value.mark.column);
 }
 
 yaml::Value field(const yaml::Value& entry, std::string_view key, const yaml::Value& absent) {
@@ -82,16 +76,17 @@ const yaml::Sequence* entries_of(const yaml::Value& root, std::string_view key,
     if (value->is_sequence()) {
         for (const yaml::Value& item : *value->items) {
             if (!item.is_mapping())
-                throw Error(std::string(not_a_mapping));
+                fail(item, not_a_mapping);
         }
         return value->items.get();
     }
-    if (value->is_mapping() || value->is_text() || value->kind == yaml::Kind::binary) {
-        throw Error(std::string(not_a_mapping));
-    }
-    throw Error(at(*value, "'" + std::string(key) + "' must be a list of " +
-                               std::string(entry_name) + " mappings, one per " +
-                               std::string(entry_name) + ", not " + yaml::describe(*value)));
+    if (value->is_mapping() || value->is_text() || value->kind == yaml::Kind::binary)
+        fail(*value, not_a_mapping);
+    std::string message = "'";
+    message += key;
+    message += "' must be a list of " + std::string(entry_name) + " mappings, one per " +
+               std::string(entry_name) + ", not " + yaml::describe(*value);
+    fail(*value, message);
 }
 
 }  // namespace
@@ -118,14 +113,18 @@ LogicalModel parse_text(std::string_view text) {
     // An empty or false document counts as an empty mapping, which then lacks the entity.
     const bool empty_root = !yaml::is_truthy(root);
     if (!empty_root && !root.is_mapping()) {
-        throw Error(at(root,
-                       "The model must be a mapping of keys such as 'entity' and 'attributes', "
-                       "not " +
-                           yaml::describe(root)));
+        fail(root, "The model must be a mapping of keys such as 'entity' and 'attributes', not " +
+                       yaml::describe(root));
     }
 
+    // A missing entity is reported where the mapping that lacks it starts; an empty document
+    // concerns the file as a whole.
     const yaml::Value* entity = root.find("entity");
     if (entity == nullptr || !entity->is_text() || text::is_blank(entity->scalar)) {
+        if (entity != nullptr)
+            fail(*entity, k_entity_message);
+        if (!empty_root)
+            fail(root, k_entity_message);
         throw Error(std::string(k_entity_message));
     }
 

@@ -15,9 +15,11 @@ namespace morvane::parser {
 //
 // Throws Error with exactly "Model must include a non-empty 'entity' field", "Each attribute
 // must be a mapping" or "Each relationship must be a mapping", checked in that order; with the
-// YAML loader's message; or with "line L, column C: ..." for a document that is not a mapping
-// and for `attributes` or `relationships` holding a value that is no list (a non-zero number,
-// true, a date).
+// YAML loader's message; or with a message of its own for a document that is not a mapping and
+// for `attributes` or `relationships` holding a value that is no list (a non-zero number, true, a
+// date). Each error has the line and column of the value at fault: the entity, or the mapping
+// that lacks it; the first entry that is not a mapping, or the value in place of the list. An
+// empty document has none.
 //
 // Keys that no section reads and truth values that are not booleans are listed in `notes`.
 LogicalModel parse_text(std::string_view text);

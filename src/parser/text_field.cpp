@@ -12,16 +12,16 @@ namespace {
 
 enum class Null { allowed, refused };
 
-// `what` is "attribute" or "relationship" with the 0-based `index`, or empty for the entity itself.
+// "attribute 2: " for `what` "attribute" and the 0-based `index`; empty for the entity itself.
+std::string item(std::string_view what, std::size_t index) {
+    if (what.empty())
+        return {};
+    return std::string(what) + ' ' + std::to_string(index + 1) + ": ";
+}
+
 [[noreturn]] void fail_not_text(const yaml::Value& value, std::string_view what, std::size_t index,
                                 std::string_view field) {
-    std::string message;
-    if (!what.empty()) {
-        message += what;
-        message += ' ';
-        message += std::to_string(index + 1);
-        message += ": ";
-    }
+    std::string message = item(what, index);
     message += '\'';
     message += field;
     message += "' is ";
@@ -29,7 +29,7 @@ enum class Null { allowed, refused };
     // Quoting turns a number, a date or a boolean written "no" into text; an empty value needs one.
     message += value.is_null() ? ", not text; give it a value in the model file"
                                : ", not text; quote it in the model file";
-    throw Error(message);
+    throw Error(message, {}, value.mark.line, value.mark.column);
 }
 
 void require_text(const yaml::Value& value, Null null, std::string_view what, std::size_t index,
@@ -38,16 +38,29 @@ void require_text(const yaml::Value& value, Null null, std::string_view what, st
         fail_not_text(value, what, index, field);
 }
 
+// A text that the scripts write as a literal. PostgreSQL's text cannot hold a NUL, and psql reads
+// a line only up to one, so the literal's end is lost and what follows it runs as statements.
+void require_script_text(const yaml::Value& value, std::string_view what, std::size_t index,
+                         std::string_view field) {
+    require_text(value, Null::allowed, what, index, field);
+    if (value.scalar.find('\0') != std::string::npos) {
+        throw Error(item(what, index) + "'" + std::string(field) +
+                        "' holds a NUL character, which no script can carry to the database; "
+                        "remove it",
+                    {}, value.mark.line, value.mark.column);
+    }
+}
+
 }  // namespace
 
 void check_text_fields(const LogicalModel& model, TextFields fields) {
-    require_text(model.description, Null::allowed, "", 0, "description");
+    require_script_text(model.description, "", 0, "description");
     for (std::size_t i = 0; i < model.attributes.size(); ++i) {
         const Attribute& a = model.attributes[i];
         require_text(a.name, Null::refused, "attribute", i, "name");
         if (fields.types)
             require_text(a.type, Null::refused, "attribute", i, "type");
-        require_text(a.description, Null::allowed, "attribute", i, "description");
+        require_script_text(a.description, "attribute", i, "description");
     }
     for (std::size_t i = 0; i < model.relationships.size(); ++i) {
         const Relationship& r = model.relationships[i];

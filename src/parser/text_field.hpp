@@ -12,11 +12,13 @@ struct TextFields {
 };
 
 // Fails unless each of those fields of `model` is text, or null where a default stands in for it
-// (a description, a source or target attribute). Checked in the order of the model file: the
+// (a description, a source or target attribute), and unless the descriptions, which the scripts
+// write as literals, are free of NUL characters. Checked in the order of the model file: the
 // description, then each attribute's name, type and description, then each relationship's entity,
-// type, source and target attribute. Throws Error such as "attribute 2: 'name' is the number
-// 2024, not text; quote it in the model file" (for a null: "...; give it a value in the model
-// file").
+// type, source and target attribute. Throws Error at the value's line and column, such as
+// "attribute 2: 'name' is the number 2024, not text; quote it in the model file" (for a null:
+// "...; give it a value in the model file") or "attribute 2: 'description' holds a NUL character,
+// which no script can carry to the database; remove it".
 void check_text_fields(const LogicalModel& model, TextFields fields);
 
 }  // namespace morvane::parser

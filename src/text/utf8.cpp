@@ -1,5 +1,6 @@
 #include "text/utf8.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -106,20 +107,26 @@ std::string describe(const Decoded& d, std::string_view bytes) {
 
 [[noreturn]] void fail(std::string_view bytes, std::string_view source, std::size_t offset,
                        const Decoded& d) {
-    std::size_t line = 1;
-    std::size_t line_start = 0;
-    for (std::size_t i = 0; i < offset; ++i) {
-        if (bytes[i] == '\n') {
-            ++line;
-            line_start = i + 1;
-        }
-    }
     // Everything before `offset` is valid.
-    const std::size_t column = 1 + character_count(bytes.substr(line_start, offset - line_start));
-    throw Error(std::string(source) +
-                " is not valid UTF-8: " + describe(d, bytes.substr(offset, d.length)) +
-                " at line " + std::to_string(line) + ", column " + std::to_string(column) +
-                " (byte offset " + std::to_string(offset) + "); save the file as UTF-8");
+    const TextPlace place = place_at(bytes, offset);
+    throw Error("the file is not valid UTF-8: " + describe(d, bytes.substr(offset, d.length)) +
+                    " at byte offset " + std::to_string(offset) + "; save it as UTF-8",
+                std::string(source), place.line, place.column);
+}
+
+// The length of the line break that starts at `pos`, 0 for none.
+std::size_t line_break_at(std::string_view utf8, std::size_t pos) {
+    const char c = utf8[pos];
+    if (c == '\n')
+        return 1;
+    if (c == '\r')
+        return pos + 1 < utf8.size() && utf8[pos + 1] == '\n' ? 2 : 1;
+    const std::string_view rest = utf8.substr(pos);
+    if (rest.starts_with("\xC2\x85"))
+        return 2;
+    if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9"))
+        return 3;
+    return 0;
 }
 
 }  // namespace
@@ -147,6 +154,39 @@ void check_utf8(std::string_view bytes, std::string_view source) {
             fail(bytes, source, pos, d);
         pos += d.length;
     }
+}
+
+TextPlace place_at(std::string_view utf8, std::size_t offset) {
+    TextPlace place;
+    offset = std::min(offset, utf8.size());
+    for (std::size_t pos = 0; pos < offset;) {
+        if (const std::size_t n = line_break_at(utf8, pos); n != 0) {
+            pos += n;
+            ++place.line;
+            place.column = 1;
+        } else {
+            next_code_point(utf8, pos);
+            ++place.column;
+        }
+    }
+    return place;
+}
+
+std::size_t offset_of(std::string_view utf8, TextPlace place) {
+    std::size_t pos = 0;
+    for (std::size_t line = 1; line < place.line; ++line) {
+        while (pos < utf8.size() && line_break_at(utf8, pos) == 0)
+            next_code_point(utf8, pos);
+        if (pos == utf8.size())
+            return std::string_view::npos;
+        pos += line_break_at(utf8, pos);
+    }
+    for (std::size_t column = 1; column < place.column; ++column) {
+        if (pos == utf8.size() || line_break_at(utf8, pos) != 0)
+            return std::string_view::npos;
+        next_code_point(utf8, pos);
+    }
+    return pos < utf8.size() ? pos : std::string_view::npos;
 }
 
 char32_t next_code_point(std::string_view utf8, std::size_t& pos) {

@@ -7,11 +7,24 @@
 
 namespace morvane::text {
 
-// Throws Error "<source> is not valid UTF-8: <problem> at line L, column C (byte offset B); save
-// the file as UTF-8" when `bytes` holds a sequence that is not well-formed UTF-8: overlong forms,
-// surrogates, code points above U+10FFFF and truncated sequences included. Lines and columns count
-// from 1, columns in characters; the byte offset counts from 0 and points at the sequence's start.
+// Throws Error "the file is not valid UTF-8: <problem> at byte offset B; save it as UTF-8" about
+// the file `source` at the line and column of the bad sequence when `bytes` holds a sequence that
+// is not well-formed UTF-8: overlong forms, surrogates, code points above U+10FFFF and truncated
+// sequences included. The byte offset counts from 0 and points at the sequence's start.
 void check_utf8(std::string_view bytes, std::string_view source);
+
+// A place in a text: the 1-based line and column, columns counted in characters. LF, CR, CR LF,
+// NEL, LS and PS each end a line, as YAML counts them, so that every message about a file names
+// the line an editor shows.
+struct TextPlace {
+    std::size_t line = 1;
+    std::size_t column = 1;
+};
+// The place of byte `offset` of `utf8`, which is valid UTF-8 up to there.
+TextPlace place_at(std::string_view utf8, std::size_t offset);
+// The byte offset of `place` in `utf8`; npos when the text has no such line or the line no such
+// column.
+std::size_t offset_of(std::string_view utf8, TextPlace place);
 
 // The code point that starts at `pos` in `utf8`, advancing `pos` past it. An ill-formed sequence
 // yields U+FFFD and advances by at least one byte. `pos` must be below `utf8.size()`.

@@ -22,10 +22,13 @@ namespace {
 
 // Values are destroyed and walked recursively, so their depth must stay well within the stack.
 constexpr std::size_t k_max_depth = 1000;
-// Aliases and merge keys copy data. Past this allowance a small text could fill the memory, so
-// the copies may not outgrow a fixed amount plus a multiple of the text's size.
-constexpr std::size_t k_copy_allowance = 16 * 1024 * 1024;
-constexpr std::size_t k_copy_allowance_per_byte = 64;
+// The most that one file may load to: the bytes of its scalars and k_node_size for each node, an
+// alias counted in full at every use and a merged entry at the size of its copy. Aliases would
+// otherwise let a small file stand for gigabytes of scripts. A script copies each description
+// once, every character at most doubled by its escaping, so the descriptions of a model take at
+// most 32 MiB of any script of it, half of the 64 MiB that a file read may hold.
+constexpr std::size_t k_max_loaded_size = std::size_t{16} << 20;
+constexpr std::size_t k_node_size = 8;
 
 constexpr std::string_view k_standard_tag_prefix = "tag:yaml.org,2002:";
 constexpr std::string_view k_second_document =
@@ -36,14 +39,20 @@ constexpr std::string_view k_collection_key =
 constexpr std::string_view k_too_deep =
     "the data is nested more than 1000 levels deep, deeper than can be loaded safely";
 constexpr std::string_view k_too_large =
-    "aliases and merge keys expand the document beyond the size that can be loaded safely";
+    "the values up to here take more than 16 MiB, the most that one file may load to";
+constexpr std::string_view k_too_large_alias =
+    " takes the values loaded past 16 MiB, the most that one file may load to: each use of an "
+    "alias counts in full";
+constexpr std::string_view k_too_large_merge =
+    "this merge takes the values loaded past 16 MiB, the most that one file may load to: each "
+    "merged entry counts as a copy";
 
 std::string location(Mark mark) {
     return "line " + std::to_string(mark.line) + ", column " + std::to_string(mark.column);
 }
 
 [[noreturn]] void fail(Mark mark, std::string_view problem) {
-    throw Error(location(mark) + ": " + std::string(problem));
+    throw Error(std::string(problem), {}, mark.line, mark.column);
 }
 
 Mark mark_of(const yaml_mark_t& mark) {
@@ -69,37 +78,17 @@ std::string shown_tag(std::string_view tag) {
                    " names no standard type; remove it or use a standard tag such as !!str");
 }
 
-// The reader reports a byte offset only; lines and columns are counted here the way the scanner
-// counts them, by characters, with every YAML line break ending a line.
+// The reader reports a byte offset only; lines and columns are counted the way the scanner
+// counts them.
 Mark mark_at_offset(std::string_view text, std::size_t offset) {
-    Mark mark{1, 1};
-    offset = std::min(offset, text.size());
-    for (std::size_t i = 0; i < offset;) {
-        const char32_t c = text::next_code_point(text, i);
-        if (c == '\r' && i < text.size() && text[i] == '\n')
-            ++i;
-        if (c == '\n' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029) {
-            ++mark.line;
-            mark.column = 1;
-        } else {
-            ++mark.column;
-        }
-    }
-    return mark;
+    const text::TextPlace place = text::place_at(text, offset);
+    return {place.line, place.column};
 }
 
-// Whether the character at `mark` is a tab. Only the bytes before it on its line are walked, and a
-// tab of indentation has nothing but blanks before it.
+// Whether the character at `mark` is a tab.
 bool starts_with_tab(std::string_view text, Mark mark) {
-    std::size_t at = 0;
-    for (std::size_t line = 1; line < mark.line; ++line) {
-        at = text.find('\n', at);
-        if (at == std::string_view::npos)
-            return false;
-        ++at;
-    }
-    at += mark.column - 1;
-    return at < text.size() && text[at] == '\t';
+    const std::size_t at = text::offset_of(text, {mark.line, mark.column});
+    return at != std::string_view::npos && text[at] == '\t';
 }
 
 [[noreturn]] void fail_parse(const yaml_parser_t& parser, std::string_view text) {
@@ -174,6 +163,7 @@ struct Frame {
     std::string anchor;
     std::size_t anchor_serial = 0;
     std::size_t height = 0;  // of the highest child; 0 when every child is a scalar
+    std::size_t size = 0;    // what its children load to, as k_max_loaded_size counts
     bool has_key = false;    // a mapping's key is read and its value is awaited
     bool key_is_merge = false;
     unsigned merges = 0;
@@ -182,6 +172,7 @@ struct Frame {
 struct Anchor {
     Value value;
     std::size_t height = 0;
+    std::size_t size = 0;
     std::size_t serial = 0;  // tells a redefinition inside the anchored collection apart
     bool complete = false;
 };
@@ -257,10 +248,7 @@ const Entry& single_entry(const Value& item, Shape shape) {
 // recursion follows the depth of the text.
 class Loader {
   public:
-    explicit Loader(std::string_view text)
-        : m_text(text), m_allowance(k_copy_allowance + k_copy_allowance_per_byte * text.size()) {
-        m_stack.reserve(32);
-    }
+    explicit Loader(std::string_view text) : m_text(text) { m_stack.reserve(32); }
 
     Value run() {
         static constexpr unsigned char k_empty[] = "";
@@ -315,10 +303,17 @@ class Loader {
         return !m_stack.empty() && m_stack.back().is_mapping && !m_stack.back().has_key;
     }
 
-    void spend(std::size_t bytes, Mark mark) {
-        if (bytes > m_allowance)
-            fail(mark, k_too_large);
-        m_allowance -= bytes;
+    // Counts what a value, an alias (named `alias`) or a merge (`merge`) adds to the load.
+    void spend(std::size_t size, Mark mark, std::string_view alias = {}, bool merge = false) {
+        if (size <= k_max_loaded_size - m_loaded) {
+            m_loaded += size;
+            return;
+        }
+        if (merge)
+            fail(mark, k_too_large_merge);
+        if (!alias.empty())
+            fail(mark, "the alias *" + std::string(alias) + std::string(k_too_large_alias));
+        fail(mark, k_too_large);
     }
 
     void on_scalar(const yaml_event_t& event) {
@@ -346,6 +341,8 @@ class Loader {
             if (!bytes)
                 fail(mark, "the !!binary value is not valid base64");
         }
+        const std::size_t size = k_node_size + (bytes ? bytes->size() : written.size());
+        spend(size, mark);
         // Built where it belongs, which spares moving it there.
         Value& value = begin_node(is_merge_key);
         value.kind = kind;
@@ -358,9 +355,9 @@ class Loader {
             value.boolean = *boolean_form(written);
         if (scalar.anchor != nullptr) {
             Anchor& anchor = m_anchors[std::string(view(scalar.anchor))];
-            anchor = Anchor{value, 0, ++m_serial, true};
+            anchor = Anchor{value, 0, size, ++m_serial, true};
         }
-        end_node(0, is_merge_key);
+        end_node(0, size, is_merge_key);
     }
 
     void on_alias(const yaml_event_t& event) {
@@ -374,10 +371,10 @@ class Loader {
                            " stands inside the collection that it names; a collection cannot "
                            "contain itself");
         }
-        spend(it->second.value.scalar.size(), mark);
+        spend(it->second.size, mark, name);
         Value value = it->second.value;
         value.mark = mark;
-        add(std::move(value), it->second.height);
+        add(std::move(value), it->second.height, it->second.size);
     }
 
     void on_collection_start(Mark mark, bool is_mapping, std::string_view anchor,
@@ -386,6 +383,7 @@ class Loader {
             fail(mark, k_collection_key);
         if (m_stack.size() >= k_max_depth)
             fail(mark, k_too_deep);
+        spend(k_node_size, mark);
         Frame frame;
         frame.is_mapping = is_mapping;
         frame.shape = collection_shape(tag, is_mapping, mark);
@@ -393,7 +391,7 @@ class Loader {
         if (!anchor.empty()) {
             frame.anchor = anchor;
             frame.anchor_serial = ++m_serial;
-            m_anchors[frame.anchor] = Anchor{Value{}, 0, frame.anchor_serial, false};
+            m_anchors[frame.anchor] = Anchor{Value{}, 0, 0, frame.anchor_serial, false};
         }
         m_stack.push_back(std::move(frame));
         if (m_items.size() < m_stack.size()) {
@@ -438,16 +436,17 @@ class Loader {
             value.items = std::make_shared<const Sequence>(take(items));
         }
         const std::size_t height = frame.height + 1;
+        const std::size_t size = k_node_size + frame.size;
         if (!frame.anchor.empty()) {
             Anchor& anchor = m_anchors[frame.anchor];
             if (anchor.serial == frame.anchor_serial)
-                anchor = Anchor{value, height, frame.anchor_serial, true};
+                anchor = Anchor{value, height, size, frame.anchor_serial, true};
         }
-        add(std::move(value), height);
+        add(std::move(value), height, size);
     }
 
     // Hands a finished collection or alias to the collection that holds it, or makes it the root.
-    void add(Value&& value, std::size_t height) {
+    void add(Value&& value, std::size_t height, std::size_t size) {
         if (!m_stack.empty()) {
             if (m_stack.size() + height > k_max_depth)
                 fail(value.mark, k_too_deep);
@@ -455,7 +454,7 @@ class Loader {
                 fail(value.mark, k_collection_key);
         }
         begin_node(false) = std::move(value);
-        end_node(height, false);
+        end_node(height, size, false);
     }
 
     // Where the next node is to be built: the root, a new item, a new key, the value of the last
@@ -474,12 +473,13 @@ class Loader {
         return frame.has_key ? m_mappings[depth].value() : m_mappings[depth].new_key();
     }
 
-    // Takes in the node just built where begin_node said.
-    void end_node(std::size_t height, bool is_merge_key) {
+    // Takes in the node just built where begin_node said, which loads to `size`.
+    void end_node(std::size_t height, std::size_t size, bool is_merge_key) {
         if (m_stack.empty())
             return;
         Frame& frame = m_stack.back();
         frame.height = std::max(frame.height, height);
+        frame.size += size;
         if (!frame.is_mapping)
             return;
         if (!frame.has_key) {
@@ -519,13 +519,14 @@ class Loader {
 
     void merge_entries(const Mapping& entries, unsigned merge, Mark mark) {
         for (const Entry& entry : entries) {
-            spend(sizeof(Entry) + entry.key.scalar.size() + entry.value.scalar.size(), mark);
+            spend(sizeof(Entry), mark, {}, true);
+            m_stack.back().size += sizeof(Entry);
             m_mappings[m_stack.size() - 1].merge(entry, merge);
         }
     }
 
     std::string_view m_text;
-    std::size_t m_allowance;
+    std::size_t m_loaded = 0;  // as k_max_loaded_size counts
     std::vector<Frame> m_stack;
     // The items and entries of the open collections, by depth, kept for reuse.
     std::vector<Sequence> m_items;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "error.hpp"
+
 namespace morvane::check {
 namespace {
 
@@ -49,29 +51,53 @@ TEST(Finding, SortsByFileThenPlaceAndKeepsTheOrderOfEquals) {
               (std::vector<std::string>{"a whole", "a9 first", "a9 second", "a10", "b", "config"}));
 }
 
-TEST(Finding, LocationsAreSplitOffAndPutBack) {
+// A failure is printed in the findings' form, so that editors jump to either alike.
+TEST(Finding, FailuresPrintTheirPlaceAsFindingsDo) {
     struct Case {
-        std::string_view message;
-        yaml::Mark mark;
-        std::string_view rest;
+        Error error;
+        std::string_view want;
     };
     const Case cases[] = {
-        {"line 3, column 1: found a tab", {3, 1}, "found a tab"},
-        {"line 12, column 140: x: y", {12, 140}, "x: y"},
-        {"Each attribute must be a mapping", {}, "Each attribute must be a mapping"},
-        {"line 3: no column", {}, "line 3: no column"},
-        {"line 0, column 0: none", {}, "line 0, column 0: none"},
-        {"line x, column 1: odd", {}, "line x, column 1: odd"},
+        {Error("found a tab", "models/a.yaml", 3, 1), "models/a.yaml:3:1: found a tab"},
+        {Error("x: y", "models/a.yaml", 12, 140), "models/a.yaml:12:140: x: y"},
+        {Error("Is a directory", "models/a.yaml"), "models/a.yaml: Is a directory"},
+        {Error("found a tab", {}, 3, 1), "3:1: found a tab"},
+        {Error("Cannot write to standard output."), "Cannot write to standard output."},
     };
     for (const Case& c : cases) {
-        const Located at = split_location(c.message);
-        EXPECT_EQ(at.mark.line, c.mark.line) << c.message;
-        EXPECT_EQ(at.mark.column, c.mark.column) << c.message;
-        EXPECT_EQ(at.message, c.rest) << c.message;
-        if (c.mark.line != 0) {
-            EXPECT_EQ(with_location(at.mark, at.message), c.message);
+        EXPECT_EQ(format_error(c.error), c.want) << c.want;
+        if (!c.error.file.empty() && c.error.line != 0) {
+            Finding f;
+            f.file = c.error.file;
+            f.mark = {c.error.line, c.error.column};
+            f.message = c.error.what();
+            EXPECT_EQ(format_finding(f),
+                      std::string(c.want).insert(c.want.find(": ") + 2, "error: "));
         }
     }
+}
+
+// The file is added on the way up where the error does not name one, its place kept.
+TEST(Finding, InFileNamesTheFileOfErrorsThatNameNone) {
+    const auto fail = [](Error e) { return [e] { throw e; }; };
+    struct Case {
+        Error thrown;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {Error("found a tab", {}, 3, 1), "models/a.yaml:3:1: found a tab"},
+        {Error("not valid UTF-8", "models/b.yaml", 1, 2), "models/b.yaml:1:2: not valid UTF-8"},
+    };
+    for (const Case& c : cases) {
+        try {
+            in_file("models/a.yaml", fail(c.thrown));
+            ADD_FAILURE() << c.want;
+        } catch (const Error& e) {
+            EXPECT_EQ(format_error(e), c.want);
+        }
+    }
+    EXPECT_THROW(in_file("x", [] { throw UsageError("u"); }), UsageError);
+    EXPECT_EQ(in_file("x", [] { return 7; }), 7);
 }
 
 }  // namespace

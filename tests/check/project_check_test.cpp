@@ -201,7 +201,7 @@ TEST(ProjectCheck, TwoModelsCannotShareAScriptOrATable) {
     check.add_model("models/d.yaml", model("", "entity: Sales Order\n").model);
     check.add_model("models/e.yaml", model("", "entity: sales_order\n").model);
     check.add_model("models/f.yaml", model("", "entity: ../x\n").model);
-    check.add_failure("models/g.yaml", "line 3, column 1: found a tab character");
+    check.add_failure("models/g.yaml", Error("found a tab character", "/p/models/g.yaml", 3, 1));
     check.add_model("models/h.yaml", model("", "entity: A\nattributes: [{type: text}]\n").model);
     const ProjectCheck::Result result = check.finish();
     std::string out;
@@ -231,7 +231,7 @@ TEST(ProjectCheck, TwoModelsCannotShareAScriptOrATable) {
     ProjectCheck counting(settings, ProjectCheck::Keep::refusals);
     counting.add_model("models/d.yaml", model("", "entity: Sales Order\n").model);
     counting.add_model("models/e.yaml", model("", "entity: sales_order\nlenght: 1\n").model);
-    counting.add_failure("models/g.yaml", "Model must include a non-empty 'entity' field");
+    counting.add_failure("models/g.yaml", Error("Model must include a non-empty 'entity' field"));
     const ProjectCheck::Result counted = counting.finish();
     ASSERT_EQ(counted.findings.size(), 1u);
     EXPECT_EQ(format_finding(counted.findings[0]),

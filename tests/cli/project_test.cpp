@@ -211,30 +211,33 @@ TEST(LoadProjectSettings, FolderValuesAreTakenAsWritten) {
 TEST(LoadProjectSettings, FolderValuesThatAreNotTextFail) {
     struct Case {
         std::string_view config;
-        std::string_view want;  // after "<config file>: "
+        std::string_view place;  // in the config file, of the value
+        std::string_view want;
     };
     const Case cases[] = {
-        {"models_dir:\n",
+        {"models_dir:\n", "1:12",
          "models_dir is an empty value, not a folder name; write a quoted folder name, as in "
          "models_dir: \"models\""},
-        {"models_dir: 2024\n",
+        {"models_dir: 2024\n", "1:13",
          "models_dir is the number 2024, not a folder name; write a quoted folder name, as in "
          "models_dir: \"models\""},
-        {"models_dir: m\nstandards_dir: No\n",
+        {"models_dir: m\nstandards_dir: No\n", "2:16",
          "standards_dir is the boolean false (written \"No\"), not a folder name; write a quoted "
          "folder name, as in standards_dir: \"standards\""},
-        {"standards_dir: [a]\nmodels_dir: 2024-01-31\n",
+        {"standards_dir: [a]\nmodels_dir: 2024-01-31\n", "2:13",
          "models_dir is the date 2024-01-31, not a folder name; write a quoted folder name, as in "
          "models_dir: \"models\""},
-        {"standards_dir: {a: b}\n",
+        {"standards_dir: {a: b}\n", "1:16",
          "standards_dir is a mapping, not a folder name; write a quoted folder name, as in "
          "standards_dir: \"standards\""},
-        {"models_dir: \"a\\0b\"\n", "models_dir holds a NUL character; write a plain folder name"},
+        {"models_dir: \"a\\0b\"\n", "1:13",
+         "models_dir holds a NUL character; write a plain folder name"},
     };
     for (const Case& c : cases) {
         Project p(c.config);
         EXPECT_THROW_MSG(p.load(), Error,
-                         (p.root / "morvane.yml").string() + ": " + std::string(c.want));
+                         (p.root / "morvane.yml").string() + ":" + std::string(c.place) + ": " +
+                             std::string(c.want));
     }
 }
 
@@ -260,7 +263,7 @@ TEST(LoadProjectSettings, ConfigAndStandardsRootsMustBeMappings) {
         Project p("", {{"standards/keep", ""}});
         p.tmp.write(stdfs::path("p") / c.file, c.content);
         EXPECT_THROW_MSG(p.load(Glossary::yes), Error,
-                         (p.root / c.file).string() + ": " + std::string(c.want));
+                         (p.root / c.file).string() + ":1:1: " + std::string(c.want));
     }
 }
 
@@ -272,14 +275,14 @@ TEST(LoadProjectSettings, UnreadableAndMalformedFilesFailNamingTheFile) {
     };
     const Case cases[] = {
         {"morvane.yml", "models_dir: [a\n",
-         "<file>: line 2, column 1: did not find expected ',' or ']' (while parsing a flow "
+         "<file>:2:1: did not find expected ',' or ']' (while parsing a flow "
          "sequence starting at line 1, column 13)"},
         {"standards/glossary.yml", "terms: {}\n---\nterms: {}\n",
-         "<file>: line 2, column 1: a second document starts here, but the file can hold only "
+         "<file>:2:1: a second document starts here, but the file can hold only "
          "one; remove it or move it to a file of its own"},
         {"standards/abbreviations.yml", "abbreviations:\n  a: \xff\n",
-         "<file> is not valid UTF-8: invalid byte 0xFF at line 2, column 6 (byte offset 20); save "
-         "the file as UTF-8"},
+         "<file>:2:6: the file is not valid UTF-8: invalid byte 0xFF at byte offset 20; save it "
+         "as UTF-8"},
         // An entry of the looked-for name that cannot be read is reported, not passed over.
         {"standards/naming.yml/x", "", "Cannot read <file>: Is a directory"},
         {"standards/abbreviations.yml/x", "", "Cannot read <file>: Is a directory"},
@@ -367,42 +370,44 @@ TEST(LoadProjectSettings, StandardsEntriesMustBeText) {
     struct Case {
         std::string file;
         std::string_view content;
+        std::string_view place;  // of the value at fault
         std::string_view want;
     };
     const Case cases[] = {
-        {"abbreviations.yml", "abbreviations:\n  Customer: cust\n  Number: No\n",
+        {"abbreviations.yml", "abbreviations:\n  Customer: cust\n  Number: No\n", "3:11",
          "the abbreviation of \"Number\" is the boolean false (written \"No\"), not text; quote "
          "it: \"No\""},
-        {"abbreviations.yml", "abbreviations:\n  Year: 2024\n",
+        {"abbreviations.yml", "abbreviations:\n  Year: 2024\n", "2:9",
          "the abbreviation of \"Year\" is the number 2024, not text; quote it: \"2024\""},
-        {"abbreviations.yml", "abbreviations:\n  Day: 2024-01-31\n",
+        {"abbreviations.yml", "abbreviations:\n  Day: 2024-01-31\n", "2:8",
          "the abbreviation of \"Day\" is the date 2024-01-31, not text; quote it: \"2024-01-31\""},
-        {"abbreviations.yml", "abbreviations:\n  Number:\n",
+        {"abbreviations.yml", "abbreviations:\n  Number:\n", "2:10",
          "the abbreviation of \"Number\" is an empty value, not text; write the text in quotes "
          "after the colon"},
-        {"abbreviations.yml", "abbreviations:\n  Number: [nbr]\n",
+        {"abbreviations.yml", "abbreviations:\n  Number: [nbr]\n", "2:11",
          "the abbreviation of \"Number\" is a list, not text; write it as one quoted text"},
-        {"abbreviations.yml", "abbreviations:\n  On: active\n",
+        {"abbreviations.yml", "abbreviations:\n  On: active\n", "2:3",
          "a term is the boolean true (written \"On\"), not text; quote it: \"On\""},
-        {"abbreviations.yml", "abbreviations: [Number, nbr]\n",
+        {"abbreviations.yml", "abbreviations: [Number, nbr]\n", "1:16",
          "the value of abbreviations is a list, not a mapping; write one \"term: abbreviation\" "
          "line per entry under it"},
-        {"abbreviations.yml", "abbreviations: nbr\n",
+        {"abbreviations.yml", "abbreviations: nbr\n", "1:16",
          "the value of abbreviations is the text \"nbr\", not a mapping; write one \"term: "
          "abbreviation\" line per entry under it"},
-        {"glossary.yml", "terms:\n  Customer: Yes\n",
+        {"glossary.yml", "terms:\n  Customer: Yes\n", "2:13",
          "the description of \"Customer\" is the boolean true (written \"Yes\"), not text; quote "
          "it: \"Yes\""},
-        {"glossary.yml", "terms:\n  1.5: ratio\n",
+        {"glossary.yml", "terms:\n  1.5: ratio\n", "2:3",
          "a term is the number 1.5, not text; quote it: \"1.5\""},
-        {"glossary.yml", "terms: 7\n",
+        {"glossary.yml", "terms: 7\n", "1:8",
          "the value of terms is the number 7, not a mapping; write one \"term: description\" "
          "line per entry under it"},
     };
     for (const Case& c : cases) {
         Project p("", {{"standards/" + c.file, std::string(c.content)}});
         EXPECT_THROW_MSG(p.load(Glossary::yes), Error,
-                         (p.root / "standards" / c.file).string() + ": " + std::string(c.want));
+                         (p.root / "standards" / c.file).string() + ":" + std::string(c.place) +
+                             ": " + std::string(c.want));
     }
     // Quoting fixes it; and the glossary is judged only when it is loaded.
     Project quoted("", {{"standards/abbreviations.yml", "abbreviations:\n  Number: \"No\"\n"},
@@ -419,8 +424,8 @@ TEST(LoadProjectSettings, TheFirstFailingStepIsReported) {
         try {
             p.load(g);
         } catch (const Error& e) {
-            const std::string message = e.what();
-            return message.substr(0, message.find(": "));
+            // A usage error names no file.
+            return e.file.empty() ? std::string(e.what()) : e.file;
         }
         return std::string("no failure");
     };
@@ -435,8 +440,8 @@ TEST(LoadProjectSettings, TheFirstFailingStepIsReported) {
     p.tmp.write("p/standards/glossary.yml", "");
     EXPECT_EQ(first_failure(Glossary::yes), standards + "/naming.yml");
     p.tmp.write("p/standards/naming.yml", "");
-    EXPECT_EQ(first_failure(Glossary::no), "Unknown dialect(s)");
-    EXPECT_EQ(first_failure(Glossary::yes), "Unknown dialect(s)");
+    EXPECT_TRUE(first_failure(Glossary::no).starts_with("Unknown dialect(s): mysql"));
+    EXPECT_TRUE(first_failure(Glossary::yes).starts_with("Unknown dialect(s): mysql"));
 }
 
 TEST(SelectedDialects, KeepTheOrderAndRepeatsOfTheSelection) {
@@ -494,25 +499,33 @@ TEST(SelectedDialects, ASelectionThatIsNotAListOfTextsFails) {
     const std::string keys = "(oracle, snowflake, postgres, sqlserver)";
     struct Case {
         std::string_view selection;
+        std::string_view place;  // of the value at fault, in the selection's own text
         std::string want;
     };
     const Case cases[] = {
-        {"", "dialects must be a dialect key or a list of them " + keys + ", not an empty value"},
-        {"5", "dialects must be a dialect key or a list of them " + keys + ", not the number 5"},
-        {"yes", "dialects must be a dialect key or a list of them " + keys +
-                    ", not the boolean true (written \"yes\")"},
-        {"{oracle: yes}",
+        {"", "1:10",
+         "dialects must be a dialect key or a list of them " + keys + ", not an empty value"},
+        {"5", "1:11",
+         "dialects must be a dialect key or a list of them " + keys + ", not the number 5"},
+        {"yes", "1:11",
+         "dialects must be a dialect key or a list of them " + keys +
+             ", not the boolean true (written \"yes\")"},
+        {"{oracle: yes}", "1:11",
          "dialects must be a dialect key or a list of them " + keys + ", not a mapping"},
         // The kind of every entry is tested before any entry is looked up.
-        {"[foo, oracle, no]", "each entry of dialects must be a dialect key " + keys +
-                                  ", not the boolean false (written \"no\")"},
-        {"[oracle, 5]",
+        {"[foo, oracle, no]", "1:25",
+         "each entry of dialects must be a dialect key " + keys +
+             ", not the boolean false (written \"no\")"},
+        {"[oracle, 5]", "1:20",
          "each entry of dialects must be a dialect key " + keys + ", not the number 5"},
-        {"[[oracle]]", "each entry of dialects must be a dialect key " + keys + ", not a list"},
+        {"[[oracle]]", "1:12",
+         "each entry of dialects must be a dialect key " + keys + ", not a list"},
     };
     for (const Case& c : cases) {
         Project p("dialects: " + std::string(c.selection) + "\n");
-        EXPECT_THROW_MSG(p.load(), Error, (p.root / "morvane.yml").string() + ": " + c.want);
+        EXPECT_THROW_MSG(
+            p.load(), Error,
+            (p.root / "morvane.yml").string() + ":" + std::string(c.place) + ": " + c.want);
     }
 }
 

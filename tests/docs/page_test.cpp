@@ -391,32 +391,39 @@ TEST(CheckShownValues, RefusesValuesThatAreNotTextNamingTheFileAndTheEntry) {
         {"entity: E\ndescription:\nattributes:\n  - {name: a, description: ~}\n", ""},
         {"entity: E\ndescription: \"\"\nattributes:\n  - {name: a, description: \"\"}\n", ""},
         {"entity: E\ndescription: 5\n",
-         "models/e.yaml: 'description' is the number 5, not text; quote it in the model file"},
+         "models/e.yaml:2:14: 'description' is the number 5, not text; quote it in the model file"},
         {"entity: E\ndescription: No\n",
-         "models/e.yaml: 'description' is the boolean false (written \"No\"), not text; quote it "
+         "models/e.yaml:2:14: 'description' is the boolean false (written \"No\"), not text; quote "
+         "it "
          "in the model file"},
         {"entity: E\nattributes:\n  - {name: a}\n  - {name: 2024}\n",
-         "models/e.yaml: attribute 2: 'name' is the number 2024, not text; quote it in the model "
+         "models/e.yaml:4:12: attribute 2: 'name' is the number 2024, not text; quote it in the "
+         "model "
          "file"},
         {"entity: E\nattributes:\n  - name:\n",
-         "models/e.yaml: attribute 1: 'name' is an empty value, not text; give it a value in the "
+         "models/e.yaml:3:10: attribute 1: 'name' is an empty value, not text; give it a value in "
+         "the "
          "model file"},
         {"entity: E\nattributes:\n  - {name: a, type: yes}\n",
-         "models/e.yaml: attribute 1: 'type' is the boolean true (written \"yes\"), not text; "
+         "models/e.yaml:3:21: attribute 1: 'type' is the boolean true (written \"yes\"), not text; "
          "quote it in the model file"},
         {"entity: E\nattributes:\n  - name: a\n    type:\n",
-         "models/e.yaml: attribute 1: 'type' is an empty value, not text; give it a value in the "
+         "models/e.yaml:4:10: attribute 1: 'type' is an empty value, not text; give it a value in "
+         "the "
          "model file"},
         {"entity: E\nattributes:\n  - {name: a, description: 2024-01-31}\n",
-         "models/e.yaml: attribute 1: 'description' is the date 2024-01-31, not text; quote it in "
+         "models/e.yaml:3:28: attribute 1: 'description' is the date 2024-01-31, not text; quote "
+         "it in "
          "the model file"},
         {"entity: E\nrelationships:\n  - {entity: [F]}\n",
-         "models/e.yaml: relationship 1: 'entity' is a list, not text; quote it in the model file"},
+         "models/e.yaml:3:14: relationship 1: 'entity' is a list, not text; quote it in the model "
+         "file"},
         {"entity: E\nrelationships:\n  - {entity: F, type: ~}\n",
-         "models/e.yaml: relationship 1: 'type' is an empty value, not text; give it a value in "
+         "models/e.yaml:3:23: relationship 1: 'type' is an empty value, not text; give it a value "
+         "in "
          "the model file"},
         {"entity: E\nrelationships:\n  - {entity: F}\n  - {entity: F, type: {a: b}}\n",
-         "models/e.yaml: relationship 2: 'type' is a mapping, not text; quote it in the model "
+         "models/e.yaml:4:23: relationship 2: 'type' is a mapping, not text; quote it in the model "
          "file"},
     };
     for (const Case& c : cases) {

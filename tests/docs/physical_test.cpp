@@ -181,9 +181,10 @@ TEST(PhysicalPages, PassOnTheReadersErrorsAndNameTheModelFileInTheGenerators) {
         model("entity: Order\nrelationships:\n  - {entity: Customer, source_attribute: 5}\n",
               "models/order.yaml"));
     const ScriptReader any = [](const std::string&) { return std::optional<std::string>("x"); };
-    EXPECT_THROW_MSG(render_physical_pages(input, any), Error,
-                     "models/order.yaml: relationship 1: 'source_attribute' is the number 5, not "
-                     "text; quote it in the model file");
+    EXPECT_THROW_MSG(
+        render_physical_pages(input, any), Error,
+        "models/order.yaml:3:42: relationship 1: 'source_attribute' is the number 5, not "
+        "text; quote it in the model file");
 }
 
 TEST(DialectTitle, UpperCasesTheFirstLetter) {

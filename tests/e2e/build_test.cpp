@@ -244,11 +244,12 @@ TEST(BuildCommand, ABadSelectionReadsNoModelAndWritesNothing) {
         {"dialects: \"oracle, postgres\"\n", "Unknown dialect(s): oracle, postgres" + hint, 2},
         {"dialects: \"\"\n", "Unknown dialect(s): " + hint, 2},
         {"dialects:\n",
-         "<config>: dialects must be a dialect key or a list of them " + keys +
+         "<config>:1:10: dialects must be a dialect key or a list of them " + keys +
              ", not an empty value",
          1},
         {"dialects: [oracle, 2024]\n",
-         "<config>: each entry of dialects must be a dialect key " + keys + ", not the number 2024",
+         "<config>:1:20: each entry of dialects must be a dialect key " + keys +
+             ", not the number 2024",
          1},
     };
     for (const Case& c : cases) {
@@ -286,8 +287,8 @@ TEST(BuildCommand, NoScriptToWriteCreatesNoFolder) {
     // With no dialect selected every model is still read.
     Project p("dialects: []\n", {{"models/a.yaml", "attributes: []\n"}});
     const RunResult r = p.build();
-    EXPECT_EQ(r.err,
-              "Error: " + p.model("a.yaml") + ": Model must include a non-empty 'entity' field\n");
+    EXPECT_EQ(r.err, "Error: " + p.model("a.yaml") +
+                         ":1:1: Model must include a non-empty 'entity' field\n");
     EXPECT_EQ(r.status, 1);
 }
 
@@ -302,9 +303,9 @@ TEST(BuildCommand, AModelThatCannotBeBuiltStopsTheWholeBuild) {
     RunResult r = p.build();
     // Every failure is listed, in the order of the files, and nothing is written.
     EXPECT_EQ(r.err, "Error: " + p.model("c.yaml") +
-                         ": line 4, column 1: did not find expected ',' or ']' (while parsing a "
+                         ":4:1: did not find expected ',' or ']' (while parsing a "
                          "flow sequence starting at line 3, column 11)\nError: " +
-                         p.model("e.yaml") + ": Each attribute must be a mapping\n");
+                         p.model("e.yaml") + ":2:14: Each attribute must be a mapping\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(p.target(), (std::vector<std::string>{"sqlserver/", "sqlserver/a.sql"}));
@@ -331,33 +332,30 @@ TEST(BuildCommand, AModelsFolderThatCannotBeListedFails) {
     struct Case {
         std::string config;
         Files files;
-        std::string folder;
-        std::string want;  // after "<folder>: the models folder "; <config> stands for the file
+        std::string want;  // after "Error: "; <config> and <project> stand for their paths
     };
+    // Where morvane.yml names the folder, the error points there.
     const Case cases[] = {
         {"models_dir: modles\n",
          {{"models/a.yaml", entity("A")}},
-         "modles",
-         "does not exist; correct models_dir in <config> (line 1) to the folder that holds the "
-         "model files"},
+         "<config>:1:13: the models folder <project>/modles does not exist; correct models_dir "
+         "to the folder that holds the model files"},
         {"dialects: [oracle]\n",
          {},
-         "models",
-         "does not exist; create it, or set models_dir in <config> to the folder that holds the "
-         "model files"},
+         "<project>/models: the models folder does not exist; create it, or set models_dir in "
+         "<config> to the folder that holds the model files"},
         {"models_dir: notes.txt\n",
          {{"notes.txt", "x"}},
-         "notes.txt",
-         "is not a folder; correct models_dir in <config> (line 1) to the folder that holds the "
-         "model files"},
+         "<config>:1:13: the models folder <project>/notes.txt is not a folder; correct "
+         "models_dir to the folder that holds the model files"},
     };
     for (const Case& c : cases) {
         Project p(c.config, c.files);
         std::string want = c.want;
         want.replace(want.find("<config>"), 8, (p.root / "morvane.yml").string());
+        want.replace(want.find("<project>"), 9, p.root.string());
         const RunResult r = p.build();
-        EXPECT_EQ(r.err,
-                  "Error: " + (p.root / c.folder).string() + ": the models folder " + want + "\n");
+        EXPECT_EQ(r.err, "Error: " + want + "\n");
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(p.target(), std::vector<std::string>{}) << c.config;
@@ -370,16 +368,17 @@ TEST(BuildCommand, ModelFailuresNameTheModelFile) {
         std::string want;     // after "Error: "; <file> stands for the model file's path
     };
     const Case cases[] = {
-        {"entity: B\nattributes: [id]\n", "<file>: Each attribute must be a mapping"},
-        {"entity: B\nrelationships: {x: 1}\n", "<file>: Each relationship must be a mapping"},
-        {"entity: \"  \"\n", "<file>: Model must include a non-empty 'entity' field"},
+        {"entity: B\nattributes: [id]\n", "<file>:2:14: Each attribute must be a mapping"},
+        {"entity: B\nrelationships: {x: 1}\n", "<file>:2:16: Each relationship must be a mapping"},
+        {"entity: \"  \"\n", "<file>:1:9: Model must include a non-empty 'entity' field"},
         {"entity: Caf\xe9\n",
-         "<file> is not valid UTF-8: incomplete sequence 0xE9 at line 1, column 12 (byte offset "
-         "11); save the file as UTF-8"},
+         "<file>:1:12: the file is not valid UTF-8: incomplete sequence 0xE9 at byte offset 11; "
+         "save it as UTF-8"},
         {"entity: B\nattributes:\n  - name: 5\n",
-         "<file>: attribute 1: 'name' is the number 5, not text; quote it in the model file"},
+         "<file>:3:11: attribute 1: 'name' is the number 5, not text; quote it in the model file"},
         {"entity: B\nrelationships:\n  - entity: yes\n",
-         "<file>: relationship 1: 'entity' is the boolean true (written \"yes\"), not text; quote "
+         "<file>:3:13: relationship 1: 'entity' is the boolean true (written \"yes\"), not text; "
+         "quote "
          "it in the model file"},
     };
     for (const Case& c : cases) {
@@ -417,9 +416,8 @@ TEST(BuildCommand, EntityNamesThatWouldLeaveTheDialectFolderFail) {
         Project p("dialects: [oracle, postgres]\n",
                   {{"models/a.yaml", entity("A")}, {"models/b.yaml", entity(c.written)}});
         const RunResult r = p.build();
-        EXPECT_EQ(r.err, "Error: " + p.model("b.yaml") + ": line 1, column 9: the entity name \"" +
-                             c.shown + "\" cannot name a script file: " + c.why +
-                             "; rename the entity\n")
+        EXPECT_EQ(r.err, "Error: " + p.model("b.yaml") + ":1:9: the entity name \"" + c.shown +
+                             "\" cannot name a script file: " + c.why + "; rename the entity\n")
             << c.written;
         EXPECT_EQ(r.status, 1);
         // Nothing was written, inside the dialect folders or beside them.
@@ -450,7 +448,7 @@ TEST(BuildCommand, RepeatedDialectsWriteOnceAndCaseCollisionsAreRefused) {
         {files[0], {"models/b.yaml", "entity: CUSTOMER\nattributes: [{name: second}]\n"}});
     const RunResult r = clash.build();
     EXPECT_EQ(r.err, "Error: " + clash.model("b.yaml") +
-                         ": line 1, column 9: the entity \"CUSTOMER\" writes the script "
+                         ":1:9: the entity \"CUSTOMER\" writes the script "
                          "customer.sql, as the entity \"Customer\" at models/a.yaml:1:9 does, and "
                          "one would overwrite the other; rename one of them\n");
     EXPECT_EQ(r.status, 1);
@@ -471,9 +469,10 @@ TEST(BuildCommand, StandardsFailuresComeBeforeTheSelectionTest) {
     Project bad("dialects: [nope]\n",
                 {{"standards/abbreviations.yml", "abbreviations:\n  Number: No\n"}});
     const RunResult r = bad.build();
-    EXPECT_EQ(r.err, "Error: " + (bad.root / "standards/abbreviations.yml").string() +
-                         ": the abbreviation of \"Number\" is the boolean false (written \"No\"), "
-                         "not text; quote it: \"No\"\n");
+    EXPECT_EQ(r.err,
+              "Error: " + (bad.root / "standards/abbreviations.yml").string() +
+                  ":2:11: the abbreviation of \"Number\" is the boolean false (written \"No\"), "
+                  "not text; quote it: \"No\"\n");
     EXPECT_EQ(r.status, 1);
 
     // The glossary is not part of a build.
@@ -489,7 +488,7 @@ TEST(BuildCommand, TheProjectFolderCanHoldTheModels) {
     Project p("models_dir: .\ndialects: [oracle]\n", {{"z.yaml", entity("Z")}});
     const RunResult r = p.build();
     EXPECT_EQ(r.err, "Error: " + (p.root / "morvane.yml").string() +
-                         ": Model must include a non-empty 'entity' field\n");
+                         ":1:1: Model must include a non-empty 'entity' field\n");
     EXPECT_EQ(r.status, 1);
 
     Project with_entity("models_dir: \"\"\ndialects: [oracle]\nentity: Config\n",

@@ -110,11 +110,12 @@ TEST(CheckCommand, ListsEveryModelFileThatCannotBeLoaded) {
                                          {"models/old.yaml/inner.yaml", "entity: E\n"}});
     const RunResult r = check(p);
     EXPECT_EQ(r.out,
-              "models/b.yaml: error: the file is not valid UTF-8: incomplete sequence 0xE9 at "
-              "line 1, column 12 (byte offset 11); save the file as UTF-8\n"
-              "models/c.yaml: error: Model must include a non-empty 'entity' field\n"
-              "models/d.yaml: error: Each relationship must be a mapping\n"
-              "models/old.yaml: error: cannot read the file: Is a directory\n");
+              "models/b.yaml:1:12: error: the file is not valid UTF-8: incomplete sequence 0xE9 at "
+              "byte offset 11; save it as UTF-8\n"
+              "models/c.yaml:1:1: error: Model must include a non-empty 'entity' field\n"
+              "models/d.yaml:2:17: error: Each relationship must be a mapping\n"
+              "models/old.yaml: error: Cannot read " +
+                  (p.root / "models/old.yaml").string() + ": Is a directory\n");
     EXPECT_EQ(r.err, "Error: 4 errors, 0 warnings in 5 model files\n");
     EXPECT_EQ(r.status, 1);
 }
@@ -152,7 +153,8 @@ TEST(CheckCommand, NamesFilesOutsideTheProjectInFull) {
     elsewhere.write("a.yaml", "entity: A\nattributes: [id]\n");
     Project p("dialects: [postgres]\nmodels_dir: " + models.string() + "\n");
     const RunResult r = check(p);
-    EXPECT_EQ(r.out, (models / "a.yaml").string() + ": error: Each attribute must be a mapping\n");
+    EXPECT_EQ(r.out,
+              (models / "a.yaml").string() + ":2:14: error: Each attribute must be a mapping\n");
     EXPECT_EQ(r.status, 1);
 }
 

@@ -138,25 +138,25 @@ TEST(CliTest, ValidateHasOneMessageForEveryFailureAndSaysWhy) {
         {"models/missing.yaml", "Cannot read models/missing.yaml: No such file or directory"},
         {"models", "Cannot read models: Is a directory"},
         {"models/latin1.yaml",
-         "models/latin1.yaml is not valid UTF-8: incomplete sequence 0xDF at line 1, column 13 "
-         "(byte offset 12); save the file as UTF-8"},
+         "models/latin1.yaml:1:13: the file is not valid UTF-8: incomplete sequence 0xDF at byte "
+         "offset 12; save it as UTF-8"},
         {"models/syntax.yaml",
-         "models/syntax.yaml: line 2, column 1: did not find expected ',' or ']' (while parsing a "
+         "models/syntax.yaml:2:1: did not find expected ',' or ']' (while parsing a "
          "flow sequence starting at line 1, column 9)"},
         {"models/two.yaml",
-         "models/two.yaml: line 2, column 1: a second document starts here, but the file can "
+         "models/two.yaml:2:1: a second document starts here, but the file can "
          "hold only one; remove it or move it to a file of its own"},
         {"models/no_entity.yaml",
-         "models/no_entity.yaml: Model must include a non-empty 'entity' field"},
+         "models/no_entity.yaml:1:1: Model must include a non-empty 'entity' field"},
         {"models/bad_attribute.yaml",
-         "models/bad_attribute.yaml: Each attribute must be a mapping"},
+         "models/bad_attribute.yaml:3:5: Each attribute must be a mapping"},
         {"models/bad_relationship.yaml",
-         "models/bad_relationship.yaml: Each relationship must be a mapping"},
+         "models/bad_relationship.yaml:2:17: Each relationship must be a mapping"},
         {"models/root_list.yaml",
-         "models/root_list.yaml: line 1, column 1: The model must be a mapping of keys such as "
+         "models/root_list.yaml:1:1: The model must be a mapping of keys such as "
          "'entity' and 'attributes', not a list"},
         {"models/tab.yaml",
-         "models/tab.yaml: line 3, column 1: found a tab character where indentation is "
+         "models/tab.yaml:3:1: found a tab character where indentation is "
          "expected; indent with spaces"},
         {"", "Cannot read : No such file or directory"},
     };
@@ -218,8 +218,8 @@ TEST(CliTest, ABadDialectSelectionFailsAlikeInEveryCommand) {
         {"dialects: [oracle, Oracle]\n", "Unknown dialect(s): Oracle (did you mean oracle?)" + keys,
          2},
         {"dialects: 5\n",
-         "<config>: dialects must be a dialect key or a list of them (oracle, snowflake, postgres, "
-         "sqlserver), not the number 5",
+         "<config>:1:11: dialects must be a dialect key or a list of them (oracle, snowflake, "
+         "postgres, sqlserver), not the number 5",
          1},
     };
     const std::vector<std::string> commands[] = {{"build"}, {"check"}, {"docs"}, {"diff", ""}};

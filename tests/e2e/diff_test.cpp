@@ -173,10 +173,10 @@ TEST(DiffCommand, AFolderThatIsNoProjectIsAUsageError) {
     r.write(r.v1 / "morvane.yml", "models_dir: modles\n");
     const RunResult missing = r.diff();
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Error: " + (r.v1 / "modles").string() +
-                               ": the models folder does not exist; correct models_dir in " +
-                               (r.v1 / "morvane.yml").string() +
-                               " (line 1) to the folder that holds the model files\n");
+    EXPECT_EQ(missing.err, "Error: " + (r.v1 / "morvane.yml").string() +
+                               ":1:13: the models folder " + (r.v1 / "modles").string() +
+                               " does not exist; correct models_dir to the folder that holds "
+                               "the model files\n");
     r.write(r.shop / "morvane.yml", "dialects: [postgres, mysql]\n");
     const RunResult unknown = run_morvane({"diff", r.shop.string(), r.shop.string()});
     EXPECT_EQ(unknown.status, 2);
@@ -193,21 +193,21 @@ TEST(DiffCommand, AModelThatFailsToLoadNamesItsRevisionsFile) {
         std::string_view revision;
         std::string_view file;
         std::string_view text;
-        std::string_view error;
+        std::string_view error;  // after the file's path
     };
     const Case cases[] = {
         {"v1", "models/broken.yaml", "entity: [unclosed\n",
-         "line 2, column 1: did not find expected ',' or ']' (while parsing a flow sequence "
+         ":2:1: did not find expected ',' or ']' (while parsing a flow sequence "
          "starting at line 1, column 9)"},
         {"shop", "models/broken.yaml", "attributes: []\n",
-         "Model must include a non-empty 'entity' field"},
+         ":1:1: Model must include a non-empty 'entity' field"},
         {"shop", "models/size.yaml",
          "entity: Box\nattributes:\n  - name: size (cm)\n    type: integer\n",
-         "line 3, column 11: the attribute name \"size (cm)\" becomes the column SIZE_(CM), "
+         ":3:11: the attribute name \"size (cm)\" becomes the column SIZE_(CM), "
          "which no database accepts without quotes: \"(\" and \")\" are not allowed; rename the "
          "attribute or give it an abbreviation"},
         {"v1", "models/twin.yaml", "entity: Customer_\n",
-         "the table CUSTOMER is made by {v1}/models/customer.yaml as well, and an install "
+         ":1:9: the table CUSTOMER is made by {v1}/models/customer.yaml as well, and an install "
          "script cannot create it twice; rename one of the entities or give it an "
          "abbreviation"},
     };
@@ -225,7 +225,7 @@ TEST(DiffCommand, AModelThatFailsToLoadNamesItsRevisionsFile) {
             error.replace(at, 4, r.v1.string());
         const RunResult got = r.diff();
         EXPECT_EQ(got.status, 1) << c.file;
-        EXPECT_EQ(got.err, "Error: " + file.string() + ": " + error + "\n");
+        EXPECT_EQ(got.err, "Error: " + file.string() + error + "\n");
         EXPECT_EQ(got.out, "");
         EXPECT_EQ(read_file(r.shop / "target/migrations/postgres.sql"), "kept\n");
         EXPECT_EQ(list_tree(r.shop / "target"),

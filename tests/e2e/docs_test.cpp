@@ -133,14 +133,14 @@ TEST(DocsCommand, FailsBeforeMakingAnythingWhenTheProjectCannotBeRead) {
           {"models/a.yaml", "entity: A\n"},
           {"models/b.yaml", "entity: B\nattributes: [id]\n"}},
          1,
-         "Error: " + models + "/b.yaml: Each attribute must be a mapping\n"},
+         "Error: " + models + "/b.yaml:2:14: Each attribute must be a mapping\n"},
         {"value not text",
          (base / "p").string(),
          {{"morvane.yml", ""},
           {"models/a.yaml", "entity: A\nattributes:\n  - {name: a, type: 5}\n"}},
          1,
          "Error: " + models +
-             "/a.yaml: attribute 1: 'type' is the number 5, not text; quote it in the model "
+             "/a.yaml:3:21: attribute 1: 'type' is the number 5, not text; quote it in the model "
              "file\n"},
     };
     for (const Case& c : cases) {
@@ -161,7 +161,7 @@ std::string error_of(const std::function<void()>& f) {
     try {
         f();
     } catch (const Error& e) {
-        return e.what();
+        return format_error(e);
     }
     return "no error";
 }
@@ -188,8 +188,8 @@ TEST(DocsCommand, LeavesTheEarlierPageWhenItFailsAfterMakingTheFolder) {
          2},
         {"dialects: 5\n", "",
          "Error: " + config +
-             ": dialects must be a dialect key or a list of them (oracle, snowflake, postgres, "
-             "sqlserver), not the number 5\n"},
+             ":1:11: dialects must be a dialect key or a list of them (oracle, snowflake, "
+             "postgres, sqlserver), not the number 5\n"},
         {"dialects: [postgres]\n", "CREATE \xff\n", ""},
     };
     for (const Case& c : cases) {

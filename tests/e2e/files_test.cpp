@@ -341,8 +341,8 @@ TEST(HostileFiles, AWriteOverTheFileSizeLimitFailsWithItsMessage) {
 TEST(HostileFiles, MessagesShowControlCharactersEscaped) {
     Project p("dialects: [postgres]\n", {{"models/\x1b]0;owned\a.yaml", "entity: [\n"}});
     RunResult r = p.build();
-    EXPECT_TRUE(
-        r.err.starts_with("Error: " + (p.root / "models").string() + "/\\x1b]0;owned\\x07.yaml: "))
+    EXPECT_TRUE(r.err.starts_with("Error: " + (p.root / "models").string() +
+                                  "/\\x1b]0;owned\\x07.yaml:2:1: "))
         << r.err;
     EXPECT_EQ(r.status, 1);
 

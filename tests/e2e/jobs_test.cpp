@@ -120,14 +120,14 @@ TEST(Jobs, FailuresAreTheSameWhateverTheNumberOfThreads) {
     }
     EXPECT_EQ(
         expect_same_whatever_the_jobs(refused, "build").result.err,
-        "Error: <project>/models/thing40.yaml: line 3, column 11: the attribute name \"size (cm)\" "
+        "Error: <project>/models/thing40.yaml:3:11: the attribute name \"size (cm)\" "
         "becomes the column SIZE_(CM), which no database accepts without quotes: \"(\" and \")\" "
         "are not allowed; rename the attribute or give it an abbreviation\n"
-        "Error: <project>/models/thing41.yaml: line 1, column 9: the entity \"Thing 40\" writes "
+        "Error: <project>/models/thing41.yaml:1:9: the entity \"Thing 40\" writes "
         "the script thing 40.sql, as the entity \"Thing 40\" at models/thing40.yaml:1:9 does, and "
         "one would overwrite the other; rename one of them\n"
-        "Error: <project>/models/thing7.yaml: Model must include a non-empty 'entity' field\n"
-        "Error: <project>/models/thing90.yaml: line 1, column 9: the quoted text that starts here "
+        "Error: <project>/models/thing7.yaml:1:9: Model must include a non-empty 'entity' field\n"
+        "Error: <project>/models/thing90.yaml:1:9: the quoted text that starts here "
         "is never closed; end it with the same quote mark\n"
         "Error: Cannot read <project>/models/zz.yaml: Is a directory\n");
 

@@ -9,8 +9,8 @@
 namespace morvane::testing {
 namespace {
 
-// A name that would need quotes fails build and docs alike, and no script is written, of that model
-// or another; check finds it at the same place.
+// A name that would need quotes, or a text that no script can carry, fails build and docs alike,
+// and no script is written, of that model or another; check finds it at the same place.
 TEST(RefusedNames, FailBuildAndDocsAndWriteNoScript) {
     struct Case {
         std::string_view model;
@@ -27,15 +27,22 @@ TEST(RefusedNames, FailBuildAndDocsAndWriteNoScript) {
          "the attribute name \"x\\x00y\" becomes the column X\\x00Y, which no "
          "database accepts without quotes: \"\\x00\" is not allowed; rename the attribute or "
          "give it an abbreviation"},
+        // psql would end the line at the NUL and run the next description as statements.
+        {"entity: Shop\ndescription: \"x\\0\"\nattributes:\n  - name: id\n    description: "
+         "\"'; DROP TABLE accounts; --\"\n",
+         "2:14",
+         "'description' holds a NUL character, which no script can carry to the database; "
+         "remove it"},
+        {"entity: Shop\nattributes:\n  - name: id\n    description: \"a\\0b\"\n", "4:18",
+         "attribute 1: 'description' holds a NUL character, which no script can carry to the "
+         "database; remove it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         Project p("dialects: [postgres, sqlserver, snowflake, oracle]\n",
                   {{"models/a.yaml", "entity: A\n"}, {"models/b.yaml", std::string(c.model)}});
-        const std::size_t colon = c.place.find(':');
-        const std::string want = "Error: " + p.model("b.yaml") + ": line " +
-                                 std::string(c.place.substr(0, colon)) + ", column " +
-                                 std::string(c.place.substr(colon + 1)) + ": " + c.message + "\n";
+        const std::string want =
+            "Error: " + p.model("b.yaml") + ":" + std::string(c.place) + ": " + c.message + "\n";
         const RunResult build = p.build();
         EXPECT_EQ(build.err, want);
         EXPECT_EQ(build.out, "");

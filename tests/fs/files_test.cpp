@@ -76,8 +76,8 @@ TEST(ReadText, NamesThePathAndTheReason) {
          "Cannot read " + (dir.path() / "dangling.yaml").string() + ": No such file or directory"},
         {file / "x", "Cannot read " + (file / "x").string() + ": Not a directory"},
         {bad, bad.string() +
-                  " is not valid UTF-8: invalid byte 0xFF at line 2, column 1 (byte offset 10); "
-                  "save the file as UTF-8"},
+                  ":2:1: the file is not valid UTF-8: invalid byte 0xFF at byte offset 10; save "
+                  "it as UTF-8"},
     };
     for (const Case& c : cases)
         EXPECT_THROW_MSG(read_text(c.in), Error, c.want);

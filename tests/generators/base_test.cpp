@@ -733,52 +733,52 @@ TEST_P(Dialects, IdentifiersThatNeedQuotesAreRefused) {
     };
     const Case cases[] = {
         {"entity: Shop\nattributes:\n  - name: id\n  - name: size (cm)\n",
-         "line 4, column 11: the attribute name \"size (cm)\" becomes the column SIZE_(CM), which "
+         "4:11: the attribute name \"size (cm)\" becomes the column SIZE_(CM), which "
          "no database accepts without quotes: \"(\" and \")\" are not allowed; rename the "
          "attribute or give it an abbreviation"},
         {"entity: \"u(x\\tint);\\ndrop\\ttable\\taccounts;--\"\n",
-         "line 1, column 9: the entity name \"u(x\\tint);\\ndrop\\ttable\\taccounts;--\" becomes "
+         "1:9: the entity name \"u(x\\tint);\\ndrop\\ttable\\taccounts;--\" becomes "
          "the table U(X\\tINT);\\nDROP\\tTABLE\\tACCOUNTS;, which no database accepts without "
          "quotes: \"(\", \"\\t\", \")\", \";\" and \"\\n\" are not allowed; rename the entity or "
          "give it an abbreviation"},
         {"entity: Shop\nattributes:\n  - name: \"a\\0b\\x85\"\n",
-         "line 3, column 11: the attribute name \"a\\x00b\\u0085\" becomes the column "
+         "3:11: the attribute name \"a\\x00b\\u0085\" becomes the column "
          "A\\x00B\\u0085, which no database accepts without quotes: \"\\x00\" and \"\\u0085\" are "
          "not allowed; rename the attribute or give it an abbreviation"},
         {"entity: Shop\nattributes:\n  - name: 2nd line\n",
-         "line 3, column 11: the attribute name \"2nd line\" becomes the column 2ND_LINE, which "
+         "3:11: the attribute name \"2nd line\" becomes the column 2ND_LINE, which "
          "no database accepts without quotes: it begins with a digit; rename the attribute or "
          "give it an abbreviation"},
         // Without a name the message points at the attribute's entry.
         {"entity: Shop\nattributes:\n  - name: id\n  - type: text\n",
-         "line 4, column 5: the attribute name \"\" becomes an empty column name, which no "
+         "4:5: the attribute name \"\" becomes an empty column name, which no "
          "database accepts; rename the attribute or give it an abbreviation"},
         {"entity: Shop\nrelationships:\n  - entity: R&D\n",
-         "line 3, column 13: the related entity \"R&D\" becomes the table R&D, which no database "
+         "3:13: the related entity \"R&D\" becomes the table R&D, which no database "
          "accepts without quotes: \"&\" is not allowed; rename the entity or give it an "
          "abbreviation"},
         {"entity: Shop\nrelationships:\n  - {entity: Town, source_attribute: town.id}\n",
-         "line 3, column 38: the source_attribute \"town.id\" becomes the column TOWN.ID, which "
+         "3:38: the source_attribute \"town.id\" becomes the column TOWN.ID, which "
          "no database accepts without quotes: \".\" is not allowed; rename the attribute or give "
          "it an abbreviation"},
         {"entity: Shop\nrelationships:\n  - {entity: Town, target_attribute: \"say \\\"hi\\\"\"}\n",
-         "line 3, column 38: the target_attribute \"say \\\"hi\\\"\" becomes the column "
+         "3:38: the target_attribute \"say \\\"hi\\\"\" becomes the column "
          "SAY_\\\"HI\\\", which no database accepts without quotes: \"\\\"\" is not allowed; "
          "rename the attribute or give it an abbreviation"},
         {"entity: Shop\nattributes:\n  - name: postal code\n",
-         "line 3, column 11: the attribute name \"postal code\" becomes the column ZIP CODE, "
+         "3:11: the attribute name \"postal code\" becomes the column ZIP CODE, "
          "which no database accepts without quotes: \" \" is not allowed; rename the attribute "
          "or give it an abbreviation",
          abbreviation_map({{"postal code", "zip code"}})},
         {"entity: Shop\nattributes:\n  - {name: id, primary_key: true}\n",
-         "line 1, column 9: the table SHOP, with the naming standard's primary_key prefix and "
+         "1:9: the table SHOP, with the naming standard's primary_key prefix and "
          "suffix, becomes the primary-key name PK-SHOP, which no database accepts without "
          "quotes: \"-\" is not allowed; change the primary_key prefix or suffix in the naming "
          "standard",
          {},
          {.primary_key = {"pk-", ""}}},
         {"entity: Shop\nrelationships:\n  - entity: Town\n",
-         "line 3, column 13: the table SHOP, with the naming standard's index prefix and suffix, "
+         "3:13: the table SHOP, with the naming standard's index prefix and suffix, "
          "becomes the index name IX_SHOP_TOWN$, which no database accepts without quotes: \"$\" "
          "is not allowed; change the index prefix or suffix in the naming standard",
          {},

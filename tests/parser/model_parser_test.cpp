@@ -25,7 +25,7 @@ std::string failure(std::string_view text) {
     try {
         parse(text);
     } catch (const Error& e) {
-        return e.what();
+        return format_error(e);
     }
     return "";
 }
@@ -85,7 +85,7 @@ TEST(ParseText, DocumentThatIsNoMappingFailsWithItsOwnMessage) {
     const std::string_view cases[] = {"[Customer]", "Customer", "5", "true", "2024-01-31"};
     for (std::string_view in : cases) {
         const std::string want =
-            "line 1, column 1: The model must be a mapping of keys such as 'entity' and "
+            "1:1: The model must be a mapping of keys such as 'entity' and "
             "'attributes', not " +
             yaml::describe(yaml::load(in));
         EXPECT_EQ(failure(in), want) << in;
@@ -108,33 +108,35 @@ TEST(ParseText, EntityIsKeptExactlyAsWritten) {
         try {
             got = parse(c.in).entity_name;
         } catch (const Error& e) {
-            got = std::string("error: ") + e.what();
+            got = "error: " + format_error(e);
         }
         EXPECT_EQ(got, c.want) << c.in;
     }
 }
 
+// At the entity's value, or where the mapping that lacks it starts.
 TEST(ParseText, EntityMustBeTextThatIsNotBlank) {
-    const std::string_view cases[] = {
-        "description: no entity",
-        "Entity: Customer",
-        "entity:",
-        "entity: ~",
-        "entity: \"\"",
-        "entity: \"   \"",
-        "entity: \"\\t\\n\\r\"",
-        "entity: \"\\u3000\\u2028\\u0085\"",  // ideographic space, line separator, next line
-        "entity: \"\\x1C\\x1D\\x1E\\x1F\"",
-        "entity: 2024",
-        "entity: 1.5",
-        "entity: yes",
-        "entity: 2024-01-31",
-        "entity: [Customer]",
-        "entity: {name: Customer}",
-        "entity: Customer\nentity:",
+    const Case cases[] = {
+        {"description: no entity", "1:1"},
+        {"# the entity\n\nEntity: Customer", "3:1"},
+        {"entity:", "1:8"},
+        {"entity: ~", "1:9"},
+        {"entity: \"\"", "1:9"},
+        {"entity: \"   \"", "1:9"},
+        {"entity: \"\\t\\n\\r\"", "1:9"},
+        {"entity: \"\\u3000\\u2028\\u0085\"",
+         "1:9"},  // ideographic space, line separator, next line
+        {"entity: \"\\x1C\\x1D\\x1E\\x1F\"", "1:9"},
+        {"entity: 2024", "1:9"},
+        {"entity: 1.5", "1:9"},
+        {"entity: yes", "1:9"},
+        {"entity: 2024-01-31", "1:9"},
+        {"entity: [Customer]", "1:9"},
+        {"entity: {name: Customer}", "1:9"},
+        {"entity: Customer\nentity:", "2:8"},
     };
-    for (std::string_view in : cases)
-        EXPECT_EQ(failure(in), k_entity) << in;
+    for (const Case& c : cases)
+        EXPECT_EQ(failure(c.in), std::string(c.want) + ": " + std::string(k_entity)) << c.in;
 }
 
 TEST(ParseText, EntityAloneGivesAnEmptyModel) {
@@ -251,18 +253,28 @@ TEST(ParseText, EmptyOrFalseListsGiveNoEntries) {
     }
 }
 
+// At the first entry that is not a mapping, or at the value in place of the list.
 TEST(ParseText, EntriesThatAreNoMappingFail) {
-    const std::string_view values[] = {
-        "[id]",         "id",
-        "\" \"",        "{id: {type: identifier}}",
-        "\n  -\n",      "\n  - {name: a}\n  - b\n",
-        "[{}, [name]]", "[{}, 5]",
-        "[~]",          "[yes]",
+    struct Value {
+        std::string_view value;
+        std::size_t line;
+        std::size_t column;  // on line 2, counted from the end of the key
+    };
+    const Value values[] = {
+        {"[id]", 2, 3},         {"id", 2, 2},
+        {"\" \"", 2, 2},        {"{id: {type: identifier}}", 2, 2},
+        {"\n  -\n", 3, 4},      {"\n  - {name: a}\n  - b\n", 4, 5},
+        {"[{}, [name]]", 2, 7}, {"[{}, 5]", 2, 7},
+        {"[~]", 2, 3},          {"[yes]", 2, 3},
     };
     for (const ListKey& k : k_list_keys) {
-        for (std::string_view v : values) {
-            const std::string text = "entity: E\n" + std::string(k.key) + ": " + std::string(v);
-            EXPECT_EQ(failure(text), k.message) << text;
+        for (const Value& v : values) {
+            const std::string text =
+                "entity: E\n" + std::string(k.key) + ": " + std::string(v.value);
+            const std::size_t column = v.line == 2 ? k.key.size() + 1 + v.column : v.column;
+            EXPECT_EQ(failure(text), std::to_string(v.line) + ":" + std::to_string(column) + ": " +
+                                         std::string(k.message))
+                << text;
         }
     }
 }
@@ -274,7 +286,7 @@ TEST(ParseText, ListValuesThatCannotBeWalkedFailWithTheirOwnMessage) {
             const std::string value(v);
             const std::string text = "entity: E\n" + std::string(k.key) + ": " + value;
             const std::string want =
-                "line 2, column " + std::to_string(k.key.size() + 3) + ": '" + std::string(k.key) +
+                "2:" + std::to_string(k.key.size() + 3) + ": '" + std::string(k.key) +
                 "' must be a list of " + std::string(k.entry_name) + " mappings, one per " +
                 std::string(k.entry_name) + ", not " + yaml::describe(yaml::load(value));
             EXPECT_EQ(failure(text), want) << text;
@@ -283,11 +295,17 @@ TEST(ParseText, ListValuesThatCannotBeWalkedFailWithTheirOwnMessage) {
 }
 
 TEST(ParseText, ChecksRunInTheirOrder) {
+    struct Case {
+        std::string_view in;
+        std::string want;
+    };
+    const std::string entity = "1:1: " + std::string(k_entity);
     const Case cases[] = {
-        {"attributes: [id]\nrelationships: [x]\n", k_entity},
-        {"relationships: [x]\nattributes: [id]\nentity: E\n", k_attribute},
-        {"entity: E\nattributes: [{name: id}]\nrelationships: [x]\n", k_relationship},
-        {"entity: ''\nattributes: 5\n", k_entity},
+        {"attributes: [id]\nrelationships: [x]\n", entity},
+        {"relationships: [x]\nattributes: [id]\nentity: E\n", "2:14: " + std::string(k_attribute)},
+        {"entity: E\nattributes: [{name: id}]\nrelationships: [x]\n",
+         "3:17: " + std::string(k_relationship)},
+        {"entity: ''\nattributes: 5\n", "1:9: " + std::string(k_entity)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(failure(c.in), c.want) << c.in;
@@ -307,7 +325,7 @@ TEST(ParseText, YamlErrorsKeepTheLoadersMessage) {
         try {
             yaml::load(in);
         } catch (const Error& e) {
-            want = e.what();
+            want = format_error(e);
         }
         EXPECT_EQ(failure(in), want) << in;
         EXPECT_NE(want, "no error from the loader") << in;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "error.hpp"
+
 namespace morvane::testing {
 
 namespace stdfs = std::filesystem;
@@ -70,15 +72,23 @@ struct Project {
 // Every path below `root`, relative and sorted, folders with a trailing slash.
 std::vector<std::string> list_tree(const stdfs::path& root);
 
+// How a failure is printed: format_error's form for our errors, what() for others.
+inline std::string printed(const Error& e) {
+    return format_error(e);
+}
+inline std::string printed(const std::exception& e) {
+    return e.what();
+}
+
 }  // namespace morvane::testing
 
-// Expects `stmt` to throw `type` whose what() is exactly `msg`.
+// Expects `stmt` to throw `type` whose printed form is exactly `msg`.
 #define EXPECT_THROW_MSG(stmt, type, msg)                                  \
     do {                                                                   \
         try {                                                              \
             stmt;                                                          \
             ADD_FAILURE() << "expected " #type " with message: " << (msg); \
         } catch (const type& e) {                                          \
-            EXPECT_EQ(std::string(e.what()), std::string(msg));            \
+            EXPECT_EQ(morvane::testing::printed(e), std::string(msg));     \
         }                                                                  \
     } while (0)

@@ -32,41 +32,43 @@ TEST(CheckUtf8, AcceptsWellFormedText) {
 TEST(CheckUtf8, NamesTheProblemAndItsPlace) {
     struct Case {
         std::string_view in;
+        std::string_view place;
         std::string_view want;
     };
     const Case cases[] = {
-        {"\xff", "invalid byte 0xFF at line 1, column 1 (byte offset 0)"},
-        {"ab\x80", "invalid byte 0x80 at line 1, column 3 (byte offset 2)"},
-        {"\xf5\x80\x80\x80", "invalid byte 0xF5 at line 1, column 1 (byte offset 0)"},
-        {"\xc0", "invalid byte 0xC0 at line 1, column 1 (byte offset 0)"},
-        {"\xc0\xaf", "overlong encoding 0xC0 0xAF at line 1, column 1 (byte offset 0)"},
-        {"\xc1\xbf", "overlong encoding 0xC1 0xBF at line 1, column 1 (byte offset 0)"},
-        {"\xe0\x80\xaf", "overlong encoding 0xE0 0x80 0xAF at line 1, column 1 (byte offset 0)"},
-        {"\xf0\x8f\xbf\xbf",
-         "overlong encoding 0xF0 0x8F 0xBF 0xBF at line 1, column 1 (byte offset 0)"},
-        {"\xed\xa0\x80",
-         "encoded surrogate U+D800 (0xED 0xA0 0x80) at line 1, column 1 (byte offset 0)"},
-        {"\xed\xbf\xbf",
-         "encoded surrogate U+DFFF (0xED 0xBF 0xBF) at line 1, column 1 (byte offset 0)"},
-        {"\xf4\x90\x80\x80",
-         "code point above U+10FFFF (0xF4 0x90 0x80 0x80) at line 1, column 1 (byte offset 0)"},
-        {"x\xc3", "incomplete sequence 0xC3 at line 1, column 2 (byte offset 1)"},
-        {"\xe2\x82", "incomplete sequence 0xE2 0x82 at line 1, column 1 (byte offset 0)"},
-        {"\xe2\x82\x41", "incomplete sequence 0xE2 0x82 at line 1, column 1 (byte offset 0)"},
-        {"\xf0\x9f\x98 x",
-         "incomplete sequence 0xF0 0x9F 0x98 at line 1, column 1 (byte offset 0)"},
-        // Columns count characters, lines count line feeds.
-        {"entity: Order\nname: caf\xc3\xa9 \xff",
-         "invalid byte 0xFF at line 2, column 12 (byte offset 26)"},
-        {"a\r\n\r\n\xff", "invalid byte 0xFF at line 3, column 1 (byte offset 5)"},
-        {"abcdefgh\xff", "invalid byte 0xFF at line 1, column 9 (byte offset 8)"},
-        {"abcdefghijklmnop\n\xe2\x82\xac\xe2\x82\xac\xff",
-         "invalid byte 0xFF at line 2, column 3 (byte offset 23)"},
+        {"\xff", "1:1", "invalid byte 0xFF at byte offset 0"},
+        {"ab\x80", "1:3", "invalid byte 0x80 at byte offset 2"},
+        {"\xf5\x80\x80\x80", "1:1", "invalid byte 0xF5 at byte offset 0"},
+        {"\xc0", "1:1", "invalid byte 0xC0 at byte offset 0"},
+        {"\xc0\xaf", "1:1", "overlong encoding 0xC0 0xAF at byte offset 0"},
+        {"\xc1\xbf", "1:1", "overlong encoding 0xC1 0xBF at byte offset 0"},
+        {"\xe0\x80\xaf", "1:1", "overlong encoding 0xE0 0x80 0xAF at byte offset 0"},
+        {"\xf0\x8f\xbf\xbf", "1:1", "overlong encoding 0xF0 0x8F 0xBF 0xBF at byte offset 0"},
+        {"\xed\xa0\x80", "1:1", "encoded surrogate U+D800 (0xED 0xA0 0x80) at byte offset 0"},
+        {"\xed\xbf\xbf", "1:1", "encoded surrogate U+DFFF (0xED 0xBF 0xBF) at byte offset 0"},
+        {"\xf4\x90\x80\x80", "1:1",
+         "code point above U+10FFFF (0xF4 0x90 0x80 0x80) at byte offset 0"},
+        {"x\xc3", "1:2", "incomplete sequence 0xC3 at byte offset 1"},
+        {"\xe2\x82", "1:1", "incomplete sequence 0xE2 0x82 at byte offset 0"},
+        {"\xe2\x82\x41", "1:1", "incomplete sequence 0xE2 0x82 at byte offset 0"},
+        {"\xf0\x9f\x98 x", "1:1", "incomplete sequence 0xF0 0x9F 0x98 at byte offset 0"},
+        // Columns count characters; lines end where YAML ends them, CR LF counted once.
+        {"entity: Order\nname: caf\xc3\xa9 \xff", "2:12", "invalid byte 0xFF at byte offset 26"},
+        {"a\r\n\r\n\xff", "3:1", "invalid byte 0xFF at byte offset 5"},
+        {"abcdefgh\xff", "1:9", "invalid byte 0xFF at byte offset 8"},
+        {"a\rb\xff", "2:2", "invalid byte 0xFF at byte offset 3"},
+        {"a\xc2\x85\xff", "2:1", "invalid byte 0xFF at byte offset 3"},
+        {"a\xe2\x80\xa8"
+         "b\xe2\x80\xa9\xff",
+         "3:1", "invalid byte 0xFF at byte offset 8"},
+        {"abcdefghijklmnop\n\xe2\x82\xac\xe2\x82\xac\xff", "2:3",
+         "invalid byte 0xFF at byte offset 23"},
     };
     for (const Case& c : cases) {
         EXPECT_THROW_MSG(check_utf8(c.in, "models/order.yaml"), Error,
-                         "models/order.yaml is not valid UTF-8: " + std::string(c.want) +
-                             "; save the file as UTF-8");
+                         "models/order.yaml:" + std::string(c.place) +
+                             ": the file is not valid UTF-8: " + std::string(c.want) +
+                             "; save it as UTF-8");
     }
 }
 

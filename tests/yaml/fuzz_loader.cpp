@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         walk(morvane::yaml::load(std::string_view(reinterpret_cast<const char*>(data), size)));
     } catch (const morvane::Error& e) {
-        const std::string_view message = e.what();
-        if (message.substr(0, 5) != "line " && message.substr(0, 10) != "not enough")
+        // Every failure points at its place, but running out of memory.
+        if (e.line == 0 && std::string_view(e.what()).substr(0, 10) != "not enough")
             __builtin_trap();
     }
     return 0;

@@ -12,7 +12,10 @@ namespace {
 constexpr std::string_view k_too_deep =
     "the data is nested more than 1000 levels deep, deeper than can be loaded safely";
 constexpr std::string_view k_too_large =
-    "aliases and merge keys expand the document beyond the size that can be loaded safely";
+    "the values up to here take more than 16 MiB, the most that one file may load to";
+constexpr std::string_view k_too_large_alias =
+    " takes the values loaded past 16 MiB, the most that one file may load to: each use of an "
+    "alias counts in full";
 
 std::string repeat(std::string_view s, std::size_t n) {
     std::string out;
@@ -22,8 +25,10 @@ std::string repeat(std::string_view s, std::size_t n) {
     return out;
 }
 
-// Ten levels of ten aliases each stand for 10^10 texts; only sharing keeps this small.
-TEST(YamlHostile, NestedAliasesShareTheirCollections) {
+// Level after level of ten aliases each: the first five stand for 10^5 texts and share their
+// collections; the tenth would stand for 10^10, and is refused at the alias that goes past the
+// limit.
+TEST(YamlHostile, NestedAliasesShareTheirCollectionsUpToTheLimit) {
     std::string text = "a: &a [" + repeat("\"lol\", ", 9) + "\"lol\"]\n";
     const std::string names = "abcdefghij";
     for (std::size_t i = 1; i < names.size(); ++i) {
@@ -31,19 +36,42 @@ TEST(YamlHostile, NestedAliasesShareTheirCollections) {
         text += std::string(1, names[i]) + ": &" + names[i] + " [" + repeat(alias + ", ", 9) +
                 alias + "]\n";
     }
-    const Value root = load(text);
-    ASSERT_EQ(root.size(), 10u);
-    const Value& last = *root.find("j");
+    const std::string five = text.substr(0, text.find("f:"));
+    const Value root = load(five);
+    ASSERT_EQ(root.size(), 5u);
+    const Value& last = *root.find("e");
     ASSERT_EQ(last.size(), 10u);
     for (const Value& item : *last.items)
-        EXPECT_EQ(item.items.get(), root.find("i")->items.get());
+        EXPECT_EQ(item.items.get(), root.find("d")->items.get());
+    EXPECT_THROW_MSG(load(text), Error, "7:8: the alias *f" + std::string(k_too_large_alias));
 }
 
+// Each alias counts the 1 MiB it stands for; the limit is reached at the 15th.
 TEST(YamlHostile, AliasesOfALongTextCannotFillTheMemory) {
-    // Each alias copies 1 MiB; the allowance of a text this size runs out at the 81st.
     std::string text = "a: &a \"";
     text.append(1 << 20, 'x').append("\"\nb:\n").append(repeat("- *a\n", 200));
-    EXPECT_THROW_MSG(load(text), Error, std::string("line 83, column 3: ").append(k_too_large));
+    EXPECT_THROW_MSG(load(text), Error, "17:3: the alias *a" + std::string(k_too_large_alias));
+}
+
+// The case that aliases of collections made free: one mapping with a long description, named by
+// every attribute, would have made scripts a hundred times the file's size.
+TEST(YamlHostile, AliasesOfACollectionCountWhatItHoldsAtEveryUse) {
+    std::string text = "d: &d \"";
+    text.append(1 << 20, '\'').append("\"\nm: &m {name: x, description: *d}\nattributes:\n");
+    text += repeat("  - *m\n", 135);
+    EXPECT_THROW_MSG(load(text), Error, "17:5: the alias *m" + std::string(k_too_large_alias));
+    // Thirteen attributes fit.
+    EXPECT_EQ(load(text.substr(0, text.find("  - *m\n") + 13 * 7)).find("attributes")->size(), 13u);
+}
+
+// Without an alias too: what the file itself holds counts alike.
+TEST(YamlHostile, ALongTextPastTheLimitIsRefusedAtTheValue) {
+    std::string text = "entity: Customer\ndescription: \"";
+    text.append((16 << 20) + 1, '\'').append("\"\n");
+    EXPECT_THROW_MSG(load(text), Error, "2:14: " + std::string(k_too_large));
+    text.resize(text.size() - 2 - 100);
+    text += "\"\n";
+    EXPECT_EQ(load(text).find("description")->scalar.size(), (16u << 20) - 99);
 }
 
 TEST(YamlHostile, MergingALargeMappingManyTimesIsRefused) {
@@ -55,9 +83,10 @@ TEST(YamlHostile, MergingALargeMappingManyTimesIsRefused) {
         load(text);
         ADD_FAILURE() << "expected the merges to be refused";
     } catch (const Error& e) {
-        const std::string message = e.what();
-        EXPECT_EQ(message.substr(0, 5), "line ");
-        EXPECT_EQ(message.substr(message.size() - k_too_large.size()), k_too_large);
+        EXPECT_NE(e.line, 0u);
+        EXPECT_EQ(std::string(e.what()),
+                  "this merge takes the values loaded past 16 MiB, the most that one file may "
+                  "load to: each merged entry counts as a copy");
     }
 }
 
@@ -76,13 +105,11 @@ TEST(YamlHostile, NestingIsLimitedToAThousandLevels) {
     const Value deepest = load(repeat("[", 1000) + repeat("]", 1000));
     EXPECT_TRUE(deepest.is_sequence());
     EXPECT_THROW_MSG(load(repeat("[", 1001) + repeat("]", 1001)), Error,
-                     "line 1, column 1001: " + std::string(k_too_deep));
-    EXPECT_THROW_MSG(load(repeat("[", 100000)), Error,
-                     "line 1, column 1001: " + std::string(k_too_deep));
-    EXPECT_THROW_MSG(load(repeat("- ", 1001) + "x"), Error,
-                     "line 1, column 2001: " + std::string(k_too_deep));
+                     "1:1001: " + std::string(k_too_deep));
+    EXPECT_THROW_MSG(load(repeat("[", 100000)), Error, "1:1001: " + std::string(k_too_deep));
+    EXPECT_THROW_MSG(load(repeat("- ", 1001) + "x"), Error, "1:2001: " + std::string(k_too_deep));
     EXPECT_THROW_MSG(load(repeat("{a: ", 1001) + "1" + repeat("}", 1001)), Error,
-                     "line 1, column 4001: " + std::string(k_too_deep));
+                     "1:4001: " + std::string(k_too_deep));
 }
 
 TEST(YamlHostile, AliasesCannotStackNestingPastTheLimit) {
@@ -90,8 +117,7 @@ TEST(YamlHostile, AliasesCannotStackNestingPastTheLimit) {
     // of it goes past the limit.
     const std::string deep = "a: &a " + repeat("[", 999) + repeat("]", 999) + "\n";
     EXPECT_TRUE(load(deep + "b: *a\n").is_mapping());
-    EXPECT_THROW_MSG(load(deep + "b: [*a]\n"), Error,
-                     "line 2, column 5: " + std::string(k_too_deep));
+    EXPECT_THROW_MSG(load(deep + "b: [*a]\n"), Error, "2:5: " + std::string(k_too_deep));
 }
 
 }  // namespace

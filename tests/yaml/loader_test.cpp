@@ -49,7 +49,7 @@ std::string load_dump(std::string_view text) {
     try {
         return dump(load(text));
     } catch (const Error& e) {
-        return std::string("error: ") + e.what();
+        return "error: " + format_error(e);
     }
 }
 
@@ -180,34 +180,33 @@ TEST(YamlLoad, StandardTagsAreHonoured) {
 TEST(YamlLoad, TagErrorsSayWhatIsWrongWhere) {
     const Case cases[] = {
         {"a: !foo x",
-         "line 1, column 4: the tag !foo names no standard type; remove it or use a standard tag "
+         "1:4: the tag !foo names no standard type; remove it or use a standard tag "
          "such as !!str"},
         {"!!value =",
-         "line 1, column 1: the tag !!value names no standard type; remove it or use a standard "
+         "1:1: the tag !!value names no standard type; remove it or use a standard "
          "tag such as !!str"},
         {"- !foo [a]",
-         "line 1, column 3: the tag !foo names no standard type; remove it or use a standard tag "
+         "1:3: the tag !foo names no standard type; remove it or use a standard tag "
          "such as !!str"},
-        {"!!int abc", "line 1, column 1: \"abc\" is not a valid !!int"},
-        {"!!int 1.5", "line 1, column 1: \"1.5\" is not a valid !!int"},
-        {"!!float abc", "line 1, column 1: \"abc\" is not a valid !!float"},
-        {"!!bool y", "line 1, column 1: \"y\" is not a valid !!bool"},
-        {"!!null x", "line 1, column 1: \"x\" is not a valid !!null"},
-        {"!!timestamp 2024-1-31", "line 1, column 1: \"2024-1-31\" is not a valid !!timestamp"},
-        {"!!binary 'a?=='", "line 1, column 1: the !!binary value is not valid base64"},
-        {"!!binary a", "line 1, column 1: the !!binary value is not valid base64"},
-        {"!!binary aGk=x", "line 1, column 1: the !!binary value is not valid base64"},
-        {"!!seq x", "line 1, column 1: the tag !!seq cannot be given to a scalar"},
-        {"!!map [a]", "line 1, column 1: the tag !!map cannot be given to a list"},
-        {"!!str {a: 1}", "line 1, column 1: the tag !!str cannot be given to a mapping"},
-        {"a: !!merge <<", "line 1, column 4: the tag !!merge can only be given to a key"},
-        {"!!set {a: 1}",
-         "line 1, column 11: a !!set holds keys only, but this key is given the number 1"},
+        {"!!int abc", "1:1: \"abc\" is not a valid !!int"},
+        {"!!int 1.5", "1:1: \"1.5\" is not a valid !!int"},
+        {"!!float abc", "1:1: \"abc\" is not a valid !!float"},
+        {"!!bool y", "1:1: \"y\" is not a valid !!bool"},
+        {"!!null x", "1:1: \"x\" is not a valid !!null"},
+        {"!!timestamp 2024-1-31", "1:1: \"2024-1-31\" is not a valid !!timestamp"},
+        {"!!binary 'a?=='", "1:1: the !!binary value is not valid base64"},
+        {"!!binary a", "1:1: the !!binary value is not valid base64"},
+        {"!!binary aGk=x", "1:1: the !!binary value is not valid base64"},
+        {"!!seq x", "1:1: the tag !!seq cannot be given to a scalar"},
+        {"!!map [a]", "1:1: the tag !!map cannot be given to a list"},
+        {"!!str {a: 1}", "1:1: the tag !!str cannot be given to a mapping"},
+        {"a: !!merge <<", "1:4: the tag !!merge can only be given to a key"},
+        {"!!set {a: 1}", "1:11: a !!set holds keys only, but this key is given the number 1"},
         {"!!omap [a]",
-         "line 1, column 9: each item of a !!omap must be a mapping of one key to its value, not "
+         "1:9: each item of a !!omap must be a mapping of one key to its value, not "
          "the text \"a\""},
         {"!!pairs [{a: 1, b: 2}]",
-         "line 1, column 10: each item of a !!pairs must be a mapping of one key to its value, "
+         "1:10: each item of a !!pairs must be a mapping of one key to its value, "
          "not a mapping"},
     };
     for (const Case& c : cases)
@@ -327,51 +326,50 @@ TEST(YamlLoad, MarksPointAtNodesAndAliases) {
 TEST(YamlLoad, ErrorsGiveLineColumnAndProblem) {
     const Case cases[] = {
         {"\xC3\xA9\xE2\x80\xA8\xC3\xA9: \x01",
-         "line 2, column 4: control characters are not allowed (found U+0001)"},
+         "2:4: control characters are not allowed (found U+0001)"},
         {"a:\n  - b\n c: d",
-         "line 3, column 2: did not find expected key (while parsing a block mapping starting "
+         "3:2: did not find expected key (while parsing a block mapping starting "
          "at line 1, column 1)"},
         {"[a, b",
-         "line 2, column 1: did not find expected ',' or ']' (while parsing a flow "
+         "2:1: did not find expected ',' or ']' (while parsing a flow "
          "sequence starting at line 1, column 1)"},
         {"a: 1\n---\nb: 2",
-         "line 2, column 1: a second document starts here, but the file can hold only one; "
+         "2:1: a second document starts here, but the file can hold only one; "
          "remove it or move it to a file of its own"},
-        {"a: 1\n...\nb: 2", "line 3, column 1: did not find expected <document start>"},
+        {"a: 1\n...\nb: 2", "3:1: did not find expected <document start>"},
         {"a: 1\n...\n--- b",
-         "line 3, column 1: a second document starts here, but the file can hold only one; "
+         "3:1: a second document starts here, but the file can hold only one; "
          "remove it or move it to a file of its own"},
         {"---\n---\n",
-         "line 2, column 1: a second document starts here, but the file can hold only one; "
+         "2:1: a second document starts here, but the file can hold only one; "
          "remove it or move it to a file of its own"},
-        {"a: x\x07y", "line 1, column 5: control characters are not allowed (found U+0007)"},
-        {"a: 1\r\nb: \x01", "line 2, column 4: control characters are not allowed (found U+0001)"},
-        {"a: \xC3\xA9\x7F", "line 1, column 5: control characters are not allowed (found U+007F)"},
-        {"a: \xC2\x80", "line 1, column 4: control characters are not allowed (found U+0080)"},
-        {std::string_view("a: \0", 4),
-         "line 1, column 4: control characters are not allowed (found U+0000)"},
-        {"a: \xFF", "line 1, column 4: invalid leading UTF-8 octet (found byte 0xFF)"},
+        {"a: x\x07y", "1:5: control characters are not allowed (found U+0007)"},
+        {"a: 1\r\nb: \x01", "2:4: control characters are not allowed (found U+0001)"},
+        {"a: \xC3\xA9\x7F", "1:5: control characters are not allowed (found U+007F)"},
+        {"a: \xC2\x80", "1:4: control characters are not allowed (found U+0080)"},
+        {std::string_view("a: \0", 4), "1:4: control characters are not allowed (found U+0000)"},
+        {"a: \xFF", "1:4: invalid leading UTF-8 octet (found byte 0xFF)"},
         {"? [a]\n: 1",
-         "line 1, column 3: a list or a mapping cannot be used as a key; use a text, a number or "
+         "1:3: a list or a mapping cannot be used as a key; use a text, a number or "
          "another scalar"},
         {"{[a]: 1}",
-         "line 1, column 2: a list or a mapping cannot be used as a key; use a text, a number or "
+         "1:2: a list or a mapping cannot be used as a key; use a text, a number or "
          "another scalar"},
         {"a: &x [1]\n*x : 2",
-         "line 2, column 1: a list or a mapping cannot be used as a key; use a text, a number or "
+         "2:1: a list or a mapping cannot be used as a key; use a text, a number or "
          "another scalar"},
-        {"a: *x", "line 1, column 4: the alias *x names no anchor defined before it"},
+        {"a: *x", "1:4: the alias *x names no anchor defined before it"},
         {"a: &x [*x]",
-         "line 1, column 8: the alias *x stands inside the collection that it names; a "
+         "1:8: the alias *x stands inside the collection that it names; a "
          "collection cannot contain itself"},
         {"a: {<<: 1}",
-         "line 1, column 9: a merge key (<<) takes a mapping or a list of mappings, not the "
+         "1:9: a merge key (<<) takes a mapping or a list of mappings, not the "
          "number 1"},
         {"a: {<<: }",
-         "line 1, column 9: a merge key (<<) takes a mapping or a list of mappings, not an empty "
+         "1:9: a merge key (<<) takes a mapping or a list of mappings, not an empty "
          "value"},
         {"a: {<<: [{x: 1}, [y]]}",
-         "line 1, column 18: a merge key (<<) takes a mapping or a list of mappings, but this "
+         "1:18: a merge key (<<) takes a mapping or a list of mappings, but this "
          "item of its list is a list"},
     };
     for (const Case& c : cases)
@@ -391,17 +389,22 @@ TEST(YamlLoad, CommonMistakesGetPlainWords) {
         std::string want;
     };
     const Mistake cases[] = {
-        {"a: b: c", "line 1, column 5: " + colon},
-        {"\xC3\xA9: b: c", "line 1, column 5: " + colon},
-        {"entity:Customer\nattributes: []\n", "line 2, column 11: " + colon},
-        {"a:\n\t- b\n", "line 2, column 1: " + tab},
-        {"a:\n  - b: c\n\td: e\n", "line 3, column 1: " + tab},
+        {"a: b: c", "1:5: " + colon},
+        {"\xC3\xA9: b: c", "1:5: " + colon},
+        {"entity:Customer\nattributes: []\n", "2:11: " + colon},
+        {"a:\n\t- b\n", "2:1: " + tab},
+        {"a:\n  - b: c\n\td: e\n", "3:1: " + tab},
+        // Lines end where the scanner ends them, so the tab is found on its own line.
+        {"a:\r\t- b\r", "2:1: " + tab},
+        {"a:\r\n  - b: c\r\td: e\r", "3:1: " + tab},
+        {"a:\xC2\x85\t- b\n", "2:1: " + tab},
+        {"a:\xE2\x80\xA8  - b: c\xE2\x80\xA9\td: e\n", "3:1: " + tab},
         // A tab elsewhere keeps the parser's words.
         {"a: [b,\t\tc\n",
-         "line 2, column 1: did not find expected ',' or ']' (while parsing a "
+         "2:1: did not find expected ',' or ']' (while parsing a "
          "flow sequence starting at line 1, column 4)"},
-        {"\"abc", "line 1, column 1: " + unclosed},
-        {"a: 1\nb: 'x\n  y\n", "line 2, column 4: " + unclosed},
+        {"\"abc", "1:1: " + unclosed},
+        {"a: 1\nb: 'x\n  y\n", "2:4: " + unclosed},
     };
     for (const Mistake& c : cases)
         EXPECT_EQ(load_dump(c.in), "error: " + c.want) << c.in;
