@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/check.hpp"
 #include "cli/project.hpp"
 #include "docs/page.hpp"
 #include "docs/settings.hpp"
@@ -121,17 +122,18 @@ void run_docs(const stdfs::path& path, unsigned jobs) {
     input.naming = settings.naming;
     input.diagram_library = read_diagram_library();
 
-    // Every model is read before anything is written, so that a bad one leaves no trace.
-    const std::vector<std::string>& files = settings.model_files;
-    const auto load = [&](std::size_t i) {
-        const std::string text = fs::read_text(files[i]);
-        return in_file(files[i], [&] { return parser::parse_text(text); });
-    };
+    // Every model is read before anything is written, so that a bad one leaves no trace, and
+    // checked as build checks it: a project that build refuses, such as two entities whose
+    // scripts would be one file, gets no page either.
+    const std::vector<std::string>& files = require_model_files(settings);
+    std::vector<std::optional<parser::LogicalModel>> read(files.size());
+    const ProjectScan scan = scan_project(
+        settings, check::ProjectCheck::Keep::refusals, jobs,
+        [&read](std::size_t i, const parser::LogicalModel& model) { read[i] = model; });
+    throw_refusals(scan);
     input.models.reserve(files.size());
-    parallel::for_each_ordered(files.size(), jobs, load,
-                               [&](std::size_t i, parser::LogicalModel model) {
-                                   input.models.push_back({files[i], std::move(model)});
-                               });
+    for (std::size_t i = 0; i < files.size(); ++i)
+        input.models.push_back({files[i], std::move(*read[i])});
 
     // A value the page cannot show is a fault of its model file, reported before anything is
     // made, like the reader's own.

@@ -104,11 +104,19 @@ std::string diagram_name(std::string_view name) {
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
         switch (c) {
+            // Mermaid reads #<number>; as the character of that number anywhere in the text, so
+            // a # is written so too, and the characters that it refuses in quotes are written so
+            // instead. A colon too: followed by a # on a line that holds "style", it makes Mermaid
+            // drop the line's last semicolon.
+            case '#':
             case '"':
-                out += '\'';
-                continue;
             case '%':
             case '\\':
+            case ':':
+                out += '#';
+                out += std::to_string(static_cast<int>(c));
+                out += ';';
+                continue;
             case '\n':
             case '\v':
             case '\f':

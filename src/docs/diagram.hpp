@@ -40,8 +40,9 @@ bool draws_quickly(const Diagram& diagram);
 // An entity name or edge label as the diagram writes it. Bare when Mermaid reads it as one name:
 // ASCII letters, digits, underscores and hyphens, beginning with a letter or underscore, and not
 // one of its words (one, many, to, u, erDiagram, before a hyphen or alone; accTitle, accDescr).
-// Otherwise in double quotes, inside which Mermaid refuses ", %, \ and line breaks: " is written
-// as ' and the others as _, and the empty name as "_".
+// Otherwise in double quotes, inside which # " % \ and : are written as Mermaid's character codes
+// (#35; #34; #37; #92; #58;), so that the diagram shows them as written, line breaks as _, and the
+// empty name as "_".
 std::string diagram_name(std::string_view name);
 
 // An attribute name or type as the diagram writes it. Bare when Mermaid reads it as one word

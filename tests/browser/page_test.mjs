@@ -64,6 +64,7 @@ const trickyNames = [
     'Customer', 'Sales Order', 'Straße', 'Überweisung', '1st Choice', 'a/b', 'v1.2', "O'Brien",
     'R&D', 'one', 'Many', 'TO', 'u', 'U-Boat', 'one-to-one', 'erDiagram', 'accDescr', 'accTitle',
     'A<B>', 'Say "Hi"', 'Back\\slash', '100% Pure', 'Block\n', 'only-one', 'zero-or-more', '名前',
+    'E6 #lt;img src=x#gt;', '#35; and #quot;', 'Lifestyle:A#B;', '%%{init}%%',
     `${longName}1`, `${longName}2`,
 ];
 const relationTypes = ['one-to-many', 'Many-To-One', 'one-to-one', 'many-to-many', 'one-to-few',
@@ -284,9 +285,9 @@ describe('a page with names special to Mermaid, HTML and script', () => {
         const relationships = project.models.reduce((n, m) => n + m.relationships.length, 0);
         assert.equal(counts.edges, relationships);
         assert.doesNotMatch(counts.text, /Syntax error/i);
-        // Names that need no character replaced show as written.
+        // Every name that holds no line break shows as written.
         for (const { entity } of project.models) {
-            if (!/["%\\\n]/.test(entity)) assert.ok(counts.names.includes(entity), entity);
+            if (!/\n/.test(entity)) assert.ok(counts.names.includes(entity), entity);
         }
     });
 
@@ -339,8 +340,8 @@ describe('a page with names special to Mermaid, HTML and script', () => {
                 }
                 return lines;
             }, label), `lines in the diagram of ${label}`);
-            // Names that need no character replaced show as written.
-            for (const n of want) if (!/["%\\\n]/.test(n)) assert.ok(counts.names.includes(n), `${n} in the diagram of ${label}`);
+            // Every name that holds no line break shows as written.
+            for (const n of want) if (!/\n/.test(n)) assert.ok(counts.names.includes(n), `${n} in the diagram of ${label}`);
             ++checked;
         }
         assert.equal(checked, project.models.length);

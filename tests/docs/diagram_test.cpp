@@ -93,7 +93,7 @@ relationships:
     }
     "Sales Order" ||--o{ "one" : "one-to-few"
     "Sales Order" ||--o{ "O'Brien & <Söhne>" : "belongs to"
-    "Sales Order" ||--o{ "Say 'Hi'" : "to")");
+    "Sales Order" ||--o{ "Say #34;Hi#34;" : "to")");
 }
 
 // An entity's own diagram uses the whole diagram's block and lines, so its names and words are
@@ -193,8 +193,11 @@ TEST(DiagramName, IsBareOnlyWhenMermaidReadsItAsOneName) {
         {"ERDIAGRAM-2", R"("ERDIAGRAM-2")"},
         {"accTitle", R"("accTitle")"},
         {"ACCDESCR", R"("ACCDESCR")"},
-        {"Say \"Hi\"", R"("Say 'Hi'")"},
-        {R"(100% a\b)", R"("100_ a_b")"},
+        {"Say \"Hi\"", R"("Say #34;Hi#34;")"},
+        {R"(100% a\b)", R"("100#37; a#92;b")"},
+        {"E6 #lt;img#gt;", R"("E6 #35;lt;img#35;gt;")"},
+        {"#35;", R"("#35;35;")"},
+        {"Lifestyle:A#B;", R"("Lifestyle#58;A#35;B;")"},
         {"Block\n", R"("Block_")"},
         {"a\rb\vc\fd\be", R"("a_b_c_d_e")"},
         {"a\xC2\x85"

@@ -57,7 +57,7 @@ TEST(DocsCommand, WritesOnePageWithEveryBuiltTableAndSaysWhere) {
 }
 
 TEST(DocsCommand, WithoutModelsOrScriptsWritesThePageAlone) {
-    Project p("");
+    Project p("", {{"models/notes.txt", "no model here\n"}});
     const RunResult run = p.docs();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, done(p));
@@ -70,6 +70,39 @@ TEST(DocsCommand, WithoutModelsOrScriptsWritesThePageAlone) {
                         "<div class=\"folder-sub\">Postgres</div>\n"
                         "<div class=\"folder-sub\">Sqlserver</div>\n</nav>"),
               std::string::npos);
+}
+
+// What build refuses, docs refuses too, with the same messages and before it makes anything: a page
+// of two entities whose scripts would be one file would show one of them under both names.
+TEST(DocsCommand, RefusesWhatBuildRefuses) {
+    struct Case {
+        std::string name;
+        Files files;
+    };
+    const Case cases[] = {
+        {"one script for two entities",
+         {{"models/a.yaml", "entity: Customer\n"}, {"models/b.yaml", "entity: customer\n"}}},
+        {"names that cannot name a script",
+         {{"models/a.yaml", "entity: ../x\n"},
+          {"models/b.yaml", "entity: /tmp/y\n"},
+          {"standards/abbreviations.yml", "abbreviations: {../x: x, /tmp/y: y}\n"},
+          // Were these read, their bytes would fail the command otherwise.
+          {"target/x.sql", "\xff"},
+          {"target/postgres/x.sql", "\xff"}}},
+        {"no models folder", {}},
+    };
+    for (const Case& c : cases) {
+        Project p("dialects: [postgres]\n", c.files);
+        const std::vector<std::string> before = p.target();
+        const RunResult build = p.build();
+        const RunResult docs = p.docs();
+        EXPECT_EQ(build.status, 1) << c.name;
+        EXPECT_NE(build.err, "") << c.name;
+        EXPECT_EQ(docs.status, 1) << c.name;
+        EXPECT_EQ(docs.out, "") << c.name;
+        EXPECT_EQ(docs.err, build.err) << c.name;
+        EXPECT_EQ(p.target(), before) << c.name;
+    }
 }
 
 // The page holds the diagram library that the program ships, byte for byte, so that it draws
@@ -236,22 +269,6 @@ TEST(DocsCommand, ShowsAScriptTooLargeToReadAsNotRead) {
     }
     // The script within the limit is shown as ever.
     EXPECT_NE(page.find("<h3>DDL</h3>\n<pre>CREATE TABLE CUSTOMER ("), std::string::npos);
-}
-
-TEST(DocsCommand, OpensNoScriptOutsideTheDialectFolder) {
-    Project p("dialects: [postgres]\n",
-              {{"models/a.yaml", "entity: ../x\n"},
-               {"models/b.yaml", "entity: /tmp/y\n"},
-               // Table names without the slashes and dots.
-               {"standards/abbreviations.yml", "abbreviations: {../x: x, /tmp/y: y}\n"},
-               // Were these read, their bytes would fail the command.
-               {"target/x.sql", "\xff"},
-               {"target/postgres/x.sql", "\xff"}});
-    const RunResult run = p.docs();
-    EXPECT_EQ(run.status, 0) << run.err;
-    const std::string page = read_file(p.page());
-    EXPECT_NE(page.find("<div class=\"content-page\" id=\"logical-../x\">"), std::string::npos);
-    EXPECT_EQ(page.find("postgres-"), std::string::npos);
 }
 
 }  // namespace
