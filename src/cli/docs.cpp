@@ -120,6 +120,7 @@ void run_docs(const stdfs::path& path, unsigned jobs) {
     input.abbreviations = settings.abbreviations;
     input.glossary = settings.glossary;
     input.naming = settings.naming;
+    input.title = settings.title;
     input.diagram_library = read_diagram_library();
 
     // Every model is read before anything is written, so that a bad one leaves no trace, and

@@ -80,6 +80,20 @@ stdfs::path folder_setting(const yaml::Value& config, const stdfs::path& config_
     return join_folder(project, value->scalar);
 }
 
+// The title of the documentation page, which a config may leave out.
+std::string title_setting(const yaml::Value& config, const stdfs::path& config_file) {
+    const yaml::Value* value = config.find("title");
+    if (value == nullptr || value->is_null())
+        return {};
+    if (!value->is_text()) {
+        fail(config_file, *value,
+             "title is " + yaml::describe(*value) +
+                 ", not text; write the page's title in quotes, as in title: "
+                 "\"Sales data model\"");
+    }
+    return value->scalar;
+}
+
 // Writes a scalar back as a double-quoted YAML text, the form that keeps it text.
 std::string yaml_quoted(std::string_view s) {
     std::string out = "\"";
@@ -225,6 +239,7 @@ ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
         settings.models_dir_mark = value->mark;
     settings.standards_dir =
         folder_setting(config, config_path, "standards_dir", "standards", settings.path);
+    settings.title = title_setting(config, config_path);
     settings.abbreviations =
         load_text_map(settings.standards_dir / "abbreviations.yml", k_abbreviations);
     if (glossary == Glossary::yes)

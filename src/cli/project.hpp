@@ -19,6 +19,7 @@ struct ProjectSettings {
     std::filesystem::path models_dir;
     yaml::Mark models_dir_mark;  // where morvane.yml gives models_dir; line 0 for the default
     std::filesystem::path standards_dir;
+    std::string title;  // the documentation page's title; empty when morvane.yml gives none
     // The selected dialects, profiles of the registry, in selection order and with its repeats.
     std::vector<const generators::Dialect*> dialects;
     yaml::Mark dialects_mark;  // where morvane.yml gives the selection; line 0 for the default
@@ -39,7 +40,7 @@ std::filesystem::path config_file(const std::filesystem::path& project);
 // Loads the project at `path_argument`; with Glossary::yes the glossary too. Throws UsageError
 // "Project path does not exist: <path>" / "Missing project config: <file>" with resolved paths, or
 // Error naming the config or standards file that cannot be used: unreadable, malformed, a root
-// that is not a mapping, a folder setting that is not text, or a term, abbreviation or
+// that is not a mapping, a folder setting or title that is not text, or a term, abbreviation or
 // description that is not text. Then the dialect selection: Error naming the config file when it
 // is not a list of texts, and UsageError "Unknown dialect(s): <entries>; the dialects are <keys>"
 // listing every entry that is not a dialect key, in order with its repeats, each with the key it

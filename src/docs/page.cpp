@@ -263,8 +263,9 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
     out += "' '";
     out += k_mermaid_integrity;
     out += "'; style-src 'unsafe-inline'";
+    const std::string_view title = input.title.empty() ? k_default_title : input.title;
     out += k_frame.before_title;
-    out += k_default_title;
+    append_html(out, title);
     out += k_frame.before_style;
     out += k_page_css;
     out += k_frame.before_script;
@@ -272,7 +273,7 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
     out += k_frame.before_diagrams;
     out += mermaid_options(diagrams.whole.text);
     out += k_frame.before_heading;
-    out += k_default_title;
+    append_html(out, title);
     out += k_frame.before_sidebar;
 
     if (!input.abbreviations.empty())

@@ -26,6 +26,7 @@ struct PageInput {
     text::OrderedMap glossary;
     generators::NamingStandard naming;
     std::vector<ModelEntry> models;  // in model order
+    std::string title;  // the page's title and heading; "Schema Documentation" when empty
     // The diagram library's single file, which the page holds as it is; the page's security
     // policy lets the browser run it only when it is the release of k_mermaid_integrity.
     std::string diagram_library;

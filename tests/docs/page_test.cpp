@@ -244,6 +244,24 @@ erDiagram
     EXPECT_EQ(asked, (std::vector<std::string>{"postgres/customer.sql", "postgres/r&d.sql"}));
 }
 
+// The project's title, escaped, in the browser's title bar and as the heading; the default
+// without one.
+TEST(RenderPage, TakesItsTitleFromTheProject) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"", "Schema Documentation"},
+        {"Sales & <Billing>", "Sales &amp; &lt;Billing&gt;"},
+    };
+    for (const auto& [title, shown] : cases) {
+        PageInput input;
+        input.dialects = dialects({});
+        input.title = title;
+        const std::string page = render_page(input, k_no_scripts);
+        EXPECT_EQ(between(page, "<title>", "</title>"),
+                  "<title>" + std::string(shown) + "</title>");
+        EXPECT_EQ(between(page, "<h1>", "</h1>"), "<h1>" + std::string(shown) + "</h1>");
+    }
+}
+
 TEST(RenderPage, ListsOnlyTheLexiconPagesThatHaveEntries) {
     struct Case {
         std::vector<std::pair<std::string, std::string>> abbreviations;

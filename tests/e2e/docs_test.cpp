@@ -32,7 +32,7 @@ relationships:
 };
 
 TEST(DocsCommand, WritesOnePageWithEveryBuiltTableAndSaysWhere) {
-    Project p("dialects: [postgres]\n", k_shop);
+    Project p("dialects: [postgres]\ntitle: Shop & Co\n", k_shop);
     ASSERT_EQ(p.build().status, 0);
     const RunResult run = p.docs();
     EXPECT_EQ(run.status, 0) << run.err;
@@ -42,7 +42,8 @@ TEST(DocsCommand, WritesOnePageWithEveryBuiltTableAndSaysWhere) {
                               "documentation/", "documentation/index.html", "postgres.sql",
                               "postgres/", "postgres/customer.sql", "postgres/sales order.sql"}));
     const std::string page = read_file(p.page());
-    for (std::string_view part : {"<p>A &lt;b&gt;buyer&lt;/b&gt;</p>", "<td>One who buys</td>",
+    for (std::string_view part : {"<title>Shop &amp; Co</title>", "<h1>Shop &amp; Co</h1>",
+                                  "<p>A &lt;b&gt;buyer&lt;/b&gt;</p>", "<td>One who buys</td>",
                                   "<div class=\"content-page\" id=\"logical-sales-order\">",
                                   "<div class=\"content-page\" id=\"postgres-customer\">",
                                   "<div class=\"content-page\" id=\"postgres-sales-order\">",
