@@ -77,6 +77,22 @@ void append_cell(std::string& out, std::string_view text) {
     out += "</td>";
 }
 
+void append_base64(std::string& out, std::string_view bytes) {
+    static constexpr char k_alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto byte = [&bytes](std::size_t i) {
+        return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
+    };
+    out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const unsigned group = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        out += k_alphabet[group >> 18];
+        out += k_alphabet[(group >> 12) & 63];
+        out += i + 1 < bytes.size() ? k_alphabet[(group >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? k_alphabet[group & 63] : '=';
+    }
+}
+
 std::vector<std::string> valid_ids(std::vector<std::string> ids) {
     std::unordered_set<std::string> taken;
     std::vector<std::size_t> changed;

@@ -15,6 +15,9 @@ void append_html(std::string& out, std::string_view text);
 // Appends a table cell holding `text`, escaped.
 void append_cell(std::string& out, std::string_view text);
 
+// Appends `bytes` in base64, the standard alphabet with padding, on one line.
+void append_base64(std::string& out, std::string_view bytes);
+
 // The ids of the page's pages made valid HTML ids, which hold no ASCII whitespace and are unique:
 // the first of each id without any is kept as it is, so that links to it keep working; in another,
 // each such character becomes '-', and when that gives an id kept or made before, "-2", "-3", ...

@@ -300,7 +300,9 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
         append_lexicon_page(out, "glossary", "Glossary", "Description", input.glossary);
     out += physical.pages;
     out += k_frame.before_library;
-    out += input.diagram_library;
+    // In base64: the library holds control characters and noncharacters, which HTML does not
+    // allow in a page, and the page's script decodes it back to the very bytes before it runs.
+    append_base64(out, input.diagram_library);
     out += k_frame.end;
     return out;
 }

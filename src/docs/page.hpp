@@ -27,7 +27,7 @@ struct PageInput {
     generators::NamingStandard naming;
     std::vector<ModelEntry> models;  // in model order
     std::string title;  // the page's title and heading; "Schema Documentation" when empty
-    // The diagram library's single file, which the page holds as it is; the page's security
+    // The diagram library's single file, which the page holds in base64; the page's security
     // policy lets the browser run it only when it is the release of k_mermaid_integrity.
     std::string diagram_library;
 };

@@ -1,8 +1,9 @@
 // Opens pages written by `morvane docs` in headless Chromium, as files, with every request outside
 // the page's own folder refused, and checks what a reader sees: the diagrams drawn by the library
-// that the page holds, one content page at a time, each sidebar item showing its page, the
-// filter, a large model that leaves the page responsive, and the notice when the library in the
-// page is not the file the page was built for.
+// that the page holds, one content page at a time, each sidebar item showing its page, addresses,
+// history and the keyboard, the filter, a large model that leaves the page responsive, and the
+// notice when the library in the page is not the file the page was built for; and that the page is
+// valid HTML (the Nu checker) with nothing serious for an accessibility scan (axe-core).
 //
 // Environment: MORVANE_BINARY (the built program), MORVANE_BENCHGEN (the benchmarks' project
 // generator, for the large model). With MORVANE_SCREENSHOT_DIR set, it also writes the README's
@@ -221,8 +222,10 @@ const entityItems = (page) => page.$$eval('.sidebar .nav-item', (items) => items
 // The page with one byte of its library changed: still a script that would run and define the
 // library, were it let.
 const tamper = (html) => {
-    const at = html.indexOf(libraryStart) + libraryStart.length + mermaidFile.indexOf(`"${mermaidVersion}"`) + 1;
-    return html.slice(0, at) + (html[at] === '1' ? '2' : '1') + html.slice(at + 1);
+    const at = mermaidFile.indexOf(`"${mermaidVersion}"`) + 1;
+    const changed = mermaidFile.slice(0, at) + (mermaidFile[at] === '1' ? '2' : '1') + mermaidFile.slice(at + 1);
+    return html.replace(`${libraryStart}${Buffer.from(mermaidFile).toString('base64')}`,
+        `${libraryStart}${Buffer.from(changed).toString('base64')}`);
 };
 
 const notice = 'The diagram cannot be drawn: the browser did not run the diagram library of this page, which it runs only exactly as morvane docs wrote it.';
@@ -267,7 +270,7 @@ describe('a page with names special to Mermaid, HTML and script', () => {
     test('holds the exact Mermaid release of the tests, which its policy lets run alone', () => {
         assert.equal(mermaidVersion, '10.9.8');
         assert.ok(shippedFile === mermaidFile, 'third_party/mermaid holds the npm package\'s file');
-        assert.ok(html.includes(`${libraryStart}${mermaidFile}</script>`), 'the page holds the file as it is');
+        assert.ok(html.includes(`${libraryStart}${Buffer.from(mermaidFile).toString('base64')}</script>`), 'the page holds the file, in base64');
         const policy = html.match(/<meta http-equiv="Content-Security-Policy" content="([^"]*)"\/>/)[1];
         assert.match(policy, new RegExp(`^default-src 'none'; script-src 'sha256-[^']+' '${mermaidHash.replace(/[+/]/g, '\\$&')}'; style-src 'unsafe-inline'$`));
         const own = html.slice(0, html.indexOf(libraryStart));
@@ -379,6 +382,85 @@ describe('a page with names special to Mermaid, HTML and script', () => {
     test('reports no error and loads nothing from outside its folder', () => {
         assert.deepEqual(problems, []);
         assert.deepEqual(outsideRequests, []);
+    });
+});
+
+// Where the page is opened at one of its pages, moved between them and reloaded, by mouse and by
+// keyboard. The lexicon and the physical pages are addressed like the entity pages.
+describe('the pages of a page, as addresses', () => {
+    let url;
+    let page;
+    const shown = async () => [await page.evaluate(() => decodeURIComponent(location.hash)), await visiblePages(page)];
+
+    before(async () => {
+        ({ url } = generate(fixture('addresses', trickyProject())));
+        ({ page } = await open(url));
+    });
+
+    test('opens at the page that the address names, and at the diagram for any other', async () => {
+        for (const [fragment, want] of [['#logical-sales-order', 'logical-sales-order'], ['#logical-stra%C3%9Fe', 'logical-straße'],
+            ['#postgres-r%26d', 'postgres-r&d'], ['#glossary', 'glossary'], ['#erd', 'erd'], ['#nowhere', 'erd'], ['', 'erd'], ['#%E0%A4', 'erd']]) {
+            const opened = await context.newPage();
+            await opened.goto(`${url}${fragment}`);
+            assert.deepEqual(await visiblePages(opened), [want], fragment);
+            await opened.close();
+        }
+    });
+
+    test('gives every sidebar entry the address of its page, which back, forward and reload keep', async () => {
+        const links = await page.$$eval('.sidebar a', (as) => as.map((a) => a.getAttribute('href')));
+        const ids = await page.$$eval('.content-page', (pages) => pages.map((p) => p.id));
+        assert.deepEqual(links.map((l) => decodeURIComponent(l.slice(1))).sort(), [...ids].sort(), 'one link per page');
+        await page.click('.sidebar a[href="#logical-sales-order"]');
+        await page.click('.sidebar a[href="#abbreviations"]');
+        await page.click('.sidebar a.nav-indent[href="#oracle-customer"]');
+        assert.deepEqual(await shown(), ['#oracle-customer', ['oracle-customer']]);
+        await page.goBack();
+        assert.deepEqual(await shown(), ['#abbreviations', ['abbreviations']]);
+        await page.goBack();
+        assert.deepEqual(await shown(), ['#logical-sales-order', ['logical-sales-order']]);
+        await page.goForward();
+        assert.deepEqual(await shown(), ['#abbreviations', ['abbreviations']]);
+        await page.reload();
+        assert.deepEqual(await shown(), ['#abbreviations', ['abbreviations']]);
+        assert.equal(await page.$eval('.sidebar a[aria-current="page"]', (a) => a.getAttribute('href')), '#abbreviations');
+    });
+
+    test('reaches every sidebar entry by Tab, with its focus shown, and opens it by Enter', async () => {
+        await page.goto(`${url}#erd`);
+        await page.focus('.filter');
+        const links = await page.$$eval('.sidebar a', (as) => as.map((a) => a.getAttribute('href')));
+        const reached = [];
+        for (let i = 0; i < links.length; ++i) {
+            await page.keyboard.press('Tab');
+            const [href, outline] = await page.evaluate(() => [document.activeElement.getAttribute('href'),
+                getComputedStyle(document.activeElement).outlineStyle]);
+            reached.push(href);
+            assert.notEqual(outline, 'none', `the focus on ${href} is shown`);
+        }
+        assert.deepEqual(reached, links);
+        await page.keyboard.press('Enter');
+        assert.deepEqual(await visiblePages(page), [decodeURIComponent(links.at(-1).slice(1))]);
+        // Back in the filter, which still narrows the items.
+        await page.focus('.filter');
+        await page.keyboard.type('sales');
+        assert.deepEqual((await entityItems(page)).filter((i) => i.shown).map((i) => i.name), ['Sales Order', 'Sales Order', 'Sales Order']);
+    });
+
+    test('has nothing that an accessibility scan finds serious or critical, on each kind of page', async () => {
+        await page.fill('.filter', '');
+        await page.evaluate(fs.readFileSync(path.join(here, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8'));
+        for (const fragment of ['#erd', '#logical-customer', '#glossary', '#postgres-customer']) {
+            await page.goto(`${url}${fragment}`);
+            if (!(await page.evaluate(() => typeof window.axe))) {
+                await page.evaluate(fs.readFileSync(path.join(here, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8'));
+            }
+            await page.waitForFunction(() => !document.querySelector('.content-page.active .mermaid:not(.drawn), .content-page.active .entity-diagram:not(.drawn)'));
+            const violations = await page.evaluate(async () => (await axe.run(document)).violations
+                .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+                .map((v) => `${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`));
+            assert.deepEqual(violations, [], fragment);
+        }
     });
 });
 
@@ -533,6 +615,35 @@ describe('a page whose diagram library is not the one it was built with', () => 
         await page.waitForSelector('#logical-sales-order .diagram-notice');
         assert.equal(await page.$eval('#logical-sales-order .diagram-notice', (p) => p.textContent), notice);
         await page.close();
+    });
+});
+
+// The Nu HTML checker (vnu-jar, which Java runs) finds no error in the page of the template, of
+// names that hold blanks, hyphens and letters beyond ASCII, and of the names special to Mermaid,
+// HTML and script.
+describe('the page as HTML', () => {
+    test('is valid by the Nu HTML checker', () => {
+        const template = path.join(workDir, 'valid-template');
+        fs.mkdirSync(template);
+        execFileSync(morvane, ['init', template], { stdio: 'pipe' });
+        const names = fixture('valid-names', {
+            dialects: ['postgres', 'sqlserver'],
+            models: ['Sales Order', 'Sales-Order Line', 'Kunden Stamm', 'Straße Über', '名前 表', 'Ünïcödé-Ñame'].map((entity, i, all) => ({
+                entity,
+                attributes: [{ name: 'id', type: 'integer', pk: true }, { name: 'Full Name', type: 'text' }],
+                relationships: i === 0 ? [] : [{ entity: all[i - 1], type: 'many-to-one' }],
+            })),
+            abbreviations: { 'Sales Order': 'SO', 'Sales-Order Line': 'SOL', 'Kunden Stamm': 'KS', 'Straße Über': 'SU', '名前 表': 'NT', 'Ünïcödé-Ñame': 'UN' },
+        });
+        const pages = [template, names, fixture('valid-tricky', trickyProject())].map((root) => fileURLToPath(generate(root).url));
+        const jar = path.join(here, 'node_modules', 'vnu-jar', 'build', 'dist', 'vnu.jar');
+        let out = '';
+        try {
+            execFileSync(findOnPath(['java']), ['-jar', jar, '--errors-only', ...pages], { stdio: 'pipe', encoding: 'utf8' });
+        } catch (e) {
+            out = `${e.stdout}${e.stderr}`;
+        }
+        assert.equal(out, '');
     });
 });
 

@@ -30,6 +30,23 @@ TEST(EscapeHtml, ReplacesTheFiveCharactersOnlyAndOnce) {
     }
 }
 
+TEST(AppendBase64, WritesEachGroupOfThreeBytesAsFourCharacters) {
+    const Case cases[] = {
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foobar", "Zm9vYmFy"},
+        {"\xff\xfe\x01", "//4B"},
+        {"\xc2\x85\xef\xbf\xbf", "woXvv78="},
+    };
+    for (const Case& c : cases) {
+        std::string out = "x";
+        append_base64(out, c.in);
+        EXPECT_EQ(out, std::string("x").append(c.want)) << c.in;
+    }
+}
+
 // Valid ids stay as they are, so that links to them keep working; the others lose their blanks
 // and stay distinct from every id of the page.
 TEST(ValidIds, ReplaceWhitespaceAndKeepEveryIdDistinct) {

@@ -49,7 +49,7 @@ std::string without_behaviour(const std::string& page) {
 TEST(RenderPage, FrameHoldsTheFourFolderHeadingsTheDiagramPageAndTheLibrary) {
     PageInput input;
     input.dialects = dialects({});
-    input.diagram_library = "window.mermaid = {};\n";
+    input.diagram_library = "window.mermaid = {};\n";  // in base64 below
     const std::string want = R"html(<!DOCTYPE html>
 <html lang="en">
 <head>
@@ -78,7 +78,7 @@ TEST(RenderPage, FrameHoldsTheFourFolderHeadingsTheDiagramPageAndTheLibrary) {
 <div class="folder">Logical Entities</div>
 <div class="folder">Physical Entities</div>
 </nav>
-<main class="content">
+<main class="content" tabindex="0">
 <div class="content-page" id="erd">
 <h2>Entity Relationship Diagram</h2>
 <div class="mermaid">
@@ -87,8 +87,7 @@ erDiagram
 </div>
 </main>
 </div>
-<script type="text/x-mermaid-library" id="diagram-library">window.mermaid = {};
-</script>
+<script type="text/x-mermaid-library" id="diagram-library">d2luZG93Lm1lcm1haWQgPSB7fTsK</script>
 </body>
 </html>
 )html";
@@ -133,7 +132,7 @@ relationships:
 <div class="folder-sub">Postgres</div>
 <a class="nav-item nav-indent" href="#postgres-customer">Customer</a>
 </nav>
-<main class="content">
+<main class="content" tabindex="0">
 <div class="content-page" id="logical-customer">
 <h2>Customer</h2>
 <p>A &lt;b&gt;buyer&lt;/b&gt;</p>

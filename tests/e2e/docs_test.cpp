@@ -9,6 +9,7 @@
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "support/support.hpp"
+#include "yaml/scalar_types.hpp"
 
 namespace morvane::testing {
 namespace {
@@ -115,8 +116,12 @@ TEST(DocsCommand, HoldsTheShippedDiagramLibraryAndRefusesAnother) {
     const std::string library =
         read_file(stdfs::path(MORVANE_SOURCE_DIR) / "third_party/mermaid/mermaid.min.js");
     const std::string page = read_file(p.page());
-    EXPECT_TRUE(page.ends_with("<script type=\"text/x-mermaid-library\" id=\"diagram-library\">" +
-                               library + "</script>\n</body>\n</html>\n"));
+    const std::string start = "<script type=\"text/x-mermaid-library\" id=\"diagram-library\">";
+    const std::string end = "</script>\n</body>\n</html>\n";
+    ASSERT_NE(page.find(start), std::string::npos);
+    ASSERT_TRUE(page.ends_with(end));
+    const std::size_t at = page.find(start) + start.size();
+    EXPECT_EQ(yaml::decode_base64(page.substr(at, page.size() - end.size() - at)), library);
 
     TempDir dir;
     const stdfs::path bin = dir.path() / "opt" / "bin";

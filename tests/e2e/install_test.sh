@@ -43,7 +43,7 @@ for file in mermaid.min.js LICENSE; do
     fi
 done
 "$prefix/bin/morvane" docs >/dev/null
-if ! grep -qF "$(head -c 200 "$source_dir/third_party/mermaid/mermaid.min.js")" target/documentation/index.html; then
+if ! grep -qF "$(head -c 150 "$source_dir/third_party/mermaid/mermaid.min.js" | base64 -w 0)" target/documentation/index.html; then
     echo "docs did not put the installed diagram library into the page" >&2
     exit 1
 fi

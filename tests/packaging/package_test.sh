@@ -124,7 +124,7 @@ out=$(/usr/bin/morvane build 2>/dev/null)
 out=$(/usr/bin/morvane docs)
 [ "$out" = "Documentation generated at $work/shop/target/documentation/index.html" ] ||
     fail "docs printed: $out"
-grep -qF "$(head -c 200 "$source_dir/third_party/mermaid/mermaid.min.js")" target/documentation/index.html ||
+grep -qF "$(head -c 150 "$source_dir/third_party/mermaid/mermaid.min.js" | base64 -w 0)" target/documentation/index.html ||
     fail "docs did not put the packaged diagram library into the page"
 out=$(/usr/bin/morvane init --yes </dev/null)
 [ "$out" = "Initialized morvane project in $work/shop" ] || fail "init --yes printed: $out"

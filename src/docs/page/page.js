@@ -56,8 +56,16 @@ var diagrams = { library: null, queue: Promise.resolve(), count: 0 };
 var k_library_notice = 'The diagram cannot be drawn: the browser did not run the diagram library ' +
     'of this page, which it runs only exactly as morvane docs wrote it.';
 
-// The library is a data block at the end of the page, run once the page has loaded, so that
-// neither its size nor its start holds up the page. The page's security policy names the
+// The bytes of base64 text, read as UTF-8.
+function decodeBase64(text) {
+    var binary = atob(text);
+    var bytes = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return new TextDecoder().decode(bytes);
+}
+
+// The library is a data block at the end of the page, in base64, run once the page has loaded, so
+// that neither its size nor its start holds up the page. The page's security policy names the
 // library's hash: the browser runs it only when the text is exactly that release.
 function startDiagrams() {
     diagrams.queue = new Promise(function (resolve) {
@@ -65,7 +73,11 @@ function startDiagrams() {
             var block = document.getElementById('diagram-library');
             var options = JSON.parse(document.getElementById('diagram-options').textContent);
             var script = document.createElement('script');
-            script.text = block.textContent;
+            try {
+                script.text = decodeBase64(block.textContent);
+            } catch (error) {
+                script.text = '';
+            }
             document.head.appendChild(script);
             // An inline script has run, or been refused, once it is in the document.
             script.remove();
