@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,7 +11,10 @@
 #include "cli/check.hpp"
 #include "cli/project.hpp"
 #include "error.hpp"
+#include "fs/atomic_file.hpp"
 #include "fs/files.hpp"
+#include "generators/naming.hpp"
+#include "generators/statements.hpp"
 #include "migrate/script.hpp"
 #include "parser/model_parser.hpp"
 #include "text/terminal.hpp"
@@ -29,24 +31,26 @@ std::vector<std::vector<generators::TableInfo>> read_tables(
     const ProjectSettings& settings, const std::vector<const generators::Dialect*>& dialects) {
     const std::vector<std::string>& files = require_model_files(settings);
     throw_refusals(scan_project(settings, check::ProjectCheck::Keep::refusals));
-    std::vector<std::unique_ptr<generators::BaseGenerator>> generators;
-    for (const generators::Dialect* d : dialects)
-        generators.push_back(d->make(settings.abbreviations, settings.naming));
+    const generators::Naming naming(settings.abbreviations, settings.naming);
     std::vector<std::vector<generators::TableInfo>> tables(dialects.size());
-    // Table names are the same in every dialect; two models of one name leave nothing to compare.
+    // Two models of one name leave nothing to compare.
     std::unordered_map<std::string, std::string> made_by;
     for (const std::string& file : files) {
         // A file that changed since it was checked can still fail here.
         const std::string text = fs::read_text(file);
+        std::string name;
         const yaml::Mark entity = in_file(file, [&] {
             const parser::LogicalModel model = parser::parse_text(text);
-            for (std::size_t i = 0; i < dialects.size(); ++i)
-                tables[i].push_back(generators[i]->get_table(model));
+            if (!dialects.empty()) {
+                const generators::TableNames names = naming.names(model);
+                for (std::size_t i = 0; i < dialects.size(); ++i)
+                    tables[i].push_back(generators::Statements(*dialects[i]).table(model, names));
+                name = names.table_name;
+            }
             return model.entity_mark;
         });
         if (dialects.empty())
             continue;
-        const std::string& name = tables.front().back().table_name;
         const auto [earlier, first] = made_by.try_emplace(name, file);
         if (!first) {
             throw Error("the table " + name + " is made by " + earlier->second +
@@ -65,7 +69,6 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many) 
 }  // namespace
 
 void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
-    const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     // One migration per dialect, however often the selection names it; the deployed revision is
     // read for the same dialects.
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
@@ -82,9 +85,8 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
                                        settings.path.filename().string()};
     std::vector<migrate::Migration> migrations;
     for (std::size_t i = 0; i < dialects.size(); ++i) {
-        const auto generator = dialects[i]->make(settings.abbreviations, settings.naming);
-        migrations.push_back(
-            migrate::migration_script(*generator, old_tables[i], new_tables[i], revisions));
+        migrations.push_back(migrate::migration_script(generators::Statements(*dialects[i]),
+                                                       old_tables[i], new_tables[i], revisions));
         // A dialect's tables are done with once its script is made.
         std::vector<generators::TableInfo>().swap(old_tables[i]);
         std::vector<generators::TableInfo>().swap(new_tables[i]);
@@ -93,7 +95,7 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
     const stdfs::path folder = settings.path / "target" / "migrations";
     for (std::size_t i = 0; i < dialects.size(); ++i)
         fs::write_text(folder / (std::string(dialects[i]->key) + ".sql"), migrations[i].script);
-    fs::remove_stale_temporaries(folder, started, fs::Subfolders::no);
+    fs::remove_stale_temporaries(folder, fs::Subfolders::no);
 
     // In the order of the scripts' names, as a compiler lists its files.
     std::vector<std::size_t> by_name(dialects.size());

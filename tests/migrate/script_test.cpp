@@ -17,8 +17,8 @@ const std::string_view k_dialects[] = {"oracle", "snowflake", "postgres", "sqlse
 
 Migration migrate(std::string_view dialect, const std::vector<TableInfo>& from,
                   const std::vector<TableInfo>& to) {
-    const auto g = generators::find_dialect(dialect)->make();
-    return migration_script(*g, from, to, {"v1", "shop"});
+    return migration_script(generators::Statements(*generators::find_dialect(dialect)), from, to,
+                            {"v1", "shop"});
 }
 
 // The script after its two header lines and the blank line that follows them.
