@@ -144,11 +144,19 @@ void run_docs(const stdfs::path& path, unsigned jobs) {
     fs::create_folders(folder);
 
     ScriptFolders scripts(settings.path);
-    const std::string page = docs::render_page(
+    const docs::RenderedPage page = docs::render_page(
         input, [&scripts](const std::string& relative) { return scripts.read(relative); }, jobs);
 
     const stdfs::path report = folder / "index.html";
-    fs::write_text(report, page);
+    fs::write_text(report, page.html);
+    // The page shows the tables of the model beside scripts that may be older; it says so on each
+    // such page, and here once.
+    if (page.stale_scripts != 0) {
+        std::cerr << "warning: " << page.stale_scripts
+                  << (page.stale_scripts == 1 ? " script was" : " scripts were")
+                  << " built from an older model; run \"morvane build\" to bring "
+                  << (page.stale_scripts == 1 ? "it" : "them") << " up to date\n";
+    }
     // What a killed earlier run left half-written.
     fs::remove_stale_temporaries(folder, fs::Subfolders::no);
     std::cout << "Documentation generated at "

@@ -229,7 +229,7 @@ void check_shown_values(const std::vector<ModelEntry>& models) {
     }
 }
 
-std::string render_page(const PageInput& input, const ScriptReader& read_script, unsigned jobs) {
+RenderedPage render_page(const PageInput& input, const ScriptReader& read_script, unsigned jobs) {
     check_shown_values(input.models);
     // The physical pages come last in the content but their items stand in the sidebar before
     // it, so they are made first, into their own text.
@@ -247,7 +247,9 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
         return physical.names.empty() ? no_keys : physical.names[i].foreign_keys;
     };
 
-    std::string out;
+    RenderedPage rendered;
+    rendered.stale_scripts = physical.stale_scripts;
+    std::string& out = rendered.html;
     out.reserve(estimated_size(input, diagrams, physical));
     out += k_frame.head;
     // The page runs its own script and the diagram library, each only as built; nothing it shows
@@ -298,7 +300,7 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
     // allow in a page, and the page's script decodes it back to the very bytes before it runs.
     append_base64(out, input.diagram_library);
     out += k_frame.end;
-    return out;
+    return rendered;
 }
 
 }  // namespace morvane::docs

@@ -46,6 +46,12 @@ struct ScriptFile {
 // ("postgres/customer.sql"); nullopt when no file exists there. May throw Error.
 using ScriptReader = std::function<std::optional<ScriptFile>(const std::string& relative_path)>;
 
+struct RenderedPage {
+    std::string html;
+    // The physical pages whose script was built from an older model (see render_physical_pages).
+    std::size_t stale_scripts = 0;
+};
+
 // The whole documentation page: the frame, the logical entity pages, the diagram, the lexicon and
 // the physical pages of each selected dialect. Touches no disk except through `read_script`.
 //
@@ -54,7 +60,8 @@ using ScriptReader = std::function<std::optional<ScriptFile>(const std::string& 
 // front).
 // The physical pages are made on `jobs` threads (see render_physical_pages); the page is the
 // same whatever their number.
-std::string render_page(const PageInput& input, const ScriptReader& read_script, unsigned jobs = 1);
+RenderedPage render_page(const PageInput& input, const ScriptReader& read_script,
+                         unsigned jobs = 1);
 
 // Throws the Error of render_page for the first value in `models` that the page shows and that is
 // not text: entity and attribute descriptions (null allowed), attribute names and types,

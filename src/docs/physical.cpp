@@ -16,9 +16,10 @@ namespace morvane::docs {
 
 namespace {
 
+// `stale` names the script, by its path in the project, when it is not what the model gives now.
 void append_page(std::string& out, const generators::TableInfo& table,
                  const parser::LogicalModel& model, std::string_view title,
-                 std::string_view page_id, const ScriptFile& script) {
+                 std::string_view page_id, const ScriptFile& script, std::string_view stale) {
     out += "<div class=\"content-page\" id=\"";
     append_html(out, page_id);
     out += "\">\n<h2>";
@@ -68,6 +69,11 @@ void append_page(std::string& out, const generators::TableInfo& table,
         out += ".</p>\n</div>\n";
         return;
     }
+    if (!stale.empty()) {
+        out += "<p class=\"stale-script\">";
+        append_html(out, stale);
+        out += " was built from an older model: run morvane build</p>\n";
+    }
     out += "<pre>";
     append_html(out, std::string_view(script.text).substr(text::blank_prefix_size(script.text)));
     out += "</pre>\n</div>\n";
@@ -111,6 +117,7 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
     struct Page {
         std::string item;
         std::string page;
+        bool stale = false;
     };
     for (const generators::Dialect* selected : input.dialects) {
         const generators::Dialect& dialect = *selected;
@@ -129,14 +136,18 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
                 return out;
             const ModelEntry& entry = input.models[i];
             const std::string page_id = key + '-' + ids[i];
+            const generators::TableInfo table = statements.table(entry.model, result.names[i]);
+            // The script as build would write it now.
+            out.stale = script->not_read.empty() && script->text != statements.script(table);
+            const std::string path = out.stale ? "target/" + key + '/' + script_names[i] : "";
             append_link(out.item, "nav-item nav-indent", page_id, entry.model.entity_name);
-            append_page(out.page, statements.table(entry.model, result.names[i]), entry.model,
-                        title, page_id, *script);
+            append_page(out.page, table, entry.model, title, page_id, *script, path);
             return out;
         };
         parallel::for_each_ordered(input.models.size(), jobs, render, [&](std::size_t, Page page) {
             result.navigation += page.item;
             result.pages += page.page;
+            result.stale_scripts += page.stale ? 1 : 0;
         });
     }
     return result;

@@ -91,7 +91,7 @@ erDiagram
 </body>
 </html>
 )html";
-    EXPECT_EQ(without_behaviour(render_page(input, k_no_scripts)), want);
+    EXPECT_EQ(without_behaviour(render_page(input, k_no_scripts).html), want);
 }
 
 TEST(RenderPage, ShowsEveryKindOfPageInOrderWithProjectTextEscaped) {
@@ -117,7 +117,7 @@ relationships:
             return std::string("\n  CREATE TABLE 'x';\n");
         return std::nullopt;
     };
-    const std::string page = render_page(input, read);
+    const std::string page = render_page(input, read).html;
     EXPECT_EQ(page.substr(page.find("<nav class=\"sidebar\"")),
               R"html(<nav class="sidebar" aria-label="Pages">
 <input type="search" class="filter" placeholder="Filter entities" aria-label="Filter entities"/>
@@ -231,6 +231,7 @@ erDiagram
 <tr><td>IX_CUSTOMER_R_AND_D</td><td>ID</td></tr>
 </table>
 <h3>DDL</h3>
+<p class="stale-script">target/postgres/customer.sql was built from an older model: run morvane build</p>
 <pre>CREATE TABLE &#x27;x&#x27;;
 </pre>
 </div>
@@ -254,7 +255,7 @@ TEST(RenderPage, TakesItsTitleFromTheProject) {
         PageInput input;
         input.dialects = dialects({});
         input.title = title;
-        const std::string page = render_page(input, k_no_scripts);
+        const std::string page = render_page(input, k_no_scripts).html;
         EXPECT_EQ(between(page, "<title>", "</title>"),
                   "<title>" + std::string(shown) + "</title>");
         EXPECT_EQ(between(page, "<h1>", "</h1>"), "<h1>" + std::string(shown) + "</h1>");
@@ -281,7 +282,7 @@ TEST(RenderPage, ListsOnlyTheLexiconPagesThatHaveEntries) {
             input.abbreviations.set(k, v);
         for (const auto& [k, v] : c.glossary)
             input.glossary.set(k, v);
-        const std::string page = render_page(input, k_no_scripts);
+        const std::string page = render_page(input, k_no_scripts).html;
         EXPECT_EQ(between(page, "Lexicon</div>\n", "<div class=\"folder\">Logical"),
                   "Lexicon</div>\n" + std::string(c.items) + "<div class=\"folder\">Logical")
             << c.items;
@@ -321,7 +322,7 @@ TEST(RenderPage, WritesEntityIdsSoThatTheSidebarFindsThePage) {
         PageInput input;
         input.dialects = dialects({});
         input.models.push_back(model("entity: " + std::string(c.entity) + "\n"));
-        const std::string page = render_page(input, k_no_scripts);
+        const std::string page = render_page(input, k_no_scripts).html;
         EXPECT_NE(page.find(std::string(c.item) + "\n"), std::string::npos) << c.entity;
         EXPECT_NE(page.find(std::string(c.page) + "\n"), std::string::npos) << c.entity;
     }
@@ -336,7 +337,7 @@ TEST(RenderPage, GivesNamesThatMeetOnceBlanksAreReplacedPagesOfTheirOwn) {
     const ScriptReader read = [](const std::string&) -> std::optional<ScriptFile> {
         return ScriptFile("CREATE TABLE x;\n");
     };
-    const std::string page = render_page(input, read);
+    const std::string page = render_page(input, read).html;
     for (std::string_view want : {
              R"(<a class="nav-item" href="#logical-sales-order-2">Sales Order</a>)",
              R"(<a class="nav-item" href="#logical-sales-order">Sales-Order</a>)",
@@ -360,9 +361,10 @@ TEST(RenderPage, RaisesMermaidsTextLimitForALongDiagram) {
     input.models.push_back(model(text));
     const std::size_t length = make_diagrams(input.models).whole.text.size();
     ASSERT_GT(length, 50000u);
-    EXPECT_EQ(between(render_page(input, k_no_scripts), "id=\"diagram-options\">", "</script>"),
-              "id=\"diagram-options\">{\"startOnLoad\": false, \"maxTextSize\": " +
-                  std::to_string(length + 1) + "}</script>");
+    EXPECT_EQ(
+        between(render_page(input, k_no_scripts).html, "id=\"diagram-options\">", "</script>"),
+        "id=\"diagram-options\">{\"startOnLoad\": false, \"maxTextSize\": " +
+            std::to_string(length + 1) + "}</script>");
 }
 
 // The columns are those of the scripts, which a project without a selected dialect does not have.
@@ -372,10 +374,10 @@ TEST(RenderPage, ShowsRelationshipColumnsOnlyWhenADialectIsSelected) {
         "entity: Line\nrelationships:\n  - {entity: Sales Order, source_attribute: order_ref}\n"));
     const std::string row = "<tr><td>Sales Order</td><td>one-to-many</td><td>";
     input.dialects = dialects({"sqlserver", "oracle"});
-    EXPECT_EQ(between(render_page(input, k_no_scripts), row, "</tr>"),
+    EXPECT_EQ(between(render_page(input, k_no_scripts).html, row, "</tr>"),
               row + "ORDER_REF \u2192 SALES_ORDER.ID</td></tr>");
     input.dialects = dialects({});
-    EXPECT_EQ(between(render_page(input, k_no_scripts), row, "</tr>"), row + "</td></tr>");
+    EXPECT_EQ(between(render_page(input, k_no_scripts).html, row, "</tr>"), row + "</td></tr>");
 }
 
 // Above the size that draws quickly, the diagram waits behind its size and a button; an entity's
@@ -388,7 +390,7 @@ TEST(RenderPage, ALargeModelsDiagramWaitsForTheReader) {
                                      "\nrelationships:\n  - {entity: E" + std::to_string(i + 1) +
                                      "}\n"));
     }
-    const std::string page = render_page(input, k_no_scripts);
+    const std::string page = render_page(input, k_no_scripts).html;
     EXPECT_EQ(between(page, "<div class=\"content-page\" id=\"erd\">", "\nerDiagram"),
               R"html(<div class="content-page" id="erd">
 <h2>Entity Relationship Diagram</h2>

@@ -9,6 +9,9 @@
 
 #include "docs/fixture.hpp"
 #include "error.hpp"
+#include "generators/naming.hpp"
+#include "generators/registry.hpp"
+#include "generators/statements.hpp"
 #include "parser/model_parser.hpp"
 #include "support/support.hpp"
 
@@ -75,6 +78,7 @@ relationships:
 <tr><td>IX_ORDER_LINE_ORDER</td><td>ORDER_NUMBER</td></tr>
 </table>
 <h3>DDL</h3>
+<p class="stale-script">target/postgres/order line.sql was built from an older model: run morvane build</p>
 <pre>CREATE TABLE ORDER_LINE (
     X INTEGER
 );
@@ -117,6 +121,47 @@ TEST(PhysicalPages, FollowTheSelectionAndShowOnlyModelsWhoseScriptExists) {
     EXPECT_EQ(none.navigation, "");
     EXPECT_EQ(none.pages, "");
     EXPECT_TRUE(scripts.asked.empty());
+}
+
+// A script that differs from what the model gives now, in any byte, was built from an older model:
+// its page says so above it, and the count says how many pages do; the same script of the same
+// model in another dialect does not count. A script not read is neither.
+TEST(PhysicalPages, SayWhichScriptsAnOlderModelBuilt) {
+    PageInput input;
+    input.dialects = dialects({"postgres", "oracle", "postgres"});
+    input.models = {model("entity: Customer\nattributes:\n  - {name: id, type: integer}\n"),
+                    model("entity: Country\nattributes:\n  - {name: code, type: text}\n")};
+    const generators::Naming naming(input.abbreviations, input.naming);
+    const auto now = [&](std::string_view key, std::size_t i) {
+        const generators::Statements statements(*generators::find_dialect(key));
+        return statements.script(
+            statements.table(input.models[i].model, naming.names(input.models[i].model)));
+    };
+    Scripts scripts;
+    scripts.files["postgres/customer.sql"] = now("postgres", 0);
+    scripts.files["postgres/country.sql"] = now("postgres", 1) + "\n";
+    scripts.files["oracle/customer.sql"] = now("oracle", 0);
+    scripts.files["oracle/country.sql"] = now("postgres", 1);
+    PhysicalPages got = render_physical_pages(input, scripts.reader());
+    // The postgres country page twice, as the selection repeats it, and oracle's.
+    EXPECT_EQ(got.stale_scripts, 3u);
+    const std::string notice = "<p class=\"stale-script\">target/";
+    std::vector<std::string> stale;
+    for (std::size_t at = got.pages.find(notice); at != std::string::npos;
+         at = got.pages.find(notice, at + 1)) {
+        const std::size_t start = at + notice.size() - 7;
+        stale.push_back(got.pages.substr(start, got.pages.find(' ', start) - start));
+    }
+    EXPECT_EQ(stale,
+              (std::vector<std::string>{"target/postgres/country.sql", "target/oracle/country.sql",
+                                        "target/postgres/country.sql"}));
+
+    const ScriptReader refusing = [](const std::string&) -> std::optional<ScriptFile> {
+        return ScriptFile({}, "it leads out");
+    };
+    got = render_physical_pages(input, refusing);
+    EXPECT_EQ(got.stale_scripts, 0u);
+    EXPECT_EQ(got.pages.find("<p class=\"stale-script\">"), std::string::npos);
 }
 
 // A file the reader would not read still gets its page, which says why in place of the script.

@@ -74,6 +74,48 @@ TEST(DocsCommand, WithoutModelsOrScriptsWritesThePageAlone) {
               std::string::npos);
 }
 
+// After a model changed and before the next build, the page shows the model's columns beside its
+// old scripts: it says so on exactly those pages, and docs says how many there are.
+TEST(DocsCommand, SaysWhichScriptsAnOlderModelBuilt) {
+    Project p("dialects: [postgres, oracle]\n", k_shop);
+    ASSERT_EQ(p.build().status, 0);
+    RunResult run = p.docs();
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(read_file(p.page()).find("<p class=\"stale-script\">"), std::string::npos);
+
+    p.write("models/customer.yaml", R"(entity: Customer
+attributes:
+  - {name: id, type: integer, primary_key: true, required: true}
+  - {name: loyalty points, type: integer}
+relationships:
+  - {entity: Sales Order}
+)");
+    run = p.docs();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, done(p));
+    EXPECT_EQ(run.err,
+              "warning: 2 scripts were built from an older model; run \"morvane build\" to bring "
+              "them up to date\n");
+    const std::string page = read_file(p.page());
+    std::vector<std::string> stale;
+    for (std::size_t at = page.find("<p class=\"stale-script\">"); at != std::string::npos;
+         at = page.find("<p class=\"stale-script\">", at + 1))
+        stale.push_back(page.substr(at, page.find('\n', at) - at));
+    EXPECT_EQ(stale, (std::vector<std::string>{
+                         "<p class=\"stale-script\">target/postgres/customer.sql was built from an "
+                         "older model: run morvane build</p>",
+                         "<p class=\"stale-script\">target/oracle/customer.sql was built from an "
+                         "older model: run morvane build</p>",
+                     }));
+    // The columns are the model's; the script is the old one.
+    EXPECT_NE(page.find("<td>LOYALTY_POINTS</td>"), std::string::npos);
+
+    ASSERT_EQ(p.build().status, 0);
+    run = p.docs();
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(read_file(p.page()).find("<p class=\"stale-script\">"), std::string::npos);
+}
+
 // What build refuses, docs refuses too, with the same messages and before it makes anything: a page
 // of two entities whose scripts would be one file would show one of them under both names.
 TEST(DocsCommand, RefusesWhatBuildRefuses) {
