@@ -675,4 +675,46 @@ describe('the project template\'s page', () => {
         await page.setViewportSize({ width: 1100, height: 1460 });
         if (screenshotDir) await page.screenshot({ path: path.join(screenshotDir, 'entity-page.png') });
     });
+
+    test('zooms and moves a drawn diagram by its buttons, the wheel, the keyboard and dragging', async () => {
+        await page.setViewportSize({ width: 1100, height: 900 });
+        await page.goto(`${page.url().split('#')[0]}#erd`);
+        await page.waitForSelector('#erd .diagram-view svg');
+        const view = page.locator('#erd .diagram-view');
+        // The diagram's width and place within its view.
+        const size = () => page.$eval('#erd .diagram-view svg', (svg) => {
+            const r = svg.getBoundingClientRect();
+            const v = svg.parentNode.getBoundingClientRect();
+            return { width: r.width, x: r.x - v.x, y: r.y - v.y };
+        });
+        const close = (a, b) => Math.abs(a - b) < 0.5;
+        const fitted = await size();
+        await page.click('#erd button[aria-label="Zoom in"]');
+        assert.ok(close((await size()).width, fitted.width * 1.25), 'the button zooms in by a quarter');
+        await page.click('#erd button[aria-label="Zoom out"]');
+        assert.ok(close((await size()).width, fitted.width));
+        await view.focus();
+        await page.keyboard.press('+');
+        await page.keyboard.press('+');
+        assert.ok(close((await size()).width, fitted.width * 1.5625), 'the + key zooms in');
+        const zoomed = await size();
+        await page.keyboard.press('ArrowRight');
+        assert.ok(close((await size()).x, zoomed.x - 60), 'the arrow keys move it');
+        const box = await view.boundingBox();
+        const scrolled = await page.$eval('.content', (c) => c.scrollTop);
+        await page.mouse.move(box.x + 100, box.y + 100);
+        await page.mouse.wheel(0, -100);
+        await page.waitForFunction((w) => document.querySelector('#erd .diagram-view svg').getBoundingClientRect().width > w + 1, zoomed.width);
+        const wheeled = await size();
+        // The wheel zooms the diagram and leaves the page behind it where it was.
+        assert.equal(await page.$eval('.content', (c) => c.scrollTop), scrolled);
+        await page.mouse.down();
+        await page.mouse.move(box.x + 40, box.y + 70, { steps: 4 });
+        await page.mouse.up();
+        const dragged = await size();
+        assert.ok(close(dragged.x, wheeled.x - 60) && close(dragged.y, wheeled.y - 30), 'dragging moves it');
+        assert.ok(close(dragged.width, wheeled.width), 'dragging keeps the scale');
+        await page.click('#erd button[aria-label="Fit the diagram"]');
+        assert.deepEqual(await size(), fitted);
+    });
 });

@@ -122,14 +122,117 @@ function drawDiagram(diagram) {
         diagrams.count += 1;
         var source = diagram.textContent.trim();
         return diagrams.library.render('diagram-' + diagrams.count, source).then(function (drawn) {
-            diagram.innerHTML = drawn.svg;
+            diagram.innerHTML = k_zoom_bar + '<div class="diagram-view" tabindex="0" role="group" ' +
+                'aria-label="Diagram: + and - zoom, the arrow keys move it, 0 fits it">' +
+                drawn.svg + '</div>';
             diagram.classList.add('drawn');
             removeDiagramSize(diagram);
+            enableZoom(diagram);
         }, function (error) {
             showDiagramNotice(diagram, 'The diagram could not be drawn: ' +
                 (error && error.message ? error.message : String(error)));
         });
     });
+}
+
+// Zoom and pan: the drawn diagram fits its width at first; the buttons, the wheel, dragging and
+// the keyboard (+ - 0 and the arrow keys on the focused diagram) scale and move it within a view
+// of fixed height, so that a large diagram can be read part by part.
+var k_zoom_bar = '<div class="zoom-bar">' +
+    '<button type="button" data-zoom="in" aria-label="Zoom in" title="Zoom in">+</button>' +
+    '<button type="button" data-zoom="out" aria-label="Zoom out" title="Zoom out">\u2212</button>' +
+    '<button type="button" data-zoom="fit" aria-label="Fit the diagram" title="Fit the diagram">Fit</button>' +
+    '</div>';
+var k_zoom_step = 1.25;
+var k_zoom_limits = [0.25, 40];
+var k_pan_step = 60;
+
+function enableZoom(diagram) {
+    var view = diagram.querySelector('.diagram-view');
+    var svg = view.querySelector('svg');
+    var state = { scale: 1, x: 0, y: 0 };
+    // The view keeps the height that the fitted diagram takes, and room to look at it closer.
+    var fitted = svg.getBoundingClientRect();
+    var box = svg.viewBox && svg.viewBox.baseVal;
+    var natural = box && box.height ? box.height : fitted.height;
+    view.style.height = Math.max(fitted.height, Math.min(natural, window.innerHeight * 0.7)) + 'px';
+    svg.style.transformOrigin = '0 0';
+
+    function apply() {
+        svg.style.transform = 'translate(' + state.x + 'px, ' + state.y + 'px) scale(' + state.scale + ')';
+        diagram.setAttribute('data-scale', String(state.scale));
+    }
+    // Scales by `factor` about the point (px, py) of the view, which stays where it is.
+    function zoom(factor, px, py) {
+        var scale = Math.min(k_zoom_limits[1], Math.max(k_zoom_limits[0], state.scale * factor));
+        var applied = scale / state.scale;
+        state.x = px - (px - state.x) * applied;
+        state.y = py - (py - state.y) * applied;
+        state.scale = scale;
+        apply();
+    }
+    function zoomAtCentre(factor) {
+        zoom(factor, view.clientWidth / 2, view.clientHeight / 2);
+    }
+    function fit() {
+        state = { scale: 1, x: 0, y: 0 };
+        apply();
+    }
+    function pan(dx, dy) {
+        state.x += dx;
+        state.y += dy;
+        apply();
+    }
+
+    diagram.querySelector('.zoom-bar').addEventListener('click', function (event) {
+        var button = event.target.closest('button');
+        if (!button) return;
+        var action = button.getAttribute('data-zoom');
+        if (action === 'in') zoomAtCentre(k_zoom_step);
+        else if (action === 'out') zoomAtCentre(1 / k_zoom_step);
+        else fit();
+    });
+    view.addEventListener('wheel', function (event) {
+        event.preventDefault();
+        var rect = view.getBoundingClientRect();
+        zoom(Math.pow(k_zoom_step, -event.deltaY / 100), event.clientX - rect.left, event.clientY - rect.top);
+    }, { passive: false });
+    view.addEventListener('pointerdown', function (event) {
+        if (event.button !== 0) return;
+        var last = { x: event.clientX, y: event.clientY };
+        view.setPointerCapture(event.pointerId);
+        view.classList.add('dragging');
+        function move(moved) {
+            pan(moved.clientX - last.x, moved.clientY - last.y);
+            last = { x: moved.clientX, y: moved.clientY };
+        }
+        function end() {
+            view.classList.remove('dragging');
+            view.removeEventListener('pointermove', move);
+            view.removeEventListener('pointerup', end);
+            view.removeEventListener('pointercancel', end);
+        }
+        view.addEventListener('pointermove', move);
+        view.addEventListener('pointerup', end);
+        view.addEventListener('pointercancel', end);
+    });
+    view.addEventListener('keydown', function (event) {
+        var keys = {
+            '+': function () { zoomAtCentre(k_zoom_step); },
+            '=': function () { zoomAtCentre(k_zoom_step); },
+            '-': function () { zoomAtCentre(1 / k_zoom_step); },
+            '0': fit,
+            ArrowLeft: function () { pan(k_pan_step, 0); },
+            ArrowRight: function () { pan(-k_pan_step, 0); },
+            ArrowUp: function () { pan(0, k_pan_step); },
+            ArrowDown: function () { pan(0, -k_pan_step); },
+        };
+        var action = keys[event.key];
+        if (!action || event.ctrlKey || event.metaKey || event.altKey) return;
+        event.preventDefault();
+        action();
+    });
+    apply();
 }
 
 function removeDiagramSize(diagram) {
