@@ -17,7 +17,7 @@ namespace stdfs = std::filesystem;
 constexpr std::string_view k_usage =
     "Usage: morvane_benchgen --out DIR [--entities N] [--attributes K] [--dialects LIST]\n"
     "                        [--seed S] [--no-cycles] [--mutate S] [--dbml FILE]\n"
-    "                        [--layout FILE] [--catalog FILE]\n"
+    "                        [--layout FILE] [--catalog FILE] [--areas N]\n"
     "  --out DIR         project folder to create; must not exist or be empty\n"
     "  --entities N      number of entities (default 1000)\n"
     "  --attributes K    attributes per entity, key and foreign-key columns included (default 12)\n"
@@ -33,7 +33,9 @@ constexpr std::string_view k_usage =
     "name\n"
     "  --catalog FILE    also write the rows that PostgreSQL's catalog holds once the tables\n"
     "                    exist, as \"<kind>|<row>\" lines in the form of "
-    "tests/postgres/catalog.sql\n";
+    "tests/postgres/catalog.sql\n"
+    "  --areas N         put each run of N entities into a subject area of its own, with most\n"
+    "                    relationships within it\n";
 
 void write_file(const stdfs::path& path, std::string_view text) {
     std::ofstream out(path, std::ios::binary);
@@ -113,6 +115,8 @@ int main(int argc, char** argv) {
                 layout_path = value;
             } else if (arg == "--catalog") {
                 catalog_path = value;
+            } else if (arg == "--areas") {
+                options.area_size = parse_count(arg, value);
             } else {
                 throw std::invalid_argument("unknown option: " + std::string(arg));
             }

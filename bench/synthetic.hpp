@@ -22,6 +22,10 @@ struct ProjectOptions {
     bool no_cycles = false;
     // Not 0: a later revision of the same project, with random changes picked by this seed.
     std::uint64_t mutation_seed = 0;
+    // Not 0: each run of this many entities, in file order, forms one subject area ("Area 01",
+    // "Area 02", ...), and most relationships stay within their area, as in a model that its
+    // modellers split by subject. 0 leaves the project as without the option.
+    std::size_t area_size = 0;
 };
 
 struct ModelFile {

@@ -1,9 +1,11 @@
 #include "docs/diagram.hpp"
 
 #include <array>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "parser/text_field.hpp"
 #include "text/ascii.hpp"
 #include "text/transliterate.hpp"
 #include "text/unicode.hpp"
@@ -271,6 +273,36 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models) {
         }
         diagram.entities = names.size();
         diagram.relationships = own.size();
+    }
+
+    // Each area by name, its models in model order.
+    std::map<std::string_view, std::vector<std::size_t>> areas;
+    for (std::size_t m = 0; m < models.size(); ++m) {
+        for (std::string_view area : parser::subject_areas(models[m].model))
+            areas[area].push_back(m);
+    }
+    result.of_area.reserve(areas.size());
+    for (auto& [name, members] : areas) {
+        AreaDiagram& area = result.of_area.emplace_back();
+        area.name = name;
+        area.models = std::move(members);
+        Diagram& diagram = area.diagram;
+        diagram.text += "erDiagram";
+        std::unordered_set<std::string_view> inside;
+        for (std::size_t m : area.models) {
+            diagram.text.append(1, '\n').append(blocks[m]);
+            inside.insert(models[m].model.entity_name);
+        }
+        std::unordered_set<std::string_view> names = inside;
+        for (const Line& line : lines) {
+            if (!inside.contains(line.left) && !inside.contains(line.right))
+                continue;
+            diagram.text.append(1, '\n').append(line.text);
+            names.insert(line.left);
+            names.insert(line.right);
+            ++diagram.relationships;
+        }
+        diagram.entities = names.size();
     }
     return result;
 }

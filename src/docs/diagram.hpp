@@ -18,6 +18,16 @@ struct Diagram {
     std::size_t relationships = 0;
 };
 
+// A subject area and its diagram: "erDiagram", the entity blocks of its models in model order,
+// then every line of the whole diagram that has one of them on either side, in the same order and
+// words; the entities outside the area at their other ends appear by name, as boxes without
+// attributes. Counts the distinct names and the lines.
+struct AreaDiagram {
+    std::string name;
+    std::vector<std::size_t> models;  // its models' positions, in model order
+    Diagram diagram;
+};
+
 struct Diagrams {
     // "erDiagram", one entity block per model in model order, then one line per relationship,
     // model by model. Counts the models and their relationships.
@@ -26,6 +36,9 @@ struct Diagrams {
     // whole diagram that has the model's entity on either side, in the same order and words; the
     // entities at the other ends appear by name. Counts the distinct names and the lines.
     std::vector<Diagram> of_model;
+    // The subject areas that the models name (see parser::subject_areas), in code-point order of
+    // their names.
+    std::vector<AreaDiagram> of_area;
 };
 
 // The diagrams of the models. A many-to-one relationship puts the related entity on the left.

@@ -1,5 +1,6 @@
 #include "docs/page.hpp"
 
+#include <algorithm>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
@@ -94,6 +95,8 @@ struct DiagramWords {
 
 constexpr DiagramWords k_whole_diagram = {"mermaid", "The model has ", "Drawing the whole diagram",
                                           "Draw the whole diagram"};
+constexpr DiagramWords k_area_diagram = {"area-diagram", "This diagram holds ", "Drawing it",
+                                         "Draw the diagram"};
 constexpr DiagramWords k_entity_diagram = {"entity-diagram", "This diagram holds ", "Drawing it",
                                            "Draw the diagram"};
 
@@ -121,17 +124,42 @@ void append_diagram(std::string& out, const Diagram& diagram, const DiagramWords
     out += "\n</div>\n";
 }
 
+// A link within the content to the page `id`.
+void append_page_link(std::string& out, std::string_view id, std::string_view label) {
+    out += "<a href=\"";
+    append_fragment(out, id);
+    out += "\">";
+    append_html(out, label);
+    out += "</a>";
+}
+
+// A subject area as an entity page links to it.
+struct AreaLink {
+    std::string_view id;
+    std::string_view name;
+};
+
 void append_logical_page(std::string& out, const parser::LogicalModel& model, std::string_view id,
                          const std::vector<generators::ForeignKeyInfo>& keys,
-                         const Diagram& diagram) {
+                         const Diagram& diagram, const std::vector<AreaLink>& areas) {
     out += "<div class=\"content-page\" id=\"";
     append_html(out, id);
     out += "\">\n<h2>";
     append_html(out, model.entity_name);
     out += "</h2>\n<p>";
     append_html(out, shown(model.description));
+    out += "</p>\n";
+    if (!areas.empty()) {
+        out += areas.size() == 1 ? "<p>Subject area: " : "<p>Subject areas: ";
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            if (i > 0)
+                out += ", ";
+            append_page_link(out, areas[i].id, areas[i].name);
+        }
+        out += "</p>\n";
+    }
     out +=
-        "</p>\n<h3>Attributes</h3>\n<table>\n<tr><th>Name</th><th>Description</th><th>Type</th>"
+        "<h3>Attributes</h3>\n<table>\n<tr><th>Name</th><th>Description</th><th>Type</th>"
         "<th>Required</th><th>Primary Key</th></tr>\n";
     for (const parser::Attribute& attribute : model.attributes) {
         out += "<tr>";
@@ -167,6 +195,28 @@ void append_logical_page(std::string& out, const parser::LogicalModel& model, st
     out += "</div>\n";
 }
 
+// A subject area's page: its entities, each a link to its page, and its diagram.
+void append_area_page(std::string& out, const AreaDiagram& area, std::string_view id,
+                      const std::vector<std::string>& model_page_ids,
+                      const std::vector<ModelEntry>& models) {
+    out += "<div class=\"content-page\" id=\"";
+    append_html(out, id);
+    out += "\">\n<h2>";
+    append_html(out, area.name);
+    out +=
+        "</h2>\n<p>The entities of the subject area, and in the diagram, without their "
+        "attributes, the entities outside it that they relate to.</p>\n<ul "
+        "class=\"area-entities\">\n";
+    for (std::size_t m : area.models) {
+        out += "<li>";
+        append_page_link(out, model_page_ids[m], models[m].model.entity_name);
+        out += "</li>\n";
+    }
+    out += "</ul>\n<h3>Diagram</h3>\n";
+    append_diagram(out, area.diagram, k_area_diagram);
+    out += "</div>\n";
+}
+
 void append_lexicon_page(std::string& out, std::string_view id, std::string_view title,
                          std::string_view value_heading, const text::OrderedMap& map) {
     out += "<div class=\"content-page\" id=\"";
@@ -195,6 +245,11 @@ std::size_t estimated_size(const PageInput& input, const Diagrams& diagrams,
                        physical.navigation.size() + physical.pages.size();
     for (const Diagram& diagram : diagrams.of_model)
         size += 300 + diagram.text.size() * 2;
+    for (const AreaDiagram& area : diagrams.of_area) {
+        size += 600 + area.name.size() * 12 + area.diagram.text.size() * 2;
+        for (std::size_t m : area.models)
+            size += 60 + input.models[m].model.entity_name.size() * 9;
+    }
     for (const ModelEntry& entry : input.models) {
         const parser::LogicalModel& model = entry.model;
         size += 600 + model.entity_name.size() * 9 + shown(model.description).size() * 2;
@@ -225,7 +280,9 @@ std::vector<std::string> model_ids(const std::vector<ModelEntry>& models) {
 
 void check_shown_values(const std::vector<ModelEntry>& models) {
     for (const ModelEntry& entry : models) {
-        in_file(entry.source, [&] { parser::check_text_fields(entry.model, {.types = true}); });
+        in_file(entry.source, [&] {
+            parser::check_text_fields(entry.model, {.types = true, .subject_areas = true});
+        });
     }
 }
 
@@ -246,6 +303,25 @@ RenderedPage render_page(const PageInput& input, const ScriptReader& read_script
     const auto keys_of = [&](std::size_t i) -> const std::vector<generators::ForeignKeyInfo>& {
         return physical.names.empty() ? no_keys : physical.names[i].foreign_keys;
     };
+    // The ids of the area pages, and the areas of each model in the order its file names them.
+    std::vector<std::string> area_ids;
+    for (const AreaDiagram& area : diagrams.of_area)
+        area_ids.push_back(text::to_lower(area.name));
+    area_ids = valid_ids(std::move(area_ids));
+    std::vector<std::vector<AreaLink>> areas_of(input.models.size());
+    for (std::size_t a = 0; a < diagrams.of_area.size(); ++a) {
+        area_ids[a].insert(0, "area-");
+        for (std::size_t m : diagrams.of_area[a].models)
+            areas_of[m].push_back({area_ids[a], diagrams.of_area[a].name});
+    }
+    for (std::size_t m = 0; m < input.models.size(); ++m) {
+        const std::vector<std::string_view> written = parser::subject_areas(input.models[m].model);
+        std::sort(areas_of[m].begin(), areas_of[m].end(),
+                  [&](const AreaLink& a, const AreaLink& b) {
+                      return std::find(written.begin(), written.end(), a.name) <
+                             std::find(written.begin(), written.end(), b.name);
+                  });
+    }
 
     RenderedPage rendered;
     rendered.stale_scripts = physical.stale_scripts;
@@ -272,6 +348,12 @@ RenderedPage render_page(const PageInput& input, const ScriptReader& read_script
     append_html(out, title);
     out += k_frame.before_sidebar;
 
+    if (!diagrams.of_area.empty()) {
+        out += "<div class=\"folder\">Subject Areas</div>\n";
+        for (std::size_t a = 0; a < diagrams.of_area.size(); ++a)
+            append_link(out, "nav-item", area_ids[a], diagrams.of_area[a].name);
+    }
+    out += "<div class=\"folder\">Lexicon</div>\n";
     if (!input.abbreviations.empty())
         append_link(out, "nav-item", "abbreviations", "Abbreviations");
     if (!input.glossary.empty())
@@ -284,11 +366,14 @@ RenderedPage render_page(const PageInput& input, const ScriptReader& read_script
     out += k_frame.before_content;
 
     for (std::size_t i = 0; i < input.models.size(); ++i) {
-        append_logical_page(out, input.models[i].model, ids[i], keys_of(i), diagrams.of_model[i]);
+        append_logical_page(out, input.models[i].model, ids[i], keys_of(i), diagrams.of_model[i],
+                            areas_of[i]);
     }
     out += "<div class=\"content-page\" id=\"erd\">\n<h2>Entity Relationship Diagram</h2>\n";
     append_diagram(out, diagrams.whole, k_whole_diagram);
     out += "</div>\n";
+    for (std::size_t a = 0; a < diagrams.of_area.size(); ++a)
+        append_area_page(out, diagrams.of_area[a], area_ids[a], ids, input.models);
     if (!input.abbreviations.empty())
         append_lexicon_page(out, "abbreviations", "Abbreviations", "Abbreviation",
                             input.abbreviations);

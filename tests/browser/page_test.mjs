@@ -83,6 +83,7 @@ function writeProject(root, { dialects, models, abbreviations = {}, glossary = {
     models.forEach((model, i) => {
         let text = `entity: ${q(model.entity)}\n`;
         if (model.description) text += `description: ${q(model.description)}\n`;
+        if (model.areas) text += `subject_area: [${model.areas.map(q).join(', ')}]\n`;
         text += 'attributes:\n';
         for (const a of model.attributes) {
             text += `  - name: ${q(a.name)}\n    type: ${q(a.type)}\n`;
@@ -111,6 +112,9 @@ function trickyProject() {
         { name: 'Überweisung', type: 'text' },
     );
     models[1].attributes.push({ name: 'note', type: 'one or more' });
+    // Two subject areas that share entities, named as freely as entities.
+    for (let i = 0; i < 10; ++i) models[i].areas = ['Sales & <Co>'];
+    for (let i = 6; i < 14; ++i) models[i].areas = [...(models[i].areas || []), 'Straße Nord'];
     return {
         dialects: ['postgres', 'oracle'],
         models,
@@ -216,7 +220,7 @@ const neighboursOnPage = (page, id) => page.evaluate((id) => {
 }, id);
 
 const entityItems = (page) => page.$$eval('.sidebar .nav-item', (items) => items
-    .filter((i) => !['Abbreviations', 'Glossary'].includes(i.textContent))
+    .filter((i) => !['#abbreviations', '#glossary'].includes(i.getAttribute('href')) && !i.getAttribute('href').startsWith('#area-'))
     .map((i) => ({ name: i.textContent, shown: getComputedStyle(i).display !== 'none' })));
 
 // The page with one byte of its library changed: still a script that would run and define the
@@ -309,24 +313,24 @@ describe('a page with names special to Mermaid, HTML and script', () => {
             assert.equal(shown.length, 1, `one page after a click on ${label}`);
             const heading = await page.$eval(`.content-page.active > h2`, (h) => h.textContent);
             let want = label;
-            if (folder !== 'Lexicon' && folder !== 'Logical Entities' && label !== 'Entity Relationship Diagram') {
+            if (!['Lexicon', 'Logical Entities', 'Subject Areas'].includes(folder) && label !== 'Entity Relationship Diagram') {
                 want = `${label} (${folder})`;
             }
             assert.equal(heading, want, `the page of ${JSON.stringify(label)} under ${folder}`);
             ++checked;
         }
-        // Every model has a logical page and a page in each dialect; two lexicon pages; the diagram.
-        assert.equal(checked, project.models.length * 3 + 3);
+        // Every model has a logical page and a page in each dialect; two areas; two lexicon pages;
+        // the diagram.
+        assert.equal(checked, project.models.length * 3 + 5);
         await page.click('.sidebar > a.folder >> text=Entity Relationship Diagram');
         assert.deepEqual(await visiblePages(page), ['erd']);
     });
 
     test('each entity page draws the entity and its neighbours', async () => {
-        const items = await page.$$('.sidebar > a.nav-item:not(.nav-indent)');
+        const items = await page.$$('.sidebar > a.nav-item[href^="#logical-"]');
         let checked = 0;
         for (const item of items) {
             const label = await item.evaluate((e) => e.textContent);
-            if (label === 'Abbreviations' || label === 'Glossary') continue;
             await item.click();
             const active = await page.$('.content-page.active');
             await active.waitForSelector('.entity-diagram svg');
@@ -348,6 +352,37 @@ describe('a page with names special to Mermaid, HTML and script', () => {
             ++checked;
         }
         assert.equal(checked, project.models.length);
+    });
+
+    test('each area page draws its entities with their attributes and their neighbours as boxes', async () => {
+        const areas = [...new Set(project.models.flatMap((m) => m.areas || []))].sort();
+        assert.deepEqual(await page.$$eval('.sidebar > a.nav-item[href^="#area-"]', (as) => as.map((a) => a.textContent)), areas);
+        for (const area of areas) {
+            const inside = project.models.filter((m) => (m.areas || []).includes(area)).map((m) => m.entity);
+            const related = new Set(inside);
+            for (const m of project.models) {
+                for (const r of m.relationships) {
+                    if (inside.includes(m.entity) || inside.includes(r.entity)) {
+                        related.add(m.entity);
+                        related.add(r.entity);
+                    }
+                }
+            }
+            await page.click(`.sidebar > a.nav-item[href^="#area-"] >> text=${JSON.stringify(area)}`);
+            await page.waitForSelector('.content-page.active .area-diagram svg');
+            assert.deepEqual(await page.$$eval('.content-page.active .area-entities a', (as) => as.map((a) => a.textContent)), inside);
+            const counts = await diagramCounts(page, '.content-page.active .area-diagram svg');
+            assert.deepEqual([...counts.names].sort(), [...related].sort(), area);
+            // Only the area's own entities have attribute rows.
+            const withAttributes = await page.$$eval('.content-page.active .area-diagram svg g[id^="entity-"]', (gs) => gs
+                .filter((g) => g.querySelectorAll('text.er.entityLabel').length > 1)
+                .map((g) => g.querySelector('text.er.entityLabel').textContent));
+            assert.deepEqual(withAttributes.sort(), [...inside].filter((n) => !/\n/.test(n)).sort(), area);
+            // The area's entities link to it, and it to them.
+            await page.click('.content-page.active .area-entities a >> nth=0');
+            assert.deepEqual(await page.$$eval('.content-page.active p a[href^="#area-"]', (as) => as.map((a) => a.textContent)),
+                project.models.find((m) => m.entity === inside[0]).areas);
+        }
     });
 
     test('the filter narrows the entity items, ignoring case, and keeps the lexicon', async () => {

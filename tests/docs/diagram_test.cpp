@@ -139,6 +139,56 @@ relationships:
     EXPECT_EQ(got.of_model[3].relationships, 1u);
 }
 
+// An area holds its own entities with their attributes; the lines that touch them bring in the
+// entities outside it, by name, and lines between two outside entities stay out.
+TEST(AreaDiagrams, HoldTheAreasEntitiesAndTheLinesThatTouchThem) {
+    const Diagrams got = make_diagrams(models({
+        "entity: Customer\nsubject_area: Sales\nattributes:\n  - {name: id, type: integer}\n",
+        R"(entity: Order
+subject_area: [Sales, Billing]
+attributes:
+  - {name: number, type: integer}
+relationships:
+  - {entity: Customer, type: many-to-one}
+  - {entity: Product}
+)",
+        "entity: Invoice\nsubject_area: Billing\nrelationships:\n  - {entity: Order}\n",
+        "entity: Product\n",
+        "entity: Warehouse\nsubject_area: []\nrelationships:\n  - {entity: Product}\n",
+    }));
+    ASSERT_EQ(got.of_area.size(), 2u);
+    const AreaDiagram& billing = got.of_area[0];
+    EXPECT_EQ(billing.name, "Billing");
+    EXPECT_EQ(billing.models, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(billing.diagram.text, R"(erDiagram
+    Order {
+        integer number
+    }
+    Invoice {
+    }
+    Customer ||--o{ Order : has
+    Order ||--o{ Product : places
+    Invoice ||--o{ Order : places)");
+    EXPECT_EQ(billing.diagram.entities, 4u);
+    EXPECT_EQ(billing.diagram.relationships, 3u);
+    const AreaDiagram& sales = got.of_area[1];
+    EXPECT_EQ(sales.name, "Sales");
+    EXPECT_EQ(sales.models, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(sales.diagram.text, R"(erDiagram
+    Customer {
+        integer id
+    }
+    Order {
+        integer number
+    }
+    Customer ||--o{ Order : has
+    Order ||--o{ Product : places
+    Invoice ||--o{ Order : places)");
+    EXPECT_EQ(sales.diagram.entities, 4u);
+    EXPECT_EQ(sales.diagram.relationships, 3u);
+    EXPECT_TRUE(make_diagrams(models({"entity: A\n"})).of_area.empty());
+}
+
 TEST(DrawsQuickly, UpToThirtyFiveEntitiesAndAHundredAndFortyRelationships) {
     struct SizeCase {
         std::size_t entities;

@@ -401,6 +401,49 @@ erDiagram)html");
               "<h3>Diagram</h3>\n<div class=\"entity-diagram\">\nerDiagram");
 }
 
+// The areas lead the sidebar after the diagram, each to a page that lists its entities, linked, and
+// draws its diagram; an entity's page links to its areas, in the order its file names them.
+TEST(RenderPage, GivesEachSubjectAreaAPageAndLinksTheEntitiesToIt) {
+    PageInput input;
+    input.dialects = dialects({});
+    input.models = {model("entity: Customer\nsubject_area: [Sales, Human Resources]\n"),
+                    model("entity: Order Line\nsubject_area: Sales\n"), model("entity: Product\n")};
+    const std::string page = render_page(input, k_no_scripts).html;
+    EXPECT_EQ(between(page, "Entity Relationship Diagram</a>\n", "<div class=\"folder\">Lexicon"),
+              R"html(Entity Relationship Diagram</a>
+<div class="folder">Subject Areas</div>
+<a class="nav-item" href="#area-human-resources">Human Resources</a>
+<a class="nav-item" href="#area-sales">Sales</a>
+<div class="folder">Lexicon)html");
+    EXPECT_EQ(between(page, "<div class=\"content-page\" id=\"area-sales\">", "</div>\n</div>"),
+              R"html(<div class="content-page" id="area-sales">
+<h2>Sales</h2>
+<p>The entities of the subject area, and in the diagram, without their attributes, the entities outside it that they relate to.</p>
+<ul class="area-entities">
+<li><a href="#logical-customer">Customer</a></li>
+<li><a href="#logical-order-line">Order Line</a></li>
+</ul>
+<h3>Diagram</h3>
+<div class="area-diagram">
+erDiagram
+    Customer {
+    }
+    &quot;Order Line&quot; {
+    }
+</div>
+</div>)html");
+    EXPECT_EQ(between(page, "<h2>Customer</h2>", "<h3>"),
+              "<h2>Customer</h2>\n<p></p>\n<p>Subject areas: <a href=\"#area-sales\">Sales</a>, <a "
+              "href=\"#area-human-resources\">Human Resources</a></p>\n<h3>");
+    EXPECT_EQ(between(page, "<h2>Order Line</h2>", "<h3>"),
+              "<h2>Order Line</h2>\n<p></p>\n<p>Subject area: <a "
+              "href=\"#area-sales\">Sales</a></p>\n<h3>");
+    EXPECT_EQ(between(page, "<h2>Product</h2>", "<h3>"), "<h2>Product</h2>\n<p></p>\n<h3>");
+    // Without areas, no group.
+    input.models = {model("entity: Product\n")};
+    EXPECT_EQ(render_page(input, k_no_scripts).html.find("Subject Areas"), std::string::npos);
+}
+
 TEST(CheckShownValues, RefusesValuesThatAreNotTextNamingTheFileAndTheEntry) {
     struct Case {
         std::string_view model;
@@ -441,6 +484,9 @@ TEST(CheckShownValues, RefusesValuesThatAreNotTextNamingTheFileAndTheEntry) {
          "models/e.yaml:3:23: relationship 1: 'type' is an empty value, not text; give it a value "
          "in "
          "the model file"},
+        {"entity: E\nsubject_area: [Sales, 5]\n",
+         "models/e.yaml:2:23: an entry of 'subject_area' is the number 5, not text; write each "
+         "subject area as a text"},
         {"entity: E\nrelationships:\n  - {entity: F}\n  - {entity: F, type: {a: b}}\n",
          "models/e.yaml:4:23: relationship 2: 'type' is a mapping, not text; quote it in the model "
          "file"},

@@ -100,7 +100,7 @@ function startDiagrams() {
 startDiagrams();
 
 function drawDiagramsOf(page) {
-    page.querySelectorAll('.mermaid, .entity-diagram').forEach(function (diagram) {
+    page.querySelectorAll('.mermaid, .entity-diagram, .area-diagram').forEach(function (diagram) {
         if (!diagram.hasAttribute('data-on-request')) drawDiagram(diagram);
     });
 }
@@ -248,10 +248,11 @@ function showDiagramNotice(diagram, text) {
     diagram.parentNode.insertBefore(notice, diagram);
 }
 
-// The lexicon items show pages of fixed ids that no entity page has.
+// The lexicon items show pages of fixed ids that no entity page has, and the subject areas pages
+// whose ids no entity page's id begins with.
 function isEntityItem(item) {
     var id = pageIdOf(item.getAttribute('href'));
-    return id !== 'abbreviations' && id !== 'glossary';
+    return id !== 'abbreviations' && id !== 'glossary' && id.indexOf('area-') !== 0;
 }
 
 function filterEntities(text) {
