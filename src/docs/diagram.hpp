@@ -42,9 +42,15 @@ struct Diagrams {
 };
 
 // The diagrams of the models. A many-to-one relationship puts the related entity on the left.
-// Text fields are expected to be text (see check_shown_values); a relationship type that is null
-// or empty counts as "one-to-many".
-Diagrams make_diagrams(const std::vector<ModelEntry>& models);
+// `optional_keys[m][k]` says whether the k-th relationship of model m references the related
+// entity through a column that may be null, which draws that entity's end as zero-or-one where it
+// would be exactly one; a missing entry counts as not. Where two entities have more than one line
+// between them, each line's label gives the relationship's source attribute ("has
+// (billing_address)"), numbered where that repeats, since Mermaid draws lines of one label as
+// one. Text fields are expected to be text (see check_shown_values); a relationship type that is
+// null or empty counts as "one-to-many".
+Diagrams make_diagrams(const std::vector<ModelEntry>& models,
+                       const std::vector<std::vector<bool>>& optional_keys = {});
 
 // Whether the page draws a diagram of this size as soon as it is shown; a larger one waits for
 // the reader to ask, since the browser does nothing else while Mermaid lays it out.

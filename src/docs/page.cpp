@@ -11,6 +11,7 @@
 #include "docs/physical.hpp"
 #include "docs/settings.hpp"
 #include "error.hpp"
+#include "generators/naming.hpp"
 #include "generators/table.hpp"
 #include "parser/text_field.hpp"
 #include "text/unicode.hpp"
@@ -235,6 +236,37 @@ void append_lexicon_page(std::string& out, std::string_view id, std::string_view
     out += "</table>\n</div>\n";
 }
 
+// Whether each relationship of each model references the related entity through a column that may
+// be null: its source attribute is neither required nor part of the key. By the physical names,
+// as the scripts match them; a model whose names cannot be made has none.
+std::vector<std::vector<bool>> optional_keys(const PageInput& input,
+                                             const std::vector<generators::TableNames>& named) {
+    const generators::Naming naming(input.abbreviations, input.naming);
+    std::vector<std::vector<bool>> optional(input.models.size());
+    for (std::size_t m = 0; m < input.models.size(); ++m) {
+        const parser::LogicalModel& model = input.models[m].model;
+        generators::TableNames made;
+        if (named.empty()) {
+            try {
+                made = naming.names(model);
+            } catch (const Error&) {
+                continue;
+            }
+        }
+        const generators::TableNames& names = named.empty() ? made : named[m];
+        for (const generators::ForeignKeyInfo& key : names.foreign_keys) {
+            bool nullable = false;
+            for (std::size_t a = 0; a < names.columns.size(); ++a) {
+                const parser::Attribute& attribute = model.attributes[a];
+                if (names.columns[a] == key.column)
+                    nullable = !attribute.required && !attribute.primary_key;
+            }
+            optional[m].push_back(nullable);
+        }
+    }
+    return optional;
+}
+
 // Room for the page, so that it is built without moving: the escaping of a character takes at
 // most six, and each row or page brings a fixed share of markup. A page that grows instead holds
 // its old and its new text at once each time it moves, which lifts the peak memory of docs on a
@@ -291,7 +323,7 @@ RenderedPage render_page(const PageInput& input, const ScriptReader& read_script
     // The physical pages come last in the content but their items stand in the sidebar before
     // it, so they are made first, into their own text.
     const PhysicalPages physical = render_physical_pages(input, read_script, jobs);
-    const Diagrams diagrams = make_diagrams(input.models);
+    const Diagrams diagrams = make_diagrams(input.models, optional_keys(input, physical.names));
 
     // The ids of the logical pages, each used by a sidebar item and a page, and the columns of
     // their relationships, as the scripts have them; without a selected dialect there are no

@@ -88,9 +88,13 @@ function writeProject(root, { dialects, models, abbreviations = {}, glossary = {
         for (const a of model.attributes) {
             text += `  - name: ${q(a.name)}\n    type: ${q(a.type)}\n`;
             if (a.pk) text += '    primary_key: true\n    required: true\n';
+            else if (a.required) text += '    required: true\n';
         }
         text += 'relationships:\n';
-        for (const r of model.relationships) text += `  - entity: ${q(r.entity)}\n    type: ${q(r.type)}\n`;
+        for (const r of model.relationships) {
+            text += `  - entity: ${q(r.entity)}\n    type: ${q(r.type)}\n`;
+            if (r.source) text += `    source_attribute: ${q(r.source)}\n`;
+        }
         fs.writeFileSync(path.join(root, 'models', `m${String(i).padStart(4, '0')}.yaml`), text);
     });
 }
@@ -496,6 +500,38 @@ describe('the pages of a page, as addresses', () => {
                 .map((v) => `${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`));
             assert.deepEqual(violations, [], fragment);
         }
+    });
+});
+
+// A reference through a column that may be null reads zero-or-one at the referenced entity, and
+// two references between the same two entities are two lines, each with its label.
+describe('relationships drawn as modelled', () => {
+    test('draws optional references as optional and each of two references as its own line', async () => {
+        const { url } = generate(fixture('references', {
+            dialects: ['postgres'],
+            models: [
+                { entity: 'Address', attributes: [{ name: 'id', type: 'integer', pk: true }], relationships: [] },
+                {
+                    entity: 'Order',
+                    attributes: [{ name: 'id', type: 'integer', pk: true }, { name: 'billing address', type: 'integer' },
+                        { name: 'shipping address', type: 'integer', required: true }],
+                    relationships: [{ entity: 'Address', type: 'many-to-one', source: 'billing address' },
+                        { entity: 'Address', type: 'many-to-one', source: 'shipping address' }],
+                },
+            ],
+        }));
+        const { page, problems } = await open(url);
+        const lines = await page.$$eval('#erd .mermaid svg path.er.relationshipLine', (paths) => paths.map((p) => ({
+            start: p.getAttribute('marker-start'), end: p.getAttribute('marker-end'), d: p.getAttribute('d'),
+        })));
+        const labels = await page.$$eval('#erd .mermaid svg .er.relationshipLabel', (ts) => ts.map((t) => t.textContent));
+        assert.deepEqual(labels, ['has (billing address)', 'has (shipping address)']);
+        assert.equal(lines.length, 2);
+        assert.notEqual(lines[0].d, lines[1].d, 'two lines, not one drawn twice');
+        assert.match(lines[0].start, /ZERO_OR_ONE_START/);
+        assert.match(lines[1].start, /ONLY_ONE_START/);
+        assert.deepEqual(problems, []);
+        await page.close();
     });
 });
 

@@ -46,7 +46,7 @@ relationships:
         "entity: F\n",
         "entity: G\nrelationships:\n  - {entity: E, type: one-to-many}\n",
     }));
-    EXPECT_EQ(got, R"(erDiagram
+    EXPECT_EQ(got, R"x(erDiagram
     E {
         t a PK
         u b
@@ -56,15 +56,15 @@ relationships:
     }
     G {
     }
-    F ||--o{ E : has
-    F ||--o{ E : has
-    F ||--o{ E : has
-    E ||--o{ G : places
-    E ||--o{ G : places
+    F ||--o{ E : "has (id)"
+    F ||--o{ E : "has (id) 2"
+    F ||--o{ E : "has (id) 3"
+    E ||--o{ G : "places (id)"
+    E ||--o{ G : "places (id) 2"
     E ||--|| G : relates_to
     E }o--o{ G : related_to
     E ||--o{ G : belongs_to
-    G ||--o{ E : places)");
+    G ||--o{ E : "places (id) 3")x");
 }
 
 // Mermaid 10 reads a name bare only when it is an ASCII word that is none of its keywords; any
@@ -137,6 +137,43 @@ relationships:
               "erDiagram\n    Country {\n    }\n    Customer ||--o{ Country : places");
     EXPECT_EQ(got.of_model[3].entities, 2u);
     EXPECT_EQ(got.of_model[3].relationships, 1u);
+}
+
+// The foreign key is in the model's table: where the referenced entity's end reads exactly one, an
+// optional key reads zero or one. Lines that would share their label between two entities get
+// their source attribute too, since Mermaid would draw them as one.
+TEST(DiagramText, DrawsOptionalReferencesAndEachOfSeveralReferencesBetweenTwoEntities) {
+    const std::vector<ModelEntry> entries = models({R"(entity: Order
+relationships:
+  - {entity: Address, type: many-to-one, source_attribute: billing_address}
+  - {entity: Address, type: many-to-one, source_attribute: shipping_address}
+  - {entity: Customer, type: many-to-one}
+  - {entity: Invoice, type: one-to-one}
+  - {entity: Line, type: one-to-many}
+  - {entity: Tag, type: many-to-many}
+  - {entity: Address, type: one-to-one}
+)"});
+    const std::string mandatory = R"x(
+    Address ||--o{ Order : "has (billing_address)"
+    Address ||--o{ Order : "has (shipping_address)"
+    Customer ||--o{ Order : has
+    Order ||--|| Invoice : relates_to
+    Order ||--o{ Line : places
+    Order }o--o{ Tag : related_to
+    Order ||--|| Address : relates_to)x";
+    const std::string plain = make_diagrams(entries).whole.text;
+    EXPECT_EQ(plain.substr(plain.find('}') + 1), mandatory);
+    const std::string optional = R"x(
+    Address |o--o{ Order : "has (billing_address)"
+    Address ||--o{ Order : "has (shipping_address)"
+    Customer |o--o{ Order : has
+    Order ||--o| Invoice : relates_to
+    Order ||--o{ Line : places
+    Order }o--o{ Tag : related_to
+    Order ||--|| Address : relates_to)x";
+    const std::string got =
+        make_diagrams(entries, {{true, false, true, true, true, true}}).whole.text;
+    EXPECT_EQ(got.substr(got.find('}') + 1), optional);
 }
 
 // An area holds its own entities with their attributes; the lines that touch them bring in the

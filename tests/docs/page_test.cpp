@@ -444,6 +444,42 @@ erDiagram
     EXPECT_EQ(render_page(input, k_no_scripts).html.find("Subject Areas"), std::string::npos);
 }
 
+// A reference is optional where its column may be null: the attribute that names it, matched by
+// its physical name as the scripts match it, is neither required nor a key; without a dialect too.
+TEST(RenderPage, DrawsAReferenceThroughAColumnThatMayBeNullAsOptional) {
+    const std::string order = R"(entity: Order
+attributes:
+  - {name: number, type: integer, primary_key: true, required: true}
+  - {name: customer id, type: integer}
+  - {name: region_code, type: text, required: true}
+relationships:
+  - {entity: Customer, type: many-to-one, source_attribute: customer_id}
+  - {entity: Region, type: many-to-one, source_attribute: region code}
+  - {entity: Batch, type: many-to-one, source_attribute: number}
+  - {entity: Elsewhere, type: many-to-one, source_attribute: not_an_attribute}
+)";
+    for (std::initializer_list<std::string_view> keys :
+         {std::initializer_list<std::string_view>{}, {"postgres"}}) {
+        PageInput input;
+        input.dialects = dialects(keys);
+        input.models = {model(order)};
+        const std::string page = render_page(input, k_no_scripts).html;
+        EXPECT_EQ(between(page, "<div class=\"mermaid\">", "</div>"), R"html(<div class="mermaid">
+erDiagram
+    Order {
+        integer number PK
+        integer customer_id
+        text region_code
+    }
+    Customer |o--o{ Order : has
+    Region ||--o{ Order : has
+    Batch ||--o{ Order : has
+    Elsewhere ||--o{ Order : has
+</div>)html")
+            << keys.size();
+    }
+}
+
 TEST(CheckShownValues, RefusesValuesThatAreNotTextNamingTheFileAndTheEntry) {
     struct Case {
         std::string_view model;
