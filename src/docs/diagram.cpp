@@ -287,6 +287,8 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models,
     Diagram& whole = result.whole;
     whole.entities = models.size();
     whole.relationships = lines.size();
+    for (const ModelEntry& entry : models)
+        whole.attributes += entry.model.attributes.size();
     whole.text += "erDiagram";
     for (const std::string& block : blocks)
         whole.text.append(1, '\n').append(block);
@@ -316,6 +318,7 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models,
             names.insert(lines[i].right);
         }
         diagram.entities = names.size();
+        diagram.attributes = models[m].model.attributes.size();
         diagram.relationships = own.size();
     }
 
@@ -336,6 +339,7 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models,
         for (std::size_t m : area.models) {
             diagram.text.append(1, '\n').append(blocks[m]);
             inside.insert(models[m].model.entity_name);
+            diagram.attributes += models[m].model.attributes.size();
         }
         std::unordered_set<std::string_view> names = inside;
         for (const Line& line : lines) {
@@ -352,11 +356,11 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models,
 }
 
 bool draws_quickly(const Diagram& diagram) {
-    // About the largest diagram that Mermaid draws before the reader tires of waiting, as measured
-    // in headless Chromium on generated projects; relationships weigh far less than entities.
-    constexpr std::size_t k_entities = 35;
-    constexpr std::size_t k_relationships = 140;
-    return diagram.entities <= k_entities && diagram.relationships <= k_relationships;
+    // Mermaid's time to draw grows with each box, each attribute row and each line alike, as
+    // measured in headless Chromium (bench/run.sh reports the figures); this is about the largest
+    // diagram that it draws before the reader tires of waiting.
+    constexpr std::size_t k_largest = 600;
+    return diagram.entities + diagram.attributes + diagram.relationships <= k_largest;
 }
 
 }  // namespace morvane::docs

@@ -15,13 +15,14 @@ inline constexpr std::size_t k_mermaid_default_max_text_size = 50000;
 struct Diagram {
     std::string text;  // erDiagram text, lines joined by line feeds
     std::size_t entities = 0;
+    std::size_t attributes = 0;  // the rows of the entity blocks
     std::size_t relationships = 0;
 };
 
 // A subject area and its diagram: "erDiagram", the entity blocks of its models in model order,
 // then every line of the whole diagram that has one of them on either side, in the same order and
 // words; the entities outside the area at their other ends appear by name, as boxes without
-// attributes. Counts the distinct names and the lines.
+// attributes. Counts the distinct names, the attributes of its models and the lines.
 struct AreaDiagram {
     std::string name;
     std::vector<std::size_t> models;  // its models' positions, in model order
@@ -30,11 +31,12 @@ struct AreaDiagram {
 
 struct Diagrams {
     // "erDiagram", one entity block per model in model order, then one line per relationship,
-    // model by model. Counts the models and their relationships.
+    // model by model. Counts the models, their attributes and their relationships.
     Diagram whole;
     // Per model, its neighbourhood: "erDiagram", the model's entity block, then every line of the
     // whole diagram that has the model's entity on either side, in the same order and words; the
-    // entities at the other ends appear by name. Counts the distinct names and the lines.
+    // entities at the other ends appear by name. Counts the distinct names, the model's attributes
+    // and the lines.
     std::vector<Diagram> of_model;
     // The subject areas that the models name (see parser::subject_areas), in code-point order of
     // their names.
@@ -52,8 +54,9 @@ struct Diagrams {
 Diagrams make_diagrams(const std::vector<ModelEntry>& models,
                        const std::vector<std::vector<bool>>& optional_keys = {});
 
-// Whether the page draws a diagram of this size as soon as it is shown; a larger one waits for
-// the reader to ask, since the browser does nothing else while Mermaid lays it out.
+// Whether the page draws a diagram of this size as soon as it is shown: at most 600 entities,
+// attributes and relationships together. A larger one waits for the reader to ask, since the
+// browser does nothing else while Mermaid lays it out.
 bool draws_quickly(const Diagram& diagram);
 
 // An entity name or edge label as the diagram writes it. Bare when Mermaid reads it as one name:

@@ -108,6 +108,8 @@ void append_diagram(std::string& out, const Diagram& diagram, const DiagramWords
         out += "<div class=\"diagram-size\"><p>";
         out += words.size;
         out += count_text(diagram.entities, "entity", "entities");
+        out += ", ";
+        out += count_text(diagram.attributes, "attribute", "attributes");
         out += " and ";
         out += count_text(diagram.relationships, "relationship", "relationships");
         out += ". ";

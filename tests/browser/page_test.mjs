@@ -584,8 +584,8 @@ describe('a generated model of 1,000 entities', { skip: !benchgen && 'MORVANE_BE
     before(async () => {
         const root = path.join(workDir, 'generated');
         // One dialect: the physical pages of all four make a page whose parsing alone outweighs
-        // whatever the diagrams do (bench/run.sh times the page).
-        execFileSync(benchgen, ['--out', root, '--entities', '1000', '--dialects', 'postgres'], { stdio: 'pipe' });
+        // whatever the diagrams do (bench/run.sh times the page). Subject areas of 30 entities.
+        execFileSync(benchgen, ['--out', root, '--entities', '1000', '--dialects', 'postgres', '--areas', '30'], { stdio: 'pipe' });
         ({ html, url } = generate(root));
         ({ page, problems } = await open(url, { waitForDiagram: false }));
     });
@@ -600,11 +600,12 @@ describe('a generated model of 1,000 entities', { skip: !benchgen && 'MORVANE_BE
     });
 
     test('offers to draw the whole diagram, saying how large it is', async () => {
-        const relationships = html.match(/<h3>Relationships<\/h3>[\s\S]*?<\/table>/g)
+        const rows = (heading) => html.match(new RegExp(`<h3>${heading}</h3>[\\s\\S]*?</table>`, 'g'))
             .reduce((n, table) => n + (table.match(/<tr><td>/g) || []).length, 0);
+        const [attributes, relationships] = [rows('Attributes'), rows('Relationships')];
         await page.waitForFunction(() => window.diagrams.library);
         assert.deepEqual(await page.$eval('#erd .diagram-size', (e) => [e.querySelector('p').textContent, e.querySelector('button').textContent]), [
-            `The model has 1000 entities and ${relationships} relationships. Drawing the whole diagram may take long, and the page does not respond until it is done.`,
+            `The model has 1000 entities, ${attributes} attributes and ${relationships} relationships. Drawing the whole diagram may take long, and the page does not respond until it is done.`,
             'Draw the whole diagram',
         ]);
         assert.equal(await page.$$eval('#erd svg, .diagram-notice', (e) => e.length), 0);
@@ -612,7 +613,7 @@ describe('a generated model of 1,000 entities', { skip: !benchgen && 'MORVANE_BE
     });
 
     test('draws an entity page\'s diagram on a click, with the entity and its neighbours', async () => {
-        const items = await page.$$('.sidebar > a.nav-item:not(.nav-indent)');
+        const items = await page.$$('.sidebar > a.nav-item[href^="#logical-"]');
         for (const item of items.slice(10, 13)) {
             const label = await item.evaluate((e) => e.textContent);
             await item.click();
@@ -620,6 +621,18 @@ describe('a generated model of 1,000 entities', { skip: !benchgen && 'MORVANE_BE
             const id = await page.$eval('.content-page.active', (p) => p.id);
             const counts = await diagramCounts(page, '.content-page.active .entity-diagram svg');
             assert.deepEqual(counts.names.sort(), await neighboursOnPage(page, id), `the diagram of ${label}`);
+        }
+    });
+
+    test('draws each subject area\'s diagram the first time its page is shown', async () => {
+        const areas = await page.$$('.sidebar > a.nav-item[href^="#area-"]');
+        assert.equal(areas.length, 34);
+        for (const area of areas) {
+            await area.click();
+            await page.waitForSelector('.content-page.active .area-diagram svg');
+            const members = await page.$$eval('.content-page.active .area-entities a', (as) => as.length);
+            const counts = await diagramCounts(page, '.content-page.active .area-diagram svg');
+            assert.ok(members >= 10 && counts.boxes >= members, `${members} entities, ${counts.boxes} boxes`);
         }
     });
 
@@ -644,13 +657,15 @@ describe('a generated model of 1,000 entities', { skip: !benchgen && 'MORVANE_BE
     });
 });
 
+// Few entities, but with many attributes, which cost Mermaid as much time as many entities do.
 describe('a model just larger than the page draws at once', () => {
-    const count = 36;
+    const count = 20;
     const project = {
         dialects: [],
         models: [...Array(count).keys()].map((i) => ({
             entity: `E${i}`,
-            attributes: [{ name: 'id', type: 'integer', pk: true }],
+            attributes: [{ name: 'id', type: 'integer', pk: true },
+                ...[...Array(28).keys()].map((a) => ({ name: `attribute_${a}`, type: 'text' }))],
             relationships: i === 0 ? [] : [{ entity: `E${i - 1}`, type: 'many-to-one' }],
         })),
     };
@@ -660,6 +675,8 @@ describe('a model just larger than the page draws at once', () => {
         const { page, problems } = await open(url, { waitForDiagram: false });
         await page.waitForFunction(() => window.diagrams.library);
         assert.equal(await page.$$eval('#erd svg', (e) => e.length), 0);
+        assert.equal(await page.$eval('#erd .diagram-size p', (p) => p.textContent),
+            'The model has 20 entities, 580 attributes and 19 relationships. Drawing the whole diagram may take long, and the page does not respond until it is done.');
         await page.click('#erd .diagram-size button');
         await page.waitForSelector('#erd .mermaid svg');
         const counts = await diagramCounts(page);

@@ -226,18 +226,24 @@ relationships:
     EXPECT_TRUE(make_diagrams(models({"entity: A\n"})).of_area.empty());
 }
 
-TEST(DrawsQuickly, UpToThirtyFiveEntitiesAndAHundredAndFortyRelationships) {
+// Boxes, attribute rows and lines all cost Mermaid time, so a few entities with many attributes
+// wait for the reader as many small entities do.
+TEST(DrawsQuickly, UpToSixHundredEntitiesAttributesAndRelationshipsTogether) {
     struct SizeCase {
         std::size_t entities;
+        std::size_t attributes;
         std::size_t relationships;
         bool want;
     };
     const SizeCase cases[] = {
-        {0, 0, true}, {35, 140, true}, {36, 0, false}, {1, 141, false}, {1000, 2000, false},
+        {0, 0, 0, true},       {35, 420, 52, true},    {48, 360, 70, true},
+        {100, 300, 200, true}, {100, 301, 200, false}, {30, 4530, 45, false},
+        {3, 2001, 3, false},   {1, 0, 600, false},     {601, 0, 0, false},
     };
     for (const SizeCase& c : cases) {
-        EXPECT_EQ(draws_quickly({"", c.entities, c.relationships}), c.want)
-            << c.entities << " entities, " << c.relationships << " relationships";
+        EXPECT_EQ(draws_quickly({"", c.entities, c.attributes, c.relationships}), c.want)
+            << c.entities << " entities, " << c.attributes << " attributes, " << c.relationships
+            << " relationships";
     }
 }
 

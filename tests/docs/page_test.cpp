@@ -385,16 +385,20 @@ TEST(RenderPage, ShowsRelationshipColumnsOnlyWhenADialectIsSelected) {
 TEST(RenderPage, ALargeModelsDiagramWaitsForTheReader) {
     PageInput input;
     input.dialects = dialects({});
-    for (int i = 0; i < 36; ++i) {
-        input.models.push_back(model("entity: E" + std::to_string(i) +
-                                     "\nrelationships:\n  - {entity: E" + std::to_string(i + 1) +
-                                     "}\n"));
+    // Few entities, but of many attributes, which cost as much to draw.
+    for (int i = 0; i < 3; ++i) {
+        std::string text = "entity: E" + std::to_string(i) + "\nattributes:\n";
+        for (int a = 0; a < 201; ++a)
+            text += "  - {name: a" + std::to_string(a) + "}\n";
+        if (i > 0)
+            text += "relationships:\n  - {entity: E" + std::to_string(i - 1) + "}\n";
+        input.models.push_back(model(text));
     }
     const std::string page = render_page(input, k_no_scripts).html;
     EXPECT_EQ(between(page, "<div class=\"content-page\" id=\"erd\">", "\nerDiagram"),
               R"html(<div class="content-page" id="erd">
 <h2>Entity Relationship Diagram</h2>
-<div class="diagram-size"><p>The model has 36 entities and 36 relationships. Drawing the whole diagram may take long, and the page does not respond until it is done.</p><button type="button">Draw the whole diagram</button></div>
+<div class="diagram-size"><p>The model has 3 entities, 603 attributes and 2 relationships. Drawing the whole diagram may take long, and the page does not respond until it is done.</p><button type="button">Draw the whole diagram</button></div>
 <div class="mermaid" data-on-request>
 erDiagram)html");
     EXPECT_EQ(between(page, "<h3>Diagram</h3>", "\nerDiagram"),
