@@ -47,8 +47,8 @@ void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalMod
         const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
         const Place place = place_of(r.entity, r.mark);
         names.push_back({keep_text(fk.name), Kind::foreign_key, index, place});
-        names.push_back(
-            {keep_text(info.indexes[i].name), Kind::index, index, place, prepared.index_absent[i]});
+        names.push_back({keep_text(info.indexes[i].name), Kind::index, index, place,
+                         keep_left_out(prepared.index_absent, i)});
         links.push_back({.table = index,
                          .entity = entity_number(r.entity.scalar),
                          .source = prepared.sources[i],

@@ -44,6 +44,21 @@ std::string_view section_name(parser::Section section) {
     return "the model";
 }
 
+// The combining marks (Unicode category M) of `name`, each once and quoted, in the order of their
+// first appearance.
+std::vector<std::string> combining_marks(std::string_view name) {
+    std::vector<std::string> marks;
+    for (std::size_t pos = 0; pos < name.size();) {
+        const std::size_t start = pos;
+        if (!text::is_mark(text::next_code_point(name, pos)))
+            continue;
+        std::string mark = text::quoted(name.substr(start, pos - start));
+        if (std::find(marks.begin(), marks.end(), mark) == marks.end())
+            marks.push_back(std::move(mark));
+    }
+    return marks;
+}
+
 std::string_view advice_for(Kind kind) {
     switch (kind) {
         case Kind::table:
@@ -172,6 +187,19 @@ void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, 
                         " holds letters outside A-Z, which the database does not fold to lower "
                         "case: a query must write them exactly as the script does");
         }
+        // Where no letter beyond A-Z may stand, the error above covers the marks too.
+        if (!dialect.marks_unquoted && dialect.other_letters != generators::OtherLetters::refused) {
+            const std::vector<std::string> marks = combining_marks(name);
+            if (!marks.empty()) {
+                out.add(dialect.key, Severity::warning,
+                        what + " holds " +
+                            (marks.size() == 1 ? "the combining mark " : "the combining marks ") +
+                            listed(std::vector<std::string_view>(marks.begin(), marks.end())) +
+                            ", which the database's rule for names without quotes leaves out: it "
+                            "may refuse the script; " +
+                            std::string(fix));
+            }
+        }
     }
     if (dialect.letter_first && !name.empty() && name.front() == '_') {
         out.add(dialect.key, Severity::error,
@@ -229,7 +257,8 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     }
 
     // The indexes that each dialect's script makes, of those of every relationship.
-    prepared.index_absent.assign(info.indexes.size(), 0);
+    prepared.index_absent = {dialects.size(),
+                             std::vector<bool>(info.indexes.size() * dialects.size(), false)};
     for (std::size_t d = 0; d < dialects.size(); ++d) {
         if (dialects[d]->indexes == generators::IndexRule::every_relationship)
             continue;
@@ -240,7 +269,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                 return x.name == info.indexes[i].name;
             });
             if (!is_made)
-                prepared.index_absent[i] |= static_cast<std::uint8_t>(1u << d);
+                prepared.index_absent.set(i, d);
         }
     }
 
@@ -250,7 +279,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
         const Place place = place_of(r.entity, r.mark);
         own.push_back({fk.name, Kind::foreign_key, place});
-        own.push_back({info.indexes[i].name, Kind::index, place, prepared.index_absent[i]});
+        own.push_back({info.indexes[i].name, Kind::index, place, static_cast<std::uint32_t>(i)});
 
         const auto column = column_of.find(fk.column);
         if (column == column_of.end()) {
@@ -284,10 +313,13 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         }
     }
 
+    const auto left_out = [&](const OwnName& n, std::size_t d) {
+        return n.absent != k_none && prepared.index_absent.test(n.absent, d);
+    };
     for (const OwnName& n : own) {
         Gather found;
         for (std::size_t d = 0; d < dialects.size(); ++d) {
-            if (((n.absent >> d) & 1) == 0)
+            if (!left_out(n, d))
                 check_identifier(*dialects[d], n.kind, n.text, found);
         }
         out.add(n.place, found);
@@ -320,7 +352,8 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         return where(first.place);
     };
     for (std::size_t d = 0; d < dialects.size(); ++d)
-        collide<OwnName>(*dialects[d], d, own, true, false, text_of, where_in_file, collisions);
+        collide<OwnName>(*dialects[d], d, own, true, false, text_of, where_in_file, left_out,
+                         collisions);
     for (auto& [i, found] : collisions)
         out.add(own[i].place, found);
 }

@@ -63,6 +63,9 @@ constinit const Dialect k_oracle{
     .reserved_words = k_reserved,
     .identifier_limit = {128, LengthUnit::bytes, OverLimit::refused},
     .namespaces = k_namespaces,
+    // Nonquoted identifiers hold only alphanumeric characters of the database character set, "_",
+    // "$" and "#".
+    .marks_unquoted = false,
     .letter_first = true,
     .older_limit = {30, LengthUnit::bytes, OverLimit::refused},
     .older_releases = "Oracle before 12.2",

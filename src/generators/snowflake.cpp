@@ -59,6 +59,7 @@ constinit const Dialect k_snowflake{
     .identifier_limit = {255, LengthUnit::characters, OverLimit::refused},
     .namespaces = k_namespaces,
     .other_letters = OtherLetters::refused,
+    .marks_unquoted = false,  // as any character beyond A-Z
     .enforces_keys = false,
     .type_changes = TypeChangeRule::in_place_widening_numbers,
     .column_changes = ColumnChangeForm::set_data_type,

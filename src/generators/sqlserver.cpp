@@ -70,6 +70,9 @@ constinit const Dialect k_sqlserver{
     .reserved_words = k_reserved,
     .identifier_limit = {128, LengthUnit::utf16_units, OverLimit::refused},
     .namespaces = k_namespaces,
+    // Regular identifiers continue with letters of Unicode 3.2, decimal digits, "@", "$", "#"
+    // and "_".
+    .marks_unquoted = false,
     .type_changes = TypeChangeRule::in_place,
     .column_changes = ColumnChangeForm::alter_definition,
     .drop_index = DropIndexForm::on_table,
