@@ -17,12 +17,16 @@ namespace morvane::docs {
 namespace {
 
 // `stale` names the script, by its path in the project, when it is not what the model gives now.
+// The page's markup is held as the text of a data block, which the browser only scans for its end,
+// and put into the page when it is first shown: a large model has thousands of these pages, and
+// parsing them all would hold up the page while it loads. Every text in the markup is escaped, so
+// it holds no "<" that could end the block.
 void append_page(std::string& out, const generators::TableInfo& table,
                  const parser::LogicalModel& model, std::string_view title,
                  std::string_view page_id, const ScriptFile& script, std::string_view stale) {
     out += "<div class=\"content-page\" id=\"";
     append_html(out, page_id);
-    out += "\">\n<h2>";
+    out += "\"><script type=\"text/html\" class=\"deferred-page\">\n<h2>";
     append_html(out, model.entity_name);
     out += " (";
     append_html(out, title);
@@ -66,7 +70,7 @@ void append_page(std::string& out, const generators::TableInfo& table,
     if (!script.not_read.empty()) {
         out += "<p>The script was not read: ";
         append_html(out, script.not_read);
-        out += ".</p>\n</div>\n";
+        out += ".</p>\n</script></div>\n";
         return;
     }
     if (!stale.empty()) {
@@ -76,7 +80,7 @@ void append_page(std::string& out, const generators::TableInfo& table,
     }
     out += "<pre>";
     append_html(out, std::string_view(script.text).substr(text::blank_prefix_size(script.text)));
-    out += "</pre>\n</div>\n";
+    out += "</pre>\n</script></div>\n";
 }
 
 }  // namespace

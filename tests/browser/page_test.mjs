@@ -564,7 +564,9 @@ describe('a diagram longer than Mermaid\'s default text limit', () => {
 });
 
 // The foreign keys of each table as its script writes them, from the DDL blocks of the page.
-const scriptKeys = (page, dialect) => page.$$eval(`.content-page[id^="${dialect}-"]`, (pages) => Object.fromEntries(pages.map((p) => [
+// The physical pages hold their markup as text until they are first shown; the page's own
+// fillDeferredPage puts it in place, as showing them would.
+const scriptKeys = (page, dialect) => page.$$eval(`.content-page[id^="${dialect}-"]`, (pages) => Object.fromEntries(pages.map((p) => (fillDeferredPage(p), p)).map((p) => [
     p.querySelector('h2').textContent.replace(/ \([^)]*\)$/, ''),
     [...p.querySelector('pre').textContent.matchAll(/FOREIGN KEY \(([^)]+)\) REFERENCES ([^(]+)\(([^)]+)\)/g)]
         .map(([, column, table, reference]) => `${column} → ${table}.${reference}`),
@@ -574,6 +576,25 @@ const relationshipColumns = (page) => page.$$eval('.content-page[id^="logical-"]
     p.querySelector('h2').textContent,
     [...p.querySelectorAll('table:nth-of-type(2) tr')].slice(1).map((r) => r.cells[2].textContent),
 ])));
+
+// A physical page is put into the page when it is first shown: until then the browser has not
+// parsed it, and then it is as written.
+describe('physical pages put into the page when first shown', () => {
+    test('hold their markup as text until shown, then show their tables and script', async () => {
+        const { html, url } = generate(fixture('deferred', trickyProject()));
+        const { page, problems } = await open(url);
+        const physical = await page.$$eval('.content-page[id^="postgres-"], .content-page[id^="oracle-"]', (pages) => pages.map((p) => [p.children.length, p.firstElementChild.tagName, p.querySelectorAll('table').length]));
+        assert.equal(physical.length, 2 * trickyNames.length);
+        assert.ok(physical.every(([children, tag, tables]) => children === 1 && tag === 'SCRIPT' && tables === 0), 'no page parsed before it is shown');
+        await page.click('.sidebar > a.nav-indent[href="#postgres-customer"]');
+        const shown = await page.$eval('#postgres-customer', (p) => [p.querySelector('h2').textContent, p.querySelectorAll('table').length, p.querySelector('pre').textContent, !!p.querySelector('script')]);
+        const script = fs.readFileSync(path.join(workDir, 'deferred', 'target', 'postgres', 'customer.sql'), 'utf8');
+        assert.deepEqual(shown, ['Customer (Postgres)', 3, script.trimStart(), false]);
+        assert.ok(html.includes('id="postgres-customer"><script type="text/html" class="deferred-page">'));
+        assert.deepEqual(problems, []);
+        await page.close();
+    });
+});
 
 describe('a generated model of 1,000 entities', { skip: !benchgen && 'MORVANE_BENCHGEN is not set' }, () => {
     let page;

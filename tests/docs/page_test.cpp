@@ -208,7 +208,7 @@ erDiagram
 <tr><td>Customer</td><td>One who &quot;buys&quot;</td></tr>
 </table>
 </div>
-<div class="content-page" id="postgres-customer">
+<div class="content-page" id="postgres-customer"><script type="text/html" class="deferred-page">
 <h2>Customer (Postgres)</h2>
 <h3>Table</h3>
 <p><b>Name:</b> CUSTOMER</p>
@@ -234,7 +234,7 @@ erDiagram
 <p class="stale-script">target/postgres/customer.sql was built from an older model: run morvane build</p>
 <pre>CREATE TABLE &#x27;x&#x27;;
 </pre>
-</div>
+</script></div>
 </main>
 </div>
 <script type="text/x-mermaid-library" id="diagram-library"></script>
@@ -338,16 +338,17 @@ TEST(RenderPage, GivesNamesThatMeetOnceBlanksAreReplacedPagesOfTheirOwn) {
         return ScriptFile("CREATE TABLE x;\n");
     };
     const std::string page = render_page(input, read).html;
-    for (std::string_view want : {
-             R"(<a class="nav-item" href="#logical-sales-order-2">Sales Order</a>)",
-             R"(<a class="nav-item" href="#logical-sales-order">Sales-Order</a>)",
-             R"(<a class="nav-item nav-indent" href="#postgres-sales-order-2">Sales Order</a>)",
-             R"(<a class="nav-item nav-indent" href="#postgres-sales-order">Sales-Order</a>)",
-             R"(<div class="content-page" id="logical-sales-order-2">)",
-             R"(<div class="content-page" id="logical-sales-order">)",
-             R"(<div class="content-page" id="postgres-sales-order-2">)",
-             R"(<div class="content-page" id="postgres-sales-order">)",
-         }) {
+    for (
+        std::string_view want : {
+            R"(<a class="nav-item" href="#logical-sales-order-2">Sales Order</a>)",
+            R"(<a class="nav-item" href="#logical-sales-order">Sales-Order</a>)",
+            R"(<a class="nav-item nav-indent" href="#postgres-sales-order-2">Sales Order</a>)",
+            R"(<a class="nav-item nav-indent" href="#postgres-sales-order">Sales-Order</a>)",
+            R"(<div class="content-page" id="logical-sales-order-2">)",
+            R"(<div class="content-page" id="logical-sales-order">)",
+            R"(<div class="content-page" id="postgres-sales-order-2"><script type="text/html" class="deferred-page">)",
+            R"(<div class="content-page" id="postgres-sales-order"><script type="text/html" class="deferred-page">)",
+        }) {
         EXPECT_NE(page.find(std::string(want) + "\n"), std::string::npos) << want;
     }
 }

@@ -54,7 +54,9 @@ relationships:
     EXPECT_EQ(got.navigation, R"x(<div class="folder-sub">Postgres</div>
 <a class="nav-item nav-indent" href="#postgres-order-line">Order Line</a>
 )x");
-    EXPECT_EQ(got.pages, R"x(<div class="content-page" id="postgres-order-line">
+    EXPECT_EQ(
+        got.pages,
+        R"x(<div class="content-page" id="postgres-order-line"><script type="text/html" class="deferred-page">
 <h2>Order Line (Postgres)</h2>
 <h3>Table</h3>
 <p><b>Name:</b> ORDER_LINE</p>
@@ -85,7 +87,7 @@ relationships:
 COMMENT ON TABLE ORDER_LINE IS &#x27;One &#x27;&#x27;line&#x27;&#x27; of an order&#x27;;
 
 </pre>
-</div>
+</script></div>
 )x");
 }
 
@@ -107,7 +109,8 @@ TEST(PhysicalPages, FollowTheSelectionAndShowOnlyModelsWhoseScriptExists) {
     const std::string page = got.pages.substr(0, got.pages.size() / 2);
     EXPECT_EQ(got.pages, page + page);
     EXPECT_TRUE(
-        page.starts_with("<div class=\"content-page\" id=\"oracle-customer\">\n"
+        page.starts_with("<div class=\"content-page\" id=\"oracle-customer\"><script "
+                         "type=\"text/html\" class=\"deferred-page\">\n"
                          "<h2>Customer (Oracle)</h2>\n"))
         << page;
     EXPECT_EQ(scripts.asked,
@@ -179,7 +182,7 @@ TEST(PhysicalPages, SayWhyAScriptWasNotRead) {
     EXPECT_TRUE(got.pages.ends_with(
         "<h3>DDL</h3>\n"
         "<p>The script was not read: target/postgres/customer.sql leads &lt;out&gt;.</p>\n"
-        "</div>\n"))
+        "</script></div>\n"))
         << got.pages;
     EXPECT_EQ(got.pages.find("<pre>"), std::string::npos);
 }

@@ -311,7 +311,7 @@ TEST(DocsCommand, ShowsAScriptTooLargeToReadAsNotRead) {
     for (const std::string script : {"sales order.sql", "order/line.sql"}) {
         EXPECT_NE(page.find("<h3>DDL</h3>\n<p>The script was not read: target/postgres/" + script +
                             " is larger than 64 MiB, the limit for a file that morvane "
-                            "reads.</p>\n</div>"),
+                            "reads.</p>\n</script></div>"),
                   std::string::npos)
             << script;
     }

@@ -10,9 +10,16 @@ function pageIdOf(fragment) {
     }
 }
 
+// A page whose markup the page holds as text, to be parsed only when it is first shown.
+function fillDeferredPage(page) {
+    var block = page.querySelector(':scope > script.deferred-page');
+    if (block) page.innerHTML = block.textContent;
+}
+
 function showContent(id) {
     var page = document.getElementById(id);
     if (!page || !page.classList.contains('content-page')) page = document.getElementById('erd');
+    fillDeferredPage(page);
     document.querySelectorAll('.content-page.active').forEach(function (shown) {
         shown.classList.remove('active');
     });
