@@ -827,3 +827,42 @@ describe('the project template\'s page', () => {
         assert.deepEqual(await size(), fitted);
     });
 });
+
+// The README's screenshots of a subject area and of a zoomed whole diagram, of a generated model
+// of 60 entities in two areas.
+describe('a model in subject areas', { skip: !benchgen && 'MORVANE_BENCHGEN is not set' }, () => {
+    let page;
+
+    before(async () => {
+        const root = path.join(workDir, 'areas');
+        execFileSync(benchgen, ['--out', root, '--entities', '60', '--attributes', '6', '--dialects', 'postgres', '--areas', '30'], { stdio: 'pipe' });
+        const { url } = generate(root);
+        ({ page } = await open(url));
+        await page.setViewportSize({ width: 1400, height: 1000 });
+    });
+
+    test('draws an area\'s diagram: its entities with attributes, and its neighbours as boxes', async () => {
+        await page.click('.sidebar > a.nav-item[href="#area-area-01"]');
+        await page.waitForSelector('#area-area-01 .area-diagram svg');
+        const members = await page.$$eval('#area-area-01 .area-entities a', (as) => as.length);
+        assert.equal(members, 30);
+        const boxes = await page.$$eval('#area-area-01 .area-diagram svg g[id^="entity-"]', (gs) => gs.map((g) => g.querySelectorAll('text.er.entityLabel').length > 1));
+        assert.equal(boxes.filter((withRows) => withRows).length, members);
+        assert.ok(boxes.length > members, 'the entities outside the area that it relates to');
+        if (screenshotDir) {
+            await page.$eval('#area-area-01 .area-diagram', (d) => d.scrollIntoView());
+            for (let i = 0; i < 3; ++i) await page.click('#area-area-01 button[aria-label="Zoom in"]');
+            await page.screenshot({ path: path.join(screenshotDir, 'area-diagram.png') });
+        }
+    });
+
+    test('zooms the whole diagram so that its names can be read', async () => {
+        await page.click('.sidebar > a.folder[href="#erd"]');
+        await page.waitForSelector('#erd .mermaid svg');
+        const width = () => page.$eval('#erd .diagram-view svg', (svg) => svg.getBoundingClientRect().width);
+        const fitted = await width();
+        for (let i = 0; i < 7; ++i) await page.click('#erd button[aria-label="Zoom in"]');
+        assert.ok(await width() > fitted * 4.7);
+        if (screenshotDir) await page.screenshot({ path: path.join(screenshotDir, 'zoomed-diagram.png') });
+    });
+});
