@@ -19,6 +19,9 @@ function fillDeferredPage(page) {
 function showContent(id) {
     var page = document.getElementById(id);
     if (!page || !page.classList.contains('content-page')) page = document.getElementById('erd');
+    // While the page still loads, the page asked for may not be there yet; once it has loaded,
+    // the page of the address is shown.
+    if (!page) return;
     fillDeferredPage(page);
     document.querySelectorAll('.content-page.active').forEach(function (shown) {
         shown.classList.remove('active');
