@@ -120,6 +120,8 @@ void run_docs(const stdfs::path& path, unsigned jobs) {
     input.abbreviations = settings.abbreviations;
     input.glossary = settings.glossary;
     input.naming = settings.naming;
+    input.types = settings.types;
+    input.targets = settings.targets;
     input.title = settings.title;
     input.diagram_library = read_diagram_library();
 
