@@ -23,8 +23,8 @@ constexpr std::string_view k_standards_dir = "standards_dir";
 constexpr std::string_view k_dialects = "dialects";
 constexpr std::string_view k_versions = "versions";
 constexpr std::string_view k_title = "title";
-constexpr std::string_view k_config_keys[] = {k_models_dir, k_standards_dir, k_dialects,
-                                              k_versions, k_title};
+constexpr std::string_view k_config_keys[] = {k_models_dir, k_standards_dir, k_dialects, k_versions,
+                                              k_title};
 
 constexpr StandardsFile k_standards[] = {
     {"abbreviations.yml", "abbreviations", "abbreviation"},
