@@ -69,6 +69,8 @@ want=$(
         echo usr/bin/morvane
         echo usr/share/bash-completion/completions/morvane
         echo usr/share/man/man1/morvane.1.gz
+        echo usr/share/morvane/mermaid/LICENSE
+        echo usr/share/morvane/mermaid/mermaid.min.js
         (cd "$source_dir/templates" && find project -type f -printf 'usr/share/morvane/templates/%p\n')
     } | sort
 )
@@ -126,6 +128,11 @@ if out=$(/usr/bin/morvane import "host=$work/no-server dbname=shop" "$work/impor
     fail "import without a server printed: $out"
 fi
 grep -q "^Error: cannot connect to the database shop" <<<"$out" || fail "import printed: $out"
+out=$(/usr/bin/morvane docs)
+[ "$out" = "Documentation generated at $work/shop/target/documentation/index.html" ] ||
+    fail "docs printed: $out"
+grep -qF "$(head -c 150 "$source_dir/third_party/mermaid/mermaid.min.js" | base64 -w 0)" target/documentation/index.html ||
+    fail "docs did not put the packaged diagram library into the page"
 out=$(/usr/bin/morvane init --yes </dev/null)
 [ "$out" = "Initialized morvane project in $work/shop" ] || fail "init --yes printed: $out"
 cd "$work"
