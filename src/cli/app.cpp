@@ -42,16 +42,10 @@ CLI::App* add_command(CLI::App& app, const std::string& name, const std::string&
     return command;
 }
 
-using ParallelBody = void (*)(const std::filesystem::path&, unsigned jobs);
-
-// A project command that works on several threads, -j N / --jobs N, by default as many as the
-// process may use.
-void add_parallel_command(CLI::App& app, const std::string& name, const std::string& help,
-                          ParallelBody body) {
-    auto jobs = std::make_shared<unsigned>(parallel::available_cores());
-    CLI::App* command = add_command(
-        app, name, help, [jobs, body](const std::filesystem::path& p) { body(p, *jobs); },
-        PathArgument::defaults_to_current_folder);
+// The option -j N / --jobs N of a command that works on several threads, into `jobs`, by default
+// as many as the process may use.
+void add_jobs_option(CLI::App& command, unsigned& jobs) {
+    jobs = parallel::available_cores();
     // The library's own range check would print its range as a 300-digit number.
     const CLI::Validator threads(
         [](const std::string& value) -> std::string {
@@ -62,8 +56,20 @@ void add_parallel_command(CLI::App& app, const std::string& name, const std::str
             return "'" + value + "' is not a number of threads: give a whole number from 1 to 1024";
         },
         "1-1024");
-    command->add_option("-j,--jobs", *jobs, "Threads to work on; default: the cores it may use.")
+    command.add_option("-j,--jobs", jobs, "Threads to work on; default: the cores it may use.")
         ->check(threads);
+}
+
+using ParallelBody = void (*)(const std::filesystem::path&, unsigned jobs);
+
+// A project command that works on several threads.
+void add_parallel_command(CLI::App& app, const std::string& name, const std::string& help,
+                          ParallelBody body) {
+    auto jobs = std::make_shared<unsigned>();
+    CLI::App* command = add_command(
+        app, name, help, [jobs, body](const std::filesystem::path& p) { body(p, *jobs); },
+        PathArgument::defaults_to_current_folder);
+    add_jobs_option(*command, *jobs);
 }
 
 std::string failure_message(const CLI::App* app, const CLI::Error& error) {
@@ -98,8 +104,10 @@ std::unique_ptr<CLI::App> make_app() {
     auto project = std::make_shared<std::string>(".");
     diff->add_option("old", *deployed, "The project folder of the deployed revision.")->required();
     diff->add_option("path", *project, "The project folder.")->capture_default_str();
-    diff->callback([deployed, project] {
-        run_diff(std::filesystem::path(*deployed), std::filesystem::path(*project));
+    auto jobs = std::make_shared<unsigned>();
+    add_jobs_option(*diff, *jobs);
+    diff->callback([deployed, project, jobs] {
+        run_diff(std::filesystem::path(*deployed), std::filesystem::path(*project), *jobs);
     });
 
     // Runs once the whole command line is read and before the named command's callback.

@@ -9,6 +9,7 @@
 
 #include "cli/check.hpp"
 #include "cli/project.hpp"
+#include "cli/spooled.hpp"
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "parallel/ordered.hpp"
@@ -29,19 +30,6 @@ namespace {
 struct Target {
     const generators::BaseGenerator* generator;
     stdfs::path folder;
-};
-
-// What an install script keeps on disk until its tables are all in: its two deferred sections
-// grow with the model, and the four dialects' together would pass the memory that a build may
-// take.
-class SpooledSection final : public schema::Deferred {
-  public:
-    explicit SpooledSection(const stdfs::path& folder) : m_spool(folder, 1 << 20) {}
-    void append(std::string_view text) override { m_spool.append(text); }
-    void drain(const schema::Sink& out) override { m_spool.drain(out); }
-
-  private:
-    fs::Spool m_spool;
 };
 
 // target/<dialect>.sql of one dialect, written as the tables come.

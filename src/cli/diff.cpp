@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,9 +12,11 @@
 
 #include "cli/check.hpp"
 #include "cli/project.hpp"
+#include "cli/spooled.hpp"
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "migrate/script.hpp"
+#include "parallel/ordered.hpp"
 #include "parser/model_parser.hpp"
 #include "text/terminal.hpp"
 
@@ -23,38 +26,102 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-// The physical tables of one revision, in the order of its model files, for each dialect. Its
-// model files are read and checked first, and what build would refuse fails here too.
-std::vector<std::vector<generators::TableInfo>> read_tables(
-    const ProjectSettings& settings, const std::vector<const generators::Dialect*>& dialects) {
+using Tables = std::vector<generators::TableInfo>;
+
+// Reads and checks the model files of one revision, as build does: what build would refuse fails
+// here too, and so do two models of one table, which leave nothing to compare. The check's reading
+// of each model, on `jobs` threads, gives its table in the dialect of `first` along the way; they
+// are kept with Keep::yes.
+enum class Keep { no, yes };
+Tables scan_revision(const ProjectSettings& settings, const generators::BaseGenerator* first,
+                     Keep keep, unsigned jobs) {
     const std::vector<std::string>& files = require_model_files(settings);
-    throw_refusals(scan_project(settings, check::ProjectCheck::Keep::refusals));
-    std::vector<std::unique_ptr<generators::BaseGenerator>> generators;
-    for (const generators::Dialect* d : dialects)
-        generators.push_back(d->make(settings.abbreviations, settings.naming));
-    std::vector<std::vector<generators::TableInfo>> tables(dialects.size());
-    // Table names are the same in every dialect; two models of one name leave nothing to compare.
-    std::unordered_map<std::string, std::string> made_by;
-    for (const std::string& file : files) {
-        // A file that changed since it was checked can still fail here.
-        const std::string text = fs::read_text(file);
-        const yaml::Mark entity = in_file(file, [&] {
-            const parser::LogicalModel model = parser::parse_text(text);
-            for (std::size_t i = 0; i < dialects.size(); ++i)
-                tables[i].push_back(generators[i]->get_table(model));
-            return model.entity_mark;
-        });
-        if (dialects.empty())
-            continue;
-        const std::string& name = tables.front().back().table_name;
-        const auto [earlier, first] = made_by.try_emplace(name, file);
-        if (!first) {
-            throw Error("the table " + name + " is made by " + earlier->second +
+    struct Made {
+        std::optional<generators::TableInfo> table;
+        std::optional<Error> error;
+        yaml::Mark entity;
+    };
+    std::vector<Made> made(files.size());
+    ModelHook hook;
+    if (first != nullptr) {
+        hook = [&](std::size_t i, const parser::LogicalModel& model) {
+            Made& m = made[i];
+            m.entity = model.entity_mark;
+            try {
+                m.table = in_file(files[i], [&] { return first->get_table(model); });
+            } catch (const Error& e) {
+                m.error = e;
+            }
+            if (m.table && keep == Keep::no)
+                m.table = generators::TableInfo{.table_name = std::move(m.table->table_name)};
+        };
+    }
+    throw_refusals(scan_project(settings, check::ProjectCheck::Keep::refusals, jobs, hook));
+    Tables tables;
+    if (first == nullptr)
+        return tables;
+    tables.reserve(files.size());
+    // Table names are the same in every dialect.
+    std::unordered_map<std::string_view, std::size_t> made_by;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        Made& m = made[i];
+        if (m.error)
+            throw *m.error;
+        if (!m.table) {
+            // A model that the check could not read, yet did not refuse, fails as it does here.
+            const std::string text = fs::read_text(files[i]);
+            in_file(files[i], [&] {
+                const parser::LogicalModel model = parser::parse_text(text);
+                m.entity = model.entity_mark;
+                m.table = first->get_table(model);
+            });
+        }
+        tables.push_back(std::move(*m.table));
+        const auto [earlier, unique] = made_by.try_emplace(tables.back().table_name, i);
+        if (!unique) {
+            throw Error("the table " + tables.back().table_name + " is made by " +
+                            files[earlier->second] +
                             " as well, and an install script cannot create it twice; rename one "
                             "of the entities or give it an abbreviation",
-                        file, entity.line, entity.column);
+                        files[i], m.entity.line, m.entity.column);
         }
     }
+    return tables;
+}
+
+// Reads the tables of a revision that scan_revision read, again, in the dialect of `generator`,
+// handing each to `take` in the order of the model files.
+template <class Take>
+void read_tables(const ProjectSettings& settings, const generators::BaseGenerator& generator,
+                 unsigned jobs, Take take) {
+    const std::vector<std::string>& files = settings.model_files;
+    parallel::for_each_ordered(
+        files.size(), jobs,
+        [&](std::size_t i) {
+            // A file that changed since it was checked can still fail here.
+            const std::string text = fs::read_text(files[i]);
+            return in_file(files[i], [&] { return generator.get_table(parser::parse_text(text)); });
+        },
+        [&](std::size_t, generators::TableInfo table) { take(std::move(table)); });
+}
+
+// The deployed revision's tables in one dialect, read beside the project's, `project`: where a
+// table is the same in both, or the project lacks it, the two hold only what the migration reads
+// of it, so that the whole of both need not fit in memory.
+Tables read_deployed(const ProjectSettings& deployed, const generators::BaseGenerator& generator,
+                     unsigned jobs, Tables& project) {
+    std::unordered_map<std::string, std::size_t> by_name;
+    by_name.reserve(project.size());
+    for (std::size_t i = 0; i < project.size(); ++i)
+        by_name.try_emplace(project[i].table_name, i);
+    Tables tables;
+    tables.reserve(deployed.model_files.size());
+    read_tables(deployed, generator, jobs, [&](generators::TableInfo table) {
+        const auto found = by_name.find(table.table_name);
+        migrate::keep_what_differs(table,
+                                   found == by_name.end() ? nullptr : &project[found->second]);
+        tables.push_back(std::move(table));
+    });
     return tables;
 }
 
@@ -64,7 +131,7 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many) 
 
 }  // namespace
 
-void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
+void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path, unsigned jobs) {
     const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     // One migration per dialect, however often the selection names it; the deployed revision is
     // read for the same dialects.
@@ -75,24 +142,44 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
             dialects.push_back(d);
     }
     const ProjectSettings deployed = load_revision(deployed_argument, dialects);
+    // Each revision's tables are made with its own standards, the scripts with the project's.
+    std::vector<std::unique_ptr<generators::BaseGenerator>> old_generators, new_generators;
+    for (const generators::Dialect* d : dialects) {
+        old_generators.push_back(d->make(deployed.abbreviations, deployed.naming));
+        new_generators.push_back(d->make(settings.abbreviations, settings.naming));
+    }
+    const auto first = [](const auto& generators) {
+        return generators.empty() ? nullptr : generators.front().get();
+    };
+    // The deployed revision's tables are read again for each dialect, beside the project's.
+    scan_revision(deployed, first(old_generators), Keep::no, jobs);
+    Tables new_tables = scan_revision(settings, first(new_generators), Keep::yes, jobs);
 
-    auto old_tables = read_tables(deployed, dialects);
-    auto new_tables = read_tables(settings, dialects);
+    // The scripts are made one dialect at a time, each into its temporary file, and all put in
+    // place once every one is made.
     const migrate::Revisions revisions{deployed.path.filename().string(),
                                        settings.path.filename().string()};
+    const stdfs::path folder = settings.path / "target" / "migrations";
+    std::vector<std::unique_ptr<fs::StreamedFile>> scripts;
     std::vector<migrate::Migration> migrations;
     for (std::size_t i = 0; i < dialects.size(); ++i) {
-        const auto generator = dialects[i]->make(settings.abbreviations, settings.naming);
-        migrations.push_back(
-            migrate::migration_script(*generator, old_tables[i], new_tables[i], revisions));
-        // A dialect's tables are done with once its script is made.
-        std::vector<generators::TableInfo>().swap(old_tables[i]);
-        std::vector<generators::TableInfo>().swap(new_tables[i]);
+        if (i > 0) {
+            Tables().swap(new_tables);
+            read_tables(settings, *new_generators[i], jobs,
+                        [&](generators::TableInfo t) { new_tables.push_back(std::move(t)); });
+        }
+        const Tables old_tables = read_deployed(deployed, *old_generators[i], jobs, new_tables);
+        fs::StreamedFile& script = *scripts.emplace_back(std::make_unique<fs::StreamedFile>(
+            folder / (std::string(dialects[i]->key) + ".sql"), fs::StreamedFile::Compare::yes));
+        migrations.push_back(migrate::migration_script(
+            *new_generators[i], old_tables, new_tables, revisions,
+            [&](std::string_view text) { script.append(text); },
+            [&] { return std::make_unique<SpooledSection>(folder); }));
+        script.close();
     }
-
-    const stdfs::path folder = settings.path / "target" / "migrations";
-    for (std::size_t i = 0; i < dialects.size(); ++i)
-        fs::write_text(folder / (std::string(dialects[i]->key) + ".sql"), migrations[i].script);
+    Tables().swap(new_tables);
+    for (const std::unique_ptr<fs::StreamedFile>& script : scripts)
+        script->commit();
     fs::remove_stale_temporaries(folder, started, fs::Subfolders::no);
 
     // In the order of the scripts' names, as a compiler lists its files.
