@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "docs/page.hpp"
+#include "generators/naming.hpp"
 #include "generators/registry.hpp"
+#include "generators/statements.hpp"
 #include "parser/model_parser.hpp"
 #include "synthetic.hpp"
 #include "text/ordered_map.hpp"
@@ -46,8 +48,9 @@ struct Fixture {
         return out;
     }
 
-    std::unique_ptr<generators::BaseGenerator> generator(std::string_view dialect) const {
-        return generators::find_dialect(dialect)->make(abbreviations, naming);
+    generators::Naming naming_part() const { return generators::Naming(abbreviations, naming); }
+    static generators::Statements statements(std::string_view dialect) {
+        return generators::Statements(*generators::find_dialect(dialect));
     }
 };
 
@@ -90,26 +93,29 @@ void parse_text(benchmark::State& state) {
 }
 BENCHMARK(parse_text);
 
-// Identifier formatting as the page and the scripts use it: the table and every column.
-void table_and_columns(benchmark::State& state) {
+// The physical names of a model, which every dialect's scripts and the page share.
+void names(benchmark::State& state) {
     const Fixture& f = fixture(k_sample);
-    auto generator = f.generator("postgres");
+    const generators::Naming naming = f.naming_part();
     std::size_t i = 0;
-    for (auto _ : state) {
-        const auto& model = f.models[i++ % f.models.size()];
-        benchmark::DoNotOptimize(generator->get_table_name(model));
-        benchmark::DoNotOptimize(generator->get_columns(model));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(naming.names(f.models[i++ % f.models.size()]));
 }
-BENCHMARK(table_and_columns);
+BENCHMARK(names);
 
+// The script of a model in one dialect, its names made once beforehand as build makes them.
 void script(benchmark::State& state) {
     const Fixture& f = fixture(k_sample);
     const std::string_view dialect = bench::k_all_dialects[state.range(0)];
-    auto generator = f.generator(dialect);
+    const generators::Statements statements = Fixture::statements(dialect);
+    const generators::Naming naming = f.naming_part();
+    std::vector<generators::TableNames> names;
+    for (const parser::LogicalModel& m : f.models)
+        names.push_back(naming.names(m));
     std::size_t i = 0, bytes = 0;
     for (auto _ : state) {
-        std::string text = generator->script(f.models[i++ % f.models.size()]);
+        const std::size_t m = i++ % f.models.size();
+        std::string text = statements.script(statements.table(f.models[m], names[m]));
         bytes += text.size();
         benchmark::DoNotOptimize(text);
     }
@@ -122,11 +128,12 @@ BENCHMARK(script)->DenseRange(0, 3);
 void render_page(benchmark::State& state) {
     const Fixture& f = fixture(static_cast<std::size_t>(state.range(0)));
     std::map<std::string, std::string> scripts;
+    const generators::Naming naming = f.naming_part();
     for (std::string_view dialect : bench::k_all_dialects) {
-        auto generator = f.generator(dialect);
+        const generators::Statements statements = Fixture::statements(dialect);
         for (std::size_t i = 0; i < f.models.size(); ++i) {
             scripts[std::string(dialect) + "/" + f.project.models[i].script_name] =
-                generator->script(f.models[i]);
+                statements.script(statements.table(f.models[i], naming.names(f.models[i])));
         }
     }
     docs::PageInput input;

@@ -50,7 +50,7 @@ struct Project {
 Project make_project(const ProjectOptions& options);
 
 // The physical identifier of a logical name under `abbreviations` (term, abbreviation pairs), by
-// the rule the generators apply; ASCII names only, which is all a synthetic project holds.
+// generators::Naming's rule; ASCII names only, which is all a synthetic project holds.
 std::string physical_name(std::string_view logical,
                           const std::vector<std::pair<std::string, std::string>>& abbreviations);
 

@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   postgresql
   chromium nodejs npm
+  help2man dpkg-dev man-db bash-completion
 )
 
 missing=()

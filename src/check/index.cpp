@@ -25,7 +25,7 @@ void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalMod
     }
     if (!prepared.table)
         return;
-    const generators::TableInfo& info = *prepared.table;
+    const generators::TableNames& info = *prepared.table;
 
     Table& table = tables[index];
     table.name = keep_text(info.table_name);
@@ -33,8 +33,8 @@ void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalMod
     table.first_column = static_cast<std::uint32_t>(columns.size());
     table.columns = static_cast<std::uint32_t>(info.columns.size());
     for (std::size_t i = 0; i < info.columns.size(); ++i) {
-        columns.push_back({keep_text(info.columns[i].name), type_number(model.attributes[i].type),
-                           info.columns[i].primary_key});
+        columns.push_back({keep_text(info.columns[i]), type_number(model.attributes[i].type),
+                           model.attributes[i].primary_key});
     }
 
     // The names that the schema keeps apart, in the order of the table's own.

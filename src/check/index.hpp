@@ -10,7 +10,7 @@
 
 #include "check/finding.hpp"
 #include "check/project_check.hpp"
-#include "generators/base.hpp"
+#include "generators/naming.hpp"
 #include "parser/model.hpp"
 #include "yaml/value.hpp"
 
@@ -154,10 +154,7 @@ struct ProjectCheck::State {
     Settings settings;
     Keep keep = Keep::all;
     std::vector<const Dialect*> dialects;  // those selected, each once, in selection order
-    // Names are the same in every dialect, so one generator makes them for all, of a dialect that
-    // makes every index; a dialect that leaves some out has its own generator to tell which.
-    std::unique_ptr<generators::BaseGenerator> generator;
-    std::vector<std::unique_ptr<generators::BaseGenerator>> index_generators;
+    generators::Naming naming;             // the names are the same in every dialect
 
     std::vector<std::string> files;
     std::vector<Finding> findings;

@@ -7,7 +7,7 @@
 #include "check/index.hpp"
 #include "check/namespaces.hpp"
 #include "error.hpp"
-#include "generators/base.hpp"
+#include "generators/statements.hpp"
 #include "parser/model_parser.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
@@ -149,11 +149,19 @@ void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, 
         out.add(dialect.key, Severity::error, what + " is a reserved word; " + std::string(fix));
     }
     const auto unit = [](const generators::IdentifierLimit& limit) {
-        return std::string(limit.unit == generators::LengthUnit::bytes ? " bytes" : " characters");
+        switch (limit.unit) {
+            case generators::LengthUnit::bytes:
+                return std::string(" bytes");
+            case generators::LengthUnit::characters:
+                return std::string(" characters");
+            case generators::LengthUnit::utf16_units:
+                return std::string(" UTF-16 code units");
+        }
+        return std::string();
     };
     const generators::IdentifierLimit& limit = dialect.identifier_limit;
     if (limit.over == generators::OverLimit::refused && limit.length != 0) {
-        const std::size_t length = generators::identifier_length(dialect, name);
+        const std::size_t length = generators::identifier_length(limit, name);
         if (length > limit.length) {
             out.add(dialect.key, Severity::error,
                     what + " is " + std::to_string(length) + unit(limit) +
@@ -162,9 +170,10 @@ void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, 
         }
     }
     const generators::IdentifierLimit& older = dialect.older_limit;
-    if (older.length != 0 && name.size() > older.length) {
+    if (const std::size_t length = generators::identifier_length(older, name);
+        older.length != 0 && length > older.length) {
         out.add(dialect.key, Severity::warning,
-                what + " is " + std::to_string(name.size()) + unit(older) + " long; " +
+                what + " is " + std::to_string(length) + unit(older) + " long; " +
                     std::string(dialect.older_releases) + " allows " +
                     std::to_string(older.length));
     }
@@ -207,12 +216,12 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     prepared.script = std::move(script.name);
 
     try {
-        prepared.table = generator->get_table(model);
+        prepared.table = naming.names(model);
     } catch (const Error& e) {
         out.add(place_of(yaml::Mark{e.line, e.column}), Severity::error, e.what(), {}, true);
         return;
     }
-    const generators::TableInfo& info = *prepared.table;
+    const generators::TableNames& info = *prepared.table;
 
     // The names of this table, for its own namespaces and the dialects' limits.
     std::vector<OwnName> own;
@@ -225,14 +234,14 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     std::unordered_map<std::string_view, std::size_t> column_of;
     for (std::size_t i = 0; i < info.columns.size(); ++i) {
         const parser::Attribute& a = model.attributes[i];
-        const generators::ColumnInfo& c = info.columns[i];
+        const std::string& column = info.columns[i];
         const Place place = place_of(a.name, a.mark);
-        own.push_back({c.name, Kind::column, place});
-        if (const auto [it, inserted] = column_of.try_emplace(c.name, i); !inserted) {
+        own.push_back({column, Kind::column, place});
+        if (const auto [it, inserted] = column_of.try_emplace(column, i); !inserted) {
             const parser::Attribute& first = model.attributes[it->second];
             out.add(place, Severity::error,
                     "the attribute " + text::quoted(a.name.scalar) + " becomes the column " +
-                        c.name + ", as the attribute " + text::quoted(first.name.scalar) + " at " +
+                        column + ", as the attribute " + text::quoted(first.name.scalar) + " at " +
                         where(place_of(first.name, first.mark)) + " does; rename one of them");
         }
     }
@@ -243,8 +252,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         if (dialects[d]->indexes == generators::IndexRule::every_relationship)
             continue;
         const std::vector<generators::IndexInfo> made =
-            index_generators[d] ? index_generators[d]->get_indexes(model)
-                                : std::vector<generators::IndexInfo>{};
+            generators::Statements(*dialects[d]).created_indexes(info);
         for (std::size_t i = 0; i < info.indexes.size(); ++i) {
             const bool is_made = std::any_of(made.begin(), made.end(), [&](const auto& x) {
                 return x.name == info.indexes[i].name;
@@ -284,7 +292,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
             out.add(place_of(r.source_attribute, r.mark), Severity::error, std::move(message));
         } else {
             prepared.sources[i] = static_cast<std::uint32_t>(column->second);
-            if (!given(r.source_attribute) && info.columns[column->second].primary_key) {
+            if (!given(r.source_attribute) && model.attributes[column->second].primary_key) {
                 out.add(place_of(r.mark), Severity::warning,
                         "the relationship gives no source_attribute, so its column is " +
                             fk.column +
@@ -316,7 +324,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
             });
             if (!mapped) {
                 found.add(d->key, Severity::warning,
-                          "the " + a.type.scalar + " column " + info.columns[i].name + " becomes " +
+                          "the " + a.type.scalar + " column " + info.columns[i] + " becomes " +
                               std::string(d->default_type) +
                               ", a text column: the type map has no " + a.type.scalar + " type");
             }

@@ -15,20 +15,12 @@ ProjectCheck::ProjectCheck(const Settings& settings, Keep keep) : m(std::make_un
         if (std::find(m->dialects.begin(), m->dialects.end(), d) != m->dialects.end())
             continue;
         m->dialects.push_back(d);
-        m->index_generators.push_back(d->indexes == generators::IndexRule::unless_already_indexed
-                                          ? d->make(settings.abbreviations, settings.naming)
-                                          : nullptr);
     }
-    for (const Dialect& d : generators::dialects()) {
-        if (d.indexes == generators::IndexRule::every_relationship) {
-            m->generator = d.make(settings.abbreviations, settings.naming);
-            break;
-        }
-    }
+    m->naming = generators::Naming(settings.abbreviations, settings.naming);
     if (m->dialects.empty()) {
         m->add(0, place_of(settings.dialects_mark), Severity::warning,
-               "no dialect is selected, so build writes no scripts; list them under dialects "
-               "(oracle, snowflake, postgres, sqlserver)");
+               "no dialect is selected, so build writes no scripts; list them under dialects (" +
+                   generators::dialect_keys() + ")");
     }
 }
 

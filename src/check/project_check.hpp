@@ -10,9 +10,9 @@
 
 #include "check/finding.hpp"
 #include "error.hpp"
-#include "generators/base.hpp"
 #include "generators/naming_standard.hpp"
 #include "generators/registry.hpp"
+#include "generators/table.hpp"
 #include "parser/model.hpp"
 #include "text/ordered_map.hpp"
 #include "yaml/value.hpp"
@@ -58,8 +58,8 @@ class ProjectCheck {
         std::size_t errors = 0;         // kept or not
         std::size_t warnings = 0;
         std::size_t clash_at = 0;  // where a finding that another model writes its script goes
-        std::optional<std::string> script;           // the script file name, when it has one
-        std::optional<generators::TableInfo> table;  // when its names could be made
+        std::optional<std::string> script;            // the script file name, when it has one
+        std::optional<generators::TableNames> table;  // when its names could be made
         std::vector<std::uint32_t> sources;  // per relationship its source column, or UINT32_MAX
         std::vector<std::uint8_t> index_absent;  // per relationship, bit d: no index in dialect d
     };

@@ -91,8 +91,15 @@ std::unique_ptr<CLI::App> make_app() {
 
     add_command(*app, "validate", "Validate a logical model YAML file.", run_validate,
                 PathArgument::required);
-    add_command(*app, "init", "Initialize a new morvane project directory.", run_init,
-                PathArgument::defaults_to_current_folder);
+    auto yes = std::make_shared<bool>(false);
+    CLI::App* init = add_command(
+        *app, "init", "Initialize a new morvane project directory.",
+        [yes](const std::filesystem::path& p) {
+            run_init(p, *yes ? Question::answered_yes : Question::ask);
+        },
+        PathArgument::defaults_to_current_folder);
+    init->add_flag("-y,--yes", *yes, "Go on in a folder that is not empty without asking.")
+        ->disable_flag_override();
     add_parallel_command(*app, "check", "Check a morvane project directory.", run_check);
     add_parallel_command(*app, "build", "Build a morvane project directory.", run_build);
     add_parallel_command(*app, "docs", "Generate HTML documentation for a morvane project.",

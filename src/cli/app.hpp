@@ -2,11 +2,10 @@
 
 #include <string_view>
 
+#include "cli/version.hpp"
 #include "error.hpp"
 
 namespace morvane::cli {
-
-inline constexpr std::string_view k_version_line = "morvane 0.1.1";
 
 // Runs the command line: --version, help when no command is named, and the commands validate,
 // init, check, build, docs and diff, of which it runs at most one, once the command line has been

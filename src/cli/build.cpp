@@ -1,6 +1,5 @@
 #include "cli/build.hpp"
 
-#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,12 +10,15 @@
 #include "cli/project.hpp"
 #include "cli/spooled.hpp"
 #include "error.hpp"
+#include "fs/atomic_file.hpp"
 #include "fs/files.hpp"
+#include "generators/naming.hpp"
+#include "generators/statements.hpp"
 #include "parallel/ordered.hpp"
 #include "parser/model_parser.hpp"
-#include "schema/generated.hpp"
 #include "schema/install.hpp"
 #include "schema/order.hpp"
+#include "schema/table.hpp"
 #include "text/terminal.hpp"
 #include "text/unicode.hpp"
 
@@ -26,21 +28,21 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-// One entry of the selection, worked out once: the generator and the folder of its scripts.
+// One entry of the selection, worked out once: its dialect and the folder of its scripts.
 struct Target {
-    const generators::BaseGenerator* generator;
+    std::size_t dialect;  // its place among the selected dialects, each counted once
     stdfs::path folder;
 };
 
 // target/<dialect>.sql of one dialect, written as the tables come.
 struct Install {
-    fs::StreamedFile file;
+    fs::AtomicFile file;
     SpooledSection comments;
     SpooledSection indexes;
     std::optional<schema::InstallScript> script;
 
-    Install(const generators::BaseGenerator& g, const stdfs::path& target)
-        : file(target / (std::string(g.dialect().key) + ".sql")),
+    Install(const generators::Dialect& dialect, const stdfs::path& target)
+        : file(target / (std::string(dialect.key) + ".sql"), fs::AtomicFile::Compare::yes),
           comments(target),
           indexes(target) {}
 };
@@ -49,10 +51,11 @@ struct Install {
 // the pieces of each install script.
 struct BuiltModel {
     // A script made ready to be put in place. The temporary files are written on the workers and
-    // only renamed in order, which takes the writing off the main thread.
+    // only renamed in order, which takes the writing off the main thread. Neither file nor text
+    // for a script whose file holds it already.
     struct Script {
-        fs::PreparedText prepared;
-        std::string text;            // kept only while its folder is missing
+        std::optional<fs::AtomicFile> file;
+        std::optional<std::string> text;  // while its folder is missing, which the order makes
         std::optional<Error> error;  // why it could not be made ready; the later ones are not made
     };
     std::string name;  // the script file name
@@ -73,22 +76,23 @@ Error unnamed_script(const parser::LogicalModel& model) {
                  model.entity_mark.line, model.entity_mark.column);
 }
 
-// Writes the per-entity scripts of every model and the install scripts, with the models read,
-// parsed and turned into text on `jobs` threads, in creation order, and written in that order
-// here. A script whose text is on disk already is left untouched.
-void write_scripts(const ProjectSettings& settings, const std::vector<Target>& targets,
-                   const std::vector<const generators::BaseGenerator*>& install_generators,
-                   const std::vector<std::string>& files,
+// Writes the per-entity scripts of every model and the install scripts, one for each of
+// `dialects` (the selected ones, each once), with the models read, parsed and turned into text on
+// `jobs` threads, in creation order, and written in that order here. A script whose text is on
+// disk already is left untouched.
+void write_scripts(const ProjectSettings& settings, const generators::Naming& naming,
+                   const std::vector<generators::Statements>& dialects,
+                   const std::vector<Target>& targets, const std::vector<std::string>& files,
                    const std::vector<schema::TableNode>& tables, unsigned jobs) {
     const schema::CreationOrder order = schema::creation_order(tables);
     const stdfs::path target = settings.path / "target";
     const std::string project = settings.path.filename().string();
     std::vector<std::unique_ptr<Install>> installs;
-    for (const generators::BaseGenerator* g : install_generators) {
-        installs.push_back(std::make_unique<Install>(*g, target));
+    for (const generators::Statements& d : dialects) {
+        installs.push_back(std::make_unique<Install>(d.dialect(), target));
         Install& install = *installs.back();
         install.script.emplace(
-            project, g->dialect().key, order, g->comment_preamble(),
+            project, d.dialect().key, order, d.comment_preamble(),
             [&file = install.file](std::string_view text) { file.append(text); }, install.comments,
             install.indexes);
     }
@@ -103,22 +107,32 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
             std::string name = generators::script_file_name(model.entity_name).name;
             if (name.empty())
                 throw unnamed_script(model);
+            const generators::TableNames names = naming.names(model);
+            std::vector<generators::TableInfo> made;  // the table in each dialect
+            made.reserve(dialects.size());
+            for (const generators::Statements& d : dialects)
+                made.push_back(d.table(model, names));
             BuiltModel built{std::move(name), {}, {}};
             for (const Target& t : targets) {
                 BuiltModel::Script& script = built.scripts.emplace_back();
-                std::string text = t.generator->script(model);
+                std::string text = dialects[t.dialect].script(made[t.dialect]);
+                const stdfs::path path = t.folder / built.name;
                 try {
-                    script.prepared = fs::prepare_text(t.folder / built.name, text);
+                    if (fs::holds_text(path, text))
+                        continue;
+                    // Workers make no folder, so that only what the order reaches appears.
+                    if (!fs::exists(path.parent_path()))
+                        script.text = std::move(text);
+                    else
+                        script.file.emplace(path, text);
                 } catch (const Error& e) {
                     script.error = e;
                     break;
                 }
-                if (script.prepared.state == fs::PreparedText::State::folder_missing)
-                    script.text = std::move(text);
             }
-            for (const generators::BaseGenerator* g : install_generators)
-                built.pieces.push_back(
-                    schema::table_pieces(*g, model, tables[position], order.keys[position]));
+            for (std::size_t d = 0; d < dialects.size(); ++d)
+                built.pieces.push_back(schema::table_pieces(dialects[d], made[d], tables[position],
+                                                            order.keys[position]));
             return built;
         });
     };
@@ -130,10 +144,10 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
                     BuiltModel::Script& script = built.scripts[t];
                     if (script.error)
                         throw *script.error;
-                    if (script.prepared.file)
-                        script.prepared.file->commit();
-                    else if (script.prepared.state == fs::PreparedText::State::folder_missing)
-                        fs::write_text(targets[t].folder / built.name, script.text);
+                    if (script.file)
+                        script.file->commit();
+                    else if (script.text)
+                        fs::write_text(targets[t].folder / built.name, *script.text);
                 }
             });
             const std::vector<schema::KeyPlace>& keys = order.keys[position];
@@ -149,25 +163,19 @@ void write_scripts(const ProjectSettings& settings, const std::vector<Target>& t
 }  // namespace
 
 void run_build(const stdfs::path& path, unsigned jobs) {
-    const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
 
-    // One generator and one install script per dialect, however often the selection names it.
-    std::vector<const generators::Dialect*> distinct;
-    std::vector<std::unique_ptr<generators::BaseGenerator>> made;
-    std::vector<const generators::BaseGenerator*> install_generators;
-    for (const generators::Dialect* d : settings.dialects) {
-        if (std::find(distinct.begin(), distinct.end(), d) != distinct.end())
-            continue;
-        distinct.push_back(d);
-        made.push_back(d->make(settings.abbreviations, settings.naming));
-        install_generators.push_back(made.back().get());
-    }
+    const generators::Naming naming(settings.abbreviations, settings.naming);
+    // One install script per dialect, however often the selection names it.
+    std::vector<generators::Statements> dialects;
     std::vector<Target> targets;
     for (const generators::Dialect* d : settings.dialects) {
-        const auto i = std::find(distinct.begin(), distinct.end(), d) - distinct.begin();
-        targets.push_back({install_generators[static_cast<std::size_t>(i)],
-                           settings.path / "target" / std::string(d->key)});
+        std::size_t i = 0;
+        while (i < dialects.size() && &dialects[i].dialect() != d)
+            ++i;
+        if (i == dialects.size())
+            dialects.emplace_back(*d);
+        targets.push_back({i, settings.path / "target" / std::string(d->key)});
     }
 
     // Every model is read and checked before anything is written, so that a project with a model
@@ -182,11 +190,9 @@ void run_build(const stdfs::path& path, unsigned jobs) {
             in_file(files[position], [&] {
                 if (generators::script_file_name(model.entity_name).name.empty())
                     throw unnamed_script(model);
-                for (const generators::BaseGenerator* g : install_generators) {
-                    generators::TableInfo table = g->get_table(model);
-                    // Table names are the same in every dialect.
-                    if (!planned.node)
-                        planned.node = schema::table_node(table);
+                if (!dialects.empty()) {
+                    const generators::TableNames names = naming.names(model);
+                    planned.node = schema::table_node(names.table_name, names.foreign_keys);
                 }
             });
         } catch (const Error& e) {
@@ -217,14 +223,14 @@ void run_build(const stdfs::path& path, unsigned jobs) {
         for (Planned& planned : plan)
             tables.push_back(std::move(*planned.node));
         plan = {};
-        write_scripts(settings, targets, install_generators, files, tables, jobs);
+        write_scripts(settings, naming, dialects, targets, files, tables, jobs);
     }
     // What a killed earlier run left half-written; this run's own files are all in place by now.
     for (const Target& target : targets)
-        fs::remove_stale_temporaries(target.folder, started, fs::Subfolders::yes);
+        fs::remove_stale_temporaries(target.folder, fs::Subfolders::yes);
     // The install scripts' temporary files lie in target/ itself.
     if (!targets.empty() && !files.empty())
-        fs::remove_stale_temporaries(settings.path / "target", started, fs::Subfolders::no);
+        fs::remove_stale_temporaries(settings.path / "target", fs::Subfolders::no);
     std::cout << "Build complete for "
               << text::escape_controls(settings.path.string(), text::Lines::one) << '\n';
 }

@@ -14,7 +14,10 @@
 #include "cli/project.hpp"
 #include "cli/spooled.hpp"
 #include "error.hpp"
+#include "fs/atomic_file.hpp"
 #include "fs/files.hpp"
+#include "generators/naming.hpp"
+#include "generators/statements.hpp"
 #include "migrate/script.hpp"
 #include "parallel/ordered.hpp"
 #include "parser/model_parser.hpp"
@@ -28,13 +31,23 @@ namespace {
 
 using Tables = std::vector<generators::TableInfo>;
 
+// Makes the tables of one revision in one dialect: the revision's own standards name them.
+struct TableMaker {
+    const generators::Naming& naming;
+    generators::Statements statements;
+
+    generators::TableInfo table(const parser::LogicalModel& model) const {
+        return statements.table(model, naming.names(model));
+    }
+};
+
 // Reads and checks the model files of one revision, as build does: what build would refuse fails
 // here too, and so do two models of one table, which leave nothing to compare. The check's reading
 // of each model, on `jobs` threads, gives its table in the dialect of `first` along the way; they
 // are kept with Keep::yes.
 enum class Keep { no, yes };
-Tables scan_revision(const ProjectSettings& settings, const generators::BaseGenerator* first,
-                     Keep keep, unsigned jobs) {
+Tables scan_revision(const ProjectSettings& settings, const TableMaker* first, Keep keep,
+                     unsigned jobs) {
     const std::vector<std::string>& files = require_model_files(settings);
     struct Made {
         std::optional<generators::TableInfo> table;
@@ -48,12 +61,12 @@ Tables scan_revision(const ProjectSettings& settings, const generators::BaseGene
             Made& m = made[i];
             m.entity = model.entity_mark;
             try {
-                m.table = in_file(files[i], [&] { return first->get_table(model); });
+                m.table = in_file(files[i], [&] { return first->table(model); });
             } catch (const Error& e) {
                 m.error = e;
             }
             if (m.table && keep == Keep::no)
-                m.table = generators::TableInfo{.table_name = std::move(m.table->table_name)};
+                *m.table = generators::TableInfo{m.table->table_name, {}, {}, {}, {}};
         };
     }
     throw_refusals(scan_project(settings, check::ProjectCheck::Keep::refusals, jobs, hook));
@@ -73,7 +86,7 @@ Tables scan_revision(const ProjectSettings& settings, const generators::BaseGene
             in_file(files[i], [&] {
                 const parser::LogicalModel model = parser::parse_text(text);
                 m.entity = model.entity_mark;
-                m.table = first->get_table(model);
+                m.table = first->table(model);
             });
         }
         tables.push_back(std::move(*m.table));
@@ -89,18 +102,18 @@ Tables scan_revision(const ProjectSettings& settings, const generators::BaseGene
     return tables;
 }
 
-// Reads the tables of a revision that scan_revision read, again, in the dialect of `generator`,
+// Reads the tables of a revision that scan_revision read, again, in the dialect of `maker`,
 // handing each to `take` in the order of the model files.
 template <class Take>
-void read_tables(const ProjectSettings& settings, const generators::BaseGenerator& generator,
-                 unsigned jobs, Take take) {
+void read_tables(const ProjectSettings& settings, const TableMaker& maker, unsigned jobs,
+                 Take take) {
     const std::vector<std::string>& files = settings.model_files;
     parallel::for_each_ordered(
         files.size(), jobs,
         [&](std::size_t i) {
             // A file that changed since it was checked can still fail here.
             const std::string text = fs::read_text(files[i]);
-            return in_file(files[i], [&] { return generator.get_table(parser::parse_text(text)); });
+            return in_file(files[i], [&] { return maker.table(parser::parse_text(text)); });
         },
         [&](std::size_t, generators::TableInfo table) { take(std::move(table)); });
 }
@@ -108,15 +121,15 @@ void read_tables(const ProjectSettings& settings, const generators::BaseGenerato
 // The deployed revision's tables in one dialect, read beside the project's, `project`: where a
 // table is the same in both, or the project lacks it, the two hold only what the migration reads
 // of it, so that the whole of both need not fit in memory.
-Tables read_deployed(const ProjectSettings& deployed, const generators::BaseGenerator& generator,
-                     unsigned jobs, Tables& project) {
+Tables read_deployed(const ProjectSettings& deployed, const TableMaker& maker, unsigned jobs,
+                     Tables& project) {
     std::unordered_map<std::string, std::size_t> by_name;
     by_name.reserve(project.size());
     for (std::size_t i = 0; i < project.size(); ++i)
         by_name.try_emplace(project[i].table_name, i);
     Tables tables;
     tables.reserve(deployed.model_files.size());
-    read_tables(deployed, generator, jobs, [&](generators::TableInfo table) {
+    read_tables(deployed, maker, jobs, [&](generators::TableInfo table) {
         const auto found = by_name.find(table.table_name);
         migrate::keep_what_differs(table,
                                    found == by_name.end() ? nullptr : &project[found->second]);
@@ -132,7 +145,6 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many) 
 }  // namespace
 
 void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path, unsigned jobs) {
-    const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     // One migration per dialect, however often the selection names it; the deployed revision is
     // read for the same dialects.
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
@@ -142,45 +154,49 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path, uns
             dialects.push_back(d);
     }
     const ProjectSettings deployed = load_revision(deployed_argument, dialects);
-    // Each revision's tables are made with its own standards, the scripts with the project's.
-    std::vector<std::unique_ptr<generators::BaseGenerator>> old_generators, new_generators;
+    // Each revision's tables are named with its own standards.
+    const generators::Naming old_naming(deployed.abbreviations, deployed.naming);
+    const generators::Naming new_naming(settings.abbreviations, settings.naming);
+    std::vector<TableMaker> old_makers, new_makers;
     for (const generators::Dialect* d : dialects) {
-        old_generators.push_back(d->make(deployed.abbreviations, deployed.naming));
-        new_generators.push_back(d->make(settings.abbreviations, settings.naming));
+        old_makers.push_back({old_naming, generators::Statements(*d)});
+        new_makers.push_back({new_naming, generators::Statements(*d)});
     }
-    const auto first = [](const auto& generators) {
-        return generators.empty() ? nullptr : generators.front().get();
+    const auto first = [](const std::vector<TableMaker>& makers) {
+        return makers.empty() ? nullptr : &makers.front();
     };
     // The deployed revision's tables are read again for each dialect, beside the project's.
-    scan_revision(deployed, first(old_generators), Keep::no, jobs);
-    Tables new_tables = scan_revision(settings, first(new_generators), Keep::yes, jobs);
+    scan_revision(deployed, first(old_makers), Keep::no, jobs);
+    Tables new_tables = scan_revision(settings, first(new_makers), Keep::yes, jobs);
 
     // The scripts are made one dialect at a time, each into its temporary file, and all put in
     // place once every one is made.
     const migrate::Revisions revisions{deployed.path.filename().string(),
                                        settings.path.filename().string()};
     const stdfs::path folder = settings.path / "target" / "migrations";
-    std::vector<std::unique_ptr<fs::StreamedFile>> scripts;
+    std::vector<fs::AtomicFile> scripts;
+    scripts.reserve(dialects.size());
     std::vector<migrate::Migration> migrations;
     for (std::size_t i = 0; i < dialects.size(); ++i) {
         if (i > 0) {
             Tables().swap(new_tables);
-            read_tables(settings, *new_generators[i], jobs,
+            new_tables.reserve(settings.model_files.size());
+            read_tables(settings, new_makers[i], jobs,
                         [&](generators::TableInfo t) { new_tables.push_back(std::move(t)); });
         }
-        const Tables old_tables = read_deployed(deployed, *old_generators[i], jobs, new_tables);
-        fs::StreamedFile& script = *scripts.emplace_back(std::make_unique<fs::StreamedFile>(
-            folder / (std::string(dialects[i]->key) + ".sql"), fs::StreamedFile::Compare::yes));
+        const Tables old_tables = read_deployed(deployed, old_makers[i], jobs, new_tables);
+        fs::AtomicFile& script = scripts.emplace_back(
+            folder / (std::string(dialects[i]->key) + ".sql"), fs::AtomicFile::Compare::yes);
         migrations.push_back(migrate::migration_script(
-            *new_generators[i], old_tables, new_tables, revisions,
+            new_makers[i].statements, old_tables, new_tables, revisions,
             [&](std::string_view text) { script.append(text); },
             [&] { return std::make_unique<SpooledSection>(folder); }));
         script.close();
     }
     Tables().swap(new_tables);
-    for (const std::unique_ptr<fs::StreamedFile>& script : scripts)
-        script->commit();
-    fs::remove_stale_temporaries(folder, started, fs::Subfolders::no);
+    for (fs::AtomicFile& script : scripts)
+        script.commit();
+    fs::remove_stale_temporaries(folder, fs::Subfolders::no);
 
     // In the order of the scripts' names, as a compiler lists its files.
     std::vector<std::size_t> by_name(dialects.size());

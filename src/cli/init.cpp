@@ -42,7 +42,7 @@ stdfs::path get_template_dir() {
     return fs::data_dir() / "morvane" / "templates" / "project";
 }
 
-void run_init(const stdfs::path& path_argument) {
+void run_init(const stdfs::path& path_argument, Question question) {
     const stdfs::path path = fs::resolve(path_argument);
     if (!fs::exists(path))
         throw UsageError("Project path does not exist: " + path.string());
@@ -51,7 +51,7 @@ void run_init(const stdfs::path& path_argument) {
     const bool empty = stdfs::directory_iterator(path, ec) == stdfs::directory_iterator();
     if (ec)
         throw Error("Cannot list " + path.string() + ": " + ec.message());
-    if (!empty)
+    if (!empty && question == Question::ask)
         confirm(text::escape_controls(path.string(), text::Lines::one) +
                 " is not empty. Continue?");
 

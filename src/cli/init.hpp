@@ -8,8 +8,13 @@ namespace morvane::cli {
 // folder (fs::data_dir()). Whether it exists is not tested here.
 std::filesystem::path get_template_dir();
 
+// Whether init asks before copying into a folder that is not empty, or goes on as if the answer
+// were yes (--yes, for scripts that have no one to answer).
+enum class Question { ask, answered_yes };
+
 // The body of `morvane init PATH`: copies the template into the existing folder PATH, asking
-// first when it is not empty, and prints its closing line on success; throws UsageError or Error.
-void run_init(const std::filesystem::path& path);
+// first when it is not empty unless `question` is answered already, and prints its closing line
+// on success; throws UsageError or Error.
+void run_init(const std::filesystem::path& path, Question question);
 
 }  // namespace morvane::cli

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "fs/files.hpp"
+#include "fs/atomic_file.hpp"
 #include "schema/install.hpp"
 
 namespace morvane::cli {

@@ -1,7 +1,6 @@
 #include "docs/page.hpp"
 
 #include <iterator>
-#include <memory>
 #include <stdexcept>
 #include <string_view>
 
@@ -11,7 +10,7 @@
 #include "docs/physical.hpp"
 #include "docs/settings.hpp"
 #include "error.hpp"
-#include "generators/registry.hpp"
+#include "generators/table.hpp"
 #include "parser/text_field.hpp"
 #include "text/unicode.hpp"
 
@@ -147,7 +146,8 @@ void append_logical_page(std::string& out, const parser::LogicalModel& model, st
         append_cell(out, shown(relationship.entity));
         append_cell(out, shown(relationship.type));
         out += "<td>";
-        // The generator gives one foreign key per relationship, in order, or none at all.
+        // Naming gives one foreign key per relationship, in order; there are none at all without a
+        // selected dialect.
         if (i < keys.size()) {
             append_html(out, keys[i].column);
             out += " \u2192 ";
@@ -228,22 +228,16 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
     const Diagrams diagrams = make_diagrams(input.models);
 
     // The ids of the logical pages, each used by a sidebar item and a page, and the columns of
-    // their relationships. Physical names are the same in every dialect, so the generator of the
-    // first selected one gives them as the scripts have them; without a selected dialect there
-    // are no scripts, and no columns are shown.
-    const std::unique_ptr<generators::BaseGenerator> names =
-        input.dialects.empty() ? nullptr
-                               : input.dialects.front()->make(input.abbreviations, input.naming);
+    // their relationships, as the scripts have them; without a selected dialect there are no
+    // scripts, and no columns are shown.
     std::vector<std::string> ids;
-    std::vector<std::vector<generators::ForeignKeyInfo>> keys(input.models.size());
     ids.reserve(input.models.size());
-    for (std::size_t i = 0; i < input.models.size(); ++i) {
-        const ModelEntry& entry = input.models[i];
+    for (const ModelEntry& entry : input.models)
         ids.push_back("logical-" + model_id(entry.model.entity_name));
-        if (!names)
-            continue;
-        keys[i] = in_file(entry.source, [&] { return names->get_foreign_keys(entry.model); });
-    }
+    const std::vector<generators::ForeignKeyInfo> no_keys;
+    const auto keys_of = [&](std::size_t i) -> const std::vector<generators::ForeignKeyInfo>& {
+        return physical.names.empty() ? no_keys : physical.names[i].foreign_keys;
+    };
 
     std::string out;
     out.reserve(estimated_size(input, diagrams, physical));
@@ -278,7 +272,7 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
     out += k_frame.before_content;
 
     for (std::size_t i = 0; i < input.models.size(); ++i) {
-        append_logical_page(out, input.models[i].model, ids[i], keys[i], diagrams.of_model[i]);
+        append_logical_page(out, input.models[i].model, ids[i], keys_of(i), diagrams.of_model[i]);
     }
     out += "<div class=\"content-page\" id=\"erd\">\n<h2>Entity Relationship Diagram</h2>\n";
     append_diagram(out, diagrams.whole, k_whole_diagram);

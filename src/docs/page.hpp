@@ -46,8 +46,8 @@ using ScriptReader = std::function<std::optional<ScriptFile>(const std::string& 
 // the physical pages of each selected dialect. Touches no disk except through `read_script`.
 //
 // Throws Error when a value that the page shows is not text (naming the model file, the field and
-// the value), and with the errors of `read_script` and of the generators (those with the model
-// file in front).
+// the value), and with the errors of `read_script` and of the naming (those with the model file in
+// front).
 // The physical pages are made on `jobs` threads (see render_physical_pages); the page is the
 // same whatever their number.
 std::string render_page(const PageInput& input, const ScriptReader& read_script, unsigned jobs = 1);

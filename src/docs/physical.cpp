@@ -1,14 +1,14 @@
 #include "docs/physical.hpp"
 
-#include <algorithm>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "docs/html.hpp"
 #include "error.hpp"
+#include "generators/naming.hpp"
 #include "generators/registry.hpp"
+#include "generators/statements.hpp"
 #include "parallel/ordered.hpp"
 #include "text/unicode.hpp"
 
@@ -16,11 +16,9 @@ namespace morvane::docs {
 
 namespace {
 
-void append_page(std::string& out, const generators::BaseGenerator& generator,
+void append_page(std::string& out, const generators::TableInfo& table,
                  const parser::LogicalModel& model, std::string_view title,
                  std::string_view page_id, const ScriptFile& script) {
-    const generators::TableInfo table = generator.get_table(model);
-
     out += "<div class=\"content-page\" id=\"";
     append_id_attribute(out, page_id);
     out += "\">\n<h2>";
@@ -94,28 +92,22 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
         script_names.push_back(generators::script_file_name(entry.model.entity_name).name);
     }
 
-    // One generator per dialect, however often the selection names it, each made when first used.
-    std::vector<const generators::Dialect*> distinct;
-    std::vector<std::unique_ptr<generators::BaseGenerator>> made;
-    const auto generator_of = [&](const generators::Dialect* dialect) {
-        const auto at = std::find(distinct.begin(), distinct.end(), dialect);
-        if (at != distinct.end())
-            return made[static_cast<std::size_t>(at - distinct.begin())].get();
-        distinct.push_back(dialect);
-        made.push_back(dialect->make(input.abbreviations, input.naming));
-        return made.back().get();
-    };
-    // A model whose names need quotes fails here even when an old script of it exists or none
-    // does, as build refuses it; the identifiers are the same in every dialect.
+    PhysicalPages result;
+    // The names are the same in every dialect, so each model is named once. A model whose names
+    // need quotes fails here even when an old script of it exists or none does, as build refuses
+    // it.
     if (!input.dialects.empty()) {
-        const generators::BaseGenerator* first = generator_of(input.dialects.front());
+        const generators::Naming naming(input.abbreviations, input.naming);
+        result.names.reserve(input.models.size());
         parallel::for_each_ordered(
             input.models.size(), jobs,
             [&](std::size_t i) {
-                in_file(input.models[i].source, [&] { first->get_table(input.models[i].model); });
-                return true;
+                return in_file(input.models[i].source,
+                               [&] { return naming.names(input.models[i].model); });
             },
-            [](std::size_t, bool) {});
+            [&](std::size_t, generators::TableNames names) {
+                result.names.push_back(std::move(names));
+            });
     }
     // The sidebar item and the page of one model in one dialect; both empty when it has no
     // script.
@@ -123,10 +115,9 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
         std::string item;
         std::string page;
     };
-    PhysicalPages result;
     for (const generators::Dialect* selected : input.dialects) {
         const generators::Dialect& dialect = *selected;
-        const generators::BaseGenerator& generator = *generator_of(selected);
+        const generators::Statements statements(dialect);
         const std::string key(dialect.key);
         const std::string title(dialect.title);
         result.navigation += "<div class=\"folder-sub\">";
@@ -146,9 +137,8 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
             out.item += "\">";
             append_html(out.item, entry.model.entity_name);
             out.item += "</div>\n";
-            in_file(entry.source, [&] {
-                append_page(out.page, generator, entry.model, title, page_id, *script);
-            });
+            append_page(out.page, statements.table(entry.model, result.names[i]), entry.model,
+                        title, page_id, *script);
             return out;
         };
         parallel::for_each_ordered(input.models.size(), jobs, render, [&](std::size_t, Page page) {

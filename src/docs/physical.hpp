@@ -2,20 +2,25 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "docs/page.hpp"
+#include "generators/table.hpp"
 
 namespace morvane::docs {
 
 struct PhysicalPages {
     std::string navigation;  // the dialect headings and their items, for the sidebar
     std::string pages;       // the content pages, dialect by dialect
+    // The physical names of each model, in order, the same in every dialect; empty when no
+    // dialect is selected.
+    std::vector<generators::TableNames> names;
 };
 
 // For each entry of the selection, in order: the dialect's heading, then an item and a page for
 // each model whose script `read_script` finds; where the reader did not read the file, the page
 // says so and why in place of the script. A model whose name cannot name a script file gets
-// none, and no script is asked for. Throws the errors of `read_script`, and the generators' errors
+// none, and no script is asked for. Throws the errors of `read_script`, and the naming's errors
 // with the model file in front; when any dialect is selected, every model is checked for names
 // that need quotes, whether a script of it exists or not.
 // The pages are made on `jobs` threads, which call `read_script` at the same time, and put

@@ -2,26 +2,36 @@
 
 #include <algorithm>
 
-#include "generators/base.hpp"
 #include "text/ascii.hpp"
 #include "text/utf8.hpp"
 
 namespace morvane::generators {
-
-std::unique_ptr<BaseGenerator> Dialect::make(const text::OrderedMap& abbreviations,
-                                             const NamingStandard& naming) const {
-    return std::make_unique<BaseGenerator>(*this, abbreviations, naming);
-}
 
 bool is_reserved_word(const Dialect& dialect, std::string_view identifier) {
     return std::binary_search(dialect.reserved_words.begin(), dialect.reserved_words.end(),
                               text::ascii_upper(identifier));
 }
 
-std::size_t identifier_length(const Dialect& dialect, std::string_view identifier) {
-    if (dialect.identifier_limit.unit == LengthUnit::bytes)
-        return identifier.size();
-    return text::character_count(identifier);
+std::size_t identifier_length(const IdentifierLimit& limit, std::string_view identifier) {
+    switch (limit.unit) {
+        case LengthUnit::bytes:
+            return identifier.size();
+        case LengthUnit::characters:
+            return text::character_count(identifier);
+        case LengthUnit::utf16_units:
+            return text::utf16_length(identifier);
+    }
+    return identifier.size();
+}
+
+std::string_view physical_type(const Dialect& dialect, const yaml::Value& logical_type) {
+    if (logical_type.is_text()) {
+        for (const TypeName& t : dialect.types) {
+            if (t.logical == logical_type.scalar)
+                return t.physical;
+        }
+    }
+    return dialect.default_type;
 }
 
 std::optional<TypeKind> type_kind(const Dialect& dialect, std::string_view physical) {

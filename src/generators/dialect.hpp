@@ -2,17 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 
-#include "generators/naming_standard.hpp"
-#include "text/ordered_map.hpp"
+#include "yaml/value.hpp"
 
 namespace morvane::generators {
-
-class BaseGenerator;
 
 // What a column of a type can hold, as far as changing the column to another type goes.
 enum class TypeKind {
@@ -74,6 +70,16 @@ enum class CommentForm {
     extended_property,  // EXEC sys.sp_addextendedproperty ... MS_Description ...
 };
 
+// How a migration removes a comment of the comment_on form.
+enum class CommentRemoval {
+    // COMMENT ON ... IS '': the database keeps no empty comment (Oracle reads the text as null,
+    // PostgreSQL drops a comment set to it).
+    empty_text,
+    // ALTER TABLE t UNSET COMMENT; ALTER TABLE t ALTER COLUMN c UNSET COMMENT: the empty text
+    // would stay as a comment.
+    unset,
+};
+
 // Which of a table's relationship indexes a script creates.
 enum class IndexRule {
     every_relationship,
@@ -92,7 +98,10 @@ enum class LiteralForm {
     national_with_continuations,
 };
 
-enum class LengthUnit { bytes, characters };
+// What an identifier's length is counted in: UTF-8 bytes, Unicode characters (code points), or
+// the UTF-16 code units of a database that keeps names as UTF-16, where a character beyond U+FFFF
+// takes two.
+enum class LengthUnit { bytes, characters, utf16_units };
 
 // What the database does with a longer identifier.
 enum class OverLimit { refused, truncated };
@@ -130,14 +139,15 @@ enum class OtherLetters {
     not_folded,  // taken, but only A-Z are folded to lower case, so the others must be quoted alike
 };
 
-// Everything that differs between the databases, as data: the shared generator and the checks read
-// it. Adding a dialect is one more profile in the registry.
+// Everything that differs between the databases, as data: Statements, the check and the
+// migrations read it. Adding a dialect is one more profile in the registry.
 struct Dialect {
     std::string_view key;    // "oracle", ...: the output folder and the id part of its pages
     std::string_view title;  // the heading of its group of pages
     std::span<const TypeName> types;
     std::string_view default_type;  // for a type that is not in `types`, null or not text
     CommentForm comments = CommentForm::comment_on;
+    CommentRemoval comment_removal = CommentRemoval::empty_text;
     IndexRule indexes = IndexRule::every_relationship;
     LiteralForm literals = LiteralForm::standard;
     // Upper case, sorted by byte value; unquoted names are compared without regard to ASCII case.
@@ -167,10 +177,6 @@ struct Dialect {
     // Whether the database refuses to change a column's type or nullability while an index, the
     // primary key or a foreign key uses the column.
     bool altered_column_must_be_unused = false;
-
-    // A generator of this dialect with a project's standards.
-    std::unique_ptr<BaseGenerator> make(const text::OrderedMap& abbreviations = {},
-                                        const NamingStandard& naming = {}) const;
 };
 
 // Whether `identifier`, compared as the database compares unquoted names (ASCII letters without
@@ -178,8 +184,12 @@ struct Dialect {
 // a large project.
 bool is_reserved_word(const Dialect& dialect, std::string_view identifier);
 
-// The length of UTF-8 `identifier` in the unit of the dialect's limit.
-std::size_t identifier_length(const Dialect& dialect, std::string_view identifier);
+// The length of UTF-8 `identifier` in the unit of `limit`.
+std::size_t identifier_length(const IdentifierLimit& limit, std::string_view identifier);
+
+// The dialect's type text for a logical type; a null or non-text type, or one that the type map
+// lacks, takes the default.
+std::string_view physical_type(const Dialect& dialect, const yaml::Value& logical_type);
 
 // The kind of a physical type of the dialect's type map; nullopt for a type that it does not hold.
 std::optional<TypeKind> type_kind(const Dialect& dialect, std::string_view physical);

@@ -57,6 +57,7 @@ constinit const Dialect k_oracle{
     .types = k_types,
     .default_type = "VARCHAR2(255)",
     .comments = CommentForm::comment_on,
+    .comment_removal = CommentRemoval::empty_text,
     .indexes = IndexRule::unless_already_indexed,
     .literals = LiteralForm::standard,
     .reserved_words = k_reserved,

@@ -62,6 +62,7 @@ constinit const Dialect k_postgres{
     .types = k_types,
     .default_type = "TEXT",
     .comments = CommentForm::comment_on,
+    .comment_removal = CommentRemoval::empty_text,
     .indexes = IndexRule::every_relationship,
     .literals = LiteralForm::standard,
     .reserved_words = k_reserved,

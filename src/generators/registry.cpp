@@ -1,7 +1,5 @@
 #include "generators/registry.hpp"
 
-#include <array>
-
 #include "generators/oracle.hpp"
 #include "generators/postgres.hpp"
 #include "generators/snowflake.hpp"
@@ -11,7 +9,7 @@
 namespace morvane::generators {
 
 std::span<const Dialect> dialects() {
-    static const std::array<Dialect, 4> table{k_oracle, k_snowflake, k_postgres, k_sqlserver};
+    static const Dialect table[] = {k_oracle, k_snowflake, k_postgres, k_sqlserver};
     return table;
 }
 

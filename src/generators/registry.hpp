@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "generators/base.hpp"
 #include "generators/dialect.hpp"
 #include "yaml/value.hpp"
 

@@ -42,7 +42,9 @@ constexpr Namespace k_namespaces[] = {
 }  // namespace
 
 // Standard tables take no indexes (only hybrid tables do), and a backslash starts an escape
-// sequence inside a string literal. SET DATA TYPE changes a column only within its type (a longer
+// sequence inside a string literal. COMMENT ON ... IS '' leaves an empty comment; ALTER TABLE's
+// UNSET COMMENT removes one ("ALTER TABLE" and "ALTER TABLE ... ALTER COLUMN" in the SQL
+// reference). SET DATA TYPE changes a column only within its type (a longer
 // text, a number of more digits), never from one type to another.
 constinit const Dialect k_snowflake{
     .key = "snowflake",
@@ -50,6 +52,7 @@ constinit const Dialect k_snowflake{
     .types = k_types,
     .default_type = "VARCHAR(255)",
     .comments = CommentForm::comment_on,
+    .comment_removal = CommentRemoval::unset,
     .indexes = IndexRule::none,
     .literals = LiteralForm::backslash_escapes,
     .reserved_words = k_reserved,

@@ -56,7 +56,7 @@ constexpr Namespace k_namespaces[] = {
 }  // namespace
 
 // T-SQL has no COMMENT statement: descriptions are the MS_Description extended property. Names are
-// at most 128 characters (sysname is nvarchar(128), so a character beyond U+FFFF takes two).
+// at most 128 UTF-16 code units (sysname is nvarchar(128), so a character beyond U+FFFF takes two).
 // ALTER COLUMN converts a column's values in place, but not while an index or a key uses the
 // column (Msg 5074), and index names belong to their table.
 constinit const Dialect k_sqlserver{
@@ -68,7 +68,7 @@ constinit const Dialect k_sqlserver{
     .indexes = IndexRule::every_relationship,
     .literals = LiteralForm::national_with_continuations,
     .reserved_words = k_reserved,
-    .identifier_limit = {128, LengthUnit::characters, OverLimit::refused},
+    .identifier_limit = {128, LengthUnit::utf16_units, OverLimit::refused},
     .namespaces = k_namespaces,
     .type_changes = TypeChangeRule::in_place,
     .column_changes = ColumnChangeForm::alter_definition,

@@ -104,9 +104,9 @@ void keep_what_differs(TableInfo& deployed, TableInfo* project) {
     if (project == nullptr) {
         part.columns.reserve(deployed.columns.size());
         for (ColumnInfo& c : deployed.columns)
-            part.columns.push_back({.name = std::move(c.name), .type = std::move(c.type)});
+            part.columns.push_back({std::move(c.name), std::move(c.type)});
     } else {
-        *project = {.table_name = project->table_name, .foreign_keys = project->foreign_keys};
+        *project = {project->table_name, {}, {}, project->foreign_keys, {}};
     }
     deployed = std::move(part);
 }

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "generators/base.hpp"
+#include "generators/table.hpp"
 
 namespace morvane::migrate {
 

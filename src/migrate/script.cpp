@@ -9,9 +9,9 @@
 #include <unordered_set>
 #include <utility>
 
-#include "schema/generated.hpp"
 #include "schema/install.hpp"
 #include "schema/order.hpp"
+#include "schema/table.hpp"
 #include "text/ascii.hpp"
 #include "text/utf8.hpp"
 
@@ -19,12 +19,12 @@ namespace morvane::migrate {
 
 namespace {
 
-using generators::BaseGenerator;
 using generators::ColumnInfo;
 using generators::Conversion;
 using generators::Dialect;
 using generators::ForeignKeyInfo;
 using generators::IndexInfo;
+using generators::Statements;
 using generators::TableInfo;
 using generators::TypeKind;
 using Names = std::unordered_set<std::string>;
@@ -251,10 +251,10 @@ std::string rename_hint(std::string_view from, const std::string* to) {
 
 class Planner {
   public:
-    Planner(const BaseGenerator& generator, std::span<const TableInfo> from,
+    Planner(const Statements& statements, std::span<const TableInfo> from,
             std::span<const TableInfo> to, const PutAside& put_aside)
-        : m_generator(generator),
-          m_dialect(generator.dialect()),
+        : m_statements(statements),
+          m_dialect(statements.dialect()),
           m_from(from),
           m_to(to),
           m_diff(compare(from, to)) {
@@ -354,7 +354,7 @@ class Planner {
                                           : !keeps(t.table_name, k);
                 if (!drop)
                     continue;
-                s.add(m_generator.drop_constraint_statement(t.table_name, k.name));
+                s.add(m_statements.drop_constraint_statement(t.table_name, k.name));
                 m_dropped_keys.insert(key_id(t.table_name, k.name));
             }
         }
@@ -363,14 +363,14 @@ class Planner {
             for (const IndexInfo& i : c.from->indexes) {
                 if (holds(c.to->indexes, i) && !plan.in_the_way.contains(i.column))
                     continue;
-                s.add(m_generator.drop_index_statement(i));
+                s.add(m_statements.drop_index_statement(i));
                 plan.dropped_indexes.insert(i.name);
             }
         }
         for (const TableChange& c : m_diff.changed) {
             if (m_plans.at(c.to->table_name).primary_key_dropped)
-                s.add(m_generator.drop_constraint_statement(c.from->table_name,
-                                                            c.from->primary_key_name));
+                s.add(m_statements.drop_constraint_statement(c.from->table_name,
+                                                             c.from->primary_key_name));
         }
     }
 
@@ -380,7 +380,7 @@ class Planner {
             const TableInfo* renamed = added.likely_rename(*t);
             m_tables.warn("dropping the table " + t->table_name + " destroys every row in it" +
                           rename_hint(t->table_name, renamed ? &renamed->table_name : nullptr));
-            m_tables.add(m_generator.drop_table_statement(t->table_name));
+            m_tables.add(m_statements.drop_table_statement(t->table_name));
         }
     }
 
@@ -393,7 +393,7 @@ class Planner {
                 m_columns.warn("dropping the column " + qualified(table, d.name) +
                                " destroys its values" +
                                rename_hint(d.name, renamed ? &renamed->name : nullptr));
-                m_columns.add(m_generator.drop_column_statement(table, d.name));
+                m_columns.add(m_statements.drop_column_statement(table, d.name));
             }
             for (const ColumnInfo& column : c.to->columns) {
                 if (holds(c.added_columns, column)) {
@@ -401,7 +401,7 @@ class Planner {
                     added.nullable = !not_null(column);
                     if (!added.nullable)
                         m_columns.warn(added_required(qualified(table, added.name)));
-                    m_columns.add(m_generator.add_column_statement(table, added));
+                    m_columns.add(m_statements.add_column_statement(table, added));
                     continue;
                 }
                 if (const ColumnChange* changed = changed_column(c, column.name))
@@ -420,11 +420,11 @@ class Planner {
         if (column.method == Method::replace) {
             m_columns.warn(where + " cannot be converted from " + from.type + " to " + to.type +
                            ": it is dropped and added again, which destroys its values");
-            m_columns.add(m_generator.drop_column_statement(table, to.name));
+            m_columns.add(m_statements.drop_column_statement(table, to.name));
             to.nullable = !not_null(change.to);
             if (!to.nullable)
                 m_columns.warn(added_required(where));
-            m_columns.add(m_generator.add_column_statement(table, to));
+            m_columns.add(m_statements.add_column_statement(table, to));
             return;
         }
         if (narrows && column.method != Method::unchanged) {
@@ -438,16 +438,16 @@ class Planner {
                            " in place: the column is made anew and its values copied over");
             const std::string spare = spare_column_name(c);
             to.nullable = true;
-            m_columns.add(m_generator.rename_column_statement(table, to.name, spare));
-            m_columns.add(m_generator.add_column_statement(table, to));
-            m_columns.add(m_generator.copy_column_statement(table, spare, to));
-            m_columns.add(m_generator.drop_column_statement(table, spare));
+            m_columns.add(m_statements.rename_column_statement(table, to.name, spare));
+            m_columns.add(m_statements.add_column_statement(table, to));
+            m_columns.add(m_statements.copy_column_statement(table, spare, to));
+            m_columns.add(m_statements.drop_column_statement(table, spare));
             if (not_null(change.to)) {
                 if (!not_null(from))
                     m_columns.warn(made_required(where));
                 to.nullable = false;
-                m_columns.add(m_generator.alter_column_statements(
-                    table, to, BaseGenerator::Alteration::nullability));
+                m_columns.add(m_statements.alter_column_statements(
+                    table, to, Statements::Alteration::nullability));
             }
             return;
         }
@@ -463,17 +463,16 @@ class Planner {
         if (target && !current)
             m_columns.warn(made_required(where));
         to.nullable = !target;
-        const auto alteration = !type ? BaseGenerator::Alteration::nullability
-                                : current == target
-                                    ? BaseGenerator::Alteration::type
-                                    : BaseGenerator::Alteration::type_and_nullability;
-        m_columns.add(m_generator.alter_column_statements(table, to, alteration));
+        const auto alteration = !type               ? Statements::Alteration::nullability
+                                : current == target ? Statements::Alteration::type
+                                                    : Statements::Alteration::type_and_nullability;
+        m_columns.add(m_statements.alter_column_statements(table, to, alteration));
     }
 
     void add_primary_keys() {
         for (const TableChange& c : m_diff.changed) {
             if (m_plans.at(c.to->table_name).primary_key_added)
-                m_keys.add(m_generator.add_primary_key_statement(*c.to));
+                m_keys.add(m_statements.add_primary_key_statement(*c.to));
         }
     }
 
@@ -481,7 +480,7 @@ class Planner {
     // else last.
     void add_key(const TableInfo& table, const ForeignKeyInfo& key) {
         Section& s = m_new.contains(key.reference_table) ? m_foreign_keys : m_outside;
-        s.add(m_generator.add_foreign_key_statement(table, key));
+        s.add(m_statements.add_foreign_key_statement(table, key));
     }
 
     void create_tables() {
@@ -496,7 +495,7 @@ class Planner {
         std::vector<schema::TableNode> nodes;
         nodes.reserve(added.size());
         for (const TableInfo* t : added)
-            nodes.push_back(schema::table_node(*t));
+            nodes.push_back(schema::table_node(t->table_name, t->foreign_keys));
         const schema::CreationOrder order = schema::creation_order(nodes);
         for (std::size_t position : order.tables) {
             const TableInfo& t = *added[position];
@@ -519,7 +518,7 @@ class Planner {
                                ", a table that it did not define: where that table exists, "
                                "this CREATE TABLE fails; drop the table first or the statement");
             }
-            m_created.add(m_generator.create_table_statement(t, in_table));
+            m_created.add(m_statements.create_table_statement(t, in_table));
         }
     }
 
@@ -552,13 +551,13 @@ class Planner {
     }
 
     void change_comments() {
-        m_comments.heading = m_generator.comment_preamble();
+        m_comments.heading = m_statements.comment_preamble();
         for_each_new_table(
-            [&](const TableInfo& t) { m_comments.add(m_generator.comment_statements(t)); },
+            [&](const TableInfo& t) { m_comments.add(m_statements.comment_statements(t)); },
             [&](const TableInfo& t, const TablePlan& plan) {
                 const TableChange& c = *plan.change;
-                m_comments.add(m_generator.change_comment_statement(t.table_name, nullptr,
-                                                                    c.from->comment, t.comment));
+                m_comments.add(m_statements.change_comment_statement(t.table_name, nullptr,
+                                                                     c.from->comment, t.comment));
                 for (const ColumnInfo& column : t.columns) {
                     std::string_view old_comment;
                     if (const ColumnChange* changed = changed_column(c, column.name)) {
@@ -569,7 +568,7 @@ class Planner {
                     } else if (!holds(c.added_columns, column)) {
                         old_comment = column.comment;
                     }
-                    m_comments.add(m_generator.change_comment_statement(
+                    m_comments.add(m_statements.change_comment_statement(
                         t.table_name, &column.name, old_comment, column.comment));
                 }
             });
@@ -577,12 +576,12 @@ class Planner {
 
     void create_indexes() {
         for_each_new_table(
-            [&](const TableInfo& t) { m_indexes.add(m_generator.index_statements(t)); },
+            [&](const TableInfo& t) { m_indexes.add(m_statements.index_statements(t)); },
             [&](const TableInfo& t, const TablePlan& plan) {
                 for (const IndexInfo& i : t.indexes) {
                     if (!holds(plan.change->from->indexes, i) ||
                         plan.dropped_indexes.contains(i.name))
-                        m_indexes.add(m_generator.create_index_statement(i));
+                        m_indexes.add(m_statements.create_index_statement(i));
                 }
             });
     }
@@ -630,7 +629,7 @@ class Planner {
         return m;
     }
 
-    const BaseGenerator& m_generator;
+    const Statements& m_statements;
     const Dialect& m_dialect;
     std::span<const TableInfo> m_from, m_to;
     SchemaDiff m_diff;
@@ -644,17 +643,17 @@ class Planner {
 
 }  // namespace
 
-Migration migration_script(const BaseGenerator& generator, std::span<const TableInfo> from,
+Migration migration_script(const Statements& statements, std::span<const TableInfo> from,
                            std::span<const TableInfo> to, const Revisions& revisions,
                            const schema::Sink& out, const PutAside& put_aside) {
-    return Planner(generator, from, to, put_aside).run(revisions, out);
+    return Planner(statements, from, to, put_aside).run(revisions, out);
 }
 
-Migration migration_script(const BaseGenerator& generator, std::span<const TableInfo> from,
+Migration migration_script(const Statements& statements, std::span<const TableInfo> from,
                            std::span<const TableInfo> to, const Revisions& revisions) {
     std::string script;
     Migration m = migration_script(
-        generator, from, to, revisions, [&](std::string_view text) { script += text; },
+        statements, from, to, revisions, [&](std::string_view text) { script += text; },
         [] { return std::make_unique<Held>(); });
     m.script = std::move(script);
     return m;

@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "generators/base.hpp"
+#include "generators/statements.hpp"
+#include "generators/table.hpp"
 #include "migrate/compare.hpp"
 #include "schema/install.hpp"
 
@@ -37,9 +38,10 @@ struct Revisions {
     std::string project;
 };
 
-// The script, in the dialect of `generator`, that turns the schema that the install script of
+// The script, in the dialect of `statements`, that turns the schema that the install script of
 // the revision with the tables `from` made into the one that the install script of `to` makes
-// (both in the order of their model files, as the generator gives them). It runs top to bottom:
+// (both in the order of their model files, each the table of its model in that dialect). It runs
+// top to bottom:
 //   1. foreign keys, indexes and primary keys that are to change, or that stand in the way of a
 //      change (on a column that is dropped or changes its type, a key that references a primary
 //      key that is dropped, a key to a table that is dropped), are dropped first;
@@ -54,7 +56,7 @@ struct Revisions {
 // otherwise than asked are each preceded by a comment line and listed in the warnings; a dropped
 // table or column names the added one it may have become, since a rename looks like a drop and
 // an add. When nothing differs, the script holds only its header.
-Migration migration_script(const generators::BaseGenerator& generator,
+Migration migration_script(const generators::Statements& statements,
                            std::span<const generators::TableInfo> from,
                            std::span<const generators::TableInfo> to, const Revisions& revisions);
 
@@ -64,7 +66,7 @@ using PutAside = std::function<std::unique_ptr<schema::Deferred>()>;
 
 // The same script, handed to `out` in order instead of kept in `script`, once every section is
 // made; the sections wait in what `put_aside` makes, one each.
-Migration migration_script(const generators::BaseGenerator& generator,
+Migration migration_script(const generators::Statements& statements,
                            std::span<const generators::TableInfo> from,
                            std::span<const generators::TableInfo> to, const Revisions& revisions,
                            const schema::Sink& out, const PutAside& put_aside);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generators/oracle.hpp"
 #include "parser/model_parser.hpp"
 
 namespace morvane::check {
@@ -322,6 +323,15 @@ TEST(ProjectCheck, ReservedWordsAreRefusedWhereTheDialectReservesThem) {
               "the entity or change the prefix or suffix in the naming standard [postgres]\n");
 }
 
+const std::string k_beyond_bmp = "\xf0\xa0\x80\x80";  // U+20000, a letter: 4 bytes, 2 UTF-16 units
+
+std::string repeated(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
 TEST(ProjectCheck, HoldsIdentifiersToEachDialectsRules) {
     const std::string ae = "\xc3\x84";  // Ä, two bytes
     std::string wide;                   // 20 characters, 40 bytes
@@ -342,8 +352,18 @@ TEST(ProjectCheck, HoldsIdentifiersToEachDialectsRules) {
              long_name + " is 129 bytes long; Oracle before 12.2 allows 30 [oracle]\n"},
         {"sqlserver", "{name: " + long_name + "}",
          "12: error: the column name " + long_name +
-             " is 129 characters long, over the limit of 128 characters; rename the attribute or "
-             "give it an abbreviation [sqlserver]\n"},
+             " is 129 UTF-16 code units long, over the limit of 128 UTF-16 code units; rename the "
+             "attribute or give it an abbreviation [sqlserver]\n"},
+        // sysname holds UTF-16: a character beyond U+FFFF takes two of its 128 units.
+        {"sqlserver", "{name: \"" + repeated(k_beyond_bmp, 100) + "\"}",
+         "12: error: the column name " + repeated(k_beyond_bmp, 100) +
+             " is 200 UTF-16 code units long, over the limit of 128 UTF-16 code units; rename the "
+             "attribute or give it an abbreviation [sqlserver]\n"},
+        {"sqlserver", "{name: \"" + repeated(k_beyond_bmp, 64) + "\"}", ""},
+        {"snowflake", "{name: \"" + repeated(k_beyond_bmp, 100) + "\"}",
+         "12: error: the column name " + repeated(k_beyond_bmp, 100) +
+             " holds letters outside A-Z, which a name without quotes cannot hold here; rename "
+             "the attribute or give it an abbreviation [snowflake]\n"},
         {"snowflake", "{name: " + long_name + "}", ""},
         {"postgres", "{name: " + long_name + "}", ""},
         {"sqlserver", "{name: \"" + wide + "\"}", ""},
@@ -379,6 +399,33 @@ TEST(ProjectCheck, HoldsIdentifiersToEachDialectsRules) {
             report(settings, {model("models/a.yaml", entity("A", "  - " + c.attribute + "\n"))}),
             want)
             << c.dialect << " " << c.attribute;
+    }
+}
+
+// The shorter limit of older releases is counted in its own unit, not always in bytes.
+TEST(ProjectCheck, CountsTheOlderLimitInItsOwnUnit) {
+    generators::Dialect in_characters = generators::k_oracle;
+    in_characters.older_limit.unit = generators::LengthUnit::characters;
+    Settings settings;
+    settings.dialects = {&in_characters};
+    const std::string ae = "\xc3\x84";  // Ä, two bytes
+    struct Case {
+        int letters;
+        std::string want;  // after "models/a.yaml:4:"
+    };
+    const Case cases[] = {
+        {20, ""},  // 40 bytes
+        {30, ""},
+        {31, "12: warning: the column name " + repeated(ae, 31) +
+                 " is 31 characters long; Oracle before 12.2 allows 30 [oracle]\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string want = c.want.empty() ? "" : "models/a.yaml:4:" + c.want;
+        EXPECT_EQ(report(settings,
+                         {model("models/a.yaml",
+                                entity("A", "  - {name: \"" + repeated(ae, c.letters) + "\"}\n"))}),
+                  want)
+            << c.letters;
     }
 }
 

@@ -179,6 +179,24 @@ TEST(InitCommand, OnYesReplacesTheTemplateFilesAndKeepsTheProjectsOwn) {
     EXPECT_EQ(read_file(project / ".git/HEAD"), "ref: refs/heads/main\n");
 }
 
+// For scripts and CI: no question, nothing read from standard input, and the project's own files
+// kept as after a typed yes.
+TEST(InitCommand, YesGoesOnInAFolderThatIsNotEmptyWithoutAsking) {
+    for (const char* yes : {"--yes", "-y"}) {
+        TempDir dir;
+        const stdfs::path project = make_folder(dir, "shop");
+        dir.write("shop/notes.txt", "mine\n");
+
+        const RunResult r = run_morvane({"init", yes, "shop"}, dir.path(), "n\n");
+
+        EXPECT_EQ(r.err, "") << yes;
+        EXPECT_EQ(r.out, closing_line(project)) << yes;
+        EXPECT_EQ(r.status, 0) << yes;
+        EXPECT_EQ(list_tree(project), project_tree({"notes.txt"})) << yes;
+        EXPECT_EQ(read_file(project / "notes.txt"), "mine\n") << yes;
+    }
+}
+
 // The link is replaced by its target, and ".." climbs from where the link leads.
 TEST(InitCommand, NamesTheResolvedPath) {
     TempDir dir;
@@ -210,10 +228,16 @@ TEST(InitCommand, RejectsAPathThatIsNoFolderBeforeAsking) {
          "Error: Cannot list " + (root / "notes.txt").string() + ": Not a directory\n"},
     };
     for (const Case& c : cases) {
-        const RunResult r = run_morvane({"init", c.path}, dir.path(), "y\n");
-        EXPECT_EQ(r.out, "") << c.path;
-        EXPECT_EQ(r.err, c.err) << c.path;
-        EXPECT_EQ(r.status, c.status) << c.path;
+        // --yes answers the question only: it never makes the folder.
+        for (const std::string yes : {"", "--yes"}) {
+            std::vector<std::string> args = {"init", c.path};
+            if (!yes.empty())
+                args.insert(args.begin() + 1, yes);
+            const RunResult r = run_morvane(args, dir.path(), "y\n");
+            EXPECT_EQ(r.out, "") << c.path << yes;
+            EXPECT_EQ(r.err, c.err) << c.path << yes;
+            EXPECT_EQ(r.status, c.status) << c.path << yes;
+        }
     }
     // Nothing was made: no project folder, no target.
     EXPECT_EQ(list_tree(dir.path()), (std::vector<std::string>{"notes.txt"}));

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "generators/oracle.hpp"
+#include "generators/postgres.hpp"
 #include "generators/registry.hpp"
+#include "generators/snowflake.hpp"
+#include "generators/sqlserver.hpp"
 
 namespace morvane::generators {
 namespace {
@@ -57,6 +65,69 @@ TEST(Dialect, EveryTypeOfEveryMapHasItsKind) {
         EXPECT_EQ(type_kind(d, d.default_type), TypeKind::text) << d.key;
         EXPECT_EQ(type_kind(d, "GEOMETRY"), std::nullopt) << d.key;
     }
+}
+
+yaml::Value txt(std::string_view s) {
+    return yaml::Value::make_text(std::string(s));
+}
+
+void expect_type_table(const Dialect& dialect,
+                       const std::vector<std::pair<yaml::Value, std::string_view>>& cases) {
+    for (const auto& [type, want] : cases)
+        EXPECT_EQ(physical_type(dialect, type), want) << type.scalar;
+}
+
+// The names that no dialect knows; each falls back to the dialect's text type.
+std::vector<std::pair<yaml::Value, std::string_view>> with_defaults(
+    std::vector<std::pair<yaml::Value, std::string_view>> known, std::string_view fallback) {
+    yaml::Value five;
+    five.kind = yaml::Kind::integer;
+    five.scalar = "5";
+    for (const yaml::Value& v : {txt("Integer"), txt("TEXT"), txt("DATE"), txt("text "),
+                                 txt("timestamp"), txt("uuid"), txt(""), yaml::Value{}, five}) {
+        known.emplace_back(v, fallback);
+    }
+    return known;
+}
+
+TEST(OracleDialect, TypeTable) {
+    expect_type_table(k_oracle, with_defaults({{txt("identifier"), "NUMBER"},
+                                               {txt("text"), "VARCHAR2(255)"},
+                                               {txt("boolean"), "NUMBER(1)"},
+                                               {txt("integer"), "NUMBER"},
+                                               {txt("date"), "VARCHAR2(255)"},
+                                               {txt("datetime"), "VARCHAR2(255)"}},
+                                              "VARCHAR2(255)"));
+}
+
+TEST(SnowflakeDialect, TypeTable) {
+    expect_type_table(k_snowflake, with_defaults({{txt("identifier"), "NUMBER"},
+                                                  {txt("text"), "VARCHAR(255)"},
+                                                  {txt("boolean"), "BOOLEAN"},
+                                                  {txt("integer"), "INTEGER"},
+                                                  {txt("date"), "DATE"},
+                                                  {txt("datetime"), "TIMESTAMP_NTZ"}},
+                                                 "VARCHAR(255)"));
+}
+
+TEST(PostgresDialect, TypeTable) {
+    expect_type_table(k_postgres, with_defaults({{txt("identifier"), "BIGINT"},
+                                                 {txt("text"), "TEXT"},
+                                                 {txt("boolean"), "BOOLEAN"},
+                                                 {txt("integer"), "INTEGER"},
+                                                 {txt("date"), "DATE"},
+                                                 {txt("datetime"), "TIMESTAMP"}},
+                                                "TEXT"));
+}
+
+TEST(SqlServerDialect, TypeTable) {
+    expect_type_table(k_sqlserver, with_defaults({{txt("identifier"), "BIGINT"},
+                                                  {txt("text"), "VARCHAR(255)"},
+                                                  {txt("boolean"), "BIT"},
+                                                  {txt("integer"), "INT"},
+                                                  {txt("date"), "DATE"},
+                                                  {txt("datetime"), "DATETIME2"}},
+                                                 "VARCHAR(255)"));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "generators/naming.hpp"
+#include "generators/statements.hpp"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -35,7 +38,7 @@ TEST(Registry, EachKeyMakesItsOwnDialect) {
         const Dialect* d = find_dialect(c.key);
         ASSERT_NE(d, nullptr) << c.key;
         EXPECT_EQ(d->key, c.key);
-        EXPECT_EQ(d->make({}, {})->get_columns(m).at(0).type, c.want) << c.key;
+        EXPECT_EQ(Statements(*d).table(m, Naming().names(m)).columns.at(0).type, c.want) << c.key;
     }
 }
 
@@ -96,20 +99,22 @@ TEST(Registry, IdentifierLimits) {
         std::size_t length;
         LengthUnit unit;
         OverLimit over;
-        std::size_t length_of_strasse;  // "STRAßE": 7 bytes, 6 characters
+        std::size_t length_of_strasse;  // "STRAßE": 7 bytes, 6 characters, 6 UTF-16 units
+        std::size_t length_of_wide;     // "A" U+20000: 5 bytes, 2 characters, 3 UTF-16 units
     };
     const Case cases[] = {
-        {"oracle", 128, LengthUnit::bytes, OverLimit::refused, 7},
-        {"snowflake", 255, LengthUnit::characters, OverLimit::refused, 6},
-        {"postgres", 63, LengthUnit::bytes, OverLimit::truncated, 7},
-        {"sqlserver", 128, LengthUnit::characters, OverLimit::refused, 6},
+        {"oracle", 128, LengthUnit::bytes, OverLimit::refused, 7, 5},
+        {"snowflake", 255, LengthUnit::characters, OverLimit::refused, 6, 2},
+        {"postgres", 63, LengthUnit::bytes, OverLimit::truncated, 7, 5},
+        {"sqlserver", 128, LengthUnit::utf16_units, OverLimit::refused, 6, 3},
     };
     for (const Case& c : cases) {
         const Dialect& d = *find_dialect(c.key);
         EXPECT_EQ(d.identifier_limit.length, c.length) << c.key;
         EXPECT_EQ(d.identifier_limit.unit, c.unit) << c.key;
         EXPECT_EQ(d.identifier_limit.over, c.over) << c.key;
-        EXPECT_EQ(identifier_length(d, "STRAßE"), c.length_of_strasse) << c.key;
+        EXPECT_EQ(identifier_length(d.identifier_limit, "STRAßE"), c.length_of_strasse) << c.key;
+        EXPECT_EQ(identifier_length(d.identifier_limit, "A\U00020000"), c.length_of_wide) << c.key;
     }
 }
 
@@ -117,23 +122,25 @@ TEST(Registry, WhatEachDialectGets) {
     struct Case {
         std::string_view key, title;
         CommentForm comments;
+        CommentRemoval comment_removal;  // read with comment_on only
         IndexRule indexes;
         LiteralForm literals;
     };
     const Case cases[] = {
-        {"oracle", "Oracle", CommentForm::comment_on, IndexRule::unless_already_indexed,
-         LiteralForm::standard},
-        {"snowflake", "Snowflake", CommentForm::comment_on, IndexRule::none,
+        {"oracle", "Oracle", CommentForm::comment_on, CommentRemoval::empty_text,
+         IndexRule::unless_already_indexed, LiteralForm::standard},
+        {"snowflake", "Snowflake", CommentForm::comment_on, CommentRemoval::unset, IndexRule::none,
          LiteralForm::backslash_escapes},
-        {"postgres", "Postgres", CommentForm::comment_on, IndexRule::every_relationship,
-         LiteralForm::standard},
-        {"sqlserver", "Sqlserver", CommentForm::extended_property, IndexRule::every_relationship,
-         LiteralForm::national_with_continuations},
+        {"postgres", "Postgres", CommentForm::comment_on, CommentRemoval::empty_text,
+         IndexRule::every_relationship, LiteralForm::standard},
+        {"sqlserver", "Sqlserver", CommentForm::extended_property, CommentRemoval::empty_text,
+         IndexRule::every_relationship, LiteralForm::national_with_continuations},
     };
     for (const Case& c : cases) {
         const Dialect& d = *find_dialect(c.key);
         EXPECT_EQ(d.title, c.title);
         EXPECT_EQ(d.comments, c.comments) << c.key;
+        EXPECT_EQ(d.comment_removal, c.comment_removal) << c.key;
         EXPECT_EQ(d.indexes, c.indexes) << c.key;
         EXPECT_EQ(d.literals, c.literals) << c.key;
     }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "generators/base.hpp"
+#include "generators/table.hpp"
 
 namespace morvane::migrate::testing {
 
@@ -21,7 +21,7 @@ inline ColumnInfo key(std::string name, std::string type = "BIGINT") {
     return column(std::move(name), std::move(type), false, true);
 }
 
-// A foreign key of `table` and its index, named as the generator names them.
+// A foreign key of `table` and its index, named as Naming names them.
 inline ForeignKeyInfo foreign_key(const std::string& table, std::string column,
                                   const std::string& reference,
                                   std::string reference_column = "ID") {

@@ -31,8 +31,8 @@ const std::string_view k_dialects[] = {"oracle", "snowflake", "postgres", "sqlse
 // which must give the same script.
 Migration migrate(std::string_view dialect, const std::vector<TableInfo>& from,
                   const std::vector<TableInfo>& to) {
-    const auto g = generators::find_dialect(dialect)->make();
-    Migration m = migration_script(*g, from, to, {"v1", "shop"});
+    const generators::Statements g(*generators::find_dialect(dialect));
+    Migration m = migration_script(g, from, to, {"v1", "shop"});
     std::vector<TableInfo> lean_from = from;
     std::vector<TableInfo> lean_to = to;
     for (TableInfo& t : lean_from) {
@@ -43,7 +43,7 @@ Migration migrate(std::string_view dialect, const std::vector<TableInfo>& from,
     }
     std::string streamed;
     const Migration lean = migration_script(
-        *g, lean_from, lean_to, {"v1", "shop"}, [&](std::string_view s) { streamed += s; },
+        g, lean_from, lean_to, {"v1", "shop"}, [&](std::string_view s) { streamed += s; },
         [] { return std::make_unique<InMemory>(); });
     EXPECT_EQ(streamed, m.script) << dialect;
     EXPECT_EQ(lean.warnings, m.warnings) << dialect;

@@ -103,6 +103,19 @@ const narrowings = {
             },
         },
     ],
+    snowflake: [
+        {
+            // ALTER TABLE name UNSET COMMENT, which removes the table's comment. The parser knows
+            // no UNSET; the statement is checked as the COMMENT ON ... IS NULL of other databases.
+            pattern: /^ALTER\s+TABLE\s+(\S+)\s+UNSET\s+COMMENT$/i,
+            rewrite: ([, table]) => `COMMENT ON TABLE ${table} IS NULL`,
+        },
+        {
+            // ALTER TABLE name ALTER [ COLUMN ] column UNSET COMMENT, the same for a column.
+            pattern: /^ALTER\s+TABLE\s+(\S+)\s+ALTER\s+(?:COLUMN\s+)?(\S+)\s+UNSET\s+COMMENT$/i,
+            rewrite: ([, table, column]) => `COMMENT ON COLUMN ${table}.${column} IS NULL`,
+        },
+    ],
     oracle: [
         {
             // ALTER TABLE table MODIFY ( column [ datatype ] [ NULL | NOT NULL ] [, ...] )
@@ -397,6 +410,8 @@ const foreignForms = {
     ],
     snowflake: [
         [(ast) => operations(ast).some((op) => op.ModifyColumn), 'Snowflake changes a column with ALTER COLUMN ... SET DATA TYPE, SET NOT NULL or DROP NOT NULL'],
+        // Oracle and PostgreSQL keep no empty comment; Snowflake keeps it.
+        [(ast) => ast.Comment?.comment === '', "Snowflake keeps '' as the comment; ALTER TABLE ... UNSET COMMENT removes one"],
     ],
     sqlserver: [
         [(ast) => operations(ast).some((op) => op.AddColumn?.column_keyword), 'T-SQL writes ADD without COLUMN'],

@@ -65,7 +65,8 @@ EXEC sys.sp_dropextendedproperty @name = N'MS_Description', @level0type = N'SCHE
     [['postgres'], 'ALTER TABLE T ALTER COLUMN A TYPE INTEGER USING CAST(A AS INTEGER);'],
     [['oracle'], 'ALTER TABLE T MODIFY A NUMBER;\nALTER TABLE T MODIFY A NULL;\nALTER TABLE T MODIFY A NUMBER(1) NOT NULL;'],
     [except('sqlserver'), 'ALTER TABLE T RENAME COLUMN A TO MORVANE_OLD;\nUPDATE T SET A = CAST(MORVANE_OLD AS INTEGER);'],
-    [except('sqlserver'), "COMMENT ON TABLE T IS '';\nCOMMENT ON COLUMN T.A IS '';"],
+    [['oracle', 'postgres'], "COMMENT ON TABLE T IS '';\nCOMMENT ON COLUMN T.A IS '';"],
+    [['snowflake'], 'ALTER TABLE T UNSET COMMENT;\nALTER TABLE T ALTER COLUMN A UNSET COMMENT;'],
 ];
 
 // Scripts that a database refuses, with the failure the check must report for each.
@@ -118,6 +119,11 @@ EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'a' + NCHAR
     ['snowflake', 'ALTER TABLE T MODIFY A NUMBER NOT NULL;', [
         '1: Snowflake changes a column with ALTER COLUMN ... SET DATA TYPE, SET NOT NULL or DROP NOT NULL',
     ]],
+    ['snowflake', "COMMENT ON TABLE T IS '';\nCOMMENT ON COLUMN T.A IS '';\nALTER TABLE T UNSET COMMENTS;", [
+        "1: Snowflake keeps '' as the comment; ALTER TABLE ... UNSET COMMENT removes one",
+        "2: Snowflake keeps '' as the comment; ALTER TABLE ... UNSET COMMENT removes one",
+        '3: sql parser error: Expected: ADD, RENAME, PARTITION, SWAP, DROP, REPLICA IDENTITY, SET, or SET TBLPROPERTIES after ALTER TABLE, found: UNSET at Line: 3, Column: 15',
+    ]],
     ['sqlserver', 'ALTER TABLE T ADD COLUMN B INT;\nALTER TABLE T MODIFY B BIGINT;\nDROP TABLE T CASCADE;\nALTER TABLE T DROP COLUMN A, DROP COLUMN B;', [
         '1: T-SQL writes ADD without COLUMN',
         '2: T-SQL has no MODIFY; it changes a column with ALTER COLUMN c type [NOT] NULL',
@@ -149,6 +155,10 @@ describe('the check', () => {
             ['snowflake', "COMMENT ON TABLE T IS 'C:\\\\new it''s \\\\';", [{ table: 'T', column: null, value: "C:\\new it's \\" }]],
             ['oracle', "COMMENT ON COLUMN T.C IS 'C:\\new';", [{ table: 'T', column: 'C', value: 'C:\\new' }]],
             ['postgres', "COMMENT ON COLUMN T.C IS NULL;", [{ table: 'T', column: 'C', value: null }]],
+            ['snowflake', 'ALTER TABLE T UNSET COMMENT;\nALTER TABLE T ALTER COLUMN C UNSET COMMENT;', [
+                { table: 'T', column: null, value: null },
+                { table: 'T', column: 'C', value: null },
+            ]],
             ['sqlserver', `DECLARE @schema sysname = SCHEMA_NAME();
 DECLARE @text nvarchar(max) = N'ends in \\' + NCHAR(10) + N'next';
 EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'a\\

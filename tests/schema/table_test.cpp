@@ -1,6 +1,5 @@
-#include "schema/generated.hpp"
+#include "schema/table.hpp"
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "generators/registry.hpp"
 #include "parser/model_parser.hpp"
 #include "support/support.hpp"
+#include "support/tables.hpp"
 
 namespace morvane::schema {
 namespace {
@@ -21,8 +21,12 @@ parser::LogicalModel model_of(std::string_view yaml) {
     return parser::parse_text(yaml);
 }
 
-std::unique_ptr<generators::BaseGenerator> generator(std::string_view key) {
-    return generators::find_dialect(key)->make({}, {});
+generators::Statements statements(std::string_view key) {
+    return generators::Statements(*generators::find_dialect(key));
+}
+
+generators::TableInfo table_of(const generators::Statements& s, std::string_view yaml) {
+    return testing::table_of(s.dialect(), model_of(yaml));
 }
 
 const std::string_view k_department = R"(entity: Department
@@ -47,16 +51,16 @@ relationships:
 )";
 
 // The pieces of the table of `yaml`, its keys placed as `keys` says.
-TablePieces pieces_of(const generators::BaseGenerator& g, std::string_view yaml,
+TablePieces pieces_of(const generators::Statements& s, std::string_view yaml,
                       const std::vector<KeyPlace>& keys) {
-    const parser::LogicalModel model = model_of(yaml);
-    return table_pieces(g, model, table_node(g.get_table(model)), keys);
+    const generators::TableInfo table = table_of(s, yaml);
+    return table_pieces(s, table, table_node(table.table_name, table.foreign_keys), keys);
 }
 
 TEST(TablePieces, CutsTheKeysThatGoElsewhereFromCreateTable) {
-    const auto g = generator("postgres");
+    const generators::Statements g = statements("postgres");
     const TablePieces p =
-        pieces_of(*g, k_department, {KP::after_tables, KP::outside_project, KP::in_table});
+        pieces_of(g, k_department, {KP::after_tables, KP::outside_project, KP::in_table});
     EXPECT_EQ(p.create_table, R"(CREATE TABLE DEPARTMENT (
     ID BIGINT NOT NULL,
     HEAD_ID BIGINT,
@@ -82,7 +86,7 @@ CREATE INDEX IX_DEPARTMENT_DEPARTMENT ON DEPARTMENT(ID);
 }
 
 TEST(TablePieces, KeepsAValidBodyWhateverIsLeft) {
-    const auto g = generator("postgres");
+    const generators::Statements g = statements("postgres");
     struct Case {
         std::string_view yaml;
         std::vector<KeyPlace> keys;
@@ -99,27 +103,27 @@ TEST(TablePieces, KeepsAValidBodyWhateverIsLeft) {
          "CREATE TABLE A (\n    X TEXT\n);\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pieces_of(*g, c.yaml, c.keys).create_table, c.want) << c.yaml;
+        EXPECT_EQ(pieces_of(g, c.yaml, c.keys).create_table, c.want) << c.yaml;
 }
 
 // With every key in its table, the pieces are the per-entity script itself, in every dialect.
 TEST(TablePieces, AreThePerEntityScriptInPieces) {
     const TableNode node = {"DEPARTMENT", {"EMPLOYEE", "SITE", "DEPARTMENT"}};
     for (const generators::Dialect& d : generators::dialects()) {
-        const auto g = d.make({}, {});
-        const TablePieces p = table_pieces(*g, model_of(k_department), node,
-                                           {KP::in_table, KP::in_table, KP::in_table});
+        const generators::Statements g(d);
+        const generators::TableInfo table = table_of(g, k_department);
+        const TablePieces p =
+            table_pieces(g, table, node, {KP::in_table, KP::in_table, KP::in_table});
         EXPECT_TRUE(p.added_keys.empty());
-        EXPECT_EQ(p.create_table + g->comment_preamble() + p.comments + p.indexes,
-                  g->script(model_of(k_department)))
+        EXPECT_EQ(p.create_table + g.comment_preamble() + p.comments + p.indexes, g.script(table))
             << d.key;
     }
 }
 
 TEST(TablePieces, RefusesAModelThatChangedSinceTheOrderWasMade) {
-    const auto g = generator("postgres");
-    EXPECT_THROW_MSG(table_pieces(*g, model_of("entity: A\n"), {"A", {"B"}}, {KP::in_table}), Error,
-                     "the model changed while the build ran; build again");
+    const generators::Statements g = statements("postgres");
+    EXPECT_THROW_MSG(table_pieces(g, table_of(g, "entity: A\n"), {"A", {"B"}}, {KP::in_table}),
+                     Error, "the model changed while the build ran; build again");
 }
 
 }  // namespace

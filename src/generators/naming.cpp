@@ -1,0 +1,166 @@
+#include "generators/naming.hpp"
+
+#include <unordered_set>
+
+#include "error.hpp"
+#include "parser/text_field.hpp"
+#include "text/utf8.hpp"
+
+namespace morvane::generators {
+
+namespace {
+
+// The logical name of a relationship's column after check_text_fields: "id" when it is left out.
+std::string_view column_name(const yaml::Value& name) {
+    return name.is_null() || name.scalar.empty() ? std::string_view("id") : name.scalar;
+}
+
+// Where a message points: the name's line and column, or the number of its attribute or
+// relationship when it has none (a default, or a model made in code).
+struct Where {
+    const yaml::Mark& mark;
+    std::string_view item = {};
+    std::size_t index = 0;
+};
+
+// Where a value is written, or where its attribute or relationship starts when the file leaves the
+// key out.
+const yaml::Mark& mark_of(const yaml::Value& value, const yaml::Mark& entry) {
+    return value.mark.line != 0 ? value.mark : entry;
+}
+
+std::string position(const Where& where) {
+    if (where.mark.line != 0 || where.item.empty())
+        return {};
+    return std::string(where.item) + " " + std::to_string(where.index + 1) + ": ";
+}
+
+// The Error of Naming's header, for an identifier with a `problem`.
+[[noreturn]] void refuse(const Where& where, std::string_view subject, std::string_view kind,
+                         std::string_view identifier, std::string_view problem,
+                         std::string_view fix) {
+    std::string message = position(where);
+    message += subject;
+    if (identifier.empty()) {
+        message += " becomes an empty ";
+        message += kind;
+        message += " name, which no database accepts; ";
+    } else {
+        message += " becomes the ";
+        message += kind;
+        message += ' ';
+        message += text::escape_for_message(identifier);
+        message += ", which no database accepts without quotes: ";
+        message += problem;
+        message += "; ";
+    }
+    message += fix;
+    throw Error(message, {}, where.mark.line, where.mark.column);
+}
+
+// For an identifier made from a logical name: `what` is "the attribute name" and the like.
+void require_unquoted(std::string_view identifier, std::string_view kind, std::string_view what,
+                      std::string_view name, const Where& where, std::string_view fix) {
+    const std::string problem = unquoted_identifier_problem(identifier);
+    if (!problem.empty())
+        refuse(where, std::string(what) + " " + text::quoted(name), kind, identifier, problem, fix);
+}
+
+// For a constraint or index name: its table identifiers passed, so the naming standard is to blame.
+void require_unquoted_name(std::string_view name, std::string_view kind, std::string_view section,
+                           std::string_view table, const Where& where) {
+    const std::string problem = unquoted_identifier_problem(name);
+    if (!problem.empty()) {
+        refuse(where,
+               "the table " + text::escape_for_message(table) + ", with the naming standard's " +
+                   std::string(section) + " prefix and suffix,",
+               kind, name, problem,
+               "change the " + std::string(section) + " prefix or suffix in the naming standard");
+    }
+}
+
+constexpr std::string_view k_fix_entity = "rename the entity or give it an abbreviation";
+constexpr std::string_view k_fix_attribute = "rename the attribute or give it an abbreviation";
+
+}  // namespace
+
+Naming::Naming(const text::OrderedMap& abbreviations, const NamingStandard& naming)
+    : m_standard(naming), m_terms(abbreviations) {
+    m_default_column = format_identifier("id", m_terms);
+}
+
+TableNames Naming::names(const parser::LogicalModel& model) const {
+    // First, so that a field that is not text fails alike whatever else is wrong.
+    parser::check_text_fields(model, {.columns = true});
+    const NamingStandard& s = m_standard;
+    TableNames t;
+    t.table_name = format_identifier(model.entity_name, m_terms);
+    const std::string& table = t.table_name;
+    const Where entity{model.entity_mark};
+    require_unquoted(table, "table", "the entity name", model.entity_name, entity, k_fix_entity);
+
+    t.columns.reserve(model.attributes.size());
+    for (std::size_t i = 0; i < model.attributes.size(); ++i) {
+        const parser::Attribute& a = model.attributes[i];
+        const std::string& column =
+            t.columns.emplace_back(format_identifier(a.name.scalar, m_terms));
+        require_unquoted(column, "column", "the attribute name", a.name.scalar,
+                         {mark_of(a.name, a.mark), "attribute", i}, k_fix_attribute);
+        if (a.primary_key)
+            t.primary_keys.push_back(column);
+    }
+    if (!t.primary_keys.empty()) {
+        t.primary_key_name =
+            build_constraint_name(s.primary_key.prefix, s.primary_key.suffix, table);
+        require_unquoted_name(t.primary_key_name, "primary-key name", "primary_key", table, entity);
+    }
+
+    // Two relationships to one entity would give two constraints and two indexes of one name,
+    // which every database rejects; later ones are numbered instead. The test is on the final
+    // foreign-key name, and an index name repeats exactly when its foreign-key name does, since
+    // both put fixed texts around the same base.
+    std::unordered_set<std::string> taken;
+    t.foreign_keys.reserve(model.relationships.size());
+    t.indexes.reserve(model.relationships.size());
+    for (std::size_t i = 0; i < model.relationships.size(); ++i) {
+        const parser::Relationship& r = model.relationships[i];
+        ForeignKeyInfo k;
+        k.column = format_column(r.source_attribute);
+        k.reference_table = format_identifier(r.entity.scalar, m_terms);
+        k.reference_column = format_column(r.target_attribute);
+        const Where at_entity{mark_of(r.entity, r.mark), "relationship", i};
+        require_unquoted(k.reference_table, "table", "the related entity", r.entity.scalar,
+                         at_entity, k_fix_entity);
+        require_unquoted(k.column, "column", "the source_attribute",
+                         column_name(r.source_attribute),
+                         {mark_of(r.source_attribute, r.mark), "relationship", i}, k_fix_attribute);
+        require_unquoted(k.reference_column, "column", "the target_attribute",
+                         column_name(r.target_attribute),
+                         {mark_of(r.target_attribute, r.mark), "relationship", i}, k_fix_attribute);
+        std::string base = table + '_' + k.reference_table;
+        k.name = build_constraint_name(s.foreign_key.prefix, s.foreign_key.suffix, base);
+        const std::size_t plain_size = base.size();
+        for (std::size_t n = 2; taken.contains(k.name); ++n) {
+            base.resize(plain_size);
+            base += '_';
+            base += std::to_string(n);
+            k.name = build_constraint_name(s.foreign_key.prefix, s.foreign_key.suffix, base);
+        }
+        IndexInfo index{build_constraint_name(s.index.prefix, s.index.suffix, base), table,
+                        k.column};
+        require_unquoted_name(k.name, "foreign-key name", "foreign_key", table, at_entity);
+        require_unquoted_name(index.name, "index name", "index", table, at_entity);
+        taken.insert(k.name);
+        t.foreign_keys.push_back(std::move(k));
+        t.indexes.push_back(std::move(index));
+    }
+    return t;
+}
+
+std::string Naming::format_column(const yaml::Value& name) const {
+    if (name.is_null() || name.scalar.empty())
+        return m_default_column;
+    return format_identifier(name.scalar, m_terms);
+}
+
+}  // namespace morvane::generators

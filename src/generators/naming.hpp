@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+#include "generators/identifier.hpp"
+#include "generators/naming_standard.hpp"
+#include "generators/table.hpp"
+#include "parser/model.hpp"
+#include "text/ordered_map.hpp"
+
+namespace morvane::generators {
+
+// Turns the logical names of a model into its physical names, which are the same in every
+// dialect: a caller that writes several dialects names each model once.
+//
+// names() throws Error when a field that must be text holds something else: a null or non-text
+// attribute `name` or relationship `entity`, or a non-text `description`, `source_attribute` or
+// `target_attribute`, or a description with a NUL character. The message names the attribute or
+// relationship by its 1-based position, the field and the value, e.g. "attribute 2: 'name' is the
+// number 2024, not text; quote it in the model file".
+//
+// It throws Error too when a table, column, constraint or index identifier could not be written
+// without quotes (unquoted_identifier_problem): scripts never quote names, and a name that would
+// need it would change what the script does. The error has the name's line and column in the
+// model file, e.g. `the attribute name "size (cm)" becomes the column SIZE_(CM), which no
+// database accepts without quotes: "(" and ")" are not allowed; rename the attribute or give it
+// an abbreviation` (led by "attribute 3: " when the model has no place for it).
+//
+// Foreign-key and index names are made unique within a model: a relationship whose foreign-key
+// name repeats an earlier one gets "_2", "_3", ... after its base name (FK_CUSTOMER_COUNTRY, then
+// FK_CUSTOMER_COUNTRY_2), and its index the same number.
+class Naming {
+  public:
+    explicit Naming(const text::OrderedMap& abbreviations = {}, const NamingStandard& naming = {});
+
+    TableNames names(const parser::LogicalModel& model) const;
+
+  private:
+    // The column of a relationship's source or target attribute, "id" when it is left out.
+    std::string format_column(const yaml::Value& name) const;
+
+    NamingStandard m_standard;
+    Terms m_terms;
+    std::string m_default_column;  // the identifier of "id"
+};
+
+}  // namespace morvane::generators

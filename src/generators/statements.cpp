@@ -1,0 +1,326 @@
+#include "generators/statements.hpp"
+
+#include <unordered_set>
+
+namespace morvane::generators {
+
+namespace {
+
+// The text of a description; nullptr when there is no comment to write (null or empty).
+const std::string* comment_of(const yaml::Value& description) {
+    return description.is_text() && !description.scalar.empty() ? &description.scalar : nullptr;
+}
+
+void append_escaped(std::string& out, std::string_view value, LiteralForm form) {
+    // Whole runs of ordinary characters at a time: most descriptions hold no character to escape.
+    const auto next_special = [form](std::string_view v) {
+        if (form == LiteralForm::standard)
+            return v.find('\'');
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (v[i] == '\'' || v[i] == '\\')
+                return i;
+        }
+        return std::string_view::npos;
+    };
+    for (std::size_t at = next_special(value); at != std::string_view::npos;
+         at = next_special(value)) {
+        out.append(value.substr(0, at + 1));
+        if (value[at] == '\'') {
+            out += '\'';
+        } else if (form == LiteralForm::backslash_escapes) {
+            out += '\\';
+        } else if (at + 1 < value.size() && (value[at + 1] == '\n' || value[at + 1] == '\r')) {
+            // T-SQL drops a backslash and the line break after it. A second backslash and a line
+            // break of our own give it a pair to drop, and the text's own pair stays.
+            out += "\\\n";
+        }
+        value.remove_prefix(at + 1);
+    }
+    out.append(value);
+}
+
+void append_literal(std::string& out, std::string_view value, LiteralForm form) {
+    if (form == LiteralForm::national_with_continuations)
+        out += 'N';
+    out += '\'';
+    append_escaped(out, value, form);
+    out += '\'';
+}
+
+}  // namespace
+
+TableInfo Statements::table(const parser::LogicalModel& model, const TableNames& names) const {
+    TableInfo t;
+    t.table_name = names.table_name;
+    t.columns.reserve(model.attributes.size());
+    for (std::size_t i = 0; i < model.attributes.size(); ++i) {
+        const parser::Attribute& a = model.attributes[i];
+        ColumnInfo& c = t.columns.emplace_back(
+            ColumnInfo{names.columns[i], std::string(physical_type(*m_dialect, a.type)),
+                       !a.required, a.primary_key});
+        if (const std::string* d = comment_of(a.description))
+            c.comment = *d;
+    }
+    t.primary_keys = names.primary_keys;
+    t.foreign_keys = names.foreign_keys;
+    t.indexes = created_indexes(names);
+    t.primary_key_name = names.primary_key_name;
+    if (const std::string* d = comment_of(model.description))
+        t.comment = *d;
+    return t;
+}
+
+std::vector<IndexInfo> Statements::created_indexes(const TableNames& names) const {
+    if (m_dialect->indexes == IndexRule::every_relationship)
+        return names.indexes;
+    std::vector<IndexInfo> indexes;
+    if (m_dialect->indexes == IndexRule::none)
+        return indexes;
+    // The columns that the single-column primary key or an earlier index covers.
+    std::unordered_set<std::string_view> covered;
+    if (names.primary_keys.size() == 1)
+        covered.insert(names.primary_keys[0]);
+    for (const IndexInfo& i : names.indexes) {
+        if (covered.insert(i.column).second)
+            indexes.push_back(i);
+    }
+    return indexes;
+}
+
+std::string Statements::script(const TableInfo& table) const {
+    std::string out = create_table_statement(table, table.foreign_keys);
+    const std::string comments = comment_statements(table);
+    if (!comments.empty()) {
+        out += comment_preamble();
+        out += comments;
+    }
+    out += index_statements(table);
+    return out;
+}
+
+std::string Statements::create_table_statement(const TableInfo& table,
+                                               std::span<const ForeignKeyInfo> foreign_keys) const {
+    std::string out = "CREATE TABLE ";
+    out += table.table_name;
+    out += " (\n";
+    bool first = true;
+    const auto begin_body_line = [&] {
+        if (!first)
+            out += ",\n";
+        first = false;
+        out += "    ";
+    };
+    for (const ColumnInfo& c : table.columns) {
+        begin_body_line();
+        out += c.name;
+        out += ' ';
+        out += c.type;
+        if (!c.nullable)
+            out += " NOT NULL";
+    }
+    if (!table.primary_keys.empty()) {
+        begin_body_line();
+        out += "CONSTRAINT ";
+        out += table.primary_key_name;
+        out += " PRIMARY KEY (";
+        for (std::size_t i = 0; i < table.primary_keys.size(); ++i) {
+            if (i > 0)
+                out += ", ";
+            out += table.primary_keys[i];
+        }
+        out += ')';
+    }
+    for (const ForeignKeyInfo& k : foreign_keys) {
+        begin_body_line();
+        out += "CONSTRAINT ";
+        out += k.name;
+        out += " FOREIGN KEY (";
+        out += k.column;
+        out += ") REFERENCES ";
+        out += k.reference_table;
+        out += '(';
+        out += k.reference_column;
+        out += ')';
+    }
+    if (!first)
+        out += '\n';
+    out += ");\n";
+    return out;
+}
+
+std::string Statements::add_foreign_key_statement(const TableInfo& table,
+                                                  const ForeignKeyInfo& foreign_key) const {
+    return "ALTER TABLE " + table.table_name + " ADD CONSTRAINT " + foreign_key.name +
+           " FOREIGN KEY (" + foreign_key.column + ") REFERENCES " + foreign_key.reference_table +
+           "(" + foreign_key.reference_column + ");\n";
+}
+
+std::string Statements::comment_preamble() const {
+    // SCHEMA_NAME() without an argument is the caller's default schema, where the unqualified
+    // CREATE TABLE put the table.
+    if (m_dialect->comments == CommentForm::extended_property)
+        return "DECLARE @schema sysname = SCHEMA_NAME();\n";
+    return {};
+}
+
+void Statements::append_comment_statement(std::string& out, std::string_view table,
+                                          const std::string* column, std::string_view old_comment,
+                                          std::string_view new_comment) const {
+    using namespace std::string_view_literals;
+    if (old_comment == new_comment)
+        return;
+    const LiteralForm form = m_dialect->literals;
+    if (m_dialect->comments == CommentForm::extended_property) {
+        // A property is added where there is none and updated where there is one: each of the
+        // two procedures fails on the other case.
+        if (new_comment.empty()) {
+            out += "EXEC sys.sp_dropextendedproperty @name = N'MS_Description'"sv;
+        } else {
+            out += old_comment.empty() ? "EXEC sys.sp_addextendedproperty"sv
+                                       : "EXEC sys.sp_updateextendedproperty"sv;
+            out += " @name = N'MS_Description', @value = "sv;
+            append_literal(out, new_comment, form);
+        }
+        out +=
+            ", @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', "
+            "@level1name = "sv;
+        append_literal(out, table, form);
+        if (column != nullptr) {
+            out += ", @level2type = N'COLUMN', @level2name = "sv;
+            append_literal(out, *column, form);
+        }
+    } else if (new_comment.empty() && m_dialect->comment_removal == CommentRemoval::unset) {
+        out += "ALTER TABLE "sv;
+        out += table;
+        if (column != nullptr) {
+            out += " ALTER COLUMN "sv;
+            out += *column;
+        }
+        out += " UNSET COMMENT"sv;
+    } else {
+        out += column != nullptr ? "COMMENT ON COLUMN "sv : "COMMENT ON TABLE "sv;
+        out += table;
+        if (column != nullptr) {
+            out += '.';
+            out += *column;
+        }
+        out += " IS "sv;
+        append_literal(out, new_comment, form);
+    }
+    out += ";\n"sv;
+}
+
+std::string Statements::comment_statements(const TableInfo& table) const {
+    std::string out;
+    append_comment_statement(out, table.table_name, nullptr, "", table.comment);
+    for (const ColumnInfo& c : table.columns)
+        append_comment_statement(out, table.table_name, &c.name, "", c.comment);
+    return out;
+}
+
+std::string Statements::change_comment_statement(std::string_view table, const std::string* column,
+                                                 std::string_view old_comment,
+                                                 std::string_view new_comment) const {
+    std::string out;
+    append_comment_statement(out, table, column, old_comment, new_comment);
+    return out;
+}
+
+std::string Statements::index_statements(const TableInfo& table) const {
+    std::string out;
+    for (const IndexInfo& i : table.indexes)
+        out += create_index_statement(i);
+    return out;
+}
+
+std::string Statements::create_index_statement(const IndexInfo& index) const {
+    return "CREATE INDEX " + index.name + " ON " + index.table + "(" + index.column + ");\n";
+}
+
+std::string Statements::drop_index_statement(const IndexInfo& index) const {
+    if (m_dialect->drop_index == DropIndexForm::on_table)
+        return "DROP INDEX " + index.name + " ON " + index.table + ";\n";
+    return "DROP INDEX " + index.name + ";\n";
+}
+
+std::string Statements::drop_table_statement(std::string_view table) const {
+    return "DROP TABLE " + std::string(table) + ";\n";
+}
+
+std::string Statements::add_column_statement(std::string_view table,
+                                             const ColumnInfo& column) const {
+    return "ALTER TABLE " + std::string(table) + " ADD " + column.name + " " + column.type +
+           (column.nullable ? "" : " NOT NULL") + ";\n";
+}
+
+std::string Statements::drop_column_statement(std::string_view table,
+                                              std::string_view column) const {
+    return "ALTER TABLE " + std::string(table) + " DROP COLUMN " + std::string(column) + ";\n";
+}
+
+std::string Statements::rename_column_statement(std::string_view table, std::string_view from,
+                                                std::string_view to) const {
+    return "ALTER TABLE " + std::string(table) + " RENAME COLUMN " + std::string(from) + " TO " +
+           std::string(to) + ";\n";
+}
+
+std::string Statements::copy_column_statement(std::string_view table, std::string_view from,
+                                              const ColumnInfo& to) const {
+    return "UPDATE " + std::string(table) + " SET " + to.name + " = CAST(" + std::string(from) +
+           " AS " + to.type + ");\n";
+}
+
+std::string Statements::alter_column_statements(std::string_view table, const ColumnInfo& column,
+                                                Alteration alteration) const {
+    const std::string head = "ALTER TABLE " + std::string(table);
+    const bool type = alteration != Alteration::nullability;
+    const bool nullability = alteration != Alteration::type;
+    const std::string_view not_null = column.nullable ? " NULL" : " NOT NULL";
+    switch (m_dialect->column_changes) {
+        case ColumnChangeForm::modify:
+            return head + " MODIFY " + column.name + (type ? " " + column.type : "") +
+                   (nullability ? std::string(not_null) : "") + ";\n";
+        case ColumnChangeForm::alter_definition:
+            return head + " ALTER COLUMN " + column.name + " " + column.type +
+                   std::string(not_null) + ";\n";
+        case ColumnChangeForm::alter_type_using:
+        case ColumnChangeForm::set_data_type:
+            break;
+    }
+    std::string out;
+    if (type) {
+        out += head + " ALTER COLUMN " + column.name;
+        if (m_dialect->column_changes == ColumnChangeForm::alter_type_using) {
+            // Without USING, PostgreSQL converts only where an assignment cast exists, and text
+            // to a number has none.
+            out +=
+                " TYPE " + column.type + " USING CAST(" + column.name + " AS " + column.type + ")";
+        } else {
+            out += " SET DATA TYPE " + column.type;
+        }
+        out += ";\n";
+    }
+    if (nullability) {
+        out += head + " ALTER COLUMN " + column.name +
+               (column.nullable ? " DROP NOT NULL" : " SET NOT NULL") + ";\n";
+    }
+    return out;
+}
+
+std::string Statements::add_primary_key_statement(const TableInfo& table) const {
+    std::string out = "ALTER TABLE " + table.table_name + " ADD CONSTRAINT " +
+                      table.primary_key_name + " PRIMARY KEY (";
+    for (std::size_t i = 0; i < table.primary_keys.size(); ++i) {
+        if (i > 0)
+            out += ", ";
+        out += table.primary_keys[i];
+    }
+    return out + ");\n";
+}
+
+std::string Statements::drop_constraint_statement(std::string_view table,
+                                                  std::string_view name) const {
+    return "ALTER TABLE " + std::string(table) + " DROP CONSTRAINT " + std::string(name) + ";\n";
+}
+
+}  // namespace morvane::generators

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generators/dialect.hpp"
+#include "generators/table.hpp"
+#include "parser/model.hpp"
+
+namespace morvane::generators {
+
+// The statements of the scripts in one dialect, rendered from physical tables: one shared form for
+// every dialect, with what differs read from the profile. A small value: copy it freely.
+class Statements {
+  public:
+    explicit Statements(const Dialect& dialect) : m_dialect(&dialect) {}
+
+    const Dialect& dialect() const { return *m_dialect; }
+
+    // The table of `model` in this dialect, with `names`, which Naming::names gave for `model`:
+    // the types of the dialect's type map, the indexes that it creates, the descriptions.
+    TableInfo table(const parser::LogicalModel& model, const TableNames& names) const;
+    // Of `names.indexes`, in order, those that the dialect creates: none for Snowflake, and for
+    // Oracle none that an earlier index or the single-column primary key already covers.
+    std::vector<IndexInfo> created_indexes(const TableNames& names) const;
+
+    // The whole script of one table, ending in a line feed: its CREATE TABLE with every foreign
+    // key inline, its comments (after comment_preamble when there are any), its indexes.
+    std::string script(const TableInfo& table) const;
+
+    // The statements of a table, each ending in a line feed, for scripts that hold one table or a
+    // whole schema.
+    // CREATE TABLE with the columns, the primary key and `foreign_keys` (some or all of
+    // table.foreign_keys) as constraints.
+    std::string create_table_statement(const TableInfo& table,
+                                       std::span<const ForeignKeyInfo> foreign_keys) const;
+    // ALTER TABLE ... ADD CONSTRAINT for one foreign key of `table`.
+    std::string add_foreign_key_statement(const TableInfo& table,
+                                          const ForeignKeyInfo& foreign_key) const;
+    // What a script holds once before its first comment statement: SQL Server's @schema variable,
+    // which comment_statements use; empty in the other dialects.
+    std::string comment_preamble() const;
+    // The comment of the table, then those of its columns in order; empty when none has one.
+    std::string comment_statements(const TableInfo& table) const;
+    std::string index_statements(const TableInfo& table) const;
+    std::string create_index_statement(const IndexInfo& index) const;
+
+    // The statements that change a deployed schema, each line ending in a line feed. Where the
+    // dialects differ in how a change reads, the profile says which form each takes.
+    std::string drop_table_statement(std::string_view table) const;
+    // ALTER TABLE ... ADD, with NOT NULL unless `column` is nullable.
+    std::string add_column_statement(std::string_view table, const ColumnInfo& column) const;
+    std::string drop_column_statement(std::string_view table, std::string_view column) const;
+    std::string rename_column_statement(std::string_view table, std::string_view from,
+                                        std::string_view to) const;
+    // UPDATE ... SET to = CAST(from AS to's type).
+    std::string copy_column_statement(std::string_view table, std::string_view from,
+                                      const ColumnInfo& to) const;
+    enum class Alteration { type, nullability, type_and_nullability };
+    // Gives `column`, a column of `table` that exists, its type, its nullability (NOT NULL unless
+    // nullable) or both; SQL Server always writes the whole definition.
+    std::string alter_column_statements(std::string_view table, const ColumnInfo& column,
+                                        Alteration alteration) const;
+    std::string add_primary_key_statement(const TableInfo& table) const;
+    // ALTER TABLE ... DROP CONSTRAINT, for a primary or a foreign key.
+    std::string drop_constraint_statement(std::string_view table, std::string_view name) const;
+    std::string drop_index_statement(const IndexInfo& index) const;
+    // Changes the comment of `table`, or of its `column` when that is not null, from `old_comment`
+    // to `new_comment`, either empty for none; empty when the two are equal. comment_preamble
+    // comes first in the script.
+    std::string change_comment_statement(std::string_view table, const std::string* column,
+                                         std::string_view old_comment,
+                                         std::string_view new_comment) const;
+
+  private:
+    void append_comment_statement(std::string& out, std::string_view table,
+                                  const std::string* column, std::string_view old_comment,
+                                  std::string_view new_comment) const;
+
+    const Dialect* m_dialect;
+};
+
+}  // namespace morvane::generators

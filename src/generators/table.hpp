@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace morvane::generators {
+
+// The records of a physical table. Names are the same in every dialect; types, and which indexes
+// a script creates, are the dialect's.
+
+struct ColumnInfo {
+    std::string name;
+    std::string type;  // never with " NOT NULL"
+    bool nullable = true;
+    bool primary_key = false;
+    std::string comment{};  // the attribute's description; empty when it has none
+
+    bool operator==(const ColumnInfo&) const = default;
+};
+
+struct ForeignKeyInfo {
+    std::string name;
+    std::string column;
+    std::string reference_table;
+    std::string reference_column;
+
+    bool operator==(const ForeignKeyInfo&) const = default;
+};
+
+struct IndexInfo {
+    std::string name;
+    std::string table;
+    std::string column;
+
+    bool operator==(const IndexInfo&) const = default;
+};
+
+// The physical names of one model, the same in every dialect.
+struct TableNames {
+    std::string table_name;
+    std::vector<std::string> columns;          // of each attribute, in order
+    std::vector<std::string> primary_keys;     // of the key attributes, in order
+    std::string primary_key_name;              // empty when no attribute is a key
+    std::vector<ForeignKeyInfo> foreign_keys;  // of each relationship, in order
+    // The index of each relationship, in order, on its foreign key's column: those that a dialect
+    // creating every relationship's index makes.
+    std::vector<IndexInfo> indexes;
+
+    bool operator==(const TableNames&) const = default;
+};
+
+// The physical table of one model in one dialect: the names, the types, the indexes that the
+// dialect creates and the descriptions. Every statement of the scripts is rendered from it.
+struct TableInfo {
+    std::string table_name;
+    std::vector<ColumnInfo> columns;
+    std::vector<std::string> primary_keys;
+    std::vector<ForeignKeyInfo> foreign_keys;
+    std::vector<IndexInfo> indexes;  // those that the dialect creates
+    std::string primary_key_name{};  // empty when no column is a key
+    std::string comment{};           // the entity's description; empty when it has none
+
+    bool operator==(const TableInfo&) const = default;
+};
+
+}  // namespace morvane::generators
