@@ -1,17 +1,24 @@
 #include "cli/build.hpp"
 
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "cli/app.hpp"
 #include "cli/check.hpp"
 #include "cli/project.hpp"
+#include "cli/record.hpp"
 #include "cli/spooled.hpp"
 #include "error.hpp"
 #include "fs/atomic_file.hpp"
 #include "fs/files.hpp"
+#include "fs/stamp.hpp"
 #include "generators/naming.hpp"
 #include "generators/statements.hpp"
 #include "parallel/ordered.hpp"
@@ -19,6 +26,7 @@
 #include "schema/install.hpp"
 #include "schema/order.hpp"
 #include "schema/table.hpp"
+#include "text/hash.hpp"
 #include "text/terminal.hpp"
 #include "text/unicode.hpp"
 
@@ -60,7 +68,53 @@ struct BuiltModel {
     };
     std::string name;  // the script file name
     std::vector<Script> scripts;
+    std::vector<std::uint64_t> hashes;  // of its script in each dialect
     std::vector<schema::TablePieces> pieces;
+};
+
+// What the last build's record says of the scripts, looked up by file name.
+class Earlier {
+  public:
+    Earlier(const BuildRecord* record, const std::vector<generators::Statements>& dialects)
+        : m_record(record) {
+        if (record == nullptr)
+            return;
+        for (std::size_t m = 0; m < record->models.size(); ++m)
+            m_models.try_emplace(record->models[m].script, m);
+        for (const generators::Statements& d : dialects) {
+            const auto found =
+                std::find(record->dialects.begin(), record->dialects.end(), d.dialect().key);
+            m_dialects.push_back(found == record->dialects.end()
+                                     ? k_none
+                                     : static_cast<std::size_t>(found - record->dialects.begin()));
+        }
+    }
+
+    // Whether the script `name` of the `dialect`-th dialect at `path` holds the text whose hash
+    // is `hash`, as far as the record proves it without reading the file.
+    bool holds(const std::string& name, std::size_t dialect, const stdfs::path& path,
+               std::uint64_t hash) const {
+        if (m_record == nullptr || m_dialects[dialect] == k_none)
+            return false;
+        const auto found = m_models.find(name);
+        if (found == m_models.end())
+            return false;
+        const BuildRecord::Output& o = m_record->models[found->second].scripts[m_dialects[dialect]];
+        return o.hash == hash && o.stamp.kind == fs::FileStamp::Kind::present &&
+               unchanged(*m_record, o.stamp, fs::stamp(path));
+    }
+
+  private:
+    static constexpr std::size_t k_none = SIZE_MAX;
+    const BuildRecord* m_record;
+    std::unordered_map<std::string_view, std::size_t> m_models;
+    std::vector<std::size_t> m_dialects;  // by dialect built, its place in the record
+};
+
+// What write_scripts made of each model, by its place in the model files.
+struct Written {
+    std::string script;                 // the file name of its scripts
+    std::vector<std::uint64_t> hashes;  // of its script in each dialect
 };
 
 // What the scan finds out about each model for the install scripts' creation order, or the
@@ -80,10 +134,13 @@ Error unnamed_script(const parser::LogicalModel& model) {
 // `dialects` (the selected ones, each once), with the models read, parsed and turned into text on
 // `jobs` threads, in creation order, and written in that order here. A script whose text is on
 // disk already is left untouched.
-void write_scripts(const ProjectSettings& settings, const generators::Naming& naming,
-                   const std::vector<generators::Statements>& dialects,
-                   const std::vector<Target>& targets, const std::vector<std::string>& files,
-                   const std::vector<schema::TableNode>& tables, unsigned jobs) {
+std::vector<Written> write_scripts(const ProjectSettings& settings,
+                                   const generators::Naming& naming,
+                                   const std::vector<generators::Statements>& dialects,
+                                   const std::vector<Target>& targets,
+                                   const std::vector<std::string>& files,
+                                   const std::vector<schema::TableNode>& tables,
+                                   const Earlier& earlier, unsigned jobs) {
     const schema::CreationOrder order = schema::creation_order(tables);
     const stdfs::path target = settings.path / "target";
     const std::string project = settings.path.filename().string();
@@ -112,13 +169,17 @@ void write_scripts(const ProjectSettings& settings, const generators::Naming& na
             made.reserve(dialects.size());
             for (const generators::Statements& d : dialects)
                 made.push_back(d.table(model, names));
-            BuiltModel built{std::move(name), {}, {}};
+            BuiltModel built{std::move(name), {}, {}, {}};
+            built.hashes.resize(dialects.size());
             for (const Target& t : targets) {
                 BuiltModel::Script& script = built.scripts.emplace_back();
                 std::string text = dialects[t.dialect].script(made[t.dialect]);
+                built.hashes[t.dialect] = text::hash64(text);
                 const stdfs::path path = t.folder / built.name;
                 try {
-                    if (fs::holds_text(path, text))
+                    // The record spares reading the script back where it proves it unchanged.
+                    if (earlier.holds(built.name, t.dialect, path, built.hashes[t.dialect]) ||
+                        fs::holds_text(path, text))
                         continue;
                     // Workers make no folder, so that only what the order reaches appears.
                     if (!fs::exists(path.parent_path()))
@@ -136,9 +197,11 @@ void write_scripts(const ProjectSettings& settings, const generators::Naming& na
             return built;
         });
     };
+    std::vector<Written> written(files.size());
     parallel::for_each_ordered(
         order.tables.size(), jobs, build, [&](std::size_t k, BuiltModel built) {
             const std::size_t position = order.tables[k];
+            written[position] = {built.name, std::move(built.hashes)};
             in_file(files[position], [&] {
                 for (std::size_t t = 0; t < built.scripts.size(); ++t) {
                     BuiltModel::Script& script = built.scripts[t];
@@ -158,12 +221,157 @@ void write_scripts(const ProjectSettings& settings, const generators::Naming& na
         install->script->finish();
         install->file.commit();
     }
+    return written;
+}
+
+// The lines on standard error that tell of what the check found but does not refuse.
+void report_counts(std::size_t errors, std::size_t warnings) {
+    if (errors != 0) {
+        std::cerr << "warning: " << check::counted(errors, "error", "errors") << " and "
+                  << check::counted(warnings, "warning", "warnings")
+                  << " that the databases would reject; run \"morvane check\" to list them\n";
+    } else if (warnings != 0) {
+        std::cerr << "warning: " << check::counted(warnings, "warning", "warnings")
+                  << " about the model; run \"morvane check\" to list them\n";
+    }
+}
+
+// The running program, whose stamp changes when it is rebuilt or replaced.
+const char* const k_program = "/proc/self/exe";
+
+// The record of the project's last build, or nothing when there is none that can be used.
+std::optional<BuildRecord> read_record(const stdfs::path& project) {
+    const stdfs::path file = record_file(project);
+    const fs::FileStamp stamp = fs::stamp(file);
+    if (stamp.kind != fs::FileStamp::Kind::present)
+        return std::nullopt;
+    std::optional<BuildRecord> record;
+    try {
+        record = parse_record(fs::read_text(file));
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    if (record)
+        record->written_ns = stamp.modified_ns;
+    return record;
+}
+
+// Whether nothing that the build recorded has changed since: the program, the settings files,
+// the models folder, each model file and each script, checked on `jobs` threads from their
+// stamps alone.
+bool nothing_changed(const BuildRecord& r, const stdfs::path& project, unsigned jobs) {
+    if (r.program != k_version_line || r.project != project.string() ||
+        !unchanged(r, r.program_stamp, fs::stamp(k_program)))
+        return false;
+    for (const BuildRecord::Input& i : r.inputs) {
+        if (!unchanged(r, i.stamp, fs::stamp(i.path)))
+            return false;
+    }
+    const stdfs::path target = project / "target";
+    for (std::size_t d = 0; d < r.dialects.size(); ++d) {
+        if (!unchanged(r, r.installs[d].stamp, fs::stamp(target / (r.dialects[d] + ".sql"))) ||
+            !unchanged(r, r.folders[d], fs::stamp(target / r.dialects[d])))
+            return false;
+    }
+    // A killed run's temporary file changes the stamp of the folder of the scripts; those of the
+    // install scripts lie in target/ itself, which the record changes too.
+    std::error_code ec;
+    for (stdfs::directory_iterator it(target, ec); !ec && it != stdfs::directory_iterator();
+         it.increment(ec)) {
+        if (fs::is_temporary_name(it->path().filename().string()))
+            return false;
+    }
+    if (ec)
+        return false;
+    const fs::StampedFolder models(r.models_dir);
+    std::vector<fs::StampedFolder> folders;
+    for (const std::string& d : r.dialects)
+        folders.emplace_back(target / d);
+    std::atomic<bool> same{true};
+    parallel::for_each(r.models.size(), jobs, [&](std::size_t i) {
+        if (!same.load(std::memory_order_relaxed))
+            return;
+        const BuildRecord::Model& m = r.models[i];
+        bool ok = unchanged(r, m.stamp, models.stamp(m.file));
+        for (std::size_t d = 0; ok && d < folders.size(); ++d)
+            ok = unchanged(r, m.scripts[d].stamp, folders[d].stamp(m.script));
+        if (!ok)
+            same = false;
+    });
+    return same;
+}
+
+// Removes the scripts that the record lists and this build did not write: those of an entity or
+// a dialect that the project no longer has. Returns how many it removed.
+std::size_t remove_stale(const BuildRecord& earlier, const stdfs::path& project,
+                         const BuildRecord& now) {
+    std::unordered_set<std::string> kept;
+    for (const BuildRecord::Model& m : now.models) {
+        for (const std::string& d : now.dialects)
+            kept.insert(d + '/' + m.script);
+    }
+    for (const std::string& d : now.dialects)
+        kept.insert(d + ".sql");
+    const stdfs::path target = project / "target";
+    std::size_t removed = 0;
+    const auto remove = [&](const std::string& script) {
+        if (!kept.contains(script) && ::unlink((target / script).c_str()) == 0)
+            ++removed;
+    };
+    for (const BuildRecord::Model& m : earlier.models) {
+        for (const std::string& d : earlier.dialects)
+            remove(d + '/' + m.script);
+    }
+    for (const std::string& d : earlier.dialects)
+        remove(d + ".sql");
+    return removed;
+}
+
+// Writes the record of this build once the clock of the file system has moved a step past the
+// last stamp it holds, so that no stamp in it is within a step of its own.
+void write_record(const stdfs::path& project, const BuildRecord& record) {
+    std::int64_t newest = record.program_stamp.modified_ns;
+    const auto see = [&newest](const fs::FileStamp& s) {
+        newest = std::max({newest, s.modified_ns, s.changed_ns});
+    };
+    for (const BuildRecord::Input& i : record.inputs)
+        see(i.stamp);
+    for (const BuildRecord::Output& o : record.installs)
+        see(o.stamp);
+    for (const BuildRecord::Model& m : record.models) {
+        see(m.stamp);
+        for (const BuildRecord::Output& o : m.scripts)
+            see(o.stamp);
+    }
+    // A coarser clock would make the wait too long: its stamps are read again next time.
+    if (record.step_ns <= 100'000'000) {
+        while (fs::now_ns() <= newest + record.step_ns)
+            std::this_thread::sleep_for(std::chrono::nanoseconds(record.step_ns / 4 + 1));
+    }
+    fs::AtomicFile file(record_file(project), format_record(record));
+    file.commit();
 }
 
 }  // namespace
 
 void run_build(const stdfs::path& path, unsigned jobs) {
+    const fs::FileStamp program = fs::stamp(k_program);
+    std::optional<BuildRecord> earlier;
+    try {
+        const stdfs::path project = fs::resolve(path);
+        earlier = read_record(project);
+        if (earlier && nothing_changed(*earlier, project, jobs)) {
+            report_counts(earlier->errors, earlier->warnings);
+            std::cout << "Build complete for "
+                      << text::escape_controls(project.string(), text::Lines::one) << '\n';
+            return;
+        }
+    } catch (const Error&) {
+        // Loading the settings reports what stands in the way.
+    }
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
+    if (earlier && earlier->project != settings.path.string())
+        earlier.reset();
 
     const generators::Naming naming(settings.abbreviations, settings.naming);
     // One install script per dialect, however often the selection names it.
@@ -183,6 +391,15 @@ void run_build(const stdfs::path& path, unsigned jobs) {
     // table's place in the install scripts, and the first failure that writing would meet, in
     // file order.
     const std::vector<std::string>& files = require_model_files(settings);
+    // Each model's stamp is taken before it is read, so that a change while the build runs shows
+    // in the next one.
+    std::vector<fs::FileStamp> model_stamps(files.size());
+    {
+        const fs::StampedFolder models(settings.models_dir);
+        parallel::for_each(files.size(), jobs, [&](std::size_t i) {
+            model_stamps[i] = models.stamp(stdfs::path(files[i]).filename().string());
+        });
+    }
     std::vector<Planned> plan(files.size());
     const auto plan_model = [&](std::size_t position, const parser::LogicalModel& model) {
         Planned& planned = plan[position];
@@ -202,37 +419,71 @@ void run_build(const stdfs::path& path, unsigned jobs) {
     const ProjectScan scan =
         scan_project(settings, check::ProjectCheck::Keep::refusals, jobs, plan_model);
     throw_refusals(scan);
-    const std::size_t errors = scan.errors;
-    const std::size_t warnings = scan.warnings;
-    if (errors != 0) {
-        std::cerr << "warning: " << check::counted(errors, "error", "errors") << " and "
-                  << check::counted(warnings, "warning", "warnings")
-                  << " that the databases would reject; run \"morvane check\" to list them\n";
-    } else if (warnings != 0) {
-        std::cerr << "warning: " << check::counted(warnings, "warning", "warnings")
-                  << " about the model; run \"morvane check\" to list them\n";
-    }
+    report_counts(scan.errors, scan.warnings);
     for (const Planned& planned : plan) {
         if (planned.error)
             throw *planned.error;
     }
 
+    BuildRecord record{.program = std::string(k_version_line),
+                       .program_stamp = program,
+                       .project = settings.path.string(),
+                       .step_ns = fs::timestamp_step_ns(),
+                       .errors = scan.errors,
+                       .warnings = scan.warnings,
+                       .models_dir = settings.models_dir.string()};
+    for (const ProjectSettings::ReadFile& f : settings.read_files)
+        record.inputs.push_back({f.path, f.stamp});
+    std::vector<Written> written;
     if (!targets.empty() && !files.empty()) {
         std::vector<schema::TableNode> tables;
         tables.reserve(plan.size());
         for (Planned& planned : plan)
             tables.push_back(std::move(*planned.node));
         plan = {};
-        write_scripts(settings, naming, dialects, targets, files, tables, jobs);
+        written = write_scripts(settings, naming, dialects, targets, files, tables,
+                                Earlier(earlier ? &*earlier : nullptr, dialects), jobs);
+        for (const generators::Statements& d : dialects)
+            record.dialects.emplace_back(d.dialect().key);
     }
+    record.models.resize(written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        BuildRecord::Model& m = record.models[i];
+        m.file = stdfs::path(files[i]).filename().string();
+        m.stamp = model_stamps[i];
+        m.script = std::move(written[i].script);
+    }
+    const std::size_t stale = earlier ? remove_stale(*earlier, settings.path, record) : 0;
     // What a killed earlier run left half-written; this run's own files are all in place by now.
-    for (const Target& target : targets)
-        fs::remove_stale_temporaries(target.folder, fs::Subfolders::yes);
+    const stdfs::path target = settings.path / "target";
+    for (const Target& t : targets)
+        fs::remove_stale_temporaries(t.folder, fs::Subfolders::yes);
     // The install scripts' temporary files lie in target/ itself.
-    if (!targets.empty() && !files.empty())
-        fs::remove_stale_temporaries(settings.path / "target", fs::Subfolders::no);
+    fs::remove_stale_temporaries(target, fs::Subfolders::no);
+
+    // The scripts and their folders as they stand now, each stamped once it is in place.
+    for (const std::string& d : record.dialects) {
+        record.installs.push_back({fs::stamp(target / (d + ".sql")), 0});
+        record.folders.push_back(fs::stamp(target / d));
+    }
+    {
+        std::vector<fs::StampedFolder> folders;
+        for (const std::string& d : record.dialects)
+            folders.emplace_back(target / d);
+        parallel::for_each(written.size(), jobs, [&](std::size_t i) {
+            BuildRecord::Model& m = record.models[i];
+            for (std::size_t d = 0; d < folders.size(); ++d)
+                m.scripts.push_back({folders[d].stamp(m.script), written[i].hashes[d]});
+        });
+    }
+    // A build that wrote nothing makes no target folder for its record.
+    if (fs::exists(target))
+        write_record(settings.path, record);
     std::cout << "Build complete for "
-              << text::escape_controls(settings.path.string(), text::Lines::one) << '\n';
+              << text::escape_controls(settings.path.string(), text::Lines::one);
+    if (stale != 0)
+        std::cout << " (" << check::counted(stale, "stale script", "stale scripts") << " removed)";
+    std::cout << '\n';
 }
 
 }  // namespace morvane::cli

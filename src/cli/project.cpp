@@ -7,6 +7,7 @@
 
 #include "error.hpp"
 #include "fs/files.hpp"
+#include "fs/stamp.hpp"
 #include "generators/registry.hpp"
 #include "text/closest.hpp"
 #include "yaml/loader.hpp"
@@ -218,6 +219,10 @@ ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
     if (!fs::present(config_path)) {
         throw UsageError("Missing project config: " + config_path.string());
     }
+    const auto look = [&settings](const stdfs::path& file) {
+        settings.read_files.push_back({file.string(), fs::stamp(file)});
+    };
+    look(config_path);
     const yaml::Value config = read_mapping_file(config_path);
     settings.models_dir =
         folder_setting(config, config_path, "models_dir", "models", settings.path);
@@ -225,10 +230,15 @@ ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
         settings.models_dir_mark = value->mark;
     settings.standards_dir =
         folder_setting(config, config_path, "standards_dir", "standards", settings.path);
+    look(settings.standards_dir / "abbreviations.yml");
     settings.abbreviations =
         load_text_map(settings.standards_dir / "abbreviations.yml", k_abbreviations);
-    if (glossary == Glossary::yes)
+    if (glossary == Glossary::yes) {
+        look(settings.standards_dir / "glossary.yml");
         settings.glossary = load_text_map(settings.standards_dir / "glossary.yml", k_terms);
+    }
+    look(settings.standards_dir / "naming.yml");
+    look(settings.standards_dir / "naming.yaml");
     settings.naming = load_naming(settings.standards_dir);
     if (dialects != nullptr) {
         settings.dialects = *dialects;
@@ -237,6 +247,7 @@ ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
         if (const yaml::Value* value = config.find("dialects"))
             settings.dialects_mark = value->mark;
     }
+    look(settings.models_dir);
     settings.models_dir_problem = models_dir_problem(settings.models_dir);
     if (settings.models_dir_problem.empty())
         settings.model_files = list_model_files(settings.models_dir);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fs/stamp.hpp"
 #include "generators/naming_standard.hpp"
 #include "generators/registry.hpp"
 #include "text/ordered_map.hpp"
@@ -29,6 +30,14 @@ struct ProjectSettings {
     // and then `models_dir_problem` says why (see models_dir_problem()).
     std::vector<std::string> model_files;
     std::string models_dir_problem;
+    // The files that the loading read or looked for, each with its stamp from just before: the
+    // config file, each standards file (absent ones too) and the models folder, whose stamp
+    // changes when a model file is added, removed or renamed. A build keeps them in its record.
+    struct ReadFile {
+        std::string path;
+        fs::FileStamp stamp;
+    };
+    std::vector<ReadFile> read_files;
 };
 
 enum class Glossary { no, yes };

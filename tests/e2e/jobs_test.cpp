@@ -41,7 +41,7 @@ std::map<std::string, std::string> contents(const stdfs::path& root) {
     if (!stdfs::exists(root))
         return out;
     for (const std::string& entry : list_tree(root)) {
-        if (!entry.ends_with('/'))
+        if (!entry.ends_with('/') && entry != k_build_record)
             out[entry] = read_file(root / entry);
     }
     return out;
@@ -52,7 +52,8 @@ std::map<std::string, std::pair<ino_t, long long>> identities(const stdfs::path&
     std::map<std::string, std::pair<ino_t, long long>> out;
     for (const std::string& entry : list_tree(root)) {
         struct stat info {};
-        if (entry.ends_with('/') || ::lstat((root / entry).c_str(), &info) != 0)
+        if (entry.ends_with('/') || entry == k_build_record ||
+            ::lstat((root / entry).c_str(), &info) != 0)
             continue;
         out[entry] = {info.st_ino, info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec};
     }

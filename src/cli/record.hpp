@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fs/stamp.hpp"
+
+namespace morvane::cli {
+
+// What a successful build keeps of itself in target/.morvane-build, so that the next one can
+// tell what is unchanged from the files' stamps alone: its inputs (the program, the settings
+// files, the models folder and each model file) and its outputs (each script and install script)
+// as they stood when it ended, with a hash of each script's text.
+struct BuildRecord {
+    struct Input {
+        std::string path;
+        fs::FileStamp stamp;
+    };
+    struct Output {
+        fs::FileStamp stamp;
+        std::uint64_t hash = 0;  // of the text written
+    };
+    struct Model {
+        std::string file;  // its name in the models folder
+        fs::FileStamp stamp;
+        std::string script;           // the file name of its scripts
+        std::vector<Output> scripts;  // one per dialect
+    };
+
+    std::string program;          // the version line
+    fs::FileStamp program_stamp;  // of the executable
+    std::string project;          // the project folder
+    std::int64_t step_ns = 0;  // the step of the file system's clock where the record was written
+    std::size_t errors = 0;    // what the check counted, which build reports
+    std::size_t warnings = 0;
+    std::vector<Input> inputs{};  // the settings files, present or not, and the models folder
+    std::string models_dir;
+    std::vector<std::string> dialects{};   // the keys of those built, each once, in selection order
+    std::vector<Output> installs{};        // target/<dialect>.sql, one per dialect
+    std::vector<fs::FileStamp> folders{};  // target/<dialect>, one per dialect
+    std::vector<Model> models{};           // in the order of the model files
+
+    // The modification time of the record's own file; read from the file, not kept in it.
+    std::int64_t written_ns = 0;
+};
+
+// The record's file in a project folder.
+std::filesystem::path record_file(const std::filesystem::path& project);
+
+// The text of a record, which parse_record reads back.
+std::string format_record(const BuildRecord& record);
+
+// The record in `text`, or nothing when it is not a whole record of this form: cut short,
+// corrupted, or written by a program that keeps another form. Names that could lead out of the
+// target folder (a separator, "." or "..") make it no record either, since a build removes the
+// scripts that it lists.
+std::optional<BuildRecord> parse_record(std::string_view text);
+
+// Whether `now`, a stamp taken now of a file that the record holds as `recorded`, proves its
+// content unchanged: the same stamp, and not within one step of the file system's clock before
+// the record was written, where a change may leave the stamp as it was.
+bool unchanged(const BuildRecord& record, const fs::FileStamp& recorded, const fs::FileStamp& now);
+
+}  // namespace morvane::cli
