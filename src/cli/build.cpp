@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -269,8 +270,11 @@ bool nothing_changed(const BuildRecord& r, const stdfs::path& project, unsigned 
     }
     const stdfs::path target = project / "target";
     for (std::size_t d = 0; d < r.dialects.size(); ++d) {
-        if (!unchanged(r, r.installs[d].stamp, fs::stamp(target / (r.dialects[d] + ".sql"))) ||
-            !unchanged(r, r.folders[d], fs::stamp(target / r.dialects[d])))
+        if (!unchanged(r, r.installs[d].stamp, fs::stamp(target / (r.dialects[d] + ".sql"))))
+            return false;
+    }
+    for (const BuildRecord::Input& f : r.folders) {
+        if (!unchanged(r, f.stamp, fs::stamp(target / f.path)))
             return false;
     }
     // A killed run's temporary file changes the stamp of the folder of the scripts; those of the
@@ -299,6 +303,24 @@ bool nothing_changed(const BuildRecord& r, const stdfs::path& project, unsigned 
             same = false;
     });
     return same;
+}
+
+// The folders below target/ that hold the scripts of the record: each dialect's, and those below
+// it that script names with a "/" lead to.
+std::vector<std::string> script_folders(const BuildRecord& record) {
+    std::set<std::string> below;
+    for (const BuildRecord::Model& m : record.models) {
+        for (std::size_t slash = m.script.find('/'); slash != std::string::npos;
+             slash = m.script.find('/', slash + 1))
+            below.insert(m.script.substr(0, slash));
+    }
+    std::vector<std::string> folders;
+    for (const std::string& d : record.dialects) {
+        folders.push_back(d);
+        for (const std::string& b : below)
+            folders.push_back(d + '/' + b);
+    }
+    return folders;
 }
 
 // Removes the scripts that the record lists and this build did not write: those of an entity or
@@ -462,9 +484,10 @@ void run_build(const stdfs::path& path, unsigned jobs) {
     fs::remove_stale_temporaries(target, fs::Subfolders::no);
 
     // The scripts and their folders as they stand now, each stamped once it is in place.
-    for (const std::string& d : record.dialects) {
+    for (const std::string& d : record.dialects)
         record.installs.push_back({fs::stamp(target / (d + ".sql")), 0});
-        record.folders.push_back(fs::stamp(target / d));
+    for (const std::string& folder : script_folders(record)) {
+        record.folders.push_back({folder, fs::stamp(target / folder)});
     }
     {
         std::vector<fs::StampedFolder> folders;

@@ -191,10 +191,22 @@ class Reader {
     bool m_ok = true;
 };
 
-// A name that stays inside the folder it is joined to.
+// A name of one entry of a folder.
 bool plain_name(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+// A path that stays inside the folder it is joined to: plain names parted by "/".
+bool relative_path(std::string_view path) {
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = path.find('/', start);
+        if (!plain_name(path.substr(start, slash - start)))
+            return false;
+        if (slash == std::string_view::npos)
+            return true;
+        start = slash + 1;
+    }
 }
 
 }  // namespace
@@ -231,8 +243,12 @@ std::string format_record(const BuildRecord& r) {
         out += "\ndialect\t";
         put_text(out, r.dialects[d]);
         put_output(out, r.installs[d]);
+    }
+    for (const BuildRecord::Input& f : r.folders) {
+        out += "\nfolder\t";
+        put_stamp(out, f.stamp);
         out += '\t';
-        put_stamp(out, r.folders[d]);
+        put_text(out, f.path);
     }
     for (const BuildRecord::Model& m : r.models) {
         out += "\nmodel\t";
@@ -276,9 +292,17 @@ std::optional<BuildRecord> parse_record(std::string_view text) {
         in.line("dialect");
         r.dialects.push_back(in.text());
         r.installs.push_back(in.output());
-        r.folders.push_back(in.stamp());
         if (!plain_name(r.dialects.back()))
             in.fail();
+    }
+    while (in.ok() && in.next_is("folder")) {
+        in.line("folder");
+        BuildRecord::Input f;
+        f.stamp = in.stamp();
+        f.path = in.text();
+        if (!relative_path(f.path))
+            in.fail();
+        r.folders.push_back(std::move(f));
     }
     while (in.ok() && in.next_is("model")) {
         in.line("model");
@@ -289,7 +313,7 @@ std::optional<BuildRecord> parse_record(std::string_view text) {
         m.scripts.reserve(r.dialects.size());
         for (std::size_t d = 0; d < r.dialects.size(); ++d)
             m.scripts.push_back(in.output());
-        if (!plain_name(m.file) || !plain_name(m.script))
+        if (!plain_name(m.file) || !relative_path(m.script))
             in.fail();
         r.models.push_back(std::move(m));
     }

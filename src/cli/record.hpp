@@ -20,16 +20,22 @@ struct BuildRecord {
     struct Input {
         std::string path;
         fs::FileStamp stamp;
+
+        bool operator==(const Input&) const = default;
     };
     struct Output {
         fs::FileStamp stamp;
         std::uint64_t hash = 0;  // of the text written
+
+        bool operator==(const Output&) const = default;
     };
     struct Model {
         std::string file;  // its name in the models folder
         fs::FileStamp stamp;
         std::string script;           // the file name of its scripts
         std::vector<Output> scripts;  // one per dialect
+
+        bool operator==(const Model&) const = default;
     };
 
     std::string program;          // the version line
@@ -40,13 +46,17 @@ struct BuildRecord {
     std::size_t warnings = 0;
     std::vector<Input> inputs{};  // the settings files, present or not, and the models folder
     std::string models_dir;
-    std::vector<std::string> dialects{};   // the keys of those built, each once, in selection order
-    std::vector<Output> installs{};        // target/<dialect>.sql, one per dialect
-    std::vector<fs::FileStamp> folders{};  // target/<dialect>, one per dialect
-    std::vector<Model> models{};           // in the order of the model files
+    std::vector<std::string> dialects{};  // the keys of those built, each once, in selection order
+    std::vector<Output> installs{};       // target/<dialect>.sql, one per dialect
+    // Each folder below target/ that holds scripts, by its path there: a killed run's temporary
+    // file changes the stamp of its folder.
+    std::vector<Input> folders{};
+    std::vector<Model> models{};  // in the order of the model files
 
     // The modification time of the record's own file; read from the file, not kept in it.
     std::int64_t written_ns = 0;
+
+    bool operator==(const BuildRecord&) const = default;
 };
 
 // The record's file in a project folder.
@@ -56,9 +66,9 @@ std::filesystem::path record_file(const std::filesystem::path& project);
 std::string format_record(const BuildRecord& record);
 
 // The record in `text`, or nothing when it is not a whole record of this form: cut short,
-// corrupted, or written by a program that keeps another form. Names that could lead out of the
-// target folder (a separator, "." or "..") make it no record either, since a build removes the
-// scripts that it lists.
+// corrupted, or written by a program that keeps another form. Names that could lead out of their
+// folder (an absolute path, a "." or ".." part, a separator in a model file's name) make it no
+// record either, since a build removes the scripts that it lists.
 std::optional<BuildRecord> parse_record(std::string_view text);
 
 // Whether `now`, a stamp taken now of a file that the record holds as `recorded`, proves its
