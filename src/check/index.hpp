@@ -192,13 +192,12 @@ struct ProjectCheck::State {
         }
         return it->second;
     }
-    std::uint32_t type_number(const yaml::Value& type) {
-        if (!type.is_text())
-            return k_none;
+    // The number of a logical type, written as text.
+    std::uint32_t type_number(const std::string& type) {
         const auto [it, inserted] =
-            type_numbers.try_emplace(type.scalar, static_cast<std::uint32_t>(types.size()));
+            type_numbers.try_emplace(type, static_cast<std::uint32_t>(types.size()));
         if (inserted)
-            types.push_back(type.scalar);
+            types.push_back(type);
         return it->second;
     }
 
@@ -219,9 +218,8 @@ struct ProjectCheck::State {
         return out;
     }
 
-    void check_table_alone(Collector& out, const parser::LogicalModel& model,
-                           Prepared& prepared) const;
-    void add_table(std::uint32_t file, const parser::LogicalModel& model, Prepared& prepared);
+    void check_table_alone(Collector& out, const parser::LogicalModel& model, Facts& facts) const;
+    void add_table(std::uint32_t file, const Facts& facts);
     void check_links();
     void check_cycles();
     void check_schema_namespaces();

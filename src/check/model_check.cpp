@@ -185,7 +185,7 @@ void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, 
 }  // namespace
 
 void ProjectCheck::State::check_table_alone(Collector& out, const parser::LogicalModel& model,
-                                            Prepared& prepared) const {
+                                            Facts& facts) const {
     const Place here = place_of(model.entity_mark);
     generators::ScriptFileName script = generators::script_file_name(model.entity_name);
     if (!script.refused.empty()) {
@@ -195,15 +195,15 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                 {}, true);
         return;
     }
-    prepared.script = std::move(script.name);
+    facts.script = std::move(script.name);
 
     try {
-        prepared.table = naming.names(model);
+        facts.table = naming.names(model);
     } catch (const Error& e) {
         out.add(place_of(yaml::Mark{e.line, e.column}), Severity::error, e.what(), {}, true);
         return;
     }
-    const generators::TableNames& info = *prepared.table;
+    const generators::TableNames& info = *facts.table;
 
     // The names of this table, for its own namespaces and the dialects' limits.
     std::vector<OwnName> own;
@@ -229,7 +229,15 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     }
 
     // The indexes that each dialect's script makes, of those of every relationship.
-    prepared.index_absent.assign(info.indexes.size(), 0);
+    facts.relationships.resize(info.foreign_keys.size());
+    for (std::size_t i = 0; i < info.foreign_keys.size(); ++i) {
+        const parser::Relationship& r = model.relationships[i];
+        facts.relationships[i] = {.entity = r.entity.scalar,
+                                  .entity_mark = mark_of(place_of(r.entity, r.mark)),
+                                  .source_mark = mark_of(place_of(r.source_attribute, r.mark)),
+                                  .target_mark = mark_of(place_of(r.target_attribute, r.mark)),
+                                  .target_given = given(r.target_attribute)};
+    }
     for (std::size_t d = 0; d < dialects.size(); ++d) {
         if (dialects[d]->indexes == generators::IndexRule::every_relationship)
             continue;
@@ -240,17 +248,17 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                 return x.name == info.indexes[i].name;
             });
             if (!is_made)
-                prepared.index_absent[i] |= static_cast<std::uint8_t>(1u << d);
+                facts.relationships[i].index_absent |= static_cast<std::uint8_t>(1u << d);
         }
     }
 
-    prepared.sources.assign(info.foreign_keys.size(), k_none);
     for (std::size_t i = 0; i < info.foreign_keys.size(); ++i) {
         const parser::Relationship& r = model.relationships[i];
         const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
         const Place place = place_of(r.entity, r.mark);
         own.push_back({fk.name, Kind::foreign_key, place});
-        own.push_back({info.indexes[i].name, Kind::index, place, prepared.index_absent[i]});
+        own.push_back(
+            {info.indexes[i].name, Kind::index, place, facts.relationships[i].index_absent});
 
         const auto column = column_of.find(fk.column);
         if (column == column_of.end()) {
@@ -273,7 +281,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
             }
             out.add(place_of(r.source_attribute, r.mark), Severity::error, std::move(message));
         } else {
-            prepared.sources[i] = static_cast<std::uint32_t>(column->second);
+            facts.relationships[i].source = static_cast<std::uint32_t>(column->second);
             if (!given(r.source_attribute) && model.attributes[column->second].primary_key) {
                 out.add(place_of(r.mark), Severity::warning,
                         "the relationship gives no source_attribute, so its column is " +
@@ -329,13 +337,22 @@ ProjectCheck::Prepared ProjectCheck::prepare(std::string file,
                                              const parser::LogicalModel& model) const {
     Prepared prepared;
     prepared.file = std::move(file);
-    Collector out{m->keep, prepared.findings, prepared.errors, prepared.warnings, prepared.file};
+    Facts& facts = prepared.facts;
+    facts.entity = model.entity_name;
+    facts.entity_mark = model.entity_mark;
+    facts.attributes.reserve(model.attributes.size());
+    for (const parser::Attribute& a : model.attributes) {
+        facts.attributes.push_back(
+            {a.type.is_text() ? std::optional<std::string>(a.type.scalar) : std::nullopt,
+             a.primary_key});
+    }
+    Collector out{m->keep, prepared.findings, facts.errors, facts.warnings, prepared.file};
     check_notes(out, model);
     check_values(out, model);
     prepared.clash_at = prepared.findings.size();
     // Without a dialect no script is written, and no database has names to refuse.
     if (!m->dialects.empty())
-        m->check_table_alone(out, model, prepared);
+        m->check_table_alone(out, model, facts);
     return prepared;
 }
 

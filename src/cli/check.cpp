@@ -70,7 +70,7 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
     std::unordered_map<std::string, Error> failures;
     parallel::for_each_ordered(files.size(), jobs, load, [&](std::size_t i, Loaded loaded) {
         if (!loaded.failure) {
-            project.add_model(*loaded.model, std::move(loaded.prepared));
+            project.add_model(std::move(loaded.prepared));
             return;
         }
         std::string shown = project_relative(files[i], settings);
