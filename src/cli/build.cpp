@@ -19,6 +19,7 @@
 #include "error.hpp"
 #include "fs/atomic_file.hpp"
 #include "fs/files.hpp"
+#include "fs/mapped_file.hpp"
 #include "fs/stamp.hpp"
 #include "generators/naming.hpp"
 #include "generators/statements.hpp"
@@ -43,17 +44,60 @@ struct Target {
     stdfs::path folder;
 };
 
-// target/<dialect>.sql of one dialect, written as the tables come.
+// target/<dialect>.sql of one dialect, written as the tables come. A rebuild that takes most
+// tables' statements from the script as the last build wrote it, `earlier`, keeps them there
+// until their place comes, rather than copying them, and writes runs of them that lie side by
+// side at once.
 struct Install {
     fs::AtomicFile file;
-    SpooledSection comments;
-    SpooledSection indexes;
+    std::string_view earlier;
+    std::unique_ptr<schema::Deferred> comments;
+    std::unique_ptr<schema::Deferred> indexes;
     std::optional<schema::InstallScript> script;
+    std::string_view pending;  // of `earlier`, not written yet
+    int earlier_fd = -1;       // the file of `earlier`
 
-    Install(const generators::Dialect& dialect, const stdfs::path& target)
-        : file(target / (std::string(dialect.key) + ".sql"), fs::AtomicFile::Compare::yes),
-          comments(target),
-          indexes(target) {}
+    Install(const generators::Dialect& dialect, const stdfs::path& target,
+            const fs::MappedFile* from)
+        : file(target / (std::string(dialect.key) + ".sql"),
+               from != nullptr ? fs::AtomicFile::Compare::no : fs::AtomicFile::Compare::yes) {
+        if (from != nullptr) {
+            earlier = from->text();
+            earlier_fd = from->fd();
+            comments = std::make_unique<BorrowedSection>(earlier);
+            indexes = std::make_unique<BorrowedSection>(earlier);
+        } else {
+            comments = std::make_unique<SpooledSection>(target);
+            indexes = std::make_unique<SpooledSection>(target);
+        }
+    }
+
+    void append(std::string_view text) {
+        if (!pending.empty() && text.data() == pending.data() + pending.size() &&
+            BorrowedSection::within(earlier, text)) {
+            pending = {pending.data(), pending.size() + text.size()};
+            return;
+        }
+        flush();
+        if (BorrowedSection::within(earlier, text))
+            pending = text;
+        else
+            file.append(text);
+    }
+    void flush() {
+        if (!pending.empty())
+            file.append_from(earlier_fd,
+                             static_cast<std::uint64_t>(pending.data() - earlier.data()),
+                             pending.size());
+        pending = {};
+    }
+};
+
+// What a rebuild takes from the last build for the models that did not change since: their
+// record (facts, scripts, pieces) and the install scripts as that build wrote them.
+struct Reuse {
+    std::vector<const BuildRecord::Model*> models;  // by position; nullptr for a model to read
+    std::vector<std::unique_ptr<fs::MappedFile>> installs;  // one per dialect
 };
 
 // What the workers make of one model, in creation order: the text of each target's script and
@@ -71,6 +115,8 @@ struct BuiltModel {
     std::vector<Script> scripts;
     std::vector<std::uint64_t> hashes;  // of its script in each dialect
     std::vector<schema::TablePieces> pieces;
+    // For a model taken from the record: its pieces in each dialect's earlier install script.
+    std::vector<schema::PieceTexts> borrowed;
 };
 
 // What the last build's record says of the scripts, looked up by file name.
@@ -116,7 +162,26 @@ class Earlier {
 struct Written {
     std::string script;                 // the file name of its scripts
     std::vector<std::uint64_t> hashes;  // of its script in each dialect
+    InstallPieces pieces;               // where its table lies in the install scripts
 };
+
+// The pieces of a table that `spans` find in `script`; nothing when one lies outside it.
+std::optional<schema::PieceTexts> pieces_in(std::string_view script,
+                                            const schema::PieceSpans& spans) {
+    bool inside = true;
+    const auto at = [&](const schema::PieceSpans::Span& span) {
+        if (span.offset > script.size() || span.size > script.size() - span.offset) {
+            inside = false;
+            return std::string_view{};
+        }
+        return script.substr(span.offset, span.size);
+    };
+    schema::PieceTexts texts{at(spans.create_table), at(spans.cycle_keys), at(spans.comments),
+                             at(spans.indexes), at(spans.outside_keys)};
+    if (!inside)
+        return std::nullopt;
+    return texts;
+}
 
 // What the scan finds out about each model for the install scripts' creation order, or the
 // error that build would fail on for it.
@@ -141,23 +206,43 @@ std::vector<Written> write_scripts(const ProjectSettings& settings,
                                    const std::vector<Target>& targets,
                                    const std::vector<std::string>& files,
                                    const std::vector<schema::TableNode>& tables,
-                                   const Earlier& earlier, unsigned jobs) {
+                                   const Earlier& earlier, const Reuse* reuse, unsigned jobs) {
     const schema::CreationOrder order = schema::creation_order(tables);
     const stdfs::path target = settings.path / "target";
     const std::string project = settings.path.filename().string();
     std::vector<std::unique_ptr<Install>> installs;
-    for (const generators::Statements& d : dialects) {
-        installs.push_back(std::make_unique<Install>(d.dialect(), target));
+    for (std::size_t d = 0; d < dialects.size(); ++d) {
+        const generators::Statements& statements = dialects[d];
+        const fs::MappedFile* from = reuse != nullptr ? reuse->installs[d].get() : nullptr;
+        installs.push_back(std::make_unique<Install>(statements.dialect(), target, from));
         Install& install = *installs.back();
         install.script.emplace(
-            project, d.dialect().key, order, d.comment_preamble(),
-            [&file = install.file](std::string_view text) { file.append(text); }, install.comments,
-            install.indexes);
+            project, statements.dialect().key, order, statements.comment_preamble(),
+            [&install](std::string_view text) { install.append(text); }, *install.comments,
+            *install.indexes);
     }
 
     const auto build = [&](std::size_t k) {
         const std::size_t position = order.tables[k];
         const std::string& file = files[position];
+        // A model that did not change keeps its scripts, and its pieces of the install scripts
+        // as the last build wrote them, where its keys stay where they were.
+        if (reuse != nullptr && reuse->models[position] != nullptr) {
+            const BuildRecord::Model& m = *reuse->models[position];
+            const std::optional<InstallPieces> pieces = read_pieces(m.pieces, dialects.size());
+            if (pieces && pieces->keys == order.keys[position]) {
+                BuiltModel built{m.script, {}, {}, {}, {}};
+                for (std::size_t d = 0; d < dialects.size(); ++d) {
+                    built.hashes.push_back(m.scripts[d].hash);
+                    const auto texts = pieces_in(reuse->installs[d]->text(), pieces->spans[d]);
+                    if (!texts)
+                        break;
+                    built.borrowed.push_back(*texts);
+                }
+                if (built.borrowed.size() == dialects.size())
+                    return built;
+            }
+        }
         // A file that changed since it was checked can still fail here.
         const std::string text = fs::read_text(file);
         return in_file(file, [&] {
@@ -170,7 +255,7 @@ std::vector<Written> write_scripts(const ProjectSettings& settings,
             made.reserve(dialects.size());
             for (const generators::Statements& d : dialects)
                 made.push_back(d.table(model, names));
-            BuiltModel built{std::move(name), {}, {}, {}};
+            BuiltModel built{std::move(name), {}, {}, {}, {}};
             built.hashes.resize(dialects.size());
             for (const Target& t : targets) {
                 BuiltModel::Script& script = built.scripts.emplace_back();
@@ -202,7 +287,12 @@ std::vector<Written> write_scripts(const ProjectSettings& settings,
     parallel::for_each_ordered(
         order.tables.size(), jobs, build, [&](std::size_t k, BuiltModel built) {
             const std::size_t position = order.tables[k];
-            written[position] = {built.name, std::move(built.hashes)};
+            written[position] = {built.name, std::move(built.hashes), {order.keys[position], {}}};
+            if (!built.borrowed.empty()) {
+                for (std::size_t i = 0; i < installs.size(); ++i)
+                    installs[i]->script->add(built.borrowed[i]);
+                return;
+            }
             in_file(files[position], [&] {
                 for (std::size_t t = 0; t < built.scripts.size(); ++t) {
                     BuiltModel::Script& script = built.scripts[t];
@@ -220,7 +310,11 @@ std::vector<Written> write_scripts(const ProjectSettings& settings,
         });
     for (const std::unique_ptr<Install>& install : installs) {
         install->script->finish();
+        install->flush();
         install->file.commit();
+        const std::vector<schema::PieceSpans>& spans = install->script->spans();
+        for (std::size_t k = 0; k < spans.size(); ++k)
+            written[order.tables[k]].pieces.spans.push_back(spans[k]);
     }
     return written;
 }
@@ -240,15 +334,24 @@ void report_counts(std::size_t errors, std::size_t warnings) {
 // The running program, whose stamp changes when it is rebuilt or replaced.
 const char* const k_program = "/proc/self/exe";
 
+// Which part of the record a build reads.
+enum class Part { head, whole };
+
 // The record of the project's last build, or nothing when there is none that can be used.
-std::optional<BuildRecord> read_record(const stdfs::path& project) {
+std::optional<BuildRecord> read_record(const stdfs::path& project, Part part) {
     const stdfs::path file = record_file(project);
     const fs::FileStamp stamp = fs::stamp(file);
     if (stamp.kind != fs::FileStamp::Kind::present)
         return std::nullopt;
     std::optional<BuildRecord> record;
     try {
-        record = parse_record(fs::read_text(file));
+        std::size_t size = SIZE_MAX;
+        if (part == Part::head) {
+            size = record_head_size(fs::read_bytes(file, k_record_first_line));
+            if (size == 0)
+                return std::nullopt;
+        }
+        record = parse_record(fs::read_bytes(file, size));
     } catch (const Error&) {
         return std::nullopt;
     }
@@ -257,52 +360,120 @@ std::optional<BuildRecord> read_record(const stdfs::path& project) {
     return record;
 }
 
-// Whether nothing that the build recorded has changed since: the program, the settings files,
-// the models folder, each model file and each script, checked on `jobs` threads from their
-// stamps alone.
-bool nothing_changed(const BuildRecord& r, const stdfs::path& project, unsigned jobs) {
-    if (r.program != k_version_line || r.project != project.string() ||
-        !unchanged(r, r.program_stamp, fs::stamp(k_program)))
-        return false;
-    for (const BuildRecord::Input& i : r.inputs) {
-        if (!unchanged(r, i.stamp, fs::stamp(i.path)))
-            return false;
-    }
+// How the project stands against the record of its last build.
+struct Comparison {
+    bool nothing_changed = false;
+    // By model of the record: whether its file and its scripts are as the record holds them.
+    std::vector<char> model_same;
+};
+
+// Compares the project with the record of its last build: the program, the settings files, the
+// models folder, each model file and each script, on `jobs` threads, from their stamps alone.
+Comparison compare(const BuildRecord& r, const stdfs::path& project, unsigned jobs) {
+    Comparison c;
+    if (r.project != project.string())
+        return c;
+    bool same = r.program == k_version_line && unchanged(r, r.program_stamp, fs::stamp(k_program));
+    for (const BuildRecord::Input& i : r.inputs)
+        same = same && unchanged(r, i.stamp, fs::stamp(i.path));
     const stdfs::path target = project / "target";
-    for (std::size_t d = 0; d < r.dialects.size(); ++d) {
-        if (!unchanged(r, r.installs[d].stamp, fs::stamp(target / (r.dialects[d] + ".sql"))))
-            return false;
-    }
-    for (const BuildRecord::Input& f : r.folders) {
-        if (!unchanged(r, f.stamp, fs::stamp(target / f.path)))
-            return false;
-    }
+    for (std::size_t d = 0; d < r.dialects.size(); ++d)
+        same =
+            same && unchanged(r, r.installs[d].stamp, fs::stamp(target / (r.dialects[d] + ".sql")));
+    for (const BuildRecord::Input& f : r.folders)
+        same = same && unchanged(r, f.stamp, fs::stamp(target / f.path));
     // A killed run's temporary file changes the stamp of the folder of the scripts; those of the
     // install scripts lie in target/ itself, which the record changes too.
     std::error_code ec;
     for (stdfs::directory_iterator it(target, ec); !ec && it != stdfs::directory_iterator();
          it.increment(ec)) {
         if (fs::is_temporary_name(it->path().filename().string()))
-            return false;
+            same = false;
     }
-    if (ec)
-        return false;
+    same = same && !ec;
     const fs::StampedFolder models(r.models_dir);
     std::vector<fs::StampedFolder> folders;
     for (const std::string& d : r.dialects)
         folders.emplace_back(target / d);
-    std::atomic<bool> same{true};
+    c.model_same.assign(r.models.size(), 0);
+    std::atomic<bool> all{true};
     parallel::for_each(r.models.size(), jobs, [&](std::size_t i) {
-        if (!same.load(std::memory_order_relaxed))
-            return;
         const BuildRecord::Model& m = r.models[i];
         bool ok = unchanged(r, m.stamp, models.stamp(m.file));
         for (std::size_t d = 0; ok && d < folders.size(); ++d)
             ok = unchanged(r, m.scripts[d].stamp, folders[d].stamp(m.script));
+        c.model_same[i] = ok;
         if (!ok)
-            same = false;
+            all = false;
     });
-    return same;
+    c.nothing_changed = same && all;
+    return c;
+}
+
+// What of the last build a rebuild can take for the models that did not change since, or
+// nothing when it must read them all: when the program, a settings file, the selection or an
+// install script changed, and when most models must be read anyway.
+std::optional<Reuse> plan_reuse(const BuildRecord& r, const Comparison& c,
+                                const ProjectSettings& settings, const fs::FileStamp& program,
+                                const std::vector<generators::Statements>& dialects,
+                                const std::vector<std::string>& files,
+                                const std::vector<fs::FileStamp>& model_stamps) {
+    if (r.program != k_version_line || !unchanged(r, r.program_stamp, program) ||
+        r.project != settings.path.string() || r.models_dir != settings.models_dir.string() ||
+        r.dialects.size() != dialects.size() || c.model_same.size() != r.models.size())
+        return std::nullopt;
+    for (std::size_t d = 0; d < dialects.size(); ++d) {
+        if (r.dialects[d] != dialects[d].dialect().key)
+            return std::nullopt;
+    }
+    // The settings files as the loading found them, the models folder apart: models added or
+    // removed are what a rebuild takes in its stride.
+    const auto settings_files = [&](auto&& path_of, const auto& list) {
+        std::vector<std::string> paths;
+        for (const auto& f : list) {
+            if (path_of(f) != r.models_dir)
+                paths.push_back(path_of(f));
+        }
+        return paths;
+    };
+    const auto path_of = [](const auto& f) -> const std::string& { return f.path; };
+    if (settings_files(path_of, r.inputs) != settings_files(path_of, settings.read_files))
+        return std::nullopt;
+    for (const ProjectSettings::ReadFile& f : settings.read_files) {
+        const auto found =
+            std::find_if(r.inputs.begin(), r.inputs.end(),
+                         [&](const BuildRecord::Input& i) { return i.path == f.path; });
+        if (f.path != r.models_dir && !unchanged(r, found->stamp, f.stamp))
+            return std::nullopt;
+    }
+    Reuse reuse;
+    const stdfs::path target = settings.path / "target";
+    for (std::size_t d = 0; d < dialects.size(); ++d) {
+        reuse.installs.push_back(
+            std::make_unique<fs::MappedFile>(target / (r.dialects[d] + ".sql")));
+        if (!unchanged(r, r.installs[d].stamp, reuse.installs.back()->stamp()))
+            return std::nullopt;
+    }
+    std::unordered_map<std::string_view, std::size_t> by_file;
+    for (std::size_t m = 0; m < r.models.size(); ++m)
+        by_file.try_emplace(r.models[m].file, m);
+    reuse.models.assign(files.size(), nullptr);
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto found = by_file.find(stdfs::path(files[i]).filename().string());
+        if (found == by_file.end())
+            continue;
+        const BuildRecord::Model& m = r.models[found->second];
+        if (c.model_same[found->second] && unchanged(r, m.stamp, model_stamps[i]) &&
+            !m.facts.empty() && !m.pieces.empty()) {
+            reuse.models[i] = &m;
+            ++taken;
+        }
+    }
+    // What is read anyway waits in memory for its place in the install scripts.
+    if (taken == 0 || taken < files.size() - files.size() / 4)
+        return std::nullopt;
+    return reuse;
 }
 
 // The folders below target/ that hold the scripts of the record: each dialect's, and those below
@@ -379,10 +550,13 @@ void write_record(const stdfs::path& project, const BuildRecord& record) {
 void run_build(const stdfs::path& path, unsigned jobs) {
     const fs::FileStamp program = fs::stamp(k_program);
     std::optional<BuildRecord> earlier;
+    Comparison comparison;
     try {
         const stdfs::path project = fs::resolve(path);
-        earlier = read_record(project);
-        if (earlier && nothing_changed(*earlier, project, jobs)) {
+        earlier = read_record(project, Part::head);
+        if (earlier)
+            comparison = compare(*earlier, project, jobs);
+        if (earlier && comparison.nothing_changed) {
             report_counts(earlier->errors, earlier->warnings);
             std::cout << "Build complete for "
                       << text::escape_controls(project.string(), text::Lines::one) << '\n';
@@ -438,8 +612,39 @@ void run_build(const stdfs::path& path, unsigned jobs) {
             planned.error = e;
         }
     };
+    // A rebuild reads only the models that changed since the last build; the check takes the
+    // others by what it made of them then, so that it finds across models what it finds when it
+    // reads them all.
+    std::optional<Reuse> reuse;
+    std::optional<BuildRecord> whole;
+    if (earlier && !dialects.empty())
+        whole = read_record(settings.path, Part::whole);
+    // The whole record must be the one whose head was compared.
+    if (whole && whole->written_ns == earlier->written_ns &&
+        whole->models.size() == earlier->models.size()) {
+        earlier = std::move(whole);
+        reuse = plan_reuse(*earlier, comparison, settings, program, dialects, files, model_stamps);
+    }
+    const auto kept = [&](std::size_t position) -> std::optional<check::ProjectCheck::Facts> {
+        const BuildRecord::Model* m = reuse->models[position];
+        if (m == nullptr)
+            return std::nullopt;
+        std::optional<check::ProjectCheck::Facts> facts = read_facts(m->facts);
+        if (!facts || !facts->table || facts->script != m->script) {
+            reuse->models[position] = nullptr;
+            return std::nullopt;
+        }
+        plan[position].node =
+            schema::table_node(facts->table->table_name, facts->table->foreign_keys);
+        return facts;
+    };
+    std::vector<std::string> facts(files.size());
+    const auto keep_facts = [&facts](std::size_t position, const check::ProjectCheck::Facts& f) {
+        facts[position] = format_facts(f);
+    };
     const ProjectScan scan =
-        scan_project(settings, check::ProjectCheck::Keep::refusals, jobs, plan_model);
+        scan_project(settings, check::ProjectCheck::Keep::refusals, jobs, plan_model, keep_facts,
+                     reuse ? KeptFacts(kept) : KeptFacts());
     throw_refusals(scan);
     report_counts(scan.errors, scan.warnings);
     for (const Planned& planned : plan) {
@@ -464,7 +669,8 @@ void run_build(const stdfs::path& path, unsigned jobs) {
             tables.push_back(std::move(*planned.node));
         plan = {};
         written = write_scripts(settings, naming, dialects, targets, files, tables,
-                                Earlier(earlier ? &*earlier : nullptr, dialects), jobs);
+                                Earlier(earlier ? &*earlier : nullptr, dialects),
+                                reuse ? &*reuse : nullptr, jobs);
         for (const generators::Statements& d : dialects)
             record.dialects.emplace_back(d.dialect().key);
     }
@@ -474,6 +680,9 @@ void run_build(const stdfs::path& path, unsigned jobs) {
         m.file = stdfs::path(files[i]).filename().string();
         m.stamp = model_stamps[i];
         m.script = std::move(written[i].script);
+        const BuildRecord::Model* before = reuse ? reuse->models[i] : nullptr;
+        m.facts = before != nullptr ? before->facts : std::move(facts[i]);
+        m.pieces = format_pieces(written[i].pieces);
     }
     const std::size_t stale = earlier ? remove_stale(*earlier, settings.path, record) : 0;
     // What a killed earlier run left half-written; this run's own files are all in place by now.
@@ -495,6 +704,11 @@ void run_build(const stdfs::path& path, unsigned jobs) {
             folders.emplace_back(target / d);
         parallel::for_each(written.size(), jobs, [&](std::size_t i) {
             BuildRecord::Model& m = record.models[i];
+            // A model taken from the record left its scripts as the record holds them.
+            if (const BuildRecord::Model* before = reuse ? reuse->models[i] : nullptr) {
+                m.scripts = before->scripts;
+                return;
+            }
             for (std::size_t d = 0; d < folders.size(); ++d)
                 m.scripts.push_back({folders[d].stamp(m.script), written[i].hashes[d]});
         });

@@ -41,7 +41,8 @@ check::Settings check_settings(const ProjectSettings& settings) {
 }  // namespace
 
 ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::Keep keep,
-                         unsigned jobs, const ModelHook& hook) {
+                         unsigned jobs, const ModelHook& hook, const FactsHook& facts_hook,
+                         const KeptFacts& kept) {
     check::ProjectCheck project(check_settings(settings), keep);
     const std::vector<std::string>& files = settings.model_files;
     // A model file as read on a worker thread: its model, or why it could not be loaded.
@@ -49,10 +50,18 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
         std::optional<parser::LogicalModel> model;
         std::optional<Error> failure;  // about the file as build names it
         check::ProjectCheck::Prepared prepared;
+        bool kept = false;  // the facts came from `kept`
     };
     const auto load = [&](std::size_t i) {
         const std::string& file = files[i];
         Loaded loaded;
+        if (kept) {
+            if (std::optional<check::ProjectCheck::Facts> facts = kept(i)) {
+                loaded.prepared.facts = std::move(*facts);
+                loaded.kept = true;
+                return loaded;
+            }
+        }
         try {
             const std::string text = fs::read_text(file);
             loaded.model = in_file(file, [&] { return parser::parse_text(text); });
@@ -65,10 +74,17 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
         }
         if (hook)
             hook(i, *loaded.model);
+        if (facts_hook)
+            facts_hook(i, loaded.prepared.facts);
         return loaded;
     };
     std::unordered_map<std::string, Error> failures;
     parallel::for_each_ordered(files.size(), jobs, load, [&](std::size_t i, Loaded loaded) {
+        if (loaded.kept) {
+            project.add_facts(project_relative(files[i], settings),
+                              std::move(loaded.prepared.facts));
+            return;
+        }
         if (!loaded.failure) {
             project.add_model(std::move(loaded.prepared));
             return;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "text/hash.hpp"
+
 namespace morvane::cli {
 
 namespace {
@@ -61,10 +63,63 @@ void put_output(std::string& out, const BuildRecord::Output& o) {
     out.append(buffer, end);
 }
 
+void put_field(std::string& out, std::string_view s) {
+    out += '\t';
+    put_text(out, s);
+}
+
+void put_field(std::string& out, std::uint64_t n) {
+    out += '\t';
+    put_number(out, n);
+}
+
+void put_field(std::string& out, yaml::Mark m) {
+    out += '\t';
+    put_number(out, m.line);
+    out += ',';
+    put_number(out, m.column);
+}
+
 // Reads the fields of a record's lines; every failure makes the whole record none.
 class Reader {
   public:
     explicit Reader(std::string_view text) : m_text(text) {}
+
+    // A reader of the fields of one line, without its tag and line break.
+    static Reader of_line(std::string_view fields) {
+        Reader in({});
+        in.m_line = fields;
+        in.m_done = false;
+        return in;
+    }
+    // The rest of the line as it stands, unread.
+    std::string_view rest() {
+        if (m_done)
+            return {};
+        m_done = true;
+        return m_line;
+    }
+    // The next field, which must be `0` or `1`.
+    bool flag() {
+        const std::string_view f = field();
+        if (f != "0" && f != "1")
+            fail();
+        return f == "1";
+    }
+    yaml::Mark mark() {
+        const std::string_view f = field();
+        const std::size_t comma = f.find(',');
+        if (comma == std::string_view::npos)
+            return fail(), yaml::Mark{};
+        return {number<std::size_t>(f.substr(0, comma)), number<std::size_t>(f.substr(comma + 1))};
+    }
+    // A count of items that follow, each at least one field, no more than the line can hold.
+    std::size_t count() {
+        const auto n = number<std::size_t>();
+        if (n > m_line.size() + 1)
+            fail();
+        return m_ok ? n : 0;
+    }
 
     bool ok() const { return m_ok; }
     bool at_end() const { return m_at >= m_text.size(); }
@@ -211,64 +266,276 @@ bool relative_path(std::string_view path) {
 
 }  // namespace
 
+std::string format_facts(const check::ProjectCheck::Facts& f) {
+    std::string out;
+    put_number(out, f.errors);
+    put_field(out, f.warnings);
+    put_field(out, f.entity);
+    put_field(out, f.entity_mark);
+    put_field(out, f.script ? 1 : 0);
+    if (f.script)
+        put_field(out, *f.script);
+    put_field(out, f.table ? 1 : 0);
+    if (f.table) {
+        const generators::TableNames& t = *f.table;
+        put_field(out, t.table_name);
+        put_field(out, t.primary_key_name);
+        put_field(out, t.columns.size());
+        for (const std::string& c : t.columns)
+            put_field(out, c);
+        put_field(out, t.primary_keys.size());
+        for (const std::string& c : t.primary_keys)
+            put_field(out, c);
+        put_field(out, t.foreign_keys.size());
+        for (const generators::ForeignKeyInfo& k : t.foreign_keys) {
+            put_field(out, k.name);
+            put_field(out, k.column);
+            put_field(out, k.reference_table);
+            put_field(out, k.reference_column);
+        }
+        put_field(out, t.indexes.size());
+        for (const generators::IndexInfo& i : t.indexes) {
+            put_field(out, i.name);
+            put_field(out, i.table);
+            put_field(out, i.column);
+        }
+    }
+    put_field(out, f.attributes.size());
+    for (const check::ProjectCheck::Facts::Attribute& a : f.attributes) {
+        put_field(out, a.type ? "=" + *a.type : std::string("-"));
+        put_field(out, a.primary_key ? 1 : 0);
+    }
+    put_field(out, f.relationships.size());
+    for (const check::ProjectCheck::Facts::Relationship& r : f.relationships) {
+        put_field(out, r.entity);
+        put_field(out, r.entity_mark);
+        put_field(out, r.source_mark);
+        put_field(out, r.target_mark);
+        put_field(out, r.target_given ? 1 : 0);
+        put_field(out, r.source);
+        put_field(out, r.index_absent);
+    }
+    return out;
+}
+
+std::optional<check::ProjectCheck::Facts> read_facts(std::string_view text) {
+    Reader in = Reader::of_line(text);
+    check::ProjectCheck::Facts f;
+    f.errors = in.number<std::size_t>();
+    f.warnings = in.number<std::size_t>();
+    f.entity = in.text();
+    f.entity_mark = in.mark();
+    if (in.flag())
+        f.script = in.text();
+    if (in.flag()) {
+        generators::TableNames& t = f.table.emplace();
+        t.table_name = in.text();
+        t.primary_key_name = in.text();
+        for (std::size_t n = in.count(); n > 0 && in.ok(); --n)
+            t.columns.push_back(in.text());
+        for (std::size_t n = in.count(); n > 0 && in.ok(); --n)
+            t.primary_keys.push_back(in.text());
+        for (std::size_t n = in.count(); n > 0 && in.ok(); --n) {
+            generators::ForeignKeyInfo& k = t.foreign_keys.emplace_back();
+            k.name = in.text();
+            k.column = in.text();
+            k.reference_table = in.text();
+            k.reference_column = in.text();
+        }
+        for (std::size_t n = in.count(); n > 0 && in.ok(); --n) {
+            generators::IndexInfo& i = t.indexes.emplace_back();
+            i.name = in.text();
+            i.table = in.text();
+            i.column = in.text();
+        }
+    }
+    for (std::size_t n = in.count(); n > 0 && in.ok(); --n) {
+        check::ProjectCheck::Facts::Attribute& a = f.attributes.emplace_back();
+        std::string type = in.text();
+        if (type.starts_with('='))
+            a.type = type.substr(1);
+        else if (type != "-")
+            in.fail();
+        a.primary_key = in.flag();
+    }
+    for (std::size_t n = in.count(); n > 0 && in.ok(); --n) {
+        check::ProjectCheck::Facts::Relationship& r = f.relationships.emplace_back();
+        r.entity = in.text();
+        r.entity_mark = in.mark();
+        r.source_mark = in.mark();
+        r.target_mark = in.mark();
+        r.target_given = in.flag();
+        r.source = in.number<std::uint32_t>();
+        r.index_absent = in.number<std::uint8_t>();
+    }
+    // The checks across models index the names of each column and relationship.
+    const bool whole = !f.table || (f.table->columns.size() == f.attributes.size() &&
+                                    f.table->foreign_keys.size() == f.relationships.size() &&
+                                    f.table->indexes.size() == f.relationships.size());
+    if (!in.ok() || !in.line_done() || !whole)
+        return std::nullopt;
+    return f;
+}
+
+std::string format_pieces(const InstallPieces& pieces) {
+    std::string out;
+    for (schema::KeyPlace k : pieces.keys) {
+        out += k == schema::KeyPlace::in_table       ? 'i'
+               : k == schema::KeyPlace::after_tables ? 'a'
+                                                     : 'o';
+    }
+    for (const schema::PieceSpans& s : pieces.spans) {
+        for (const schema::PieceSpans::Span& span :
+             {s.create_table, s.cycle_keys, s.comments, s.indexes, s.outside_keys}) {
+            put_field(out, span.offset);
+            put_field(out, span.size);
+        }
+    }
+    return out;
+}
+
+std::optional<InstallPieces> read_pieces(std::string_view text, std::size_t dialects) {
+    Reader in = Reader::of_line(text);
+    InstallPieces pieces;
+    for (char c : in.field()) {
+        if (c != 'i' && c != 'a' && c != 'o')
+            return std::nullopt;
+        pieces.keys.push_back(c == 'i'   ? schema::KeyPlace::in_table
+                              : c == 'a' ? schema::KeyPlace::after_tables
+                                         : schema::KeyPlace::outside_project);
+    }
+    for (std::size_t d = 0; d < dialects && in.ok(); ++d) {
+        schema::PieceSpans& s = pieces.spans.emplace_back();
+        for (schema::PieceSpans::Span* span :
+             {&s.create_table, &s.cycle_keys, &s.comments, &s.indexes, &s.outside_keys}) {
+            span->offset = in.number<std::uint64_t>();
+            span->size = in.number<std::uint64_t>();
+        }
+    }
+    if (!in.ok() || !in.line_done())
+        return std::nullopt;
+    return pieces;
+}
+
 std::filesystem::path record_file(const std::filesystem::path& project) {
     return project / "target" / ".morvane-build";
 }
 
+namespace {
+
+constexpr std::size_t k_size_digits = 12;
+
+void put_hash(std::string& out, std::uint64_t hash) {
+    static constexpr char k_hex[] = "0123456789abcdef";
+    for (int shift = 60; shift >= 0; shift -= 4)
+        out += k_hex[(hash >> shift) & 15];
+}
+
+}  // namespace
+
 std::string format_record(const BuildRecord& r) {
-    std::string out;
-    out.reserve(256 + r.models.size() * (64 + r.dialects.size() * 80));
-    out += k_first_line;
-    out += "\nprogram\t";
-    put_text(out, r.program);
-    out += '\t';
-    put_stamp(out, r.program_stamp);
-    out += "\nproject\t";
-    put_text(out, r.project);
-    out += "\nstep\t";
-    put_signed(out, r.step_ns);
-    out += "\ncounts\t";
-    put_number(out, r.errors);
-    out += '\t';
-    put_number(out, r.warnings);
+    std::string head;
+    head.reserve(256 + r.models.size() * (64 + r.dialects.size() * 80));
+    head += "program\t";
+    put_text(head, r.program);
+    head += '\t';
+    put_stamp(head, r.program_stamp);
+    head += "\nproject\t";
+    put_text(head, r.project);
+    head += "\nstep\t";
+    put_signed(head, r.step_ns);
+    head += "\ncounts\t";
+    put_number(head, r.errors);
+    head += '\t';
+    put_number(head, r.warnings);
     for (const BuildRecord::Input& i : r.inputs) {
-        out += "\ninput\t";
-        put_stamp(out, i.stamp);
-        out += '\t';
-        put_text(out, i.path);
+        head += "\ninput\t";
+        put_stamp(head, i.stamp);
+        head += '\t';
+        put_text(head, i.path);
     }
-    out += "\nmodels_dir\t";
-    put_text(out, r.models_dir);
+    head += "\nmodels_dir\t";
+    put_text(head, r.models_dir);
     for (std::size_t d = 0; d < r.dialects.size(); ++d) {
-        out += "\ndialect\t";
-        put_text(out, r.dialects[d]);
-        put_output(out, r.installs[d]);
+        head += "\ndialect\t";
+        put_text(head, r.dialects[d]);
+        put_output(head, r.installs[d]);
     }
     for (const BuildRecord::Input& f : r.folders) {
-        out += "\nfolder\t";
-        put_stamp(out, f.stamp);
-        out += '\t';
-        put_text(out, f.path);
+        head += "\nfolder\t";
+        put_stamp(head, f.stamp);
+        head += '\t';
+        put_text(head, f.path);
     }
     for (const BuildRecord::Model& m : r.models) {
-        out += "\nmodel\t";
-        put_stamp(out, m.stamp);
-        out += '\t';
-        put_text(out, m.file);
-        out += '\t';
-        put_text(out, m.script);
+        head += "\nmodel\t";
+        put_stamp(head, m.stamp);
+        head += '\t';
+        put_text(head, m.file);
+        head += '\t';
+        put_text(head, m.script);
         for (const BuildRecord::Output& o : m.scripts)
-            put_output(out, o);
+            put_output(head, o);
     }
-    out += "\nend\n";
+    head += '\n';
+    // The first line gives the size of the head, which is all that a build with nothing changed
+    // reads; each part ends in the hash of what comes before it, since a record that parses but
+    // was changed on disk would lead a rebuild astray, not just slow it.
+    std::string out(k_first_line);
+    out += '\t';
+    const std::string size = std::to_string(head.size() + 22);
+    out.append(k_size_digits - size.size(), '0');
+    out += size;
+    out += '\n';
+    out += head;
+    const std::uint64_t head_hash = text::hash64(out);
+    out += "head\t";
+    put_hash(out, head_hash);
+    out += '\n';
+    const std::size_t tail = out.size();
+    for (const BuildRecord::Model& m : r.models) {
+        out += "facts\t";
+        out += m.facts;
+        out += "\npieces\t";
+        out += m.pieces;
+        out += '\n';
+    }
+    const std::uint64_t tail_hash = text::hash64(std::string_view(out).substr(tail));
+    out += "end\t";
+    put_hash(out, tail_hash);
+    out += '\n';
     return out;
 }
 
+std::size_t record_head_size(std::string_view start) {
+    const std::size_t size_at = k_first_line.size() + 1;
+    if (!start.starts_with(k_first_line) || start.size() < size_at + k_size_digits + 1 ||
+        start[k_first_line.size()] != '\t' || start[size_at + k_size_digits] != '\n')
+        return 0;
+    std::size_t size = 0;
+    const char* first = start.data() + size_at;
+    const auto r = std::from_chars(first, first + k_size_digits, size);
+    if (r.ec != std::errc{} || r.ptr != first + k_size_digits)
+        return 0;
+    return size_at + k_size_digits + 1 + size;
+}
+
 std::optional<BuildRecord> parse_record(std::string_view text) {
-    Reader in(text);
-    BuildRecord r;
-    if (!in.line(k_first_line))
+    const std::size_t head_size = record_head_size(text);
+    if (head_size == 0 || head_size > text.size() || head_size < 22)
         return std::nullopt;
+    // The hash of the head is that of all before its last line.
+    const std::string_view head = text.substr(0, head_size);
+    Reader check(head.substr(head_size - 22));
+    check.line("head");
+    const auto head_hash = check.number<std::uint64_t>(check.field(), 16);
+    if (!check.ok() || !check.at_end() || text::hash64(head.substr(0, head_size - 22)) != head_hash)
+        return std::nullopt;
+
+    Reader in(head.substr(0, head_size - 22));
+    BuildRecord r;
+    in.line(k_first_line);
+    in.field();
     in.line("program");
     r.program = in.text();
     r.program_stamp = in.stamp();
@@ -317,8 +584,22 @@ std::optional<BuildRecord> parse_record(std::string_view text) {
             in.fail();
         r.models.push_back(std::move(m));
     }
-    in.line("end");
-    if (!in.ok() || !in.line_done() || !in.at_end())
+    if (!in.ok() || !in.at_end())
+        return std::nullopt;
+    if (text.size() == head_size)
+        return r;
+    Reader tail(text.substr(head_size));
+    for (BuildRecord::Model& m : r.models) {
+        tail.line("facts");
+        m.facts = tail.rest();
+        tail.line("pieces");
+        m.pieces = tail.rest();
+    }
+    const std::size_t end = text.rfind("\nend\t");
+    tail.line("end");
+    const auto hash = tail.number<std::uint64_t>(tail.field(), 16);
+    if (!tail.ok() || !tail.at_end() || end == std::string_view::npos || end + 1 < head_size ||
+        text::hash64(text.substr(head_size, end + 1 - head_size)) != hash)
         return std::nullopt;
     return r;
 }

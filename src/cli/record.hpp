@@ -8,7 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "check/project_check.hpp"
 #include "fs/stamp.hpp"
+#include "schema/install.hpp"
+#include "schema/order.hpp"
 
 namespace morvane::cli {
 
@@ -34,6 +37,11 @@ struct BuildRecord {
         fs::FileStamp stamp;
         std::string script;           // the file name of its scripts
         std::vector<Output> scripts;  // one per dialect
+        // What the check across models takes of it, and where its pieces lie in each install
+        // script, as their lines in the record hold them: read with read_facts and read_pieces
+        // only when a rebuild takes the model from the record.
+        std::string facts{};
+        std::string pieces{};
 
         bool operator==(const Model&) const = default;
     };
@@ -59,14 +67,37 @@ struct BuildRecord {
     bool operator==(const BuildRecord&) const = default;
 };
 
+// Where a model's table lies in the install scripts: the place of each of its foreign keys in
+// the creation order, and per dialect the spans of its pieces.
+struct InstallPieces {
+    std::vector<schema::KeyPlace> keys;
+    std::vector<schema::PieceSpans> spans;  // one per dialect
+
+    bool operator==(const InstallPieces&) const = default;
+};
+
+// The text of a model's facts and install pieces in the record, and back; nothing when the text
+// is not of that form.
+std::string format_facts(const check::ProjectCheck::Facts& facts);
+std::optional<check::ProjectCheck::Facts> read_facts(std::string_view text);
+std::string format_pieces(const InstallPieces& pieces);
+std::optional<InstallPieces> read_pieces(std::string_view text, std::size_t dialects);
+
 // The record's file in a project folder.
 std::filesystem::path record_file(const std::filesystem::path& project);
 
 // The text of a record, which parse_record reads back.
 std::string format_record(const BuildRecord& record);
 
+// The size of the head of a record whose text begins with `start`, which holds at least its first
+// line (k_record_first_line bytes): all of the record but each model's facts and pieces, and all
+// that a build with nothing changed reads. 0 when `start` begins no record of this form.
+inline constexpr std::size_t k_record_first_line = 36;
+std::size_t record_head_size(std::string_view start);
+
 // The record in `text`, or nothing when it is not a whole record of this form: cut short,
-// corrupted, or written by a program that keeps another form. Names that could lead out of their
+// corrupted, or written by a program that keeps another form. `text` may be the head alone; then
+// the models' facts and pieces are empty. Names that could lead out of their
 // folder (an absolute path, a "." or ".." part, a separator in a model file's name) make it no
 // record either, since a build removes the scripts that it lists.
 std::optional<BuildRecord> parse_record(std::string_view text);
