@@ -33,8 +33,10 @@ void ProjectCheck::State::add_table(std::uint32_t file, const Facts& facts) {
     table.columns = static_cast<std::uint32_t>(info.columns.size());
     for (std::size_t i = 0; i < info.columns.size(); ++i) {
         const Facts::Attribute& a = facts.attributes[i];
-        columns.push_back(
-            {keep_text(info.columns[i]), a.type ? type_number(*a.type) : k_none, a.primary_key});
+        columns.push_back({keep_text(info.columns[i]), static_cast<std::uint32_t>(physical.size()),
+                           a.primary_key});
+        for (const std::string& type : a.types)
+            physical.push_back(type_number(type));
     }
 
     // The names that the schema keeps apart, in the order of the table's own.
@@ -47,8 +49,8 @@ void ProjectCheck::State::add_table(std::uint32_t file, const Facts& facts) {
         const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
         const Place place = place_of(r.entity_mark);
         names.push_back({keep_text(fk.name), Kind::foreign_key, index, place});
-        names.push_back(
-            {keep_text(info.indexes[i].name), Kind::index, index, place, r.index_absent});
+        names.push_back({keep_text(info.indexes[i].name), Kind::index, index, place,
+                         keep_left_out(facts.index_absent, i)});
         links.push_back({.table = index,
                          .entity = entity_number(r.entity),
                          .source = r.source,

@@ -11,6 +11,7 @@
 #include "check/finding.hpp"
 #include "check/project_check.hpp"
 #include "generators/naming.hpp"
+#include "generators/statements.hpp"
 #include "parser/model.hpp"
 #include "yaml/value.hpp"
 
@@ -53,7 +54,8 @@ struct Text {
 
 struct Column {
     Text name{};
-    std::uint32_t type = k_none;  // the logical type, by its number; k_none when it is not text
+    // Where its physical type in each dialect starts in State::physical, by the type's number.
+    std::uint32_t types = 0;
     bool primary_key = false;
 };
 
@@ -87,7 +89,9 @@ struct Name {
     Kind kind = Kind::table;
     std::uint32_t table = 0;
     Place place{};
-    std::uint8_t absent = 0;  // bit d: the script of the d-th dialect selected does not make it
+    // Its row of State::absent, which tells the dialects whose scripts do not make it; k_none
+    // when every one does.
+    std::uint32_t absent = k_none;
 };
 
 // A name of one table, while its model is at hand.
@@ -95,7 +99,7 @@ struct OwnName {
     std::string_view text;
     Kind kind = Kind::table;
     Place place{};
-    std::uint8_t absent = 0;
+    std::uint32_t absent = k_none;  // its row of Prepared::index_absent; k_none for all but indexes
 };
 
 // The findings at one place, each with the dialects it holds for, in selection order.
@@ -155,6 +159,9 @@ struct ProjectCheck::State {
     Keep keep = Keep::all;
     std::vector<const Dialect*> dialects;  // those selected, each once, in selection order
     generators::Naming naming;             // the names are the same in every dialect
+    std::vector<generators::Statements> statements;  // of each dialect, with the column types
+    std::uint32_t types_file = k_none;               // the file of the type standard, when any
+    std::uint32_t first_model_file = 1;              // files before it are the project's own
 
     std::vector<std::string> files;
     std::vector<Finding> findings;
@@ -166,16 +173,34 @@ struct ProjectCheck::State {
     std::vector<Column> columns;
     std::vector<Link> links;
     std::vector<Name> names;
+    LeftOut absent;  // the rows of the names that some dialect's script does not make
     // Entity names, defined or referred to, by number; the table of each number that defines it.
     std::unordered_map<std::string, std::uint32_t> entity_numbers;
     std::vector<const std::string*> entity_names;
     std::vector<std::uint32_t> entity_tables;
     std::unordered_map<std::string, std::uint32_t> scripts;  // script file name -> table
+    // Physical types by number; of each column, its type in each selected dialect.
     std::unordered_map<std::string, std::uint32_t> type_numbers;
     std::vector<std::string> types;
+    std::vector<std::uint32_t> physical;
 
+    bool left_out(const Name& n, std::size_t d) const {
+        return n.absent != k_none && absent.test(n.absent, d);
+    }
     std::string_view text(Text t) const {
         return std::string_view(buffer).substr(t.offset, t.size);
+    }
+    // Row r of `rows` as a row of `absent`, or k_none when every dialect makes the name.
+    std::uint32_t keep_left_out(const LeftOut& rows, std::size_t r) {
+        bool any = false;
+        for (std::size_t d = 0; d < dialects.size(); ++d)
+            any = any || rows.test(r, d);
+        if (!any)
+            return k_none;
+        const auto row = static_cast<std::uint32_t>(absent.bits.size() / dialects.size());
+        for (std::size_t d = 0; d < dialects.size(); ++d)
+            absent.bits.push_back(rows.test(r, d));
+        return row;
     }
     Text keep_text(std::string_view s) {
         const Text t{static_cast<std::uint32_t>(buffer.size()),
@@ -192,7 +217,6 @@ struct ProjectCheck::State {
         }
         return it->second;
     }
-    // The number of a logical type, written as text.
     std::uint32_t type_number(const std::string& type) {
         const auto [it, inserted] =
             type_numbers.try_emplace(type, static_cast<std::uint32_t>(types.size()));
@@ -220,6 +244,12 @@ struct ProjectCheck::State {
 
     void check_table_alone(Collector& out, const parser::LogicalModel& model, Facts& facts) const;
     void add_table(std::uint32_t file, const Facts& facts);
+    // What the type standard itself gives the selected dialects, once; the logical types and the
+    // sizes of one model's attributes against it; what the column types, the column count and
+    // the descriptions of a model whose names could be made hold in each dialect.
+    void check_type_standard();
+    void check_types(Collector& out, const parser::LogicalModel& model) const;
+    void check_table_types(Collector& out, const parser::LogicalModel& model) const;
     void check_links();
     void check_cycles();
     void check_schema_namespaces();

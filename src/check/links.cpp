@@ -94,14 +94,28 @@ void ProjectCheck::State::check_links() {
         }
         if (link.source != k_none) {
             const Column& source_column = columns[source.first_column + link.source];
-            if (source_column.type != k_none && column->type != k_none &&
-                source_column.type != column->type) {
-                add(source.file, link.source_place, Severity::warning,
-                    "the column " + std::string(text(source_column.name)) + " is of type " +
-                        types[source_column.type] + ", but " + std::string(target_name) + "." +
-                        std::string(text(column->name)) + ", which it refers to, is of type " +
-                        types[column->type]);
+            Gather found;
+            for (std::size_t d = 0; d < dialects.size(); ++d) {
+                const std::string& from = types[physical[source_column.types + d]];
+                const std::string& to = types[physical[column->types + d]];
+                const generators::KeyMatch match = generators::key_match(*dialects[d], from, to);
+                if (match == generators::KeyMatch::same)
+                    continue;
+                std::string message = "the column " + std::string(text(source_column.name)) +
+                                      " is " + from + ", but " + std::string(target_name) + "." +
+                                      std::string(text(column->name)) +
+                                      ", which it refers to, is " + to;
+                if (match == generators::KeyMatch::refused) {
+                    found.add(dialects[d]->key, Severity::error,
+                              message +
+                                  ": the database refuses the foreign key; give both "
+                                  "attributes one type and size");
+                } else {
+                    found.add(dialects[d]->key, Severity::warning,
+                              message + ": the database converts the values to compare them");
+                }
             }
+            add(source.file, link.source_place, found);
         }
     }
 }

@@ -44,6 +44,21 @@ std::string_view section_name(parser::Section section) {
     return "the model";
 }
 
+// The combining marks (Unicode category M) of `name`, each once and quoted, in the order of their
+// first appearance.
+std::vector<std::string> combining_marks(std::string_view name) {
+    std::vector<std::string> marks;
+    for (std::size_t pos = 0; pos < name.size();) {
+        const std::size_t start = pos;
+        if (!text::is_mark(text::next_code_point(name, pos)))
+            continue;
+        std::string mark = text::quoted(name.substr(start, pos - start));
+        if (std::find(marks.begin(), marks.end(), mark) == marks.end())
+            marks.push_back(std::move(mark));
+    }
+    return marks;
+}
+
 std::string_view advice_for(Kind kind) {
     switch (kind) {
         case Kind::table:
@@ -80,8 +95,11 @@ void check_notes(Collector& out, const parser::LogicalModel& model) {
     }
 }
 
-void check_values(Collector& out, const parser::LogicalModel& model) {
+// With a type standard, the types and their sizes are checked against it (check_types).
+void check_values(Collector& out, const parser::LogicalModel& model, bool standard) {
     for (const parser::Attribute& a : model.attributes) {
+        if (standard)
+            break;
         const std::vector<std::string_view>& types = generators::logical_types();
         const bool known =
             a.type.is_text() && std::find(types.begin(), types.end(), a.type.scalar) != types.end();
@@ -101,6 +119,15 @@ void check_values(Collector& out, const parser::LogicalModel& model) {
             out.add(place_of(a.length.mark), Severity::warning,
                     "no script reads 'length': a text column gets its dialect's text type whatever "
                     "the length");
+        }
+        for (const auto& [key, value] :
+             {std::pair{"precision", &a.precision}, std::pair{"scale", &a.scale}}) {
+            if (!value->is_null()) {
+                out.add(place_of(value->mark), Severity::warning,
+                        std::string("no script reads '") + key +
+                            "' without a type standard, standards/types.yml: the column type "
+                            "does not depend on it");
+            }
         }
     }
     for (const parser::Relationship& r : model.relationships) {
@@ -124,7 +151,8 @@ void check_values(Collector& out, const parser::LogicalModel& model) {
     }
 }
 
-void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, Gather& out) {
+void check_identifier(const Dialect& dialect, generators::Version target, Kind kind,
+                      std::string_view name, Gather& out) {
     const std::string what = the_name(kind, name);
     const std::string_view fix = advice_for(kind);
     if (generators::is_reserved_word(dialect, name)) {
@@ -141,23 +169,20 @@ void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, 
         }
         return std::string();
     };
-    const generators::IdentifierLimit& limit = dialect.identifier_limit;
+    const generators::IdentifierLimit limit = generators::identifier_limit(dialect, target);
     if (limit.over == generators::OverLimit::refused && limit.length != 0) {
         const std::size_t length = generators::identifier_length(limit, name);
         if (length > limit.length) {
+            std::string of;
+            if (limit.length != dialect.identifier_limit.length) {
+                of = " of " + std::string(dialect.title) + " before " +
+                     std::string(dialect.older_limit_until);
+            }
             out.add(dialect.key, Severity::error,
                     what + " is " + std::to_string(length) + unit(limit) +
                         " long, over the limit of " + std::to_string(limit.length) + unit(limit) +
-                        "; " + std::string(fix));
+                        of + "; " + std::string(fix));
         }
-    }
-    const generators::IdentifierLimit& older = dialect.older_limit;
-    if (const std::size_t length = generators::identifier_length(older, name);
-        older.length != 0 && length > older.length) {
-        out.add(dialect.key, Severity::warning,
-                what + " is " + std::to_string(length) + unit(older) + " long; " +
-                    std::string(dialect.older_releases) + " allows " +
-                    std::to_string(older.length));
     }
     if (!text::is_ascii(name)) {
         if (dialect.other_letters == generators::OtherLetters::refused) {
@@ -171,6 +196,19 @@ void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, 
                     what +
                         " holds letters outside A-Z, which the database does not fold to lower "
                         "case: a query must write them exactly as the script does");
+        }
+        // Where no letter beyond A-Z may stand, the error above covers the marks too.
+        if (!dialect.marks_unquoted && dialect.other_letters != generators::OtherLetters::refused) {
+            const std::vector<std::string> marks = combining_marks(name);
+            if (!marks.empty()) {
+                out.add(dialect.key, Severity::warning,
+                        what + " holds " +
+                            (marks.size() == 1 ? "the combining mark " : "the combining marks ") +
+                            listed(std::vector<std::string_view>(marks.begin(), marks.end())) +
+                            ", which the database's rule for names without quotes leaves out: it "
+                            "may refuse the script; " +
+                            std::string(fix));
+            }
         }
     }
     if (dialect.letter_first && !name.empty() && name.front() == '_') {
@@ -229,15 +267,24 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     }
 
     // The indexes that each dialect's script makes, of those of every relationship.
-    facts.relationships.resize(info.foreign_keys.size());
+    facts.attributes.reserve(info.columns.size());
+    for (std::size_t i = 0; i < info.columns.size(); ++i) {
+        Facts::Attribute& a = facts.attributes.emplace_back();
+        a.primary_key = model.attributes[i].primary_key;
+        for (const generators::Statements& s : statements)
+            a.types.push_back(s.column_type(model.attributes[i]));
+    }
+    facts.relationships.reserve(info.foreign_keys.size());
     for (std::size_t i = 0; i < info.foreign_keys.size(); ++i) {
         const parser::Relationship& r = model.relationships[i];
-        facts.relationships[i] = {.entity = r.entity.scalar,
-                                  .entity_mark = mark_of(place_of(r.entity, r.mark)),
-                                  .source_mark = mark_of(place_of(r.source_attribute, r.mark)),
-                                  .target_mark = mark_of(place_of(r.target_attribute, r.mark)),
-                                  .target_given = given(r.target_attribute)};
+        facts.relationships.push_back({.entity = r.entity.scalar,
+                                       .entity_mark = mark_of(place_of(r.entity, r.mark)),
+                                       .source_mark = mark_of(place_of(r.source_attribute, r.mark)),
+                                       .target_mark = mark_of(place_of(r.target_attribute, r.mark)),
+                                       .target_given = given(r.target_attribute)});
     }
+    facts.index_absent = {dialects.size(),
+                          std::vector<bool>(info.indexes.size() * dialects.size(), false)};
     for (std::size_t d = 0; d < dialects.size(); ++d) {
         if (dialects[d]->indexes == generators::IndexRule::every_relationship)
             continue;
@@ -248,7 +295,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                 return x.name == info.indexes[i].name;
             });
             if (!is_made)
-                facts.relationships[i].index_absent |= static_cast<std::uint8_t>(1u << d);
+                facts.index_absent.set(i, d);
         }
     }
 
@@ -257,8 +304,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
         const Place place = place_of(r.entity, r.mark);
         own.push_back({fk.name, Kind::foreign_key, place});
-        own.push_back(
-            {info.indexes[i].name, Kind::index, place, facts.relationships[i].index_absent});
+        own.push_back({info.indexes[i].name, Kind::index, place, static_cast<std::uint32_t>(i)});
 
         const auto column = column_of.find(fk.column);
         if (column == column_of.end()) {
@@ -292,19 +338,24 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         }
     }
 
+    const auto left_out = [&](const OwnName& n, std::size_t d) {
+        return n.absent != k_none && facts.index_absent.test(n.absent, d);
+    };
     for (const OwnName& n : own) {
         Gather found;
         for (std::size_t d = 0; d < dialects.size(); ++d) {
-            if (((n.absent >> d) & 1) == 0)
-                check_identifier(*dialects[d], n.kind, n.text, found);
+            if (!left_out(n, d))
+                check_identifier(*dialects[d], settings.targets.version(*dialects[d]), n.kind,
+                                 n.text, found);
         }
         out.add(n.place, found);
     }
     for (std::size_t i = 0; i < model.attributes.size(); ++i) {
         const parser::Attribute& a = model.attributes[i];
         const std::vector<std::string_view>& types = generators::logical_types();
-        // A logical type that a dialect's map lacks takes its default, a text type.
-        if (!a.type.is_text() || a.type.scalar == "text" ||
+        // A logical type that a dialect's map lacks takes its default, a text type; with a type
+        // standard the types are its own.
+        if (settings.types || !a.type.is_text() || a.type.scalar == "text" ||
             std::find(types.begin(), types.end(), a.type.scalar) == types.end())
             continue;
         Gather found;
@@ -322,13 +373,16 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         out.add(place_of(a.type.mark), found);
     }
 
+    check_table_types(out, model);
+
     std::map<std::size_t, Gather> collisions;
     const auto text_of = [](const OwnName& n) { return n.text; };
     const auto where_in_file = [&](const OwnName& first, const OwnName&) {
         return where(first.place);
     };
     for (std::size_t d = 0; d < dialects.size(); ++d)
-        collide<OwnName>(*dialects[d], d, own, true, false, text_of, where_in_file, collisions);
+        collide<OwnName>(*dialects[d], d, own, true, false, text_of, where_in_file, left_out,
+                         collisions);
     for (auto& [i, found] : collisions)
         out.add(own[i].place, found);
 }
@@ -340,15 +394,10 @@ ProjectCheck::Prepared ProjectCheck::prepare(std::string file,
     Facts& facts = prepared.facts;
     facts.entity = model.entity_name;
     facts.entity_mark = model.entity_mark;
-    facts.attributes.reserve(model.attributes.size());
-    for (const parser::Attribute& a : model.attributes) {
-        facts.attributes.push_back(
-            {a.type.is_text() ? std::optional<std::string>(a.type.scalar) : std::nullopt,
-             a.primary_key});
-    }
     Collector out{m->keep, prepared.findings, facts.errors, facts.warnings, prepared.file};
     check_notes(out, model);
-    check_values(out, model);
+    check_values(out, model, m->settings.types != nullptr);
+    m->check_types(out, model);
     prepared.clash_at = prepared.findings.size();
     // Without a dialect no script is written, and no database has names to refuse.
     if (!m->dialects.empty())

@@ -13,6 +13,7 @@
 #include "generators/naming_standard.hpp"
 #include "generators/registry.hpp"
 #include "generators/table.hpp"
+#include "generators/type_standard.hpp"
 #include "parser/model.hpp"
 #include "text/ordered_map.hpp"
 #include "yaml/value.hpp"
@@ -22,13 +23,30 @@ namespace morvane::check {
 // What a project check needs of the project's settings. Places are as findings name them.
 struct Settings {
     std::vector<const generators::Dialect*> dialects;  // the selection; repeats are checked once
+    generators::Targets targets;
     text::OrderedMap abbreviations;
     generators::NamingStandard naming;
+    // The type standard and its file, as findings name it; nullptr when the project has none.
+    std::shared_ptr<const generators::TypeStandard> types{};
+    std::string types_file = "standards/types.yml";
     std::string config_file = "morvane.yml";
     yaml::Mark dialects_mark;  // where the selection is written; line 0 when it is the default
     std::string models_dir = "models";
     yaml::Mark models_dir_mark;      // where the models folder is written; line 0 for the default
     std::string models_dir_problem;  // why the folder cannot be listed; empty when it can
+};
+
+// For each of a list of names, one bit per dialect of the selection without repeats: whether that
+// dialect's script leaves the name out. It is as wide as the selection, however many dialects the
+// registry holds.
+struct LeftOut {
+    std::size_t dialects = 0;
+    std::vector<bool> bits;  // name r and dialect d at r * dialects + d
+
+    bool test(std::size_t r, std::size_t d) const { return bits[r * dialects + d]; }
+    void set(std::size_t r, std::size_t d) { bits[r * dialects + d] = true; }
+
+    bool operator==(const LeftOut&) const = default;
 };
 
 // Checks a project one model at a time, as its files are read, and the models against each other
@@ -49,9 +67,8 @@ class ProjectCheck {
     void add_failure(std::string file, const Error& failure);
     // What the check works out of one model alone, which is most of its work: the findings about
     // that model, in the order the check makes them, and what the checks across models need of
-    // it. prepare() may run on other threads while the check takes other models. Making the
-    // findings there rather than in file order took `check` of 10,000 entities from 1.45 s to
-    // 1.05 s, and a build with nothing changed from 1.9 s to 1.25 s.
+    // it. prepare() may run on other threads while the check takes other models, which is why
+    // the findings are made there rather than in file order.
     // What the checks across models take of one model: prepare() makes it, and a caller may keep
     // it to add the model again later without reading it (a build keeps it in its record).
     struct Facts {
@@ -62,12 +79,12 @@ class ProjectCheck {
         std::optional<std::string> script;            // the script file name, when it has one
         std::optional<generators::TableNames> table;  // when its names could be made
         struct Attribute {
-            std::optional<std::string> type;  // when it is text
+            std::vector<std::string> types;  // its column type in each dialect, in order
             bool primary_key = false;
 
             bool operator==(const Attribute&) const = default;
         };
-        std::vector<Attribute> attributes{};
+        std::vector<Attribute> attributes{};  // only with `table`
         struct Relationship {
             std::string entity;      // the text of its entity value
             yaml::Mark entity_mark;  // where each value is written, or else the relationship
@@ -75,10 +92,11 @@ class ProjectCheck {
             yaml::Mark target_mark;
             bool target_given = false;
             std::uint32_t source = UINT32_MAX;  // the source column, among the table's
-            std::uint8_t index_absent = 0;      // bit d: no index in the d-th dialect
+
             bool operator==(const Relationship&) const = default;
         };
         std::vector<Relationship> relationships{};  // only with `table`
+        LeftOut index_absent{};  // per relationship, whether dialect d makes no index for it
 
         bool operator==(const Facts&) const = default;
     };

@@ -153,14 +153,16 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path, uns
         if (std::find(dialects.begin(), dialects.end(), d) == dialects.end())
             dialects.push_back(d);
     }
-    const ProjectSettings deployed = load_revision(deployed_argument, dialects);
-    // Each revision's tables are named with its own standards.
+    // The database is the same one before and after: its release is the one this revision names.
+    ProjectSettings deployed = load_revision(deployed_argument, dialects);
+    deployed.targets = settings.targets;
+    // Each revision's tables are named and typed with its own standards.
     const generators::Naming old_naming(deployed.abbreviations, deployed.naming);
     const generators::Naming new_naming(settings.abbreviations, settings.naming);
     std::vector<TableMaker> old_makers, new_makers;
     for (const generators::Dialect* d : dialects) {
-        old_makers.push_back({old_naming, generators::Statements(*d)});
-        new_makers.push_back({new_naming, generators::Statements(*d)});
+        old_makers.push_back({old_naming, statements(deployed, *d)});
+        new_makers.push_back({new_naming, statements(settings, *d)});
     }
     const auto first = [](const std::vector<TableMaker>& makers) {
         return makers.empty() ? nullptr : &makers.front();

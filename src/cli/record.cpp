@@ -302,8 +302,10 @@ std::string format_facts(const check::ProjectCheck::Facts& f) {
     }
     put_field(out, f.attributes.size());
     for (const check::ProjectCheck::Facts::Attribute& a : f.attributes) {
-        put_field(out, a.type ? "=" + *a.type : std::string("-"));
         put_field(out, a.primary_key ? 1 : 0);
+        put_field(out, a.types.size());
+        for (const std::string& t : a.types)
+            put_field(out, t);
     }
     put_field(out, f.relationships.size());
     for (const check::ProjectCheck::Facts::Relationship& r : f.relationships) {
@@ -313,8 +315,12 @@ std::string format_facts(const check::ProjectCheck::Facts& f) {
         put_field(out, r.target_mark);
         put_field(out, r.target_given ? 1 : 0);
         put_field(out, r.source);
-        put_field(out, r.index_absent);
     }
+    put_field(out, f.index_absent.dialects);
+    std::string bits;
+    for (bool b : f.index_absent.bits)
+        bits += b ? '1' : '0';
+    put_field(out, bits);
     return out;
 }
 
@@ -351,12 +357,9 @@ std::optional<check::ProjectCheck::Facts> read_facts(std::string_view text) {
     }
     for (std::size_t n = in.count(); n > 0 && in.ok(); --n) {
         check::ProjectCheck::Facts::Attribute& a = f.attributes.emplace_back();
-        std::string type = in.text();
-        if (type.starts_with('='))
-            a.type = type.substr(1);
-        else if (type != "-")
-            in.fail();
         a.primary_key = in.flag();
+        for (std::size_t t = in.count(); t > 0 && in.ok(); --t)
+            a.types.push_back(in.text());
     }
     for (std::size_t n = in.count(); n > 0 && in.ok(); --n) {
         check::ProjectCheck::Facts::Relationship& r = f.relationships.emplace_back();
@@ -366,12 +369,24 @@ std::optional<check::ProjectCheck::Facts> read_facts(std::string_view text) {
         r.target_mark = in.mark();
         r.target_given = in.flag();
         r.source = in.number<std::uint32_t>();
-        r.index_absent = in.number<std::uint8_t>();
     }
-    // The checks across models index the names of each column and relationship.
-    const bool whole = !f.table || (f.table->columns.size() == f.attributes.size() &&
-                                    f.table->foreign_keys.size() == f.relationships.size() &&
-                                    f.table->indexes.size() == f.relationships.size());
+    f.index_absent.dialects = in.number<std::size_t>();
+    for (char c : in.field()) {
+        if (c != '0' && c != '1')
+            in.fail();
+        f.index_absent.bits.push_back(c == '1');
+    }
+    // The checks across models index the names and types of each column and relationship.
+    const auto of_each_dialect = [&](const auto& a) {
+        return a.types.size() == f.index_absent.dialects;
+    };
+    const bool whole =
+        !f.table ||
+        (f.table->columns.size() == f.attributes.size() &&
+         f.table->foreign_keys.size() == f.relationships.size() &&
+         f.table->indexes.size() == f.relationships.size() &&
+         std::all_of(f.attributes.begin(), f.attributes.end(), of_each_dialect) &&
+         f.index_absent.bits.size() == f.relationships.size() * f.index_absent.dialects);
     if (!in.ok() || !in.line_done() || !whole)
         return std::nullopt;
     return f;

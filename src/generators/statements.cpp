@@ -49,6 +49,21 @@ void append_literal(std::string& out, std::string_view value, LiteralForm form) 
 
 }  // namespace
 
+Statements::Statements(const Dialect& dialect, const std::shared_ptr<const TypeStandard>& standard,
+                       Version target)
+    : m_dialect(&dialect) {
+    if (standard)
+        m_types = std::make_shared<const ColumnTypes>(standard, dialect, target);
+}
+
+std::string Statements::column_type(const parser::Attribute& attribute) const {
+    if (m_types) {
+        if (std::optional<ColumnTypes::Resolved> r = m_types->resolve(attribute))
+            return std::move(r->type);
+    }
+    return std::string(physical_type(*m_dialect, attribute.type));
+}
+
 TableInfo Statements::table(const parser::LogicalModel& model, const TableNames& names) const {
     TableInfo t;
     t.table_name = names.table_name;
@@ -56,8 +71,7 @@ TableInfo Statements::table(const parser::LogicalModel& model, const TableNames&
     for (std::size_t i = 0; i < model.attributes.size(); ++i) {
         const parser::Attribute& a = model.attributes[i];
         ColumnInfo& c = t.columns.emplace_back(
-            ColumnInfo{names.columns[i], std::string(physical_type(*m_dialect, a.type)),
-                       !a.required, a.primary_key});
+            ColumnInfo{names.columns[i], column_type(a), !a.required, a.primary_key});
         if (const std::string* d = comment_of(a.description))
             c.comment = *d;
     }

@@ -132,8 +132,9 @@ TEST(BuildRecord, ReadsBackTheFactsAndPiecesOfAModel) {
                                .primary_key_name = "PK_ORDER_LINE",
                                .foreign_keys = {{"FK_LINE_ORDER", "ORDER_ID", "ORDERS", "ID"}},
                                .indexes = {{"IX_LINE_ORDER", "ORDER_LINE", "ORDER_ID"}}};
-    f.attributes = {{"identifier", true}, {std::nullopt, false}};
-    f.relationships = {{"Orders", {7, 5}, {8, 7}, {0, 0}, false, 1, 2}};
+    f.attributes = {{{"BIGINT", "NUMBER(19)"}, true}, {{"TEXT", "VARCHAR2(4000)"}, false}};
+    f.relationships = {{"Orders", {7, 5}, {8, 7}, {0, 0}, false, 1}};
+    f.index_absent = {2, {false, true}};
     EXPECT_EQ(read_facts(format_facts(f)), f);
     EXPECT_EQ(read_facts(format_facts(Facts{})), Facts{});
     const std::string text = format_facts(f);
@@ -145,6 +146,9 @@ TEST(BuildRecord, ReadsBackTheFactsAndPiecesOfAModel) {
     Facts short_of_columns = f;
     short_of_columns.attributes.pop_back();
     EXPECT_EQ(read_facts(format_facts(short_of_columns)), std::nullopt);
+    Facts short_of_types = f;
+    short_of_types.attributes[1].types.pop_back();
+    EXPECT_EQ(read_facts(format_facts(short_of_types)), std::nullopt);
 
     const InstallPieces pieces{{schema::KeyPlace::in_table, schema::KeyPlace::after_tables,
                                 schema::KeyPlace::outside_project},

@@ -147,6 +147,12 @@ TEST(BuildRecord, ARebuildAfterAnyChangeWritesWhatAFullBuildWrites) {
              p.write("standards/naming.yml", "naming:\n  foreign_key: {prefix: R_}\n");
          },
          none},
+        {"the type standard copied from the template",
+         [](const Project& p) {
+             p.write("standards/types.yml", read_file(stdfs::path(MORVANE_SOURCE_DIR) /
+                                                      "templates/project/standards/types.yml"));
+         },
+         none},
         {"a dialect added",
          [](const Project& p) {
              p.write("morvane.yml", "dialects: [oracle, postgres, sqlserver]\n");
