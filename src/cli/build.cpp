@@ -96,7 +96,7 @@ struct Install {
 // What a rebuild takes from the last build for the models that did not change since: their
 // record (facts, scripts, pieces) and the install scripts as that build wrote them.
 struct Reuse {
-    std::vector<const BuildRecord::Model*> models;  // by position; nullptr for a model to read
+    std::vector<BuildRecord::Model*> models;  // by position; nullptr for a model to read
     std::vector<std::unique_ptr<fs::MappedFile>> installs;  // one per dialect
 };
 
@@ -222,27 +222,39 @@ std::vector<Written> write_scripts(const ProjectSettings& settings,
             *install.indexes);
     }
 
+    // A model that did not change keeps its scripts, and its pieces of the install scripts as
+    // the last build wrote them, where its keys stay where they were. They are found first, on
+    // the threads; only the other models go through the ordered loop.
+    std::vector<std::optional<BuiltModel>> borrowed(reuse != nullptr ? order.tables.size() : 0);
+    if (reuse != nullptr) {
+        parallel::for_each(order.tables.size(), jobs, [&](std::size_t k) {
+            const std::size_t position = order.tables[k];
+            if (reuse->models[position] == nullptr)
+                return;
+            const BuildRecord::Model& m = *reuse->models[position];
+            const std::optional<InstallPieces> pieces = read_pieces(m.pieces, dialects.size());
+            if (!pieces || pieces->keys != order.keys[position])
+                return;
+            BuiltModel built{m.script, {}, {}, {}, {}};
+            for (std::size_t d = 0; d < dialects.size(); ++d) {
+                built.hashes.push_back(m.scripts[d].hash);
+                const auto texts = pieces_in(reuse->installs[d]->text(), pieces->spans[d]);
+                if (!texts)
+                    return;
+                built.borrowed.push_back(*texts);
+            }
+            borrowed[k] = std::move(built);
+        });
+    }
+    std::vector<std::size_t> made_here;  // in creation order, the models to read and write
+    for (std::size_t k = 0; k < order.tables.size(); ++k) {
+        if (borrowed.empty() || !borrowed[k])
+            made_here.push_back(k);
+    }
+
     const auto build = [&](std::size_t k) {
         const std::size_t position = order.tables[k];
         const std::string& file = files[position];
-        // A model that did not change keeps its scripts, and its pieces of the install scripts
-        // as the last build wrote them, where its keys stay where they were.
-        if (reuse != nullptr && reuse->models[position] != nullptr) {
-            const BuildRecord::Model& m = *reuse->models[position];
-            const std::optional<InstallPieces> pieces = read_pieces(m.pieces, dialects.size());
-            if (pieces && pieces->keys == order.keys[position]) {
-                BuiltModel built{m.script, {}, {}, {}, {}};
-                for (std::size_t d = 0; d < dialects.size(); ++d) {
-                    built.hashes.push_back(m.scripts[d].hash);
-                    const auto texts = pieces_in(reuse->installs[d]->text(), pieces->spans[d]);
-                    if (!texts)
-                        break;
-                    built.borrowed.push_back(*texts);
-                }
-                if (built.borrowed.size() == dialects.size())
-                    return built;
-            }
-        }
         // A file that changed since it was checked can still fail here.
         const std::string text = fs::read_text(file);
         return in_file(file, [&] {
@@ -284,15 +296,26 @@ std::vector<Written> write_scripts(const ProjectSettings& settings,
         });
     };
     std::vector<Written> written(files.size());
+    std::size_t done = 0;  // the tables before this one of the creation order are in
+    const auto add_borrowed_before = [&](std::size_t end) {
+        for (; done < end; ++done) {
+            if (borrowed.empty() || !borrowed[done])
+                continue;
+            BuiltModel& built = *borrowed[done];
+            const std::size_t position = order.tables[done];
+            written[position] = {built.name, std::move(built.hashes), {order.keys[position], {}}};
+            for (std::size_t i = 0; i < installs.size(); ++i)
+                installs[i]->script->add(built.borrowed[i]);
+        }
+    };
     parallel::for_each_ordered(
-        order.tables.size(), jobs, build, [&](std::size_t k, BuiltModel built) {
+        made_here.size(), jobs, [&](std::size_t n) { return build(made_here[n]); },
+        [&](std::size_t n, BuiltModel built) {
+            const std::size_t k = made_here[n];
+            add_borrowed_before(k);
+            done = k + 1;
             const std::size_t position = order.tables[k];
             written[position] = {built.name, std::move(built.hashes), {order.keys[position], {}}};
-            if (!built.borrowed.empty()) {
-                for (std::size_t i = 0; i < installs.size(); ++i)
-                    installs[i]->script->add(built.borrowed[i]);
-                return;
-            }
             in_file(files[position], [&] {
                 for (std::size_t t = 0; t < built.scripts.size(); ++t) {
                     BuiltModel::Script& script = built.scripts[t];
@@ -308,6 +331,7 @@ std::vector<Written> write_scripts(const ProjectSettings& settings,
             for (std::size_t i = 0; i < installs.size(); ++i)
                 installs[i]->script->add(keys, std::move(built.pieces[i]));
         });
+    add_borrowed_before(order.tables.size());
     for (const std::unique_ptr<Install>& install : installs) {
         install->script->finish();
         install->flush();
@@ -413,7 +437,7 @@ Comparison compare(const BuildRecord& r, const stdfs::path& project, unsigned jo
 // What of the last build a rebuild can take for the models that did not change since, or
 // nothing when it must read them all: when the program, a settings file, the selection or an
 // install script changed, and when most models must be read anyway.
-std::optional<Reuse> plan_reuse(const BuildRecord& r, const Comparison& c,
+std::optional<Reuse> plan_reuse(BuildRecord& r, const Comparison& c,
                                 const ProjectSettings& settings, const fs::FileStamp& program,
                                 const std::vector<generators::Statements>& dialects,
                                 const std::vector<std::string>& files,
@@ -463,7 +487,7 @@ std::optional<Reuse> plan_reuse(const BuildRecord& r, const Comparison& c,
         const auto found = by_file.find(stdfs::path(files[i]).filename().string());
         if (found == by_file.end())
             continue;
-        const BuildRecord::Model& m = r.models[found->second];
+        BuildRecord::Model& m = r.models[found->second];
         if (c.model_same[found->second] && unchanged(r, m.stamp, model_stamps[i]) &&
             !m.facts.empty() && !m.pieces.empty()) {
             reuse.models[i] = &m;
@@ -541,7 +565,8 @@ void write_record(const stdfs::path& project, const BuildRecord& record) {
         while (fs::now_ns() <= newest + record.step_ns)
             std::this_thread::sleep_for(std::chrono::nanoseconds(record.step_ns / 4 + 1));
     }
-    fs::AtomicFile file(record_file(project), format_record(record));
+    fs::AtomicFile file(record_file(project));
+    write_record_text(record, [&file](std::string_view text) { file.append(text); });
     file.commit();
 }
 
@@ -680,8 +705,8 @@ void run_build(const stdfs::path& path, unsigned jobs) {
         m.file = stdfs::path(files[i]).filename().string();
         m.stamp = model_stamps[i];
         m.script = std::move(written[i].script);
-        const BuildRecord::Model* before = reuse ? reuse->models[i] : nullptr;
-        m.facts = before != nullptr ? before->facts : std::move(facts[i]);
+        BuildRecord::Model* before = reuse ? reuse->models[i] : nullptr;
+        m.facts = std::move(before != nullptr ? before->facts : facts[i]);
         m.pieces = format_pieces(written[i].pieces);
     }
     const std::size_t stale = earlier ? remove_stale(*earlier, settings.path, record) : 0;

@@ -53,18 +53,11 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
         std::optional<parser::LogicalModel> model;
         std::optional<Error> failure;  // about the file as build names it
         check::ProjectCheck::Prepared prepared;
-        bool kept = false;  // the facts came from `kept`
+        std::optional<check::ProjectCheck::Facts> kept;  // what `kept` gave in place of reading
     };
     const auto load = [&](std::size_t i) {
         const std::string& file = files[i];
         Loaded loaded;
-        if (kept) {
-            if (std::optional<check::ProjectCheck::Facts> facts = kept(i)) {
-                loaded.prepared.facts = std::move(*facts);
-                loaded.kept = true;
-                return loaded;
-            }
-        }
         try {
             const std::string text = fs::read_text(file);
             loaded.model = in_file(file, [&] { return parser::parse_text(text); });
@@ -82,10 +75,9 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
         return loaded;
     };
     std::unordered_map<std::string, Error> failures;
-    parallel::for_each_ordered(files.size(), jobs, load, [&](std::size_t i, Loaded loaded) {
+    const auto add = [&](std::size_t i, Loaded loaded) {
         if (loaded.kept) {
-            project.add_facts(project_relative(files[i], settings),
-                              std::move(loaded.prepared.facts));
+            project.add_facts(project_relative(files[i], settings), std::move(*loaded.kept));
             return;
         }
         if (!loaded.failure) {
@@ -95,7 +87,27 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
         std::string shown = project_relative(files[i], settings);
         project.add_failure(shown, *loaded.failure);
         failures.emplace(std::move(shown), std::move(*loaded.failure));
-    });
+    };
+    if (!kept) {
+        parallel::for_each_ordered(files.size(), jobs, load, add);
+    } else {
+        // Most models are taken by their facts, each a small step: a block of them at a time on
+        // the threads, then added in order, costs less than handing each over on its own, and
+        // holds no more than a block's facts.
+        constexpr std::size_t k_block = 512;
+        std::vector<Loaded> block;
+        for (std::size_t start = 0; start < files.size(); start += k_block) {
+            block.assign(std::min(k_block, files.size() - start), Loaded{});
+            parallel::for_each(block.size(), jobs, [&](std::size_t j) {
+                if (std::optional<check::ProjectCheck::Facts> facts = kept(start + j))
+                    block[j].kept = std::move(facts);
+                else
+                    block[j] = load(start + j);
+            });
+            for (std::size_t j = 0; j < block.size(); ++j)
+                add(start + j, std::move(block[j]));
+        }
+    }
 
     check::ProjectCheck::Result result = project.finish();
     ProjectScan scan{std::move(result.findings), files.size(), result.errors, result.warnings, {}};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 
 #include "text/hash.hpp"
 
@@ -448,9 +449,13 @@ void put_hash(std::string& out, std::uint64_t hash) {
 
 }  // namespace
 
-std::string format_record(const BuildRecord& r) {
-    std::string head;
-    head.reserve(256 + r.models.size() * (64 + r.dialects.size() * 80));
+void write_record_text(const BuildRecord& r, const std::function<void(std::string_view)>& out) {
+    std::string head(k_first_line);
+    head.reserve(k_record_first_line + 256 + r.models.size() * (64 + r.dialects.size() * 80));
+    head += '\t';
+    head.append(k_size_digits, '0');
+    head += '\n';
+    const std::size_t head_start = head.size();
     head += "program\t";
     put_text(head, r.program);
     head += '\t';
@@ -496,30 +501,36 @@ std::string format_record(const BuildRecord& r) {
     // The first line gives the size of the head, which is all that a build with nothing changed
     // reads; each part ends in the hash of what comes before it, since a record that parses but
     // was changed on disk would lead a rebuild astray, not just slow it.
-    std::string out(k_first_line);
-    out += '\t';
-    const std::string size = std::to_string(head.size() + 22);
-    out.append(k_size_digits - size.size(), '0');
-    out += size;
-    out += '\n';
-    out += head;
-    const std::uint64_t head_hash = text::hash64(out);
-    out += "head\t";
-    put_hash(out, head_hash);
-    out += '\n';
-    const std::size_t tail = out.size();
+    const std::string size = std::to_string(head.size() - head_start + 22);
+    head.replace(head_start - 1 - size.size(), size.size(), size);
+    const std::uint64_t head_hash = text::hash64(head);
+    head += "head\t";
+    put_hash(head, head_hash);
+    head += '\n';
+    out(head);
+    // The facts and pieces, most of the record, go out as they are.
+    text::Hash64 tail;
+    const auto put = [&](std::string_view text) {
+        tail.add(text);
+        out(text);
+    };
     for (const BuildRecord::Model& m : r.models) {
-        out += "facts\t";
-        out += m.facts;
-        out += "\npieces\t";
-        out += m.pieces;
-        out += '\n';
+        put("facts\t");
+        put(m.facts);
+        put("\npieces\t");
+        put(m.pieces);
+        put("\n");
     }
-    const std::uint64_t tail_hash = text::hash64(std::string_view(out).substr(tail));
-    out += "end\t";
-    put_hash(out, tail_hash);
-    out += '\n';
-    return out;
+    std::string end = "end\t";
+    put_hash(end, tail.value());
+    end += '\n';
+    out(end);
+}
+
+std::string format_record(const BuildRecord& r) {
+    std::string text;
+    write_record_text(r, [&text](std::string_view piece) { text += piece; });
+    return text;
 }
 
 std::size_t record_head_size(std::string_view start) {

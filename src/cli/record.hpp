@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,7 +87,8 @@ std::optional<InstallPieces> read_pieces(std::string_view text, std::size_t dial
 // The record's file in a project folder.
 std::filesystem::path record_file(const std::filesystem::path& project);
 
-// The text of a record, which parse_record reads back.
+// The text of a record, which parse_record reads back: handed to `out` in pieces, or whole.
+void write_record_text(const BuildRecord& record, const std::function<void(std::string_view)>& out);
 std::string format_record(const BuildRecord& record);
 
 // The size of the head of a record whose text begins with `start`, which holds at least its first
