@@ -82,7 +82,7 @@ void check_notes(Collector& out, const parser::LogicalModel& model) {
             } else {
                 message += "; the keys read there are " + listed(known);
             }
-            out.add(place_of(note.value.mark), Severity::warning, std::move(message));
+            out.add(place_of(note.value.mark), rule::unknown_key, std::move(message));
         } else {
             const bool counts = yaml::is_truthy(note.value);
             // Built by appending: g++ 12 warns falsely (-Wrestrict) of "'" + std::string.
@@ -90,7 +90,7 @@ void check_notes(Collector& out, const parser::LogicalModel& model) {
             message += note.field;
             message += "' is " + yaml::describe(note.value) + ", which counts as " +
                        (counts ? "true" : "false") + "; write true or false";
-            out.add(place_of(note.value.mark), Severity::warning, std::move(message));
+            out.add(place_of(note.value.mark), rule::not_boolean, std::move(message));
         }
     }
 }
@@ -113,17 +113,17 @@ void check_values(Collector& out, const parser::LogicalModel& model, bool standa
                 if (!close.empty())
                     message += "; did you mean " + text::quoted(close) + "?";
             }
-            out.add(place_of(a.type, a.mark), Severity::warning, std::move(message));
+            out.add(place_of(a.type, a.mark), rule::unknown_type, std::move(message));
         }
         if (!a.length.is_null()) {
-            out.add(place_of(a.length.mark), Severity::warning,
+            out.add(place_of(a.length.mark), rule::size_ignored,
                     "no script reads 'length': a text column gets its dialect's text type whatever "
                     "the length");
         }
         for (const auto& [key, value] :
              {std::pair{"precision", &a.precision}, std::pair{"scale", &a.scale}}) {
             if (!value->is_null()) {
-                out.add(place_of(value->mark), Severity::warning,
+                out.add(place_of(value->mark), rule::size_ignored,
                         std::string("no script reads '") + key +
                             "' without a type standard, standards/types.yml: the column type "
                             "does not depend on it");
@@ -147,7 +147,7 @@ void check_values(Collector& out, const parser::LogicalModel& model, bool standa
             if (!close.empty())
                 message += "; did you mean " + text::quoted(close) + "?";
         }
-        out.add(place_of(r.type, r.mark), Severity::warning, std::move(message));
+        out.add(place_of(r.type, r.mark), rule::unknown_relationship_type, std::move(message));
     }
 }
 
@@ -156,7 +156,8 @@ void check_identifier(const Dialect& dialect, generators::Version target, Kind k
     const std::string what = the_name(kind, name);
     const std::string_view fix = advice_for(kind);
     if (generators::is_reserved_word(dialect, name)) {
-        out.add(dialect.key, Severity::error, what + " is a reserved word; " + std::string(fix));
+        out.add(dialect.key, rule::reserved_word,
+                what + " is a reserved word; " + std::string(fix));
     }
     const auto unit = [](const generators::IdentifierLimit& limit) {
         switch (limit.unit) {
@@ -178,7 +179,7 @@ void check_identifier(const Dialect& dialect, generators::Version target, Kind k
                 of = " of " + std::string(dialect.title) + " before " +
                      std::string(dialect.older_limit_until);
             }
-            out.add(dialect.key, Severity::error,
+            out.add(dialect.key, rule::name_too_long,
                     what + " is " + std::to_string(length) + unit(limit) +
                         " long, over the limit of " + std::to_string(limit.length) + unit(limit) +
                         of + "; " + std::string(fix));
@@ -186,13 +187,13 @@ void check_identifier(const Dialect& dialect, generators::Version target, Kind k
     }
     if (!text::is_ascii(name)) {
         if (dialect.other_letters == generators::OtherLetters::refused) {
-            out.add(dialect.key, Severity::error,
+            out.add(dialect.key, rule::name_letters,
                     what +
                         " holds letters outside A-Z, which a name without quotes cannot hold "
                         "here; " +
                         std::string(fix));
         } else if (dialect.other_letters == generators::OtherLetters::not_folded) {
-            out.add(dialect.key, Severity::warning,
+            out.add(dialect.key, rule::unfolded_letters,
                     what +
                         " holds letters outside A-Z, which the database does not fold to lower "
                         "case: a query must write them exactly as the script does");
@@ -201,7 +202,7 @@ void check_identifier(const Dialect& dialect, generators::Version target, Kind k
         if (!dialect.marks_unquoted && dialect.other_letters != generators::OtherLetters::refused) {
             const std::vector<std::string> marks = combining_marks(name);
             if (!marks.empty()) {
-                out.add(dialect.key, Severity::warning,
+                out.add(dialect.key, rule::combining_mark,
                         what + " holds " +
                             (marks.size() == 1 ? "the combining mark " : "the combining marks ") +
                             listed(std::vector<std::string_view>(marks.begin(), marks.end())) +
@@ -212,7 +213,7 @@ void check_identifier(const Dialect& dialect, generators::Version target, Kind k
         }
     }
     if (dialect.letter_first && !name.empty() && name.front() == '_') {
-        out.add(dialect.key, Severity::error,
+        out.add(dialect.key, rule::leading_underscore,
                 what +
                     " begins with an underscore, but a name without quotes must begin with a "
                     "letter; " +
@@ -227,10 +228,9 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     const Place here = place_of(model.entity_mark);
     generators::ScriptFileName script = generators::script_file_name(model.entity_name);
     if (!script.refused.empty()) {
-        out.add(here, Severity::error,
+        out.add(here, rule::script_name,
                 "the entity name " + text::quoted(model.entity_name) +
-                    " cannot name a script file: " + script.refused + "; rename the entity",
-                {}, true);
+                    " cannot name a script file: " + script.refused + "; rename the entity");
         return;
     }
     facts.script = std::move(script.name);
@@ -238,7 +238,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     try {
         facts.table = naming.names(model);
     } catch (const Error& e) {
-        out.add(place_of(yaml::Mark{e.line, e.column}), Severity::error, e.what(), {}, true);
+        out.add(place_of(yaml::Mark{e.line, e.column}), rule::name_refused, e.what());
         return;
     }
     const generators::TableNames& info = *facts.table;
@@ -259,7 +259,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         own.push_back({column, Kind::column, place});
         if (const auto [it, inserted] = column_of.try_emplace(column, i); !inserted) {
             const parser::Attribute& first = model.attributes[it->second];
-            out.add(place, Severity::error,
+            out.add(place, rule::duplicate_column,
                     "the attribute " + text::quoted(a.name.scalar) + " becomes the column " +
                         column + ", as the attribute " + text::quoted(first.name.scalar) + " at " +
                         where(place_of(first.name, first.mark)) + " does; rename one of them");
@@ -325,11 +325,12 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                           fk.column + ", which " + info.table_name +
                           " lacks; name the column that holds the reference";
             }
-            out.add(place_of(r.source_attribute, r.mark), Severity::error, std::move(message));
+            out.add(place_of(r.source_attribute, r.mark), rule::missing_source_column,
+                    std::move(message));
         } else {
             facts.relationships[i].source = static_cast<std::uint32_t>(column->second);
             if (!given(r.source_attribute) && model.attributes[column->second].primary_key) {
-                out.add(place_of(r.mark), Severity::warning,
+                out.add(place_of(r.mark), rule::source_is_primary_key,
                         "the relationship gives no source_attribute, so its column is " +
                             fk.column +
                             ", the table's own primary key; name the column that holds the "
@@ -364,7 +365,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                 return t.logical == a.type.scalar;
             });
             if (!mapped) {
-                found.add(d->key, Severity::warning,
+                found.add(d->key, rule::unmapped_type,
                           "the " + a.type.scalar + " column " + info.columns[i] + " becomes " +
                               std::string(d->default_type) +
                               ", a text column: the type map has no " + a.type.scalar + " type");
@@ -394,7 +395,8 @@ ProjectCheck::Prepared ProjectCheck::prepare(std::string file,
     Facts& facts = prepared.facts;
     facts.entity = model.entity_name;
     facts.entity_mark = model.entity_mark;
-    Collector out{m->keep, prepared.findings, facts.errors, facts.warnings, prepared.file};
+    Collector out{m->keep,      m->settings.ignored, prepared.findings,
+                  facts.errors, facts.warnings,      prepared.file};
     check_notes(out, model);
     check_values(out, model, m->settings.types != nullptr);
     m->check_types(out, model);

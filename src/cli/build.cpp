@@ -572,7 +572,7 @@ void write_record(const stdfs::path& project, const BuildRecord& record) {
 
 }  // namespace
 
-void run_build(const stdfs::path& path, unsigned jobs) {
+void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     const fs::FileStamp program = fs::stamp(k_program);
     std::optional<BuildRecord> earlier;
     Comparison comparison;
@@ -581,7 +581,9 @@ void run_build(const stdfs::path& path, unsigned jobs) {
         earlier = read_record(project, Part::head);
         if (earlier)
             comparison = compare(*earlier, project, jobs);
-        if (earlier && comparison.nothing_changed) {
+        // With --strict a finding makes the build list them all, which takes reading every model.
+        const bool clean = earlier && earlier->errors == 0 && earlier->warnings == 0;
+        if (earlier && comparison.nothing_changed && (strict == Strict::no || clean)) {
             report_counts(earlier->errors, earlier->warnings);
             std::cout << "Build complete for "
                       << text::escape_controls(project.string(), text::Lines::one) << '\n';
@@ -642,7 +644,7 @@ void run_build(const stdfs::path& path, unsigned jobs) {
     // reads them all.
     std::optional<Reuse> reuse;
     std::optional<BuildRecord> whole;
-    if (earlier && !dialects.empty())
+    if (earlier && !dialects.empty() && strict == Strict::no)
         whole = read_record(settings.path, Part::whole);
     // The whole record must be the one whose head was compared.
     if (whole && whole->written_ns == earlier->written_ns &&
@@ -668,8 +670,16 @@ void run_build(const stdfs::path& path, unsigned jobs) {
         facts[position] = format_facts(f);
     };
     const ProjectScan scan =
-        scan_project(settings, check::ProjectCheck::Keep::refusals, jobs, plan_model, keep_facts,
-                     reuse ? KeptFacts(kept) : KeptFacts());
+        scan_project(settings,
+                     strict == Strict::yes ? check::ProjectCheck::Keep::all
+                                           : check::ProjectCheck::Keep::refusals,
+                     jobs, plan_model, keep_facts, reuse ? KeptFacts(kept) : KeptFacts());
+    if (strict == Strict::yes && (scan.errors != 0 || scan.warnings != 0)) {
+        for (const check::Finding& f : scan.findings)
+            std::cerr << text::escape_controls(check::format_finding(f), text::Lines::one) << '\n';
+        throw Error(check::format_summary(scan.errors, scan.warnings, scan.model_files) +
+                    "; with --strict, build writes nothing");
+    }
     throw_refusals(scan);
     report_counts(scan.errors, scan.warnings);
     for (const Planned& planned : plan) {

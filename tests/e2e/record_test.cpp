@@ -228,6 +228,23 @@ TEST(BuildRecord, ARebuildAfterAnyChangeWritesWhatAFullBuildWrites) {
     }
 }
 
+// With --strict, a build lists what the check finds and writes nothing, whatever the record says:
+// nothing changed since a build that found warnings is no reason to pass them over.
+TEST(BuildRecord, AStrictBuildChecksWhatTheLastBuildLetPass) {
+    Project p(k_config, project_files());
+    const RunResult first = p.build();
+    ASSERT_EQ(first.status, 0);
+    ASSERT_NE(first.err, "");
+    const auto before = identities(p);
+    for (int round = 0; round < 2; ++round) {
+        const RunResult strict = run_morvane({"build", "--strict", p.root.string()});
+        EXPECT_EQ(strict.status, 1);
+        EXPECT_NE(strict.err.find("with --strict, build writes nothing"), std::string::npos)
+            << strict.err;
+    }
+    EXPECT_TRUE(identities(p) == before);
+}
+
 // Builds killed at any moment after a change leave a record, old or new, that the next build
 // takes for what it is: it writes what a full build writes and removes what went stale.
 TEST(BuildRecord, AKilledBuildLeavesWhatTheNextBuildMends) {
