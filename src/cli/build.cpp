@@ -434,24 +434,20 @@ Comparison compare(const BuildRecord& r, const stdfs::path& project, unsigned jo
     return c;
 }
 
-// What of the last build a rebuild can take for the models that did not change since, or
-// nothing when it must read them all: when the program, a settings file, the selection or an
-// install script changed, and when most models must be read anyway.
-std::optional<Reuse> plan_reuse(BuildRecord& r, const Comparison& c,
-                                const ProjectSettings& settings, const fs::FileStamp& program,
-                                const std::vector<generators::Statements>& dialects,
-                                const std::vector<std::string>& files,
-                                const std::vector<fs::FileStamp>& model_stamps) {
+// Whether the program, the settings files and the selection are as the record holds them, the
+// models folder apart: models added or removed are what a rebuild takes in its stride.
+bool settings_as_recorded(const BuildRecord& r, const Comparison& c,
+                          const ProjectSettings& settings, const fs::FileStamp& program,
+                          const std::vector<generators::Statements>& dialects) {
     if (r.program != k_version_line || !unchanged(r, r.program_stamp, program) ||
         r.project != settings.path.string() || r.models_dir != settings.models_dir.string() ||
         r.dialects.size() != dialects.size() || c.model_same.size() != r.models.size())
-        return std::nullopt;
+        return false;
     for (std::size_t d = 0; d < dialects.size(); ++d) {
         if (r.dialects[d] != dialects[d].dialect().key)
-            return std::nullopt;
+            return false;
     }
-    // The settings files as the loading found them, the models folder apart: models added or
-    // removed are what a rebuild takes in its stride.
+    // The settings files as the loading found them.
     const auto settings_files = [&](auto&& path_of, const auto& list) {
         std::vector<std::string> paths;
         for (const auto& f : list) {
@@ -462,14 +458,27 @@ std::optional<Reuse> plan_reuse(BuildRecord& r, const Comparison& c,
     };
     const auto path_of = [](const auto& f) -> const std::string& { return f.path; };
     if (settings_files(path_of, r.inputs) != settings_files(path_of, settings.read_files))
-        return std::nullopt;
+        return false;
     for (const ProjectSettings::ReadFile& f : settings.read_files) {
         const auto found =
             std::find_if(r.inputs.begin(), r.inputs.end(),
                          [&](const BuildRecord::Input& i) { return i.path == f.path; });
         if (f.path != r.models_dir && !unchanged(r, found->stamp, f.stamp))
-            return std::nullopt;
+            return false;
     }
+    return true;
+}
+
+// What of the last build a rebuild can take for the models that did not change since, or
+// nothing when it must read them all: when the program, a settings file, the selection or an
+// install script changed, and when most models must be read anyway.
+std::optional<Reuse> plan_reuse(BuildRecord& r, const Comparison& c,
+                                const ProjectSettings& settings, const fs::FileStamp& program,
+                                const std::vector<generators::Statements>& dialects,
+                                const std::vector<std::string>& files,
+                                const std::vector<fs::FileStamp>& model_stamps) {
+    if (!settings_as_recorded(r, c, settings, program, dialects))
+        return std::nullopt;
     Reuse reuse;
     const stdfs::path target = settings.path / "target";
     for (std::size_t d = 0; d < dialects.size(); ++d) {
@@ -644,7 +653,9 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     // reads them all.
     std::optional<Reuse> reuse;
     std::optional<BuildRecord> whole;
-    if (earlier && !dialects.empty() && strict == Strict::no)
+    // The rest of the record is read only where it can serve.
+    if (earlier && !dialects.empty() && strict == Strict::no &&
+        settings_as_recorded(*earlier, comparison, settings, program, dialects))
         whole = read_record(settings.path, Part::whole);
     // The whole record must be the one whose head was compared.
     if (whole && whole->written_ns == earlier->written_ns &&
