@@ -53,6 +53,9 @@ struct LogicalModel {
     std::string entity_name;   // exactly as written, untrimmed; never blank after reading
     yaml::Mark entity_mark{};  // where the name is written; line 0 for a model made in code
     yaml::Value description{};
+    // The subject area or areas that the entity belongs to: a text, a list of texts, or null when
+    // the file names none. Only the documentation reads it (see subject_areas()).
+    yaml::Value subject_area{};
     std::vector<Attribute> attributes{};
     std::vector<Relationship> relationships{};
     // The model's own keys first, then those of each attribute and each relationship in order.

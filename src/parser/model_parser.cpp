@@ -14,7 +14,7 @@ constexpr std::string_view k_entity_message = "Model must include a non-empty 'e
 constexpr std::string_view k_attribute_message = "Each attribute must be a mapping";
 constexpr std::string_view k_relationship_message = "Each relationship must be a mapping";
 
-constexpr std::string_view k_model_keys[] = {"entity", "description", "attributes",
+constexpr std::string_view k_model_keys[] = {"entity", "description", "subject_area", "attributes",
                                              "relationships"};
 constexpr std::string_view k_attribute_keys[] = {
     "name", "type", "required", "length", "precision", "scale", "primary_key", "description"};
@@ -176,6 +176,7 @@ LogicalModel parse_text(std::string_view text) {
     }
 
     model.description = field(root, "description", k_null);
+    model.subject_area = field(root, "subject_area", k_null);
     return model;
 }
 
