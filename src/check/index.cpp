@@ -4,27 +4,26 @@
 
 namespace morvane::check {
 
-void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalModel& model,
-                                    Prepared& prepared) {
+void ProjectCheck::State::add_table(std::uint32_t file, const Facts& facts) {
     const auto index = static_cast<std::uint32_t>(tables.size());
-    const std::uint32_t entity = entity_number(model.entity_name);
-    tables.push_back({.file = file, .place = place_of(model.entity_mark), .entity = entity});
+    const std::uint32_t entity = entity_number(facts.entity);
+    tables.push_back({.file = file, .place = place_of(facts.entity_mark), .entity = entity});
     if (entity_tables[entity] == k_none)
         entity_tables[entity] = index;
-    if (!prepared.script)
+    if (!facts.script)
         return;
-    if (const auto [it, inserted] = scripts.try_emplace(*prepared.script, index); !inserted) {
+    if (const auto [it, inserted] = scripts.try_emplace(*facts.script, index); !inserted) {
         const Table& first = tables[it->second];
         add(file, tables.back().place, rule::script_clash,
-            "the entity " + text::quoted(model.entity_name) + " writes the script " +
-                *prepared.script + ", as the entity " + text::quoted(*entity_names[first.entity]) +
-                " at " + where(file, first.file, first.place) +
+            "the entity " + text::quoted(facts.entity) + " writes the script " + *facts.script +
+                ", as the entity " + text::quoted(*entity_names[first.entity]) + " at " +
+                where(file, first.file, first.place) +
                 " does, and one would overwrite the other; rename one of them");
         tables.back().clashes = true;
     }
-    if (!prepared.table)
+    if (!facts.table)
         return;
-    const generators::TableNames& info = *prepared.table;
+    const generators::TableNames& info = *facts.table;
 
     Table& table = tables[index];
     table.name = keep_text(info.table_name);
@@ -32,11 +31,11 @@ void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalMod
     table.first_column = static_cast<std::uint32_t>(columns.size());
     table.columns = static_cast<std::uint32_t>(info.columns.size());
     for (std::size_t i = 0; i < info.columns.size(); ++i) {
-        const parser::Attribute& a = model.attributes[i];
+        const Facts::Attribute& a = facts.attributes[i];
         columns.push_back({keep_text(info.columns[i]), static_cast<std::uint32_t>(physical.size()),
                            a.primary_key});
-        for (const generators::Statements& s : statements)
-            physical.push_back(type_number(s.column_type(a)));
+        for (const std::string& type : a.types)
+            physical.push_back(type_number(type));
     }
 
     // The names that the schema keeps apart, in the order of the table's own.
@@ -45,20 +44,20 @@ void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalMod
     if (!info.primary_keys.empty())
         names.push_back({keep_text(info.primary_key_name), Kind::primary_key, index, here});
     for (std::size_t i = 0; i < info.foreign_keys.size(); ++i) {
-        const parser::Relationship& r = model.relationships[i];
+        const Facts::Relationship& r = facts.relationships[i];
         const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
-        const Place place = place_of(r.entity, r.mark);
+        const Place place = place_of(r.entity_mark);
         names.push_back({keep_text(fk.name), Kind::foreign_key, index, place});
         names.push_back({keep_text(info.indexes[i].name), Kind::index, index, place,
-                         keep_left_out(prepared.index_absent, i)});
+                         keep_left_out(facts.index_absent, i)});
         links.push_back({.table = index,
-                         .entity = entity_number(r.entity.scalar),
-                         .source = prepared.sources[i],
+                         .entity = entity_number(r.entity),
+                         .source = r.source,
                          .target = keep_text(fk.reference_column),
                          .entity_place = place,
-                         .source_place = place_of(r.source_attribute, r.mark),
-                         .target_place = place_of(r.target_attribute, r.mark),
-                         .target_given = given(r.target_attribute)});
+                         .source_place = place_of(r.source_mark),
+                         .target_place = place_of(r.target_mark),
+                         .target_given = r.target_given});
     }
 }
 

@@ -224,7 +224,7 @@ void check_identifier(const Dialect& dialect, generators::Version target, Kind k
 }  // namespace
 
 void ProjectCheck::State::check_table_alone(Collector& out, const parser::LogicalModel& model,
-                                            Prepared& prepared) const {
+                                            Facts& facts) const {
     const Place here = place_of(model.entity_mark);
     generators::ScriptFileName script = generators::script_file_name(model.entity_name);
     if (!script.refused.empty()) {
@@ -233,15 +233,15 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                     " cannot name a script file: " + script.refused + "; rename the entity");
         return;
     }
-    prepared.script = std::move(script.name);
+    facts.script = std::move(script.name);
 
     try {
-        prepared.table = naming.names(model);
+        facts.table = naming.names(model);
     } catch (const Error& e) {
         out.add(place_of(yaml::Mark{e.line, e.column}), rule::name_refused, e.what());
         return;
     }
-    const generators::TableNames& info = *prepared.table;
+    const generators::TableNames& info = *facts.table;
 
     // The names of this table, for its own namespaces and the dialects' limits.
     std::vector<OwnName> own;
@@ -267,8 +267,24 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     }
 
     // The indexes that each dialect's script makes, of those of every relationship.
-    prepared.index_absent = {dialects.size(),
-                             std::vector<bool>(info.indexes.size() * dialects.size(), false)};
+    facts.attributes.reserve(info.columns.size());
+    for (std::size_t i = 0; i < info.columns.size(); ++i) {
+        Facts::Attribute& a = facts.attributes.emplace_back();
+        a.primary_key = model.attributes[i].primary_key;
+        for (const generators::Statements& s : statements)
+            a.types.push_back(s.column_type(model.attributes[i]));
+    }
+    facts.relationships.reserve(info.foreign_keys.size());
+    for (std::size_t i = 0; i < info.foreign_keys.size(); ++i) {
+        const parser::Relationship& r = model.relationships[i];
+        facts.relationships.push_back({.entity = r.entity.scalar,
+                                       .entity_mark = mark_of(place_of(r.entity, r.mark)),
+                                       .source_mark = mark_of(place_of(r.source_attribute, r.mark)),
+                                       .target_mark = mark_of(place_of(r.target_attribute, r.mark)),
+                                       .target_given = given(r.target_attribute)});
+    }
+    facts.index_absent = {dialects.size(),
+                          std::vector<bool>(info.indexes.size() * dialects.size(), false)};
     for (std::size_t d = 0; d < dialects.size(); ++d) {
         if (dialects[d]->indexes == generators::IndexRule::every_relationship)
             continue;
@@ -279,11 +295,10 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                 return x.name == info.indexes[i].name;
             });
             if (!is_made)
-                prepared.index_absent.set(i, d);
+                facts.index_absent.set(i, d);
         }
     }
 
-    prepared.sources.assign(info.foreign_keys.size(), k_none);
     for (std::size_t i = 0; i < info.foreign_keys.size(); ++i) {
         const parser::Relationship& r = model.relationships[i];
         const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
@@ -313,7 +328,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
             out.add(place_of(r.source_attribute, r.mark), rule::missing_source_column,
                     std::move(message));
         } else {
-            prepared.sources[i] = static_cast<std::uint32_t>(column->second);
+            facts.relationships[i].source = static_cast<std::uint32_t>(column->second);
             if (!given(r.source_attribute) && model.attributes[column->second].primary_key) {
                 out.add(place_of(r.mark), rule::source_is_primary_key,
                         "the relationship gives no source_attribute, so its column is " +
@@ -325,7 +340,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     }
 
     const auto left_out = [&](const OwnName& n, std::size_t d) {
-        return n.absent != k_none && prepared.index_absent.test(n.absent, d);
+        return n.absent != k_none && facts.index_absent.test(n.absent, d);
     };
     for (const OwnName& n : own) {
         Gather found;
@@ -377,15 +392,18 @@ ProjectCheck::Prepared ProjectCheck::prepare(std::string file,
                                              const parser::LogicalModel& model) const {
     Prepared prepared;
     prepared.file = std::move(file);
-    Collector out{m->keep,         m->settings.ignored, prepared.findings,
-                  prepared.errors, prepared.warnings,   prepared.file};
+    Facts& facts = prepared.facts;
+    facts.entity = model.entity_name;
+    facts.entity_mark = model.entity_mark;
+    Collector out{m->keep,      m->settings.ignored, prepared.findings,
+                  facts.errors, facts.warnings,      prepared.file};
     check_notes(out, model);
     check_values(out, model, m->settings.types != nullptr);
     m->check_types(out, model);
     prepared.clash_at = prepared.findings.size();
     // Without a dialect no script is written, and no database has names to refuse.
     if (!m->dialects.empty())
-        m->check_table_alone(out, model, prepared);
+        m->check_table_alone(out, model, facts);
     return prepared;
 }
 

@@ -43,16 +43,10 @@ CLI::App* add_command(CLI::App& app, const std::string& name, const std::string&
     return command;
 }
 
-using ParallelBody = std::function<void(const std::filesystem::path&, unsigned jobs)>;
-
-// A project command that works on several threads, -j N / --jobs N, by default as many as the
-// process may use.
-CLI::App* add_parallel_command(CLI::App& app, const std::string& name, const std::string& help,
-                               ParallelBody body) {
-    auto jobs = std::make_shared<unsigned>(parallel::available_cores());
-    CLI::App* command = add_command(
-        app, name, help, [jobs, body](const std::filesystem::path& p) { body(p, *jobs); },
-        PathArgument::defaults_to_current_folder);
+// The option -j N / --jobs N of a command that works on several threads, into `jobs`, by default
+// as many as the process may use.
+void add_jobs_option(CLI::App& command, unsigned& jobs) {
+    jobs = parallel::available_cores();
     // The library's own range check would print its range as a 300-digit number.
     const CLI::Validator threads(
         [](const std::string& value) -> std::string {
@@ -63,8 +57,20 @@ CLI::App* add_parallel_command(CLI::App& app, const std::string& name, const std
             return "'" + value + "' is not a number of threads: give a whole number from 1 to 1024";
         },
         "1-1024");
-    command->add_option("-j,--jobs", *jobs, "Threads to work on; default: the cores it may use.")
+    command.add_option("-j,--jobs", jobs, "Threads to work on; default: the cores it may use.")
         ->check(threads);
+}
+
+using ParallelBody = std::function<void(const std::filesystem::path&, unsigned jobs)>;
+
+// A project command that works on several threads.
+CLI::App* add_parallel_command(CLI::App& app, const std::string& name, const std::string& help,
+                               ParallelBody body) {
+    auto jobs = std::make_shared<unsigned>();
+    CLI::App* command = add_command(
+        app, name, help, [jobs, body](const std::filesystem::path& p) { body(p, *jobs); },
+        PathArgument::defaults_to_current_folder);
+    add_jobs_option(*command, *jobs);
     return command;
 }
 
@@ -165,15 +171,17 @@ std::unique_ptr<CLI::App> make_app() {
     diff->add_option("--schema", *diff_schema, "The schema of --database.")
         ->capture_default_str()
         ->needs(live);
+    auto jobs = std::make_shared<unsigned>();
+    add_jobs_option(*diff, *jobs);
     diff->callback([=] {
         // With --database, the one folder given is the project's.
         if (live->count() != 0 && path->count() != 0)
             throw CLI::ValidationError("--database", "give OLD or --database, not both");
         if (live->count() != 0) {
             run_diff_database(*database, *diff_schema,
-                              std::filesystem::path(old->count() != 0 ? *deployed : "."));
+                              std::filesystem::path(old->count() != 0 ? *deployed : "."), *jobs);
         } else if (old->count() != 0) {
-            run_diff(std::filesystem::path(*deployed), std::filesystem::path(*project));
+            run_diff(std::filesystem::path(*deployed), std::filesystem::path(*project), *jobs);
         } else {
             throw CLI::RequiredError("OLD or --database");
         }
