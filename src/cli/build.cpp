@@ -59,8 +59,9 @@ struct Install {
 
     Install(const generators::Dialect& dialect, const stdfs::path& target,
             const fs::MappedFile* from)
-        : file(target / (std::string(dialect.key) + ".sql"),
-               from != nullptr ? fs::AtomicFile::Compare::no : fs::AtomicFile::Compare::yes) {
+        // Compared even when it is made of the earlier script's pieces: a rebuild that re-read a
+        // model whose tables came out the same leaves the install script untouched.
+        : file(target / (std::string(dialect.key) + ".sql"), fs::AtomicFile::Compare::yes) {
         if (from != nullptr) {
             earlier = from->text();
             earlier_fd = from->fd();
@@ -574,7 +575,7 @@ void write_record(const stdfs::path& project, const BuildRecord& record) {
         while (fs::now_ns() <= newest + record.step_ns)
             std::this_thread::sleep_for(std::chrono::nanoseconds(record.step_ns / 4 + 1));
     }
-    fs::AtomicFile file(record_file(project));
+    fs::AtomicFile file(record_file(project), fs::AtomicFile::Compare::yes);
     write_record_text(record, [&file](std::string_view text) { file.append(text); });
     file.commit();
 }
