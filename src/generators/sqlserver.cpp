@@ -135,7 +135,7 @@ constinit const Dialect k_sqlserver{
     .releases = k_releases,
     .default_release = "2017",
     .type_rules = k_rules,
-    // "Maximum capacity specifications for SQL Server": 1,024 columns per table that is not wide.
+    // SQL Server's maximum capacities: 1,024 columns per table that is not wide.
     .max_columns = 1024,
     .allows_no_columns = false,
     .max_comment_bytes = 7500,
