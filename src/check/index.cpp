@@ -37,6 +37,17 @@ void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalMod
                            model.attributes[i].primary_key});
     }
 
+    // The unique keys whose columns are all the table's, which a foreign key may refer to.
+    table.first_unique = static_cast<std::uint32_t>(unique_keys.size());
+    for (const std::vector<std::uint32_t>& key : prepared.unique_columns) {
+        if (key.empty())
+            continue;
+        unique_keys.push_back({static_cast<std::uint32_t>(unique_columns.size()),
+                               static_cast<std::uint32_t>(key.size())});
+        unique_columns.insert(unique_columns.end(), key.begin(), key.end());
+    }
+    table.uniques = static_cast<std::uint32_t>(unique_keys.size()) - table.first_unique;
+
     // The names that the schema keeps apart, in the order of the table's own.
     const Place here = table.place;
     names.push_back({keep_text(info.table_name), Kind::table, index, here});
@@ -49,15 +60,31 @@ void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalMod
         names.push_back({keep_text(fk.name), Kind::foreign_key, index, place});
         names.push_back(
             {keep_text(info.indexes[i].name), Kind::index, index, place, prepared.index_absent[i]});
-        links.push_back({.table = index,
-                         .entity = entity_number(r.entity.scalar),
-                         .source = prepared.sources[i],
-                         .target = keep_text(fk.reference_column),
-                         .entity_place = place,
-                         .source_place = place_of(r.source_attribute, r.mark),
-                         .target_place = place_of(r.target_attribute, r.mark),
-                         .target_given = given(r.target_attribute)});
+        const Span sources{static_cast<std::uint32_t>(link_sources.size()),
+                           static_cast<std::uint32_t>(prepared.sources[i].size())};
+        link_sources.insert(link_sources.end(), prepared.sources[i].begin(),
+                            prepared.sources[i].end());
+        for (std::size_t c = 0; c < prepared.sources[i].size(); ++c) {
+            link_source_places.push_back(r.source_attribute.is_sequence()
+                                             ? place_of((*r.source_attribute.items)[c], r.mark)
+                                             : place_of(r.source_attribute, r.mark));
+        }
+        const Span targets{static_cast<std::uint32_t>(link_targets.size()),
+                           static_cast<std::uint32_t>(fk.reference_columns.size())};
+        for (const std::string& column : fk.reference_columns)
+            link_targets.push_back(keep_text(column));
+        links.push_back(
+            {.table = index,
+             .entity = entity_number(r.entity.scalar),
+             .sources = sources,
+             .targets = targets,
+             .entity_place = place,
+             .target_place = place_of(r.target_attribute, r.mark),
+             .target_given = given(r.target_attribute) || r.target_attribute.is_sequence()});
     }
+    for (std::size_t k = 0; k < info.unique_keys.size(); ++k)
+        names.push_back({keep_text(info.unique_keys[k].name), Kind::unique_key, index,
+                         unique_key_place(model, k)});
 }
 
 }  // namespace morvane::check

@@ -262,7 +262,29 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         }
     }
 
-    prepared.sources.assign(info.foreign_keys.size(), k_none);
+    // Where an attribute that a relationship or a key names is missing: its closest name.
+    const auto did_you_mean = [&](std::string_view written) {
+        std::vector<std::string_view> names;
+        for (const parser::Attribute& a : model.attributes) {
+            if (a.name.is_text())
+                names.push_back(a.name.scalar);
+        }
+        const std::string_view close = closest(written, names);
+        return close.empty() ? std::string() : "; did you mean " + text::quoted(close) + "?";
+    };
+    // The written names of a name or a list of them, with their places.
+    const auto written_names = [](const yaml::Value& value, yaml::Mark entry) {
+        std::vector<std::pair<std::string_view, Place>> out;
+        if (value.is_sequence()) {
+            for (const yaml::Value& v : *value.items)
+                out.push_back({v.scalar, place_of(v, entry)});
+        } else {
+            out.push_back({value.scalar, place_of(value, entry)});
+        }
+        return out;
+    };
+
+    prepared.sources.resize(info.foreign_keys.size());
     for (std::size_t i = 0; i < info.foreign_keys.size(); ++i) {
         const parser::Relationship& r = model.relationships[i];
         const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
@@ -270,36 +292,80 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         own.push_back({fk.name, Kind::foreign_key, place});
         own.push_back({info.indexes[i].name, Kind::index, place, prepared.index_absent[i]});
 
-        const auto column = column_of.find(fk.column);
-        if (column == column_of.end()) {
+        std::vector<std::uint32_t>& sources = prepared.sources[i];
+        const auto written = written_names(r.source_attribute, r.mark);
+        for (std::size_t c = 0; c < fk.columns.size(); ++c) {
+            const std::string& name = fk.columns[c];
+            const auto column = column_of.find(name);
+            if (column != column_of.end()) {
+                sources.push_back(static_cast<std::uint32_t>(column->second));
+                continue;
+            }
+            sources.push_back(k_none);
             std::string message;
-            if (given(r.source_attribute)) {
-                message =
-                    "the source column " + fk.column + " is not a column of " + info.table_name;
-                std::vector<std::string_view> written;
-                for (const parser::Attribute& a : model.attributes) {
-                    if (a.name.is_text())
-                        written.push_back(a.name.scalar);
-                }
-                const std::string_view close = closest(r.source_attribute.scalar, written);
-                if (!close.empty())
-                    message += "; did you mean " + text::quoted(close) + "?";
+            if (given(r.source_attribute) || r.source_attribute.is_sequence()) {
+                message = "the source column " + name + " is not a column of " + info.table_name +
+                          did_you_mean(written[c].first);
             } else {
-                message = "the relationship gives no source_attribute, so its column is " +
-                          fk.column + ", which " + info.table_name +
+                message = "the relationship gives no source_attribute, so its column is " + name +
+                          ", which " + info.table_name +
                           " lacks; name the column that holds the reference";
             }
-            out.add(place_of(r.source_attribute, r.mark), Severity::error, std::move(message));
-        } else {
-            prepared.sources[i] = static_cast<std::uint32_t>(column->second);
-            if (!given(r.source_attribute) && model.attributes[column->second].primary_key) {
-                out.add(place_of(r.mark), Severity::warning,
-                        "the relationship gives no source_attribute, so its column is " +
-                            fk.column +
-                            ", the table's own primary key; name the column that holds the "
-                            "reference");
+            out.add(r.source_attribute.is_sequence() ? written[c].second
+                                                     : place_of(r.source_attribute, r.mark),
+                    Severity::error, std::move(message));
+        }
+        if (!given(r.source_attribute) && !r.source_attribute.is_sequence() &&
+            sources[0] != k_none && model.attributes[sources[0]].primary_key) {
+            out.add(place_of(r.mark), Severity::warning,
+                    "the relationship gives no source_attribute, so its column is " +
+                        fk.columns[0] +
+                        ", the table's own primary key; name the column that holds the "
+                        "reference");
+        }
+        if (fk.columns.size() != fk.reference_columns.size()) {
+            out.add(place_of(r.target_attribute, r.mark), Severity::error,
+                    "the source_attribute names " + std::to_string(fk.columns.size()) +
+                        (fk.columns.size() == 1 ? " column" : " columns") +
+                        " and the target_attribute " + std::to_string(fk.reference_columns.size()) +
+                        "; a foreign key pairs them in order, so name as many on each side");
+        }
+    }
+
+    // The columns of each unique key, which must be the table's: those of the attributes marked
+    // unique come first, in order.
+    std::vector<std::size_t> unique_attributes;
+    for (std::size_t c = 0; c < model.attributes.size(); ++c) {
+        if (model.attributes[c].unique)
+            unique_attributes.push_back(c);
+    }
+    prepared.unique_columns.resize(info.unique_keys.size());
+    for (std::size_t k = 0; k < info.unique_keys.size(); ++k) {
+        const generators::UniqueKeyInfo& key = info.unique_keys[k];
+        std::vector<std::uint32_t>& columns = prepared.unique_columns[k];
+        if (k < unique_attributes.size()) {
+            const parser::Attribute& a = model.attributes[unique_attributes[k]];
+            own.push_back({key.name, Kind::unique_key, place_of(a.name, a.mark)});
+            columns.push_back(static_cast<std::uint32_t>(unique_attributes[k]));
+            continue;
+        }
+        const yaml::Value* entry = &(*model.unique.items)[k - unique_attributes.size()];
+        own.push_back({key.name, Kind::unique_key, place_of(entry->mark)});
+        const auto written = written_names(*entry, entry->mark);
+        bool complete = true;
+        for (std::size_t c = 0; c < key.columns.size(); ++c) {
+            const auto column = column_of.find(key.columns[c]);
+            if (column == column_of.end()) {
+                out.add(written[c].second, Severity::error,
+                        "the unique key's column " + key.columns[c] + " is not a column of " +
+                            info.table_name + did_you_mean(written[c].first));
+                complete = false;
+            } else {
+                columns.push_back(static_cast<std::uint32_t>(column->second));
             }
         }
+        if (!complete)
+            columns.clear();
     }
 
     for (const OwnName& n : own) {

@@ -60,7 +60,10 @@ class ProjectCheck {
         std::size_t clash_at = 0;  // where a finding that another model writes its script goes
         std::optional<std::string> script;            // the script file name, when it has one
         std::optional<generators::TableNames> table;  // when its names could be made
-        std::vector<std::uint32_t> sources;  // per relationship its source column, or UINT32_MAX
+        // Per relationship, its source columns among the table's, each UINT32_MAX when missing.
+        std::vector<std::vector<std::uint32_t>> sources;
+        // Per unique key, its columns among the table's; empty when one is missing.
+        std::vector<std::vector<std::uint32_t>> unique_columns;
         std::vector<std::uint8_t> index_absent;  // per relationship, bit d: no index in dialect d
     };
     // The model that the reader accepted from the file `file`.

@@ -149,11 +149,18 @@ void append_logical_page(std::string& out, const parser::LogicalModel& model, st
         // Naming gives one foreign key per relationship, in order; there are none at all without a
         // selected dialect.
         if (i < keys.size()) {
-            append_html(out, keys[i].column);
-            out += " \u2192 ";
-            append_html(out, keys[i].reference_table);
-            out += '.';
-            append_html(out, keys[i].reference_column);
+            const generators::ForeignKeyInfo& k = keys[i];
+            // CUST_ID → CUSTOMER.ID, one pair after another for a key of several columns.
+            for (std::size_t c = 0; c < k.columns.size(); ++c) {
+                if (c > 0)
+                    out += ", ";
+                append_html(out, k.columns[c]);
+                out += " \u2192 ";
+                append_html(out, k.reference_table);
+                out += '.';
+                if (c < k.reference_columns.size())
+                    append_html(out, k.reference_columns[c]);
+            }
         }
         out += "</td></tr>\n";
     }

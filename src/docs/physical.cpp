@@ -1,5 +1,6 @@
 #include "docs/physical.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,35 @@
 namespace morvane::docs {
 
 namespace {
+
+std::string joined(const std::vector<std::string>& columns) {
+    std::string out;
+    for (const std::string& c : columns) {
+        if (!out.empty())
+            out += ", ";
+        out += c;
+    }
+    return out;
+}
+
+// The table's constraints beside its keys, one row each; nothing when it has none, so that the
+// page of a table without them stays as it was.
+void append_constraints(std::string& out, const generators::TableInfo& table) {
+    std::vector<std::array<std::string, 3>> rows;
+    for (const generators::UniqueKeyInfo& k : table.unique_keys)
+        rows.push_back({k.name, "UNIQUE", joined(k.columns)});
+    if (rows.empty())
+        return;
+    out +=
+        "<h3>Constraints</h3>\n<table>\n<tr><th>Name</th><th>Kind</th><th>Definition</th></tr>\n";
+    for (const auto& row : rows) {
+        out += "<tr>";
+        for (const std::string& cell : row)
+            append_cell(out, cell);
+        out += "</tr>\n";
+    }
+    out += "</table>\n";
+}
 
 void append_page(std::string& out, const generators::TableInfo& table,
                  const parser::LogicalModel& model, std::string_view title,
@@ -47,18 +77,20 @@ void append_page(std::string& out, const generators::TableInfo& table,
         "<tr><th>Referenced Entity</th><th>Relationship</th></tr>\n";
     for (const generators::ForeignKeyInfo& key : table.foreign_keys) {
         out += "<tr>";
-        append_cell(out, key.column);
+        append_cell(out, joined(key.columns));
         out += "<td>";
         append_html(out, key.reference_table);
         out += " (";
-        append_html(out, key.reference_column);
+        append_html(out, joined(key.reference_columns));
         out += ")</td></tr>\n";
     }
-    out += "</table>\n<h3>Indexes</h3>\n<table>\n<tr><th>Name</th><th>Column</th></tr>\n";
+    out += "</table>\n";
+    append_constraints(out, table);
+    out += "<h3>Indexes</h3>\n<table>\n<tr><th>Name</th><th>Column</th></tr>\n";
     for (const generators::IndexInfo& index : table.indexes) {
         out += "<tr>";
         append_cell(out, index.name);
-        append_cell(out, index.column);
+        append_cell(out, joined(index.columns));
         out += "</tr>\n";
     }
     out += "</table>\n<h3>DDL</h3>\n";

@@ -119,6 +119,9 @@ enum class ObjectKind : std::uint8_t {
     primary_key = 4,
     foreign_key = 8,
     index = 16,
+    unique_key = 32,
+    check = 64,
+    default_value = 128,  // a named default (SQL Server's default constraint)
 };
 
 // Kinds whose names must all differ from each other, within one schema or within one table.

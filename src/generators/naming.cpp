@@ -10,9 +10,28 @@ namespace morvane::generators {
 
 namespace {
 
-// The logical name of a relationship's column after check_text_fields: "id" when it is left out.
-std::string_view column_name(const yaml::Value& name) {
-    return name.is_null() || name.scalar.empty() ? std::string_view("id") : name.scalar;
+// The logical names of a relationship's columns after check_text_fields, each with the value it
+// is written in: "id" when they are left out.
+std::vector<const yaml::Value*> column_names(const yaml::Value& names) {
+    static const yaml::Value k_id = yaml::Value::make_text("id");
+    std::vector<const yaml::Value*> out;
+    if (names.is_sequence()) {
+        for (const yaml::Value& name : *names.items)
+            out.push_back(&name);
+    } else {
+        out.push_back(names.is_null() || names.scalar.empty() ? &k_id : &names);
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& words, char separator) {
+    std::string out;
+    for (const std::string& w : words) {
+        if (!out.empty())
+            out += separator;
+        out += w;
+    }
+    return out;
 }
 
 // Where a message points: the name's line and column, or the number of its attribute or
@@ -125,18 +144,12 @@ TableNames Naming::names(const parser::LogicalModel& model) const {
     for (std::size_t i = 0; i < model.relationships.size(); ++i) {
         const parser::Relationship& r = model.relationships[i];
         ForeignKeyInfo k;
-        k.column = format_column(r.source_attribute);
         k.reference_table = format_identifier(r.entity.scalar, m_terms);
-        k.reference_column = format_column(r.target_attribute);
         const Where at_entity{mark_of(r.entity, r.mark), "relationship", i};
         require_unquoted(k.reference_table, "table", "the related entity", r.entity.scalar,
                          at_entity, k_fix_entity);
-        require_unquoted(k.column, "column", "the source_attribute",
-                         column_name(r.source_attribute),
-                         {mark_of(r.source_attribute, r.mark), "relationship", i}, k_fix_attribute);
-        require_unquoted(k.reference_column, "column", "the target_attribute",
-                         column_name(r.target_attribute),
-                         {mark_of(r.target_attribute, r.mark), "relationship", i}, k_fix_attribute);
+        k.columns = format_columns(r.source_attribute, r.mark, i, "source_attribute");
+        k.reference_columns = format_columns(r.target_attribute, r.mark, i, "target_attribute");
         std::string base = table + '_' + k.reference_table;
         k.name = build_constraint_name(s.foreign_key.prefix, s.foreign_key.suffix, base);
         const std::size_t plain_size = base.size();
@@ -147,20 +160,63 @@ TableNames Naming::names(const parser::LogicalModel& model) const {
             k.name = build_constraint_name(s.foreign_key.prefix, s.foreign_key.suffix, base);
         }
         IndexInfo index{build_constraint_name(s.index.prefix, s.index.suffix, base), table,
-                        k.column};
+                        k.columns};
         require_unquoted_name(k.name, "foreign-key name", "foreign_key", table, at_entity);
         require_unquoted_name(index.name, "index name", "index", table, at_entity);
         taken.insert(k.name);
         t.foreign_keys.push_back(std::move(k));
         t.indexes.push_back(std::move(index));
     }
+
+    // The unique keys of single attributes, then those of the model, named after their columns;
+    // a name that repeats an earlier one is numbered as the foreign keys are.
+    std::unordered_set<std::string> unique_names;
+    const auto add_unique = [&](std::vector<std::string> columns, const Where& where) {
+        std::string base = table + '_' + joined(columns, '_');
+        UniqueKeyInfo key{build_constraint_name(s.unique_key.prefix, s.unique_key.suffix, base),
+                          std::move(columns)};
+        for (std::size_t n = 2; unique_names.contains(key.name); ++n) {
+            key.name = build_constraint_name(s.unique_key.prefix, s.unique_key.suffix,
+                                             base + '_' + std::to_string(n));
+        }
+        require_unquoted_name(key.name, "unique-key name", "unique_key", table, where);
+        unique_names.insert(key.name);
+        t.unique_keys.push_back(std::move(key));
+    };
+    for (std::size_t i = 0; i < model.attributes.size(); ++i) {
+        const parser::Attribute& a = model.attributes[i];
+        if (a.unique)
+            add_unique({t.columns[i]}, {mark_of(a.name, a.mark), "attribute", i});
+    }
+    if (model.unique.is_sequence()) {
+        for (std::size_t i = 0; i < model.unique.items->size(); ++i) {
+            const yaml::Value& entry = (*model.unique.items)[i];
+            std::vector<std::string> columns;
+            for (const yaml::Value* name : column_names(entry)) {
+                std::string& column =
+                    columns.emplace_back(format_identifier(name->scalar, m_terms));
+                require_unquoted(column, "column", "the unique key's attribute", name->scalar,
+                                 {mark_of(*name, entry.mark), "unique key", i}, k_fix_attribute);
+            }
+            add_unique(std::move(columns), {entry.mark, "unique key", i});
+        }
+    }
     return t;
 }
 
-std::string Naming::format_column(const yaml::Value& name) const {
-    if (name.is_null() || name.scalar.empty())
-        return m_default_column;
-    return format_identifier(name.scalar, m_terms);
+std::vector<std::string> Naming::format_columns(const yaml::Value& names, const yaml::Mark& entry,
+                                                std::size_t index, std::string_view field) const {
+    std::vector<std::string> columns;
+    if (!names.is_sequence() && (names.is_null() || names.scalar.empty())) {
+        columns.push_back(m_default_column);
+        return columns;
+    }
+    for (const yaml::Value* name : column_names(names)) {
+        std::string& column = columns.emplace_back(format_identifier(name->scalar, m_terms));
+        require_unquoted(column, "column", "the " + std::string(field), name->scalar,
+                         {mark_of(*name, entry), "relationship", index}, k_fix_attribute);
+    }
+    return columns;
 }
 
 }  // namespace morvane::generators

@@ -28,7 +28,8 @@ namespace morvane::generators {
 //
 // Foreign-key and index names are made unique within a model: a relationship whose foreign-key
 // name repeats an earlier one gets "_2", "_3", ... after its base name (FK_CUSTOMER_COUNTRY, then
-// FK_CUSTOMER_COUNTRY_2), and its index the same number.
+// FK_CUSTOMER_COUNTRY_2), and its index the same number. Unique keys are named after their table
+// and columns (UQ_CUSTOMER_EMAIL), numbered alike.
 class Naming {
   public:
     explicit Naming(const text::OrderedMap& abbreviations = {}, const NamingStandard& naming = {});
@@ -36,8 +37,10 @@ class Naming {
     TableNames names(const parser::LogicalModel& model) const;
 
   private:
-    // The column of a relationship's source or target attribute, "id" when it is left out.
-    std::string format_column(const yaml::Value& name) const;
+    // The columns of relationship `index`'s source or target attribute (`field`), a name or a
+    // list of names; "id" when it is left out. Refuses a column that needs quotes.
+    std::vector<std::string> format_columns(const yaml::Value& names, const yaml::Mark& entry,
+                                            std::size_t index, std::string_view field) const;
 
     NamingStandard m_standard;
     Terms m_terms;

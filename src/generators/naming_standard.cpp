@@ -16,7 +16,10 @@ NamingStandard read_naming_standard(const yaml::Value& naming) {
     const NamingStandard defaults;
     return {read_affixes(naming, "primary_key", defaults.primary_key),
             read_affixes(naming, "foreign_key", defaults.foreign_key),
-            read_affixes(naming, "index", defaults.index)};
+            read_affixes(naming, "index", defaults.index),
+            read_affixes(naming, "unique_key", defaults.unique_key),
+            read_affixes(naming, "check", defaults.check),
+            read_affixes(naming, "default", defaults.default_value)};
 }
 
 std::string naming_value(const yaml::Value& naming, std::string_view section, std::string_view key,

@@ -37,11 +37,14 @@ constexpr std::string_view k_reserved[] = {
 // one namespace with views, sequences and synonyms, and indexes and constraints have one each, per
 // schema. A primary key creates a unique index of the constraint's name (CREATE TABLE,
 // "using_index_clause"), so it takes a name among the indexes too. A name without quotes must
-// begin with an alphabetic character.
+// begin with an alphabetic character. A unique key creates an index of its name as a primary key
+// does. Defaults have no name.
 constexpr Namespace k_namespaces[] = {
     {kinds(ObjectKind::table), false},
-    {kinds(ObjectKind::index, ObjectKind::primary_key), false},
-    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key), false},
+    {kinds(ObjectKind::index, ObjectKind::primary_key, ObjectKind::unique_key), false},
+    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key, ObjectKind::unique_key,
+           ObjectKind::check),
+     false},
     {kinds(ObjectKind::column), true},
 };
 

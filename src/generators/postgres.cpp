@@ -45,10 +45,14 @@ constexpr std::string_view k_reserved[] = {
 // table and the name). Tried on PostgreSQL 15: a foreign key may share the name of a table, an
 // index or another table's foreign key, while a primary key named after a table fails with
 // "relation ... already exists". "Identifiers and Key Words": letters beyond A-Z may stand
-// unquoted, but only A-Z are folded to lower case.
+// unquoted, but only A-Z are folded to lower case. A unique key makes an index of its own name too;
+// a check constraint is a constraint of its table, and a default has no name.
 constexpr Namespace k_namespaces[] = {
-    {kinds(ObjectKind::table, ObjectKind::primary_key, ObjectKind::index), false},
-    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key), true},
+    {kinds(ObjectKind::table, ObjectKind::primary_key, ObjectKind::index, ObjectKind::unique_key),
+     false},
+    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key, ObjectKind::unique_key,
+           ObjectKind::check),
+     true},
     {kinds(ObjectKind::column), true},
 };
 

@@ -35,7 +35,9 @@ constexpr std::string_view k_reserved[] = {
 // recorded, not enforced.
 constexpr Namespace k_namespaces[] = {
     {kinds(ObjectKind::table), false},
-    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key), true},
+    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key, ObjectKind::unique_key,
+           ObjectKind::check),
+     true},
     {kinds(ObjectKind::column), true},
 };
 

@@ -46,10 +46,13 @@ constexpr std::string_view k_reserved[] = {
 // SQL Server 2022 documentation: CREATE TABLE, "Constraint names must be unique within the schema
 // to which the table belongs", and tables and constraints are both rows of sys.objects, whose
 // names are unique per schema; CREATE INDEX, "Index names must be unique within a table or view",
-// and a primary key creates an index named after the constraint.
+// and a primary key creates an index named after the constraint, as does a unique key. Unique,
+// check and default constraints are rows of sys.objects too.
 constexpr Namespace k_namespaces[] = {
-    {kinds(ObjectKind::table, ObjectKind::primary_key, ObjectKind::foreign_key), false},
-    {kinds(ObjectKind::primary_key, ObjectKind::index), true},
+    {kinds(ObjectKind::table, ObjectKind::primary_key, ObjectKind::foreign_key,
+           ObjectKind::unique_key, ObjectKind::check, ObjectKind::default_value),
+     false},
+    {kinds(ObjectKind::primary_key, ObjectKind::index, ObjectKind::unique_key), true},
     {kinds(ObjectKind::column), true},
 };
 

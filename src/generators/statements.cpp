@@ -39,6 +39,44 @@ void append_escaped(std::string& out, std::string_view value, LiteralForm form) 
     out.append(value);
 }
 
+void append_columns(std::string& out, const std::vector<std::string>& columns) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            out += ", ";
+        out += columns[i];
+    }
+}
+
+// A column list as one key, for telling lists apart.
+std::string list_key(const std::vector<std::string>& columns) {
+    std::string out;
+    for (const std::string& c : columns) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+void append_foreign_key(std::string& out, const ForeignKeyInfo& k) {
+    out += "CONSTRAINT ";
+    out += k.name;
+    out += " FOREIGN KEY (";
+    append_columns(out, k.columns);
+    out += ") REFERENCES ";
+    out += k.reference_table;
+    out += '(';
+    append_columns(out, k.reference_columns);
+    out += ')';
+}
+
+void append_unique_key(std::string& out, const UniqueKeyInfo& k) {
+    out += "CONSTRAINT ";
+    out += k.name;
+    out += " UNIQUE (";
+    append_columns(out, k.columns);
+    out += ')';
+}
+
 void append_literal(std::string& out, std::string_view value, LiteralForm form) {
     if (form == LiteralForm::national_with_continuations)
         out += 'N';
@@ -63,6 +101,7 @@ TableInfo Statements::table(const parser::LogicalModel& model, const TableNames&
     }
     t.primary_keys = names.primary_keys;
     t.foreign_keys = names.foreign_keys;
+    t.unique_keys = names.unique_keys;
     t.indexes = created_indexes(names);
     t.primary_key_name = names.primary_key_name;
     if (const std::string* d = comment_of(model.description))
@@ -76,12 +115,13 @@ std::vector<IndexInfo> Statements::created_indexes(const TableNames& names) cons
     std::vector<IndexInfo> indexes;
     if (m_dialect->indexes == IndexRule::none)
         return indexes;
-    // The columns that the single-column primary key or an earlier index covers.
-    std::unordered_set<std::string_view> covered;
-    if (names.primary_keys.size() == 1)
-        covered.insert(names.primary_keys[0]);
+    // The column lists that the primary key, a unique key or an earlier index covers.
+    std::unordered_set<std::string> covered;
+    covered.insert(list_key(names.primary_keys));
+    for (const UniqueKeyInfo& k : names.unique_keys)
+        covered.insert(list_key(k.columns));
     for (const IndexInfo& i : names.indexes) {
-        if (covered.insert(i.column).second)
+        if (covered.insert(list_key(i.columns)).second)
             indexes.push_back(i);
     }
     return indexes;
@@ -123,24 +163,16 @@ std::string Statements::create_table_statement(const TableInfo& table,
         out += "CONSTRAINT ";
         out += table.primary_key_name;
         out += " PRIMARY KEY (";
-        for (std::size_t i = 0; i < table.primary_keys.size(); ++i) {
-            if (i > 0)
-                out += ", ";
-            out += table.primary_keys[i];
-        }
+        append_columns(out, table.primary_keys);
         out += ')';
+    }
+    for (const UniqueKeyInfo& k : table.unique_keys) {
+        begin_body_line();
+        append_unique_key(out, k);
     }
     for (const ForeignKeyInfo& k : foreign_keys) {
         begin_body_line();
-        out += "CONSTRAINT ";
-        out += k.name;
-        out += " FOREIGN KEY (";
-        out += k.column;
-        out += ") REFERENCES ";
-        out += k.reference_table;
-        out += '(';
-        out += k.reference_column;
-        out += ')';
+        append_foreign_key(out, k);
     }
     if (!first)
         out += '\n';
@@ -150,9 +182,16 @@ std::string Statements::create_table_statement(const TableInfo& table,
 
 std::string Statements::add_foreign_key_statement(const TableInfo& table,
                                                   const ForeignKeyInfo& foreign_key) const {
-    return "ALTER TABLE " + table.table_name + " ADD CONSTRAINT " + foreign_key.name +
-           " FOREIGN KEY (" + foreign_key.column + ") REFERENCES " + foreign_key.reference_table +
-           "(" + foreign_key.reference_column + ");\n";
+    std::string out = "ALTER TABLE " + table.table_name + " ADD ";
+    append_foreign_key(out, foreign_key);
+    return out + ";\n";
+}
+
+std::string Statements::add_unique_key_statement(std::string_view table,
+                                                 const UniqueKeyInfo& key) const {
+    std::string out = "ALTER TABLE " + std::string(table) + " ADD ";
+    append_unique_key(out, key);
+    return out + ";\n";
 }
 
 std::string Statements::comment_preamble() const {
@@ -234,7 +273,10 @@ std::string Statements::index_statements(const TableInfo& table) const {
 }
 
 std::string Statements::create_index_statement(const IndexInfo& index) const {
-    return "CREATE INDEX " + index.name + " ON " + index.table + "(" + index.column + ");\n";
+    std::string out = index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+    out += index.name + " ON " + index.table + "(";
+    append_columns(out, index.columns);
+    return out + ");\n";
 }
 
 std::string Statements::drop_index_statement(const IndexInfo& index) const {
@@ -310,11 +352,7 @@ std::string Statements::alter_column_statements(std::string_view table, const Co
 std::string Statements::add_primary_key_statement(const TableInfo& table) const {
     std::string out = "ALTER TABLE " + table.table_name + " ADD CONSTRAINT " +
                       table.primary_key_name + " PRIMARY KEY (";
-    for (std::size_t i = 0; i < table.primary_keys.size(); ++i) {
-        if (i > 0)
-            out += ", ";
-        out += table.primary_keys[i];
-    }
+    append_columns(out, table.primary_keys);
     return out + ");\n";
 }
 

@@ -23,7 +23,7 @@ class Statements {
     // the types of the dialect's type map, the indexes that it creates, the descriptions.
     TableInfo table(const parser::LogicalModel& model, const TableNames& names) const;
     // Of `names.indexes`, in order, those that the dialect creates: none for Snowflake, and for
-    // Oracle none that an earlier index or the single-column primary key already covers.
+    // Oracle none on a column list that the primary key, a unique key or an earlier index has.
     std::vector<IndexInfo> created_indexes(const TableNames& names) const;
 
     // The whole script of one table, ending in a line feed: its CREATE TABLE with every foreign
@@ -32,8 +32,8 @@ class Statements {
 
     // The statements of a table, each ending in a line feed, for scripts that hold one table or a
     // whole schema.
-    // CREATE TABLE with the columns, the primary key and `foreign_keys` (some or all of
-    // table.foreign_keys) as constraints.
+    // CREATE TABLE with the columns, the primary key, the unique keys and `foreign_keys` (some or
+    // all of table.foreign_keys) as constraints.
     std::string create_table_statement(const TableInfo& table,
                                        std::span<const ForeignKeyInfo> foreign_keys) const;
     // ALTER TABLE ... ADD CONSTRAINT for one foreign key of `table`.
@@ -64,7 +64,8 @@ class Statements {
     std::string alter_column_statements(std::string_view table, const ColumnInfo& column,
                                         Alteration alteration) const;
     std::string add_primary_key_statement(const TableInfo& table) const;
-    // ALTER TABLE ... DROP CONSTRAINT, for a primary or a foreign key.
+    std::string add_unique_key_statement(std::string_view table, const UniqueKeyInfo& key) const;
+    // ALTER TABLE ... DROP CONSTRAINT, for a primary, unique or foreign key.
     std::string drop_constraint_statement(std::string_view table, std::string_view name) const;
     std::string drop_index_statement(const IndexInfo& index) const;
     // Changes the comment of `table`, or of its `column` when that is not null, from `old_comment`

@@ -18,19 +18,30 @@ struct ColumnInfo {
     bool operator==(const ColumnInfo&) const = default;
 };
 
+// A foreign key: its columns refer, in order, to as many columns of the referenced table, which
+// are its primary key or a unique key.
 struct ForeignKeyInfo {
     std::string name;
-    std::string column;
+    std::vector<std::string> columns;
     std::string reference_table;
-    std::string reference_column;
+    std::vector<std::string> reference_columns;
 
     bool operator==(const ForeignKeyInfo&) const = default;
+};
+
+// A unique key of a table: its name and its columns, in order.
+struct UniqueKeyInfo {
+    std::string name;
+    std::vector<std::string> columns;
+
+    bool operator==(const UniqueKeyInfo&) const = default;
 };
 
 struct IndexInfo {
     std::string name;
     std::string table;
-    std::string column;
+    std::vector<std::string> columns;
+    bool unique = false;
 
     bool operator==(const IndexInfo&) const = default;
 };
@@ -42,8 +53,10 @@ struct TableNames {
     std::vector<std::string> primary_keys;     // of the key attributes, in order
     std::string primary_key_name;              // empty when no attribute is a key
     std::vector<ForeignKeyInfo> foreign_keys;  // of each relationship, in order
-    // The index of each relationship, in order, on its foreign key's column: those that a dialect
-    // creating every relationship's index makes.
+    // The unique keys: those of the attributes marked unique, in order, then the model's own.
+    std::vector<UniqueKeyInfo> unique_keys{};
+    // The index of each relationship, in order, on its foreign key's columns: those that a
+    // dialect creating every relationship's index makes.
     std::vector<IndexInfo> indexes;
 
     bool operator==(const TableNames&) const = default;
@@ -56,6 +69,7 @@ struct TableInfo {
     std::vector<ColumnInfo> columns;
     std::vector<std::string> primary_keys;
     std::vector<ForeignKeyInfo> foreign_keys;
+    std::vector<UniqueKeyInfo> unique_keys{};
     std::vector<IndexInfo> indexes;  // those that the dialect creates
     std::string primary_key_name{};  // empty when no column is a key
     std::string comment{};           // the entity's description; empty when it has none

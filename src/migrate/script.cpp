@@ -24,6 +24,7 @@ using generators::IndexInfo;
 using generators::Statements;
 using generators::TableInfo;
 using generators::TypeKind;
+using generators::UniqueKeyInfo;
 using Names = std::unordered_set<std::string>;
 
 std::size_t line_count(std::string_view s) {
@@ -72,6 +73,16 @@ bool holds(const std::vector<T>& items, const T& item) {
     return std::find(items.begin(), items.end(), item) != items.end();
 }
 
+// A column list as one key, for telling lists apart.
+std::string list_key(const std::vector<std::string>& columns) {
+    std::string out;
+    for (const std::string& c : columns) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
 // How a column gets its new type.
 enum class Method {
     unchanged,
@@ -118,6 +129,13 @@ struct TablePlan {
     bool primary_key_dropped = false;
     bool primary_key_added = false;
     Names dropped_indexes;
+    std::vector<UniqueKeyInfo> dropped_unique_keys;  // in the order of the deployed table
+    Names dropped_unique_columns;                    // list_key of each of their column lists
+
+    bool in_the_way_any(const std::vector<std::string>& columns) const {
+        return std::any_of(columns.begin(), columns.end(),
+                           [&](const std::string& c) { return in_the_way.contains(c); });
+    }
 };
 
 std::string qualified(std::string_view table, std::string_view column) {
@@ -243,6 +261,12 @@ class Planner {
                          [&](const std::string& c) { return plan.in_the_way.contains(c); }));
         plan.primary_key_added =
             !change.to.primary_keys.empty() && (plan.primary_key_dropped || old_key.empty());
+        for (const UniqueKeyInfo& k : change.from.unique_keys) {
+            if (!holds(change.to.unique_keys, k) || plan.in_the_way_any(k.columns)) {
+                plan.dropped_unique_keys.push_back(k);
+                plan.dropped_unique_columns.insert(list_key(k.columns));
+            }
+        }
     }
 
     const TablePlan* plan_of(const std::string& table) const {
@@ -262,15 +286,17 @@ class Planner {
         if (m_dropped_tables.contains(key.reference_table))
             return false;
         const TablePlan* referenced = plan_of(key.reference_table);
-        return referenced == nullptr || (!referenced->primary_key_dropped &&
-                                         !referenced->in_the_way.contains(key.reference_column));
+        return referenced == nullptr ||
+               (!referenced->primary_key_dropped &&
+                !referenced->in_the_way_any(key.reference_columns) &&
+                !referenced->dropped_unique_columns.contains(list_key(key.reference_columns)));
     }
 
     // Whether the deployed foreign key `key` of `table`, a table that both revisions hold, stays
     // as it is.
     bool keeps(const std::string& table, const ForeignKeyInfo& key) const {
         if (const TablePlan* own = plan_of(table)) {
-            if (!holds(own->change->to.foreign_keys, key) || own->in_the_way.contains(key.column))
+            if (!holds(own->change->to.foreign_keys, key) || own->in_the_way_any(key.columns))
                 return false;
         }
         return reference_stays(key);
@@ -299,11 +325,15 @@ class Planner {
         for (const TableChange& c : m_diff.changed) {
             TablePlan& plan = m_plans.at(c.to.table_name);
             for (const IndexInfo& i : c.from.indexes) {
-                if (holds(c.to.indexes, i) && !plan.in_the_way.contains(i.column))
+                if (holds(c.to.indexes, i) && !plan.in_the_way_any(i.columns))
                     continue;
                 s.add(m_statements.drop_index_statement(i));
                 plan.dropped_indexes.insert(i.name);
             }
+        }
+        for (const TableChange& c : m_diff.changed) {
+            for (const UniqueKeyInfo& k : m_plans.at(c.to.table_name).dropped_unique_keys)
+                s.add(m_statements.drop_constraint_statement(c.from.table_name, k.name));
         }
         for (const TableChange& c : m_diff.changed) {
             if (m_plans.at(c.to.table_name).primary_key_dropped)
@@ -406,10 +436,18 @@ class Planner {
         m_columns.add(m_statements.alter_column_statements(table, to, alteration));
     }
 
+    // The primary keys, then the unique keys, before any foreign key that may reference them.
     void add_primary_keys() {
         for (const TableChange& c : m_diff.changed) {
             if (m_plans.at(c.to.table_name).primary_key_added)
                 m_keys.add(m_statements.add_primary_key_statement(c.to));
+        }
+        for (const TableChange& c : m_diff.changed) {
+            const TablePlan& plan = m_plans.at(c.to.table_name);
+            for (const UniqueKeyInfo& k : c.to.unique_keys) {
+                if (!holds(c.from.unique_keys, k) || holds(plan.dropped_unique_keys, k))
+                    m_keys.add(m_statements.add_unique_key_statement(c.to.table_name, k));
+            }
         }
     }
 

@@ -20,9 +20,11 @@ struct Attribute {
     yaml::Value length{};  // carried only
     bool primary_key = false;
     yaml::Value description{};
-    yaml::Mark mark{};  // where the entry starts; line 0 for an attribute made in code
+    bool unique = false;  // a unique key of its own
+    yaml::Mark mark{};    // where the entry starts; line 0 for an attribute made in code
 };
 
+// The source and target attributes are each a name or a list of names, in order.
 struct Relationship {
     yaml::Value entity;
     yaml::Value type;
@@ -35,15 +37,15 @@ struct Relationship {
 enum class Section { model, attribute, relationship };
 
 // Something the reader lets pass although the modeller probably meant something else: a key it
-// does not read, or a truth value (`required`, `primary_key`) that is not a boolean and was read
-// by the truth rule. Kept so that a project check can point at it.
+// does not read, or a truth value (`required`, `primary_key`, `unique`) that is not a boolean and
+// was read by the truth rule. Kept so that a project check can point at it.
 struct ReaderNote {
     enum class Kind { unknown_key, not_boolean };
     Kind kind = Kind::unknown_key;
     Section section = Section::model;
     std::size_t index = 0;  // 0-based position of the attribute or relationship
     yaml::Value value{};    // the key itself, or the truth value as written; both with their marks
-    std::string_view field{};  // for not_boolean: "required" or "primary_key"
+    std::string_view field{};  // for not_boolean: "required", "primary_key" or "unique"
 };
 
 struct LogicalModel {
@@ -52,6 +54,9 @@ struct LogicalModel {
     yaml::Value description{};
     std::vector<Attribute> attributes{};
     std::vector<Relationship> relationships{};
+    // The unique keys of several columns: a list whose entries are each an attribute name or a
+    // list of them; null when the model has none.
+    yaml::Value unique{};
     // The model's own keys first, then those of each attribute and each relationship in order.
     std::vector<ReaderNote> notes{};
 };

@@ -14,10 +14,10 @@ constexpr std::string_view k_entity_message = "Model must include a non-empty 'e
 constexpr std::string_view k_attribute_message = "Each attribute must be a mapping";
 constexpr std::string_view k_relationship_message = "Each relationship must be a mapping";
 
-constexpr std::string_view k_model_keys[] = {"entity", "description", "attributes",
-                                             "relationships"};
-constexpr std::string_view k_attribute_keys[] = {"name",   "type",        "required",
-                                                 "length", "primary_key", "description"};
+constexpr std::string_view k_model_keys[] = {"entity", "description", "attributes", "relationships",
+                                             "unique"};
+constexpr std::string_view k_attribute_keys[] = {"name",        "type",        "required", "length",
+                                                 "primary_key", "description", "unique"};
 constexpr std::string_view k_relationship_keys[] = {"entity", "type", "source_attribute",
                                                     "target_attribute"};
 
@@ -146,6 +146,7 @@ LogicalModel parse_text(std::string_view text) {
                 .length = field(item, "length", k_null),
                 .primary_key = truth(item, "primary_key", Section::attribute, i, model.notes),
                 .description = field(item, "description", k_null),
+                .unique = truth(item, "unique", Section::attribute, i, model.notes),
                 .mark = item.mark,
             });
         }
@@ -167,6 +168,7 @@ LogicalModel parse_text(std::string_view text) {
     }
 
     model.description = field(root, "description", k_null);
+    model.unique = field(root, "unique", k_null);
     return model;
 }
 

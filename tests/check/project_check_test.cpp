@@ -79,7 +79,7 @@ TEST(ProjectCheck, WarnsOfWhatTheReaderLetsPass) {
          "4:18: warning: unknown key 'requird' in an attribute: did you mean 'required'?\n"},
         {"  - {name: code, nullable: true}\n",
          "4:18: warning: unknown key 'nullable' in an attribute; the keys read there are name, "
-         "type, required, length, primary_key and description\n"},
+         "type, required, length, primary_key, description and unique\n"},
         {"  - {name: code, required: maybe}\n",
          "4:28: warning: 'required' is the text \"maybe\", which counts as true; write true or "
          "false\n"},
@@ -177,9 +177,10 @@ TEST(ProjectCheck, FindsWhatARelationshipRefersTo) {
         "models/line.yaml:8:14: error: no model defines the entity \"product\" that this "
         "relationship refers to; did you mean \"Product\"?\n"
         "models/line.yaml:9:65: error: the primary key of PRODUCT is ID, not NAME: a foreign key "
-        "must refer to the primary key [postgres]\n"
+        "must refer to the primary key or a unique key [postgres]\n"
         "models/line.yaml:9:65: warning: the primary key of PRODUCT is ID, not NAME: a foreign "
-        "key must refer to the primary key (the database does not enforce keys) [snowflake]\n"
+        "key must refer to the primary key or a unique key (the database does not enforce keys) "
+        "[snowflake]\n"
         "models/line.yaml:10:65: error: PRODUCT has no column NAM for the foreign key to refer "
         "to; did you mean NAME?\n"
         "models/line.yaml:11:62: error: the primary key of PAIR has 2 columns (A, B), so a "
@@ -191,6 +192,69 @@ TEST(ProjectCheck, FindsWhatARelationshipRefersTo) {
         "ID [postgres]\n"
         "models/line.yaml:12:5: warning: LOOSE has no primary key, so no foreign key can refer "
         "to ID (the database does not enforce keys) [snowflake]\n");
+}
+
+// What the keys of a model get wrong, each at its place in models/a.yaml, beside a model Pair
+// whose primary key is (A, B) and whose CODE is unique.
+TEST(ProjectCheck, FindsWhatTheKeysGetWrong) {
+    struct Case {
+        std::string_view text;  // models/a.yaml
+        std::string_view want;  // its findings, without "models/a.yaml:"
+    };
+    const std::string_view pair =
+        "entity: Pair\nattributes:\n"
+        "  - {name: a, type: identifier, primary_key: true}\n"
+        "  - {name: b, type: integer, primary_key: true}\n"
+        "  - {name: code, unique: true}\n"
+        "  - {name: x, type: identifier}\n"
+        "  - {name: y, type: integer}\n"
+        "unique:\n  - [x, y]\n";
+    const Case cases[] = {
+        {"entity: A\nattributes:\n  - {name: id, primary_key: true}\n  - {name: name}\n"
+         "unique:\n  - [id, nam]\n",
+         "6:10: error: the unique key's column NAM is not a column of A; did you mean \"name\"?\n"},
+        // A whole unique key, in another order, and the whole primary key: both are keys.
+        {"entity: A\nattributes:\n  - {name: p, type: identifier}\n  - {name: q, type: integer}\n"
+         "  - {name: c}\nrelationships:\n"
+         "  - {entity: Pair, source_attribute: [p, q], target_attribute: [a, b]}\n"
+         "  - {entity: Pair, source_attribute: [q, p], target_attribute: [y, x]}\n"
+         "  - {entity: Pair, source_attribute: c, target_attribute: code}\n",
+         ""},
+        {"entity: A\nattributes:\n  - {name: p, type: identifier}\nrelationships:\n"
+         "  - {entity: Pair, source_attribute: [p], target_attribute: [a, b]}\n",
+         "5:61: error: the source_attribute names 1 column and the target_attribute 2; a foreign "
+         "key pairs them in order, so name as many on each side\n"},
+        {"entity: A\nattributes:\n  - {name: p, type: identifier}\n"
+         "  - {name: q, type: identifier}\nrelationships:\n"
+         "  - {entity: Pair, source_attribute: [p, q], target_attribute: [a, x]}\n",
+         "6:64: error: PAIR has no primary key or unique key of the columns A, X, so no foreign "
+         "key can refer to it; mark the attribute unique or list the columns under the model's "
+         "unique [postgres]\n"},
+        {"entity: A\nattributes:\n  - {name: p, type: identifier}\nrelationships:\n"
+         "  - {entity: Pair, source_attribute: p, target_attribute: x}\n",
+         "5:59: error: PAIR has no primary key or unique key of the column X, so no foreign key "
+         "can refer to it; mark the attribute unique or list the columns under the model's "
+         "unique [postgres]\n"},
+        {"entity: A\nattributes:\n  - {name: p, type: identifier}\n  - {name: q, type: text}\n"
+         "relationships:\n"
+         "  - {entity: Pair, source_attribute: [p, q], target_attribute: [a, b]}\n",
+         "6:42: warning: the column Q is of type text, but PAIR.B, which it refers to, is of type "
+         "integer\n"},
+        {"entity: A\nattributes:\n  - {name: p, type: identifier}\nrelationships:\n"
+         "  - {entity: Pair, source_attribute: [p, z], target_attribute: [a, b]}\n",
+         "5:42: error: the source column Z is not a column of A; did you mean \"p\"?\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string got =
+            report({model("models/a.yaml", c.text), model("models/pair.yaml", pair)});
+        std::string want;
+        for (std::size_t at = 0; at < c.want.size();) {
+            const std::size_t end = c.want.find('\n', at) + 1;
+            want += "models/a.yaml:" + std::string(c.want.substr(at, end - at));
+            at = end;
+        }
+        EXPECT_EQ(got, want) << c.text;
+    }
 }
 
 TEST(ProjectCheck, TwoModelsCannotShareAScriptOrATable) {

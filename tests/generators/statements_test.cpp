@@ -124,8 +124,8 @@ TEST(OracleStatements, LeavesOutIndexesThatExistAlready) {
         relationship("Stock", txt("item")),    // ITEM again
         relationship("Batch", txt("batch")),   // kept
     };
-    const std::vector<IndexInfo> want = {{"IX_LINE_PRODUCT", "LINE", "ITEM"},
-                                         {"IX_LINE_BATCH", "LINE", "BATCH"}};
+    const std::vector<IndexInfo> want = {{"IX_LINE_PRODUCT", "LINE", {"ITEM"}},
+                                         {"IX_LINE_BATCH", "LINE", {"BATCH"}}};
     const TableNames names = Naming().names(m);
     EXPECT_EQ(Statements(k_oracle).created_indexes(names), want);
     EXPECT_EQ(script_of(k_oracle, m), R"(CREATE TABLE LINE (
@@ -146,7 +146,28 @@ CREATE INDEX IX_LINE_BATCH ON LINE(BATCH);
     // One column of a primary key of two is no index on its own.
     m.attributes.push_back(attribute("item", "identifier", true, true));
     EXPECT_EQ(table_of(k_oracle, m).indexes,
-              (std::vector<IndexInfo>{{"IX_LINE_ORDER", "LINE", "ID"}, want[0], want[1]}));
+              (std::vector<IndexInfo>{{"IX_LINE_ORDER", "LINE", {"ID"}}, want[0], want[1]}));
+}
+
+// A unique key indexes its columns as the primary key does, so Oracle takes no second index on
+// them.
+TEST(OracleStatements, LeavesOutIndexesOnTheColumnsOfAUniqueKey) {
+    const LogicalModel m = read_model(R"(entity: Line
+attributes:
+  - {name: id, type: identifier, primary_key: true}
+  - {name: item, type: identifier, unique: true}
+  - {name: a, type: identifier}
+  - {name: b, type: identifier}
+unique:
+  - [a, b]
+relationships:
+  - {entity: Product, source_attribute: item}
+  - {entity: Pair, source_attribute: [a, b], target_attribute: [x, y]}
+  - {entity: Other, source_attribute: [b, a], target_attribute: [x, y]}
+)");
+    EXPECT_EQ(table_of(k_oracle, m).indexes,
+              (std::vector<IndexInfo>{{"IX_LINE_OTHER", "LINE", {"B", "A"}}}));
+    EXPECT_EQ(table_of(k_postgres, m).indexes.size(), 3u);
 }
 
 // The string literal of `comment` in the statement that sets it as the comment of a table T that
@@ -202,13 +223,13 @@ TEST(Statements, WorkedExampleTable) {
     EXPECT_EQ(t.primary_keys, std::vector<std::string>{"CUSTOMER_ID"});
     EXPECT_EQ(t.primary_key_name, "PK_CUSTOMER");
     const std::vector<ForeignKeyInfo> keys = {
-        {"FK_CUSTOMER_COUNTRY", "COUNTRY_CODE", "COUNTRY", "CODE"},
-        {"FK_CUSTOMER_SEGMENT", "SEGMENT_ID", "SEGMENT", "ID"},
+        {"FK_CUSTOMER_COUNTRY", {"COUNTRY_CODE"}, "COUNTRY", {"CODE"}},
+        {"FK_CUSTOMER_SEGMENT", {"SEGMENT_ID"}, "SEGMENT", {"ID"}},
     };
     EXPECT_EQ(t.foreign_keys, keys);
     const std::vector<IndexInfo> indexes = {
-        {"IX_CUSTOMER_COUNTRY", "CUSTOMER", "COUNTRY_CODE"},
-        {"IX_CUSTOMER_SEGMENT", "CUSTOMER", "SEGMENT_ID"},
+        {"IX_CUSTOMER_COUNTRY", "CUSTOMER", {"COUNTRY_CODE"}},
+        {"IX_CUSTOMER_SEGMENT", "CUSTOMER", {"SEGMENT_ID"}},
     };
     EXPECT_EQ(t.indexes, indexes);
     EXPECT_EQ(t.comment, "A person or company that places orders");
@@ -243,7 +264,7 @@ const DialectCase dialect_cases[] = {
 };
 
 // Behaviour shared by all dialects; expected scripts name their types by {identifier}, {text},
-// {boolean} and {datetime}.
+// {boolean}, {integer}, {date} and {datetime}.
 class Dialects : public ::testing::TestWithParam<DialectCase> {
   protected:
     const Dialect& dialect() const { return *find_dialect(GetParam().key); }
@@ -253,6 +274,8 @@ class Dialects : public ::testing::TestWithParam<DialectCase> {
             {"{identifier}", GetParam().identifier},
             {"{text}", GetParam().text},
             {"{boolean}", GetParam().boolean},
+            {"{integer}", GetParam().integer},
+            {"{date}", GetParam().date},
             {"{datetime}", GetParam().datetime},
         };
         std::string out(pattern);
@@ -302,6 +325,49 @@ TEST_P(Dialects, WorkedExampleTableDiffersOnlyInTypes) {
     CONSTRAINT FK_CUSTOMER_SEGMENT FOREIGN KEY (SEGMENT_ID) REFERENCES SEGMENT(ID)
 );
 )"));
+}
+
+// Unique keys of one attribute and of several, in the order of the model, numbered where their
+// names repeat; a foreign key of two columns to another table's unique key, and its index.
+TEST_P(Dialects, UniqueKeysAndForeignKeysOfSeveralColumns) {
+    const LogicalModel m = read_model(R"(entity: Order Line
+attributes:
+  - {name: order_id, type: identifier, required: true, primary_key: true}
+  - {name: line_no, type: integer, required: true, primary_key: true}
+  - {name: code, type: text, unique: true}
+  - {name: product_ref, type: text}
+  - {name: product_version, type: integer}
+unique:
+  - [order_id, code]
+  - code
+relationships:
+  - entity: Product
+    source_attribute: [product_ref, product_version]
+    target_attribute: [ref, version]
+)");
+    EXPECT_EQ(table_statement(m), expand(R"(CREATE TABLE ORDER_LINE (
+    ORDER_ID {identifier} NOT NULL,
+    LINE_NO {integer} NOT NULL,
+    CODE {text},
+    PRODUCT_REF {text},
+    PRODUCT_VERSION {integer},
+    CONSTRAINT PK_ORDER_LINE PRIMARY KEY (ORDER_ID, LINE_NO),
+    CONSTRAINT UQ_ORDER_LINE_CODE UNIQUE (CODE),
+    CONSTRAINT UQ_ORDER_LINE_ORDER_ID_CODE UNIQUE (ORDER_ID, CODE),
+    CONSTRAINT UQ_ORDER_LINE_CODE_2 UNIQUE (CODE),
+    CONSTRAINT FK_ORDER_LINE_PRODUCT FOREIGN KEY (PRODUCT_REF, PRODUCT_VERSION) REFERENCES PRODUCT(REF, VERSION)
+);
+)"));
+    const TableInfo t = table(m);
+    EXPECT_EQ(
+        t.indexes,
+        created({{"IX_ORDER_LINE_PRODUCT", "ORDER_LINE", {"PRODUCT_REF", "PRODUCT_VERSION"}}}));
+    EXPECT_EQ(statements().add_unique_key_statement(t.table_name, t.unique_keys[1]),
+              "ALTER TABLE ORDER_LINE ADD CONSTRAINT UQ_ORDER_LINE_ORDER_ID_CODE UNIQUE (ORDER_ID, "
+              "CODE);\n");
+    EXPECT_EQ(statements().add_foreign_key_statement(t, t.foreign_keys[0]),
+              "ALTER TABLE ORDER_LINE ADD CONSTRAINT FK_ORDER_LINE_PRODUCT FOREIGN KEY "
+              "(PRODUCT_REF, PRODUCT_VERSION) REFERENCES PRODUCT(REF, VERSION);\n");
 }
 
 TEST_P(Dialects, ColumnTypesAreThoseOfTheScript) {
@@ -409,9 +475,10 @@ TEST_P(Dialects, RepeatedRelationshipsGetNumberedNames) {
     CONSTRAINT FK_CUSTOMER_COUNTRY_3 FOREIGN KEY (HOME_COUNTRY) REFERENCES COUNTRY(CODE)
 );
 )");
-    EXPECT_EQ(table(m).indexes, created({{"IX_CUSTOMER_COUNTRY", "CUSTOMER", "BILLING_COUNTRY"},
-                                         {"IX_CUSTOMER_COUNTRY_2", "CUSTOMER", "DELIVERY_COUNTRY"},
-                                         {"IX_CUSTOMER_COUNTRY_3", "CUSTOMER", "HOME_COUNTRY"}}));
+    EXPECT_EQ(table(m).indexes,
+              created({{"IX_CUSTOMER_COUNTRY", "CUSTOMER", {"BILLING_COUNTRY"}},
+                       {"IX_CUSTOMER_COUNTRY_2", "CUSTOMER", {"DELIVERY_COUNTRY"}},
+                       {"IX_CUSTOMER_COUNTRY_3", "CUSTOMER", {"HOME_COUNTRY"}}}));
 }
 
 TEST_P(Dialects, NumberedNamesStayClearOfWrittenOnesAndKeepTheSuffix) {
@@ -420,14 +487,14 @@ TEST_P(Dialects, NumberedNamesStayClearOfWrittenOnesAndKeepTheSuffix) {
     const TableInfo t = table(m, naming);
     EXPECT_EQ(t.foreign_keys,
               (std::vector<ForeignKeyInfo>{
-                  {"FK_CUSTOMER_COUNTRY_FK", "BILLING_COUNTRY", "COUNTRY", "CODE"},
-                  {"FK_CUSTOMER_COUNTRY_2_FK", "DELIVERY_COUNTRY", "COUNTRY_2", "CODE"},
-                  {"FK_CUSTOMER_COUNTRY_3_FK", "HOME_COUNTRY", "COUNTRY", "CODE"},
+                  {"FK_CUSTOMER_COUNTRY_FK", {"BILLING_COUNTRY"}, "COUNTRY", {"CODE"}},
+                  {"FK_CUSTOMER_COUNTRY_2_FK", {"DELIVERY_COUNTRY"}, "COUNTRY_2", {"CODE"}},
+                  {"FK_CUSTOMER_COUNTRY_3_FK", {"HOME_COUNTRY"}, "COUNTRY", {"CODE"}},
               }));
     EXPECT_EQ(t.indexes, created({
-                             {"IX_CUSTOMER_COUNTRY_I", "CUSTOMER", "BILLING_COUNTRY"},
-                             {"IX_CUSTOMER_COUNTRY_2_I", "CUSTOMER", "DELIVERY_COUNTRY"},
-                             {"IX_CUSTOMER_COUNTRY_3_I", "CUSTOMER", "HOME_COUNTRY"},
+                             {"IX_CUSTOMER_COUNTRY_I", "CUSTOMER", {"BILLING_COUNTRY"}},
+                             {"IX_CUSTOMER_COUNTRY_2_I", "CUSTOMER", {"DELIVERY_COUNTRY"}},
+                             {"IX_CUSTOMER_COUNTRY_3_I", "CUSTOMER", {"HOME_COUNTRY"}},
                          }));
     const std::string s = statements().script(t);
     for (const std::string_view name : {"FK_CUSTOMER_COUNTRY_2_FK FOREIGN KEY (DELIVERY_COUNTRY)",
@@ -445,8 +512,8 @@ TEST_P(Dialects, ManyRelationshipsToOneEntity) {
         const std::string column = "c" + std::to_string(i);
         m.relationships.push_back(relationship("Country", txt(column)));
         const std::string number = i == 1 ? "" : "_" + std::to_string(i);
-        keys.push_back({"FK_T_COUNTRY" + number, "C" + std::to_string(i), "COUNTRY", "ID"});
-        indexes.push_back({"IX_T_COUNTRY" + number, "T", "C" + std::to_string(i)});
+        keys.push_back({"FK_T_COUNTRY" + number, {"C" + std::to_string(i)}, "COUNTRY", {"ID"}});
+        indexes.push_back({"IX_T_COUNTRY" + number, "T", {"C" + std::to_string(i)}});
     }
     const TableInfo t = table(m);
     EXPECT_EQ(t.foreign_keys, keys);
@@ -616,7 +683,7 @@ EXEC sys.sp_dropextendedproperty @name = N'MS_Description', @level0type = N'SCHE
             g.alter_column_statements("T", required, A::nullability) +
             g.alter_column_statements("T", optional, A::type_and_nullability) +
             g.add_primary_key_statement(table) + g.drop_constraint_statement("T", "PK_T") +
-            g.drop_index_statement({"IX_T_U", "T", "U_ID"}) +
+            g.drop_index_statement({"IX_T_U", "T", {"U_ID"}}) +
             g.change_comment_statement("T", nullptr, "", "It's new") +
             g.change_comment_statement("T", &column, "old", "changed") +
             g.change_comment_statement("T", &column, "old", "") +

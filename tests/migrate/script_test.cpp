@@ -590,5 +590,46 @@ TEST(MigrationScript, ANewTableThatTheDeployedRevisionReferencedWithoutDefiningI
     EXPECT_EQ(line(m.script, m.warnings[0].line + 1), "CREATE TABLE SITE (");
 }
 
+// A unique key is added and dropped as the model says; one whose column changes its type stands in
+// the way and is dropped and added again, and the foreign key that refers to it goes first and
+// comes back after it.
+TEST(MigrationScript, UniqueKeysAndTheForeignKeysThatReferToThem) {
+    TableInfo product = table("PRODUCT", {key("ID"), column("CODE", "TEXT"), column("EAN")});
+    product.unique_keys = {{"UQ_PRODUCT_CODE", {"CODE"}}};
+    ForeignKeyInfo to_code = foreign_key("LINE", "PRODUCT_CODE", "PRODUCT", "CODE");
+    const TableInfo line = table("LINE", {key("ID"), column("PRODUCT_CODE", "TEXT")}, {to_code});
+    TableInfo retyped = product;
+    retyped.columns[1].type = "VARCHAR(20)";
+    retyped.unique_keys.push_back({"UQ_PRODUCT_EAN", {"EAN"}});
+    EXPECT_EQ(
+        body(migrate("postgres", {product, line}, {retyped, line})),
+        R"(-- Foreign keys, indexes and primary keys that change, or that stand in the way of a change, dropped first.
+ALTER TABLE LINE DROP CONSTRAINT FK_LINE_PRODUCT;
+ALTER TABLE PRODUCT DROP CONSTRAINT UQ_PRODUCT_CODE;
+
+-- Changing PRODUCT.CODE from TEXT to VARCHAR(20) may lose values: one that VARCHAR(20) cannot hold is cut or stops the statement.
+ALTER TABLE PRODUCT ALTER COLUMN CODE TYPE VARCHAR(20) USING CAST(CODE AS VARCHAR(20));
+
+ALTER TABLE PRODUCT ADD CONSTRAINT UQ_PRODUCT_CODE UNIQUE (CODE);
+ALTER TABLE PRODUCT ADD CONSTRAINT UQ_PRODUCT_EAN UNIQUE (EAN);
+
+ALTER TABLE LINE ADD CONSTRAINT FK_LINE_PRODUCT FOREIGN KEY (PRODUCT_CODE) REFERENCES PRODUCT(CODE);
+)");
+    EXPECT_EQ(
+        body(migrate("postgres", {retyped, line}, {product, line})),
+        R"(-- Foreign keys, indexes and primary keys that change, or that stand in the way of a change, dropped first.
+ALTER TABLE LINE DROP CONSTRAINT FK_LINE_PRODUCT;
+ALTER TABLE PRODUCT DROP CONSTRAINT UQ_PRODUCT_CODE;
+ALTER TABLE PRODUCT DROP CONSTRAINT UQ_PRODUCT_EAN;
+
+-- Changing PRODUCT.CODE from VARCHAR(20) to TEXT may lose values: one that TEXT cannot hold is cut or stops the statement.
+ALTER TABLE PRODUCT ALTER COLUMN CODE TYPE TEXT USING CAST(CODE AS TEXT);
+
+ALTER TABLE PRODUCT ADD CONSTRAINT UQ_PRODUCT_CODE UNIQUE (CODE);
+
+ALTER TABLE LINE ADD CONSTRAINT FK_LINE_PRODUCT FOREIGN KEY (PRODUCT_CODE) REFERENCES PRODUCT(CODE);
+)");
+}
+
 }  // namespace
 }  // namespace morvane::migrate
