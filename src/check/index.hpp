@@ -245,6 +245,10 @@ struct ProjectCheck::State {
 
     void check_table_alone(Collector& out, const parser::LogicalModel& model,
                            Prepared& prepared) const;
+    void check_delete_rule(Collector& out, const parser::Relationship& r,
+                           const generators::ForeignKeyInfo& fk,
+                           const std::vector<std::uint32_t>& sources,
+                           const parser::LogicalModel& model) const;
     void add_table(std::uint32_t file, const parser::LogicalModel& model, Prepared& prepared);
     void check_links();
     void check_cycles();

@@ -9,6 +9,7 @@
 #include "error.hpp"
 #include "generators/statements.hpp"
 #include "parser/model_parser.hpp"
+#include "text/ascii.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
@@ -202,6 +203,62 @@ void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, 
 
 }  // namespace
 
+// The delete rule of a relationship: one that no database knows, one that a selected database
+// lacks or writes otherwise, one that it records without applying, SET NULL on a required column.
+void ProjectCheck::State::check_delete_rule(Collector& out, const parser::Relationship& r,
+                                            const generators::ForeignKeyInfo& fk,
+                                            const std::vector<std::uint32_t>& sources,
+                                            const parser::LogicalModel& model) const {
+    const Place place = place_of(r.on_delete, r.mark);
+    const std::optional<generators::DeleteRule> rule = generators::read_delete_rule(r.on_delete);
+    if (!rule) {
+        const std::vector<std::string_view> words = views(generators::delete_rule_words());
+        std::string message = "the delete rule ";
+        message += r.on_delete.is_text() ? text::quoted(r.on_delete.scalar) + " is not"
+                                         : "is " + yaml::describe(r.on_delete) + ", not";
+        message += " one of " + listed(words) + ", so the foreign key gets none";
+        if (r.on_delete.is_text()) {
+            const std::string_view close = closest(text::to_lower(r.on_delete.scalar), words);
+            if (!close.empty())
+                message += "; did you mean " + text::quoted(close) + "?";
+        }
+        out.add(place, Severity::error, std::move(message));
+        return;
+    }
+    if (*rule == generators::DeleteRule::none)
+        return;
+    const std::string word(generators::delete_rule_words()[static_cast<std::size_t>(*rule) - 1]);
+    Gather found;
+    for (const Dialect* d : dialects) {
+        const generators::DeleteRuleForm* form = generators::delete_rule_form(*d, *rule);
+        if (form == nullptr) {
+            found.add(d->key, Severity::error,
+                      std::string(d->title) + " has no ON DELETE " + text::ascii_upper(word) +
+                          ", so the script writes the foreign key " + fk.name +
+                          " without a delete rule");
+        } else if (!form->approximation.empty()) {
+            found.add(d->key, Severity::warning, std::string(form->approximation));
+        }
+        if (!d->enforces_keys) {
+            found.add(d->key, Severity::warning,
+                      "the database does not enforce foreign keys: the delete rule of " + fk.name +
+                          " is recorded, never applied");
+        }
+    }
+    out.add(place, found);
+    if (*rule == generators::DeleteRule::set_null) {
+        for (std::size_t c = 0; c < sources.size(); ++c) {
+            const std::uint32_t s = sources[c];
+            if (s != k_none && (model.attributes[s].required || model.attributes[s].primary_key)) {
+                out.add(place, Severity::warning,
+                        "on_delete set null empties the referring columns, but " + fk.columns[c] +
+                            " is required: a delete that reaches its rows fails");
+                break;
+            }
+        }
+    }
+}
+
 void ProjectCheck::State::check_table_alone(Collector& out, const parser::LogicalModel& model,
                                             Prepared& prepared) const {
     const Place here = place_of(model.entity_mark);
@@ -323,6 +380,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                         ", the table's own primary key; name the column that holds the "
                         "reference");
         }
+        check_delete_rule(out, r, fk, sources, model);
         if (fk.columns.size() != fk.reference_columns.size()) {
             out.add(place_of(r.target_attribute, r.mark), Severity::error,
                     "the source_attribute names " + std::to_string(fk.columns.size()) +

@@ -213,6 +213,9 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models) {
                     label = relation.label;
                 }
             }
+            // A role tells two relationships to one entity apart.
+            if (!text_of(relationship.role).empty())
+                label = text_of(relationship.role);
             Line& line = lines.emplace_back();
             line.left = model.entity_name;
             line.right = text_of(relationship.entity);

@@ -143,7 +143,14 @@ void append_logical_page(std::string& out, const parser::LogicalModel& model, st
     for (std::size_t i = 0; i < model.relationships.size(); ++i) {
         const parser::Relationship& relationship = model.relationships[i];
         out += "<tr>";
-        append_cell(out, shown(relationship.entity));
+        out += "<td>";
+        append_html(out, shown(relationship.entity));
+        if (!shown(relationship.role).empty()) {
+            out += " (";
+            append_html(out, shown(relationship.role));
+            out += ')';
+        }
+        out += "</td>";
         append_cell(out, shown(relationship.type));
         out += "<td>";
         // Naming gives one foreign key per relationship, in order; there are none at all without a

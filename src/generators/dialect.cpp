@@ -34,6 +34,17 @@ std::string_view physical_type(const Dialect& dialect, const yaml::Value& logica
     return dialect.default_type;
 }
 
+const DeleteRuleForm* delete_rule_form(const Dialect& dialect, DeleteRule rule) {
+    static constexpr DeleteRuleForm k_none{DeleteRule::none, ""};
+    if (rule == DeleteRule::none)
+        return &k_none;
+    for (const DeleteRuleForm& f : dialect.delete_rules) {
+        if (f.rule == rule)
+            return &f;
+    }
+    return nullptr;
+}
+
 std::optional<TypeKind> type_kind(const Dialect& dialect, std::string_view physical) {
     for (const TypeName& t : dialect.types) {
         if (t.physical == physical)

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "generators/table.hpp"
 #include "yaml/value.hpp"
 
 namespace morvane::generators {
@@ -135,6 +136,17 @@ constexpr std::uint8_t kinds(Kinds... k) {
     return static_cast<std::uint8_t>((static_cast<std::uint8_t>(k) | ...));
 }
 
+// How a script writes one delete rule of a foreign key.
+struct DeleteRuleForm {
+    DeleteRule rule;
+    // What follows REFERENCES t(c): " ON DELETE CASCADE" and the like, or empty where the
+    // database's own behaviour without a rule is the one asked for.
+    std::string_view clause;
+    // Where the form is the closest the database has rather than the rule itself, why; the check
+    // warns with it.
+    std::string_view approximation = {};
+};
+
 // What the database makes of letters beyond A-Z in an unquoted name.
 enum class OtherLetters {
     kept,
@@ -162,6 +174,9 @@ struct Dialect {
     OtherLetters other_letters = OtherLetters::kept;
     bool letter_first = false;  // an unquoted name cannot begin with an underscore
     bool enforces_keys = true;  // a foreign key must refer to the primary key of its table
+    // The delete rules that the database takes; a foreign key with another rule is written
+    // without one, and the check reports it.
+    std::span<const DeleteRuleForm> delete_rules = {};
     // The shorter limit of older releases that many sites still run, with their name; length 0
     // when there is none.
     IdentifierLimit older_limit{};
@@ -193,6 +208,9 @@ std::size_t identifier_length(const IdentifierLimit& limit, std::string_view ide
 // The dialect's type text for a logical type; a null or non-text type, or one that the type map
 // lacks, takes the default.
 std::string_view physical_type(const Dialect& dialect, const yaml::Value& logical_type);
+
+// The dialect's form of `rule`; nullptr where the database has none (never for DeleteRule::none).
+const DeleteRuleForm* delete_rule_form(const Dialect& dialect, DeleteRule rule);
 
 // The kind of a physical type of the dialect's type map; nullopt for a type that it does not hold.
 std::optional<TypeKind> type_kind(const Dialect& dialect, std::string_view physical);

@@ -1,9 +1,11 @@
 #include "generators/naming.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "error.hpp"
 #include "parser/text_field.hpp"
+#include "text/ascii.hpp"
 #include "text/utf8.hpp"
 
 namespace morvane::generators {
@@ -101,7 +103,28 @@ void require_unquoted_name(std::string_view name, std::string_view kind, std::st
 constexpr std::string_view k_fix_entity = "rename the entity or give it an abbreviation";
 constexpr std::string_view k_fix_attribute = "rename the attribute or give it an abbreviation";
 
+constexpr std::string_view k_delete_rule_words[] = {"no action", "restrict", "cascade", "set null",
+                                                   "set default"};
+
 }  // namespace
+
+std::span<const std::string_view> delete_rule_words() {
+    return k_delete_rule_words;
+}
+
+std::optional<DeleteRule> read_delete_rule(const yaml::Value& written) {
+    if (written.is_null())
+        return DeleteRule::none;
+    if (!written.is_text())
+        return std::nullopt;
+    std::string words = text::ascii_lower(written.scalar);
+    std::replace(words.begin(), words.end(), '_', ' ');
+    for (std::size_t i = 0; i < std::size(k_delete_rule_words); ++i) {
+        if (words == k_delete_rule_words[i])
+            return static_cast<DeleteRule>(i + 1);
+    }
+    return std::nullopt;
+}
 
 Naming::Naming(const text::OrderedMap& abbreviations, const NamingStandard& naming)
     : m_standard(naming), m_terms(abbreviations) {
@@ -150,7 +173,16 @@ TableNames Naming::names(const parser::LogicalModel& model) const {
                          at_entity, k_fix_entity);
         k.columns = format_columns(r.source_attribute, r.mark, i, "source_attribute");
         k.reference_columns = format_columns(r.target_attribute, r.mark, i, "target_attribute");
+        k.on_delete = read_delete_rule(r.on_delete).value_or(DeleteRule::none);
         std::string base = table + '_' + k.reference_table;
+        if (r.role.is_text() && !r.role.scalar.empty()) {
+            const std::string role = format_identifier(r.role.scalar, m_terms);
+            require_unquoted(role, "name part", "the role", r.role.scalar,
+                             {mark_of(r.role, r.mark), "relationship", i},
+                             "rename the role or give it an abbreviation");
+            base += '_';
+            base += role;
+        }
         k.name = build_constraint_name(s.foreign_key.prefix, s.foreign_key.suffix, base);
         const std::size_t plain_size = base.size();
         for (std::size_t n = 2; taken.contains(k.name); ++n) {

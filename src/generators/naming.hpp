@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "generators/identifier.hpp"
 #include "generators/naming_standard.hpp"
@@ -26,10 +29,21 @@ namespace morvane::generators {
 // database accepts without quotes: "(" and ")" are not allowed; rename the attribute or give it
 // an abbreviation` (led by "attribute 3: " when the model has no place for it).
 //
-// Foreign-key and index names are made unique within a model: a relationship whose foreign-key
-// name repeats an earlier one gets "_2", "_3", ... after its base name (FK_CUSTOMER_COUNTRY, then
-// FK_CUSTOMER_COUNTRY_2), and its index the same number. Unique keys are named after their table
+// A delete rule that read_delete_rule does not know is left out of the key; the check reports it.
+//
+// A relationship's role follows the two tables in its foreign-key and index names
+// (FK_CUSTOMER_COUNTRY_BILLING). Foreign-key and index names are made unique within a model: a
+// relationship whose foreign-key name repeats an earlier one gets "_2", "_3", ... after its base
+// name (FK_CUSTOMER_COUNTRY, then FK_CUSTOMER_COUNTRY_2), and its index the same number. Unique keys are named after their table
 // and columns (UQ_CUSTOMER_EMAIL), numbered alike.
+// The delete rule that `written` names, in any case and with a blank or an underscore between its
+// words: "cascade", "set null", "set default", "restrict" or "no action"; DeleteRule::none for
+// null, nullopt for anything else.
+std::optional<DeleteRule> read_delete_rule(const yaml::Value& written);
+
+// The words of the delete rules, in the order of DeleteRule, for messages.
+std::span<const std::string_view> delete_rule_words();
+
 class Naming {
   public:
     explicit Naming(const text::OrderedMap& abbreviations = {}, const NamingStandard& naming = {});

@@ -48,6 +48,18 @@ constexpr Namespace k_namespaces[] = {
     {kinds(ObjectKind::column), true},
 };
 
+// Oracle Database 19c SQL Language Reference, "constraint", references_clause: ON DELETE CASCADE
+// or SET NULL only. Without a rule the database refuses to delete a row that others refer to,
+// which is NO ACTION; nothing checks earlier than the end of the statement, as RESTRICT would.
+constexpr DeleteRuleForm k_delete_rules[] = {
+    {DeleteRule::no_action, ""},
+    {DeleteRule::restrict, "",
+     "Oracle has no ON DELETE RESTRICT: without a rule it refuses the delete as NO ACTION does, "
+     "at the end of the statement"},
+    {DeleteRule::cascade, " ON DELETE CASCADE"},
+    {DeleteRule::set_null, " ON DELETE SET NULL"},
+};
+
 }  // namespace
 
 // Names are limited to 128 bytes from release 12.2 on (30 before). MODIFY changes the type of a
@@ -67,6 +79,7 @@ constinit const Dialect k_oracle{
     .identifier_limit = {128, LengthUnit::bytes, OverLimit::refused},
     .namespaces = k_namespaces,
     .letter_first = true,
+    .delete_rules = k_delete_rules,
     .older_limit = {30, LengthUnit::bytes, OverLimit::refused},
     .older_releases = "Oracle before 12.2",
     .type_changes = TypeChangeRule::in_place_widening_numbers,

@@ -56,6 +56,16 @@ constexpr Namespace k_namespaces[] = {
     {kinds(ObjectKind::column), true},
 };
 
+// PostgreSQL 15 documentation, CREATE TABLE, "REFERENCES": every referential action of the
+// standard. RESTRICT is checked at once, NO ACTION at the end of the statement.
+constexpr DeleteRuleForm k_delete_rules[] = {
+    {DeleteRule::no_action, " ON DELETE NO ACTION"},
+    {DeleteRule::restrict, " ON DELETE RESTRICT"},
+    {DeleteRule::cascade, " ON DELETE CASCADE"},
+    {DeleteRule::set_null, " ON DELETE SET NULL"},
+    {DeleteRule::set_default, " ON DELETE SET DEFAULT"},
+};
+
 }  // namespace
 
 // Names are at most 63 bytes (NAMEDATALEN - 1); a longer one is cut to that length, with a notice
@@ -73,6 +83,7 @@ constinit const Dialect k_postgres{
     .identifier_limit = {63, LengthUnit::bytes, OverLimit::truncated},
     .namespaces = k_namespaces,
     .other_letters = OtherLetters::not_folded,
+    .delete_rules = k_delete_rules,
     .type_changes = TypeChangeRule::in_place,
     .missing_conversions = k_missing_conversions,
     .column_changes = ColumnChangeForm::alter_type_using,

@@ -41,6 +41,16 @@ constexpr Namespace k_namespaces[] = {
     {kinds(ObjectKind::column), true},
 };
 
+// Snowflake documentation, "CREATE | ALTER TABLE ... CONSTRAINT": a foreign key takes ON DELETE
+// with every action of the standard, and on a standard table records it without applying it.
+constexpr DeleteRuleForm k_delete_rules[] = {
+    {DeleteRule::no_action, " ON DELETE NO ACTION"},
+    {DeleteRule::restrict, " ON DELETE RESTRICT"},
+    {DeleteRule::cascade, " ON DELETE CASCADE"},
+    {DeleteRule::set_null, " ON DELETE SET NULL"},
+    {DeleteRule::set_default, " ON DELETE SET DEFAULT"},
+};
+
 }  // namespace
 
 // Standard tables take no indexes (only hybrid tables do), and a backslash starts an escape
@@ -62,6 +72,7 @@ constinit const Dialect k_snowflake{
     .namespaces = k_namespaces,
     .other_letters = OtherLetters::refused,
     .enforces_keys = false,
+    .delete_rules = k_delete_rules,
     .type_changes = TypeChangeRule::in_place_widening_numbers,
     .column_changes = ColumnChangeForm::set_data_type,
     .drop_index = DropIndexForm::by_name,

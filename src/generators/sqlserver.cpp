@@ -56,6 +56,19 @@ constexpr Namespace k_namespaces[] = {
     {kinds(ObjectKind::column), true},
 };
 
+// SQL Server 2022 documentation, CREATE TABLE: ON DELETE { NO ACTION | CASCADE | SET NULL | SET
+// DEFAULT }; Transact-SQL's conformance notes: the RESTRICT rule is not supported. Its NO ACTION
+// refuses the delete at the end of the statement.
+constexpr DeleteRuleForm k_delete_rules[] = {
+    {DeleteRule::no_action, " ON DELETE NO ACTION"},
+    {DeleteRule::restrict, " ON DELETE NO ACTION",
+     "SQL Server has no ON DELETE RESTRICT: the script writes NO ACTION, which refuses the delete "
+     "as well, at the end of the statement"},
+    {DeleteRule::cascade, " ON DELETE CASCADE"},
+    {DeleteRule::set_null, " ON DELETE SET NULL"},
+    {DeleteRule::set_default, " ON DELETE SET DEFAULT"},
+};
+
 }  // namespace
 
 // T-SQL has no COMMENT statement: descriptions are the MS_Description extended property. Names are
@@ -73,6 +86,7 @@ constinit const Dialect k_sqlserver{
     .reserved_words = k_reserved,
     .identifier_limit = {128, LengthUnit::utf16_units, OverLimit::refused},
     .namespaces = k_namespaces,
+    .delete_rules = k_delete_rules,
     .type_changes = TypeChangeRule::in_place,
     .column_changes = ColumnChangeForm::alter_definition,
     .drop_index = DropIndexForm::on_table,

@@ -57,7 +57,7 @@ std::string list_key(const std::vector<std::string>& columns) {
     return out;
 }
 
-void append_foreign_key(std::string& out, const ForeignKeyInfo& k) {
+void append_foreign_key(std::string& out, const ForeignKeyInfo& k, const Dialect& dialect) {
     out += "CONSTRAINT ";
     out += k.name;
     out += " FOREIGN KEY (";
@@ -67,6 +67,8 @@ void append_foreign_key(std::string& out, const ForeignKeyInfo& k) {
     out += '(';
     append_columns(out, k.reference_columns);
     out += ')';
+    if (const DeleteRuleForm* rule = delete_rule_form(dialect, k.on_delete))
+        out += rule->clause;
 }
 
 void append_unique_key(std::string& out, const UniqueKeyInfo& k) {
@@ -172,7 +174,7 @@ std::string Statements::create_table_statement(const TableInfo& table,
     }
     for (const ForeignKeyInfo& k : foreign_keys) {
         begin_body_line();
-        append_foreign_key(out, k);
+        append_foreign_key(out, k, *m_dialect);
     }
     if (!first)
         out += '\n';
@@ -183,7 +185,7 @@ std::string Statements::create_table_statement(const TableInfo& table,
 std::string Statements::add_foreign_key_statement(const TableInfo& table,
                                                   const ForeignKeyInfo& foreign_key) const {
     std::string out = "ALTER TABLE " + table.table_name + " ADD ";
-    append_foreign_key(out, foreign_key);
+    append_foreign_key(out, foreign_key, *m_dialect);
     return out + ";\n";
 }
 

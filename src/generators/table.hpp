@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,16 @@ struct ColumnInfo {
     bool operator==(const ColumnInfo&) const = default;
 };
 
+// What the database does with the rows that refer to a row that is deleted.
+enum class DeleteRule : std::uint8_t {
+    none,  // the model gives no rule: the script writes none
+    no_action,
+    restrict,
+    cascade,
+    set_null,
+    set_default,
+};
+
 // A foreign key: its columns refer, in order, to as many columns of the referenced table, which
 // are its primary key or a unique key.
 struct ForeignKeyInfo {
@@ -25,6 +36,7 @@ struct ForeignKeyInfo {
     std::vector<std::string> columns;
     std::string reference_table;
     std::vector<std::string> reference_columns;
+    DeleteRule on_delete = DeleteRule::none;
 
     bool operator==(const ForeignKeyInfo&) const = default;
 };

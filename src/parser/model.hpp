@@ -30,7 +30,9 @@ struct Relationship {
     yaml::Value type;
     yaml::Value source_attribute{};
     yaml::Value target_attribute{};
-    yaml::Mark mark{};  // where the entry starts; line 0 for a relationship made in code
+    yaml::Value on_delete{};  // the delete rule as written; null when there is none
+    yaml::Value role{};       // what the related entity is to this one, e.g. billing; or null
+    yaml::Mark mark{};        // where the entry starts; line 0 for a relationship made in code
 };
 
 // The three kinds of mapping that a model file holds.

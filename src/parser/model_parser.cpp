@@ -19,7 +19,7 @@ constexpr std::string_view k_model_keys[] = {"entity", "description", "attribute
 constexpr std::string_view k_attribute_keys[] = {"name",        "type",        "required", "length",
                                                  "primary_key", "description", "unique"};
 constexpr std::string_view k_relationship_keys[] = {"entity", "type", "source_attribute",
-                                                    "target_attribute"};
+                                                    "target_attribute", "on_delete", "role"};
 
 // Our own messages point at the offending node the way the loader's do.
 [[noreturn]] void fail(const yaml::Value& value, std::string_view problem) {
@@ -162,6 +162,8 @@ LogicalModel parse_text(std::string_view text) {
                 .type = field(item, "type", k_default_relationship_type),
                 .source_attribute = field(item, "source_attribute", k_null),
                 .target_attribute = field(item, "target_attribute", k_null),
+                .on_delete = field(item, "on_delete", k_null),
+                .role = field(item, "role", k_null),
                 .mark = item.mark,
             });
         }

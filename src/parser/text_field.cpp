@@ -91,6 +91,7 @@ void check_text_fields(const LogicalModel& model, TextFields fields) {
     for (std::size_t i = 0; i < model.relationships.size(); ++i) {
         const Relationship& r = model.relationships[i];
         require_text(r.entity, Null::refused, "relationship", i, "entity");
+        require_text(r.role, Null::allowed, "relationship", i, "role");
         if (fields.types)
             require_text(r.type, Null::refused, "relationship", i, "type");
         if (fields.columns) {

@@ -120,7 +120,7 @@ TEST(ProjectCheck, WarnsOfWhatTheReaderLetsPass) {
               "one-to-many, many-to-one, one-to-one and many-to-many, so the diagram draws it as "
               "one-to-many; did you mean \"one-to-many\"?\n"
               "models/a.yaml:8:41: warning: unknown key 'target' in a relationship; the keys read "
-              "there are entity, type, source_attribute and target_attribute\n");
+              "there are entity, type, source_attribute, target_attribute, on_delete and role\n");
 }
 
 TEST(ProjectCheck, FindsTheColumnsOfATableThatCannotBe) {
@@ -254,6 +254,48 @@ TEST(ProjectCheck, FindsWhatTheKeysGetWrong) {
             at = end;
         }
         EXPECT_EQ(got, want) << c.text;
+    }
+}
+
+// Each delete rule against the four dialects, at the rule in models/a.yaml.
+TEST(ProjectCheck, FindsDeleteRulesThatADialectLacks) {
+    struct Case {
+        std::string_view rule;
+        std::string_view want;  // without "models/a.yaml:6:"
+    };
+    const Case cases[] = {
+        {"cascade",
+         "52: warning: the database does not enforce foreign keys: the delete rule of FK_A_B is "
+         "recorded, never applied [snowflake]\n"},
+        {"set default",
+         "52: error: Oracle has no ON DELETE SET DEFAULT, so the script writes the foreign key "
+         "FK_A_B without a delete rule [oracle]\n"
+         "models/a.yaml:6:52: warning: the database does not enforce foreign keys: the delete "
+         "rule of FK_A_B is recorded, never applied [snowflake]\n"},
+        {"restrict",
+         "52: warning: Oracle has no ON DELETE RESTRICT: without a rule it refuses the delete as "
+         "NO ACTION does, at the end of the statement [oracle]\n"
+         "models/a.yaml:6:52: warning: the database does not enforce foreign keys: the delete "
+         "rule of FK_A_B is recorded, never applied [snowflake]\n"
+         "models/a.yaml:6:52: warning: SQL Server has no ON DELETE RESTRICT: the script writes NO "
+         "ACTION, which refuses the delete as well, at the end of the statement [sqlserver]\n"},
+        {"set null",
+         "52: warning: the database does not enforce foreign keys: the delete rule of FK_A_B is "
+         "recorded, never applied [snowflake]\n"
+         "models/a.yaml:6:52: warning: on_delete set null empties the referring columns, but B_ID "
+         "is required: a delete that reaches its rows fails\n"},
+        {"cascde",
+         "52: error: the delete rule \"cascde\" is not one of no action, restrict, cascade, set "
+         "null and set default, so the foreign key gets none; did you mean \"cascade\"?\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string a = entity(
+            "A", "  - {name: b_id, type: identifier, required: true}\n",
+            "  - {entity: B, source_attribute: b_id, on_delete: " + std::string(c.rule) + "}\n");
+        EXPECT_EQ(report(selecting({"oracle", "snowflake", "postgres", "sqlserver"}),
+                         {model("models/b.yaml", entity("B")), model("models/a.yaml", a)}),
+                  "models/a.yaml:6:" + std::string(c.want))
+            << c.rule;
     }
 }
 

@@ -51,6 +51,35 @@ CREATE INDEX IDX_CUSTOMER_COUNTRY_I ON CUSTOMER(COUNTRY_CODE);
 )");
 }
 
+// A role names the foreign key and its index in place of a number; without one, a second key to
+// the same table is still numbered.
+TEST(Naming, RolesNameTheKeysToOneTable) {
+    const LogicalModel m = read_model(R"(entity: Invoice
+relationships:
+  - {entity: Address, source_attribute: billing_address_id, role: billing}
+  - {entity: Address, source_attribute: delivery_address_id, role: delivery address}
+  - {entity: Address, source_attribute: other_address_id}
+  - {entity: Address, source_attribute: last_address_id}
+)");
+    const TableNames names = Naming().names(m);
+    std::vector<std::string> got;
+    for (std::size_t i = 0; i < names.foreign_keys.size(); ++i)
+        got.push_back(names.foreign_keys[i].name + " " + names.indexes[i].name);
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"FK_INVOICE_ADDRESS_BILLING IX_INVOICE_ADDRESS_BILLING",
+                                        "FK_INVOICE_ADDRESS_DELIVERY_ADDRESS "
+                                        "IX_INVOICE_ADDRESS_DELIVERY_ADDRESS",
+                                        "FK_INVOICE_ADDRESS IX_INVOICE_ADDRESS",
+                                        "FK_INVOICE_ADDRESS_2 IX_INVOICE_ADDRESS_2"}));
+    EXPECT_THROW_MSG(
+        Naming().names(read_model("entity: A\nrelationships:\n"
+                                  "  - {entity: B, role: \"x (y)\"}\n")),
+        Error,
+        "3:23: the role \"x (y)\" becomes the name part X_(Y), which no database accepts "
+        "without quotes: \"(\" and \")\" are not allowed; rename the role or give it "
+        "an abbreviation");
+}
+
 TEST(Naming, DefaultColumnTakesTheAbbreviationOfId) {
     LogicalModel m;
     m.entity_name = "Line";

@@ -149,6 +149,42 @@ CREATE INDEX IX_LINE_BATCH ON LINE(BATCH);
               (std::vector<IndexInfo>{{"IX_LINE_ORDER", "LINE", {"ID"}}, want[0], want[1]}));
 }
 
+// Each delete rule as each dialect writes it after REFERENCES; empty where the database's own
+// behaviour is the rule, or where it has no form for it (the check reports that).
+TEST(Statements, DeleteRulesInEachDialect) {
+    struct Case {
+        std::string_view rule;
+        std::string_view oracle, snowflake, postgres, sqlserver;
+    };
+    const Case cases[] = {
+        {"cascade", " ON DELETE CASCADE", " ON DELETE CASCADE", " ON DELETE CASCADE",
+         " ON DELETE CASCADE"},
+        {"Set_Null", " ON DELETE SET NULL", " ON DELETE SET NULL", " ON DELETE SET NULL",
+         " ON DELETE SET NULL"},
+        {"set default", "", " ON DELETE SET DEFAULT", " ON DELETE SET DEFAULT",
+         " ON DELETE SET DEFAULT"},
+        {"restrict", "", " ON DELETE RESTRICT", " ON DELETE RESTRICT", " ON DELETE NO ACTION"},
+        {"no action", "", " ON DELETE NO ACTION", " ON DELETE NO ACTION", " ON DELETE NO ACTION"},
+        {"cascde", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        LogicalModel m = customer_to_country();
+        m.relationships[0].on_delete = txt(c.rule);
+        const std::pair<const Dialect*, std::string_view> want[] = {{&k_oracle, c.oracle},
+                                                                    {&k_snowflake, c.snowflake},
+                                                                    {&k_postgres, c.postgres},
+                                                                    {&k_sqlserver, c.sqlserver}};
+        for (const auto& [dialect, clause] : want) {
+            const TableInfo t = table_of(*dialect, m);
+            EXPECT_EQ(Statements(*dialect).add_foreign_key_statement(t, t.foreign_keys[0]),
+                      "ALTER TABLE CUSTOMER ADD CONSTRAINT FK_CUSTOMER_COUNTRY FOREIGN KEY "
+                      "(COUNTRY_CODE) REFERENCES COUNTRY(CODE)" +
+                          std::string(clause) + ";\n")
+                << c.rule << " in " << dialect->key;
+        }
+    }
+}
+
 // A unique key indexes its columns as the primary key does, so Oracle takes no second index on
 // them.
 TEST(OracleStatements, LeavesOutIndexesOnTheColumnsOfAUniqueKey) {
