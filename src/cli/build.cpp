@@ -9,6 +9,7 @@
 #include "cli/check.hpp"
 #include "cli/project.hpp"
 #include "error.hpp"
+#include "fs/atomic_file.hpp"
 #include "fs/files.hpp"
 #include "generators/naming.hpp"
 #include "generators/statements.hpp"
@@ -47,23 +48,26 @@ class SpooledSection final : public schema::Deferred {
 
 // target/<dialect>.sql of one dialect, written as the tables come.
 struct Install {
-    fs::StreamedFile file;
+    fs::AtomicFile file;
     SpooledSection comments;
     SpooledSection indexes;
     std::optional<schema::InstallScript> script;
 
     Install(const generators::Dialect& dialect, const stdfs::path& target)
-        : file(target / (std::string(dialect.key) + ".sql")), comments(target), indexes(target) {}
+        : file(target / (std::string(dialect.key) + ".sql"), fs::AtomicFile::Compare::yes),
+          comments(target),
+          indexes(target) {}
 };
 
 // What the workers make of one model, in creation order: the text of each target's script and
 // the pieces of each install script.
 struct BuiltModel {
     // A script made ready to be put in place. The temporary files are written on the workers and
-    // only renamed in order, which takes the writing off the main thread.
+    // only renamed in order, which takes the writing off the main thread. Neither file nor text
+    // for a script whose file holds it already.
     struct Script {
-        fs::PreparedText prepared;
-        std::string text;            // kept only while its folder is missing
+        std::optional<fs::AtomicFile> file;
+        std::optional<std::string> text;  // while its folder is missing, which the order makes
         std::optional<Error> error;  // why it could not be made ready; the later ones are not made
     };
     std::string name;  // the script file name
@@ -124,14 +128,19 @@ void write_scripts(const ProjectSettings& settings, const generators::Naming& na
             for (const Target& t : targets) {
                 BuiltModel::Script& script = built.scripts.emplace_back();
                 std::string text = dialects[t.dialect].script(made[t.dialect]);
+                const stdfs::path path = t.folder / built.name;
                 try {
-                    script.prepared = fs::prepare_text(t.folder / built.name, text);
+                    if (fs::holds_text(path, text))
+                        continue;
+                    // Workers make no folder, so that only what the order reaches appears.
+                    if (!fs::exists(path.parent_path()))
+                        script.text = std::move(text);
+                    else
+                        script.file.emplace(path, text);
                 } catch (const Error& e) {
                     script.error = e;
                     break;
                 }
-                if (script.prepared.state == fs::PreparedText::State::folder_missing)
-                    script.text = std::move(text);
             }
             for (std::size_t d = 0; d < dialects.size(); ++d)
                 built.pieces.push_back(schema::table_pieces(dialects[d], made[d], tables[position],
@@ -147,10 +156,10 @@ void write_scripts(const ProjectSettings& settings, const generators::Naming& na
                     BuiltModel::Script& script = built.scripts[t];
                     if (script.error)
                         throw *script.error;
-                    if (script.prepared.file)
-                        script.prepared.file->commit();
-                    else if (script.prepared.state == fs::PreparedText::State::folder_missing)
-                        fs::write_text(targets[t].folder / built.name, script.text);
+                    if (script.file)
+                        script.file->commit();
+                    else if (script.text)
+                        fs::write_text(targets[t].folder / built.name, *script.text);
                 }
             });
             const std::vector<schema::KeyPlace>& keys = order.keys[position];
@@ -166,7 +175,6 @@ void write_scripts(const ProjectSettings& settings, const generators::Naming& na
 }  // namespace
 
 void run_build(const stdfs::path& path, unsigned jobs) {
-    const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
 
     const generators::Naming naming(settings.abbreviations, settings.naming);
@@ -231,10 +239,10 @@ void run_build(const stdfs::path& path, unsigned jobs) {
     }
     // What a killed earlier run left half-written; this run's own files are all in place by now.
     for (const Target& target : targets)
-        fs::remove_stale_temporaries(target.folder, started, fs::Subfolders::yes);
+        fs::remove_stale_temporaries(target.folder, fs::Subfolders::yes);
     // The install scripts' temporary files lie in target/ itself.
     if (!targets.empty() && !files.empty())
-        fs::remove_stale_temporaries(settings.path / "target", started, fs::Subfolders::no);
+        fs::remove_stale_temporaries(settings.path / "target", fs::Subfolders::no);
     std::cout << "Build complete for "
               << text::escape_controls(settings.path.string(), text::Lines::one) << '\n';
 }

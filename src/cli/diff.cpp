@@ -11,6 +11,7 @@
 #include "cli/check.hpp"
 #include "cli/project.hpp"
 #include "error.hpp"
+#include "fs/atomic_file.hpp"
 #include "fs/files.hpp"
 #include "generators/naming.hpp"
 #include "generators/statements.hpp"
@@ -68,7 +69,6 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many) 
 }  // namespace
 
 void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
-    const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     // One migration per dialect, however often the selection names it; the deployed revision is
     // read for the same dialects.
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
@@ -95,7 +95,7 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
     const stdfs::path folder = settings.path / "target" / "migrations";
     for (std::size_t i = 0; i < dialects.size(); ++i)
         fs::write_text(folder / (std::string(dialects[i]->key) + ".sql"), migrations[i].script);
-    fs::remove_stale_temporaries(folder, started, fs::Subfolders::no);
+    fs::remove_stale_temporaries(folder, fs::Subfolders::no);
 
     // In the order of the scripts' names, as a compiler lists its files.
     std::vector<std::size_t> by_name(dialects.size());

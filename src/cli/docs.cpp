@@ -11,6 +11,7 @@
 #include "cli/project.hpp"
 #include "docs/page.hpp"
 #include "error.hpp"
+#include "fs/atomic_file.hpp"
 #include "fs/files.hpp"
 #include "parallel/ordered.hpp"
 #include "parser/model_parser.hpp"
@@ -96,7 +97,6 @@ class ScriptFolders {
 }  // namespace
 
 void run_docs(const stdfs::path& path, unsigned jobs) {
-    const stdfs::file_time_type started = stdfs::file_time_type::clock::now();
     const ProjectSettings settings = load_project_settings(path, Glossary::yes);
 
     docs::PageInput input;
@@ -122,10 +122,7 @@ void run_docs(const stdfs::path& path, unsigned jobs) {
     docs::check_shown_values(input.models);
 
     const stdfs::path folder = settings.path / "target" / "documentation";
-    std::error_code error;
-    stdfs::create_directories(folder, error);
-    if (error)
-        throw Error("Cannot create the folder " + folder.string() + ": " + error.message());
+    fs::create_folders(folder);
 
     ScriptFolders scripts(settings.path);
     const std::string page = docs::render_page(
@@ -134,7 +131,7 @@ void run_docs(const stdfs::path& path, unsigned jobs) {
     const stdfs::path report = folder / "index.html";
     fs::write_text(report, page);
     // What a killed earlier run left half-written.
-    fs::remove_stale_temporaries(folder, started, fs::Subfolders::no);
+    fs::remove_stale_temporaries(folder, fs::Subfolders::no);
     std::cout << "Documentation generated at "
               << text::escape_controls(report.string(), text::Lines::one) << '\n'
               << std::flush;

@@ -211,11 +211,11 @@ ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
                      const std::vector<const generators::Dialect*>* dialects) {
     ProjectSettings settings;
     settings.path = fs::resolve(path_argument);
-    if (!fs::exists(settings.path)) {
+    if (!fs::present(settings.path)) {
         throw UsageError("Project path does not exist: " + settings.path.string());
     }
     const stdfs::path config_path = config_file(settings.path);
-    if (!fs::exists(config_path)) {
+    if (!fs::present(config_path)) {
         throw UsageError("Missing project config: " + config_path.string());
     }
     const yaml::Value config = read_mapping_file(config_path);

@@ -12,9 +12,10 @@
 #include <system_error>
 #include <utility>
 
+#include "error.hpp"
+#include "fs/atomic_file.hpp"
 #include "fs/descriptor.hpp"
 #include "fs/files.hpp"
-#include "fs/temporary_file.hpp"
 
 namespace morvane::fs {
 
@@ -94,9 +95,12 @@ class TreeCopy {
   public:
     std::vector<CopyFailure> run(const stdfs::path& source, const stdfs::path& destination) {
         m_root = resolve(destination);
-        Descriptor from(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const Descriptor from =
+            Descriptor::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, Hold::lasting);
         struct stat info {};
-        if (from.get() < 0 || ::fstat(from.get(), &info) != 0) {
+        if (from.get() < 0) {
+            fail(source, destination, from.error());
+        } else if (::fstat(from.get(), &info) != 0) {
             fail(source, destination, errno);
         } else {
             copy_folder(source, destination, from.get(), info);
@@ -141,11 +145,12 @@ class TreeCopy {
             copy_entry(source / name, destination / name, from, name);
         m_ancestors.pop_back();
         // Before the folder takes its times: removing a file would change them.
-        remove_stale_temporaries(destination, m_started, Subfolders::no);
+        remove_stale_temporaries(destination, Subfolders::no);
 
-        Descriptor to(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const Descriptor to = Descriptor::open(destination.c_str(),
+                                               O_RDONLY | O_DIRECTORY | O_CLOEXEC, Hold::lasting);
         if (to.get() < 0) {
-            fail(source, destination, errno);
+            fail(source, destination, to.error());
             return;
         }
         if (std::string reason = take_metadata(from, info, to.get()); !reason.empty())
@@ -220,8 +225,12 @@ class TreeCopy {
         }
         const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
                           (S_ISDIR(info.st_mode) ? O_DIRECTORY : 0);
-        Descriptor from(::openat(parent, name.c_str(), flags));
-        if (from.get() < 0 || ::fstat(from.get(), &info) != 0) {
+        const Descriptor from = Descriptor::open(parent, name.c_str(), flags, Hold::lasting);
+        if (from.get() < 0) {
+            fail(source, destination, from.error());
+            return;
+        }
+        if (::fstat(from.get(), &info) != 0) {
             fail(source, destination, errno);
             return;
         }
@@ -249,44 +258,46 @@ class TreeCopy {
         }
     }
 
-    // Written whole through a temporary file, so that a link at the destination is replaced
-    // rather than written through to somewhere outside the project.
+    // Written through an AtomicFile, so that a link at the destination is replaced rather than
+    // written through to somewhere outside the project.
     void copy_file(const stdfs::path& source, const stdfs::path& destination, int from,
                    const struct stat& info) {
-        TemporaryFile to(destination);
-        if (const int error = to.create()) {
-            fail(source, destination, error);
-            return;
-        }
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(from, buffer, sizeof buffer);
-            if (n == 0)
-                break;
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                fail(source, destination, errno);
-                return;
+        std::string reason;
+        try {
+            AtomicFile to(destination);
+            char buffer[65536];
+            for (;;) {
+                const ssize_t n = ::read(from, buffer, sizeof buffer);
+                if (n == 0)
+                    break;
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    fail(source, destination, errno);
+                    return;
+                }
+                to.append(std::string_view(buffer, static_cast<std::size_t>(n)));
             }
-            if (const int error = to.write(std::string_view(buffer, static_cast<std::size_t>(n)))) {
-                fail(source, destination, error);
-                return;
-            }
-        }
-        std::string reason = take_metadata(from, info, to.fd());
-        if (const int error = to.commit()) {
-            fail(source, destination, error);
-            return;
+            reason = take_metadata(from, info, to.fd());
+            to.commit();
+        } catch (const Error& e) {
+            reason = reason_of(e, destination);
         }
         if (!reason.empty())
             fail(source, destination, std::move(reason));
     }
 
+    // The reason alone of an AtomicFile's failure, which the report puts after the entry's paths.
+    static std::string reason_of(const Error& e, const stdfs::path& destination) {
+        const std::string named = "Cannot write " + destination.string() + ": ";
+        std::string_view message = e.what();
+        if (message.starts_with(named))
+            message.remove_prefix(named.size());
+        return std::string(message);
+    }
+
     std::vector<CopyFailure> m_failures;
     stdfs::path m_root;  // the destination folder, resolved
-    // Temporary files from before this moment were left by an interrupted copy.
-    stdfs::file_time_type m_started = stdfs::file_time_type::clock::now();
     // The source folders on the way down from the root, to catch links that lead back up.
     std::vector<std::pair<dev_t, ino_t>> m_ancestors;
     // Every destination folder made or reused so far.

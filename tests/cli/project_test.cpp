@@ -167,6 +167,24 @@ TEST(LoadProjectSettings, UsageErrorsNameTheResolvedPath) {
                      "Missing project config: " + (root / "empty" / "morvane.yml").string());
 }
 
+// Only nothing at all is a missing config; what cannot be looked at fails with its reason.
+TEST(LoadProjectSettings, AConfigThatCannotBeLookedAtIsNoMissingOne) {
+    TempDir tmp;
+    const stdfs::path root = stdfs::canonical(tmp.path());
+    stdfs::create_directory(root / "p");
+    stdfs::create_symlink("morvane.yml", root / "p" / "morvane.yml");
+    const std::string config = (root / "p" / "morvane.yml").string();
+    try {
+        load_project_settings(root / "p", Glossary::no);
+        ADD_FAILURE() << "no error";
+    } catch (const UsageError& e) {
+        ADD_FAILURE() << "a usage error: " << e.what();
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot read " + config + ": Too many levels of symbolic links");
+    }
+}
+
 TEST(LoadProjectSettings, ListsTheModelFilesOnce) {
     Project p(
         "models_dir: data\n",

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -185,6 +187,34 @@ TEST(DiffCommand, AFolderThatIsNoProjectIsAUsageError) {
               "Error: Unknown dialect(s): mysql; the dialects are oracle, snowflake, postgres and "
               "sqlserver\n");
     EXPECT_FALSE(stdfs::exists(r.shop / "target"));
+}
+
+// What keeps a revision from being read, or its migrations from being written, is given as the
+// system gives it, not as a missing project.
+TEST(DiffCommand, AFolderThatCannotBeUsedIsNamedWithTheReason) {
+    Revisions r;
+    for (const stdfs::path& project : {r.v1, r.shop}) {
+        r.write(project / "morvane.yml", "dialects: [postgres]\n");
+        r.write(project / "models/customer.yaml", k_customer);
+    }
+    ASSERT_EQ(::chmod(r.v1.c_str(), 0), 0);
+    const RunResult unreadable =
+        run_morvane({"diff", r.v1.string(), r.shop.string()}, ".", "", {.permissions_hold = true});
+    ASSERT_EQ(::chmod(r.v1.c_str(), 0755), 0);
+    EXPECT_EQ(unreadable.err,
+              "Error: Cannot read " + (r.v1 / "morvane.yml").string() + ": Permission denied\n");
+    EXPECT_EQ(unreadable.status, 1);
+
+    stdfs::create_directories(r.shop / "target");
+    stdfs::create_symlink("../nowhere", r.shop / "target/migrations");
+    const RunResult dangling = r.diff();
+    EXPECT_EQ(dangling.err, "Error: Cannot write " +
+                                (r.shop / "target/migrations/postgres.sql").string() + ": " +
+                                (r.shop / "target/migrations").string() +
+                                " is a link to ../nowhere, which does not exist\n");
+    EXPECT_EQ(dangling.status, 1);
+    EXPECT_EQ(list_tree(r.shop / "target"), std::vector<std::string>{"migrations"});
+    EXPECT_FALSE(stdfs::exists(r.shop / "nowhere"));
 }
 
 // A model that fails in either revision fails the command with its file named, and nothing is

@@ -279,8 +279,9 @@ TEST(HostileFiles, KilledRunsLeaveNoHalfFileAndTheNextRunClearsTheirLitter) {
         const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - begin);
         std::uniform_int_distribution<long> moment(0, took.count());
+        pid_t killed = -1;
         for (int round = 0; round < 10; ++round) {
-            const pid_t pid = start_morvane({command, p.root.string()});
+            const pid_t pid = killed = start_morvane({command, p.root.string()});
             ASSERT_GT(pid, 0);
             std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
             ::kill(pid, SIGKILL);
@@ -293,13 +294,14 @@ TEST(HostileFiles, KilledRunsLeaveNoHalfFileAndTheNextRunClearsTheirLitter) {
             }
         }
         // A temporary file of a killed run in a folder that the command writes, however the
-        // kills fell.
+        // kills fell; its name carries the killed run's process id (and a start time that no
+        // process of that id has now, should the id have been given again).
         // Build writes the install scripts into target/ itself.
+        const std::string name = ".morvane-tmp-" + std::to_string(killed) + "-1-";
         const std::vector<std::string> litter =
-            command == "build"
-                ? std::vector<std::string>{"target/oracle/order/.morvane-tmp-K1ll3d",
-                                           "target/.morvane-tmp-1nst4l"}
-                : std::vector<std::string>{"target/documentation/.morvane-tmp-K1ll3d"};
+            command == "build" ? std::vector<std::string>{"target/oracle/order/" + name + "0",
+                                                          "target/" + name + "1"}
+                               : std::vector<std::string>{"target/documentation/" + name + "0"};
         for (const std::string& file : litter) {
             p.write(file, "CREATE TAB");
             stdfs::last_write_time(p.root / file,

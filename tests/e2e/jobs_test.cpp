@@ -66,11 +66,12 @@ struct Outcome {
 
 // Runs the command on one thread and on eight, each on the project as `files` make it, and
 // expects the same messages, status and files; returns what the run on one thread gave.
-Outcome expect_same_whatever_the_jobs(const Project::Files& files, const std::string& command) {
+Outcome expect_same_whatever_the_jobs(const Project::Files& files, const std::string& command,
+                                      const RunOptions& options = {}) {
     std::vector<Outcome> outcomes;
     for (const std::string jobs : {"1", "8"}) {
         Project p("dialects: [oracle, postgres, sqlserver]\n", files);
-        const RunResult r = run_morvane({command, "-j", jobs, p.root.string()});
+        const RunResult r = run_morvane({command, "-j", jobs, p.root.string()}, ".", "", options);
         // The project folder is the same path in each run but its temporary parent.
         auto strip = [&](std::string s) {
             for (std::size_t at; (at = s.find(p.root.string())) != std::string::npos;)
@@ -137,6 +138,39 @@ TEST(Jobs, FailuresAreTheSameWhateverTheNumberOfThreads) {
     const Outcome one = expect_same_whatever_the_jobs(blocked, "build");
     EXPECT_EQ(one.result.status, 1);
     EXPECT_GT(one.target.size(), 1u);
+}
+
+// Each thread holds a descriptor only briefly and waits for one when they run short, so that a
+// limit that one thread works within works for eight, and one too low for one fails alike.
+TEST(Jobs, ALowDescriptorLimitDoesNotDependOnTheNumberOfThreads) {
+    const Project::Files fresh = models(150);
+    // The install scripts of an earlier build are compared as the new ones are written.
+    Project::Files rebuilt = fresh;
+    for (const std::string dialect : {"oracle", "postgres", "sqlserver"})
+        rebuilt.push_back({"target/" + dialect + ".sql", "-- an earlier build\n"});
+    std::vector<unsigned long> limits = {16};
+    // The sanitizers check memory through a pipe of their own, which eight threads at once find
+    // no descriptors for under the lowest limit.
+#ifndef __SANITIZE_ADDRESS__
+    limits.push_back(8);
+#endif
+    for (const unsigned long limit : limits) {
+        const RunOptions options{.open_files_limit = limit};
+        for (const Project::Files& files : {fresh, rebuilt}) {
+            const Outcome one = expect_same_whatever_the_jobs(files, "build", options);
+            if (limit == 16) {
+                EXPECT_EQ(one.result.status, 0) << one.result.err;
+            }
+        }
+        for (const std::string command : {"check", "docs"}) {
+            const Outcome one = expect_same_whatever_the_jobs(fresh, command, options);
+            if (limit == 16) {
+                EXPECT_EQ(one.result.status, command == "check" ? 1 : 0) << one.result.err;
+                EXPECT_EQ(one.result.err.find("Too many open files"), std::string::npos)
+                    << one.result.err;
+            }
+        }
+    }
 }
 
 TEST(Jobs, ARebuildTouchesOnlyTheScriptsThatChanged) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "error.hpp"
+#include "fs/atomic_file.hpp"
 #include "support/support.hpp"
 
 namespace morvane::fs {
@@ -147,21 +148,6 @@ TEST(WriteText, CreatesParentsAndWritesTheExactBytes) {
     EXPECT_EQ(mode_of(target), 0666 & ~mask);
 }
 
-TEST(WriteText, WritesPartsOneAfterTheOther) {
-    TempDir dir;
-    const stdfs::path target = dir.path() / "all.sql";
-    // Small parts, empty ones, and parts around the size at which writing them gathered stops.
-    const std::string big(3 << 19, 'b'), almost((1 << 20) - 3, 'a');
-    const std::vector<std::string_view> parts = {"-- one\n", "", "x", almost, "yz", big, "end\n"};
-    write_text(target, parts);
-    std::string want;
-    for (std::string_view p : parts)
-        want += p;
-    EXPECT_EQ(read_file(target), want);
-    write_text(target, std::vector<std::string_view>{});
-    EXPECT_EQ(read_file(target), "");
-}
-
 TEST(WriteText, ReplacesTheWholeFileAndKeepsItsPermissions) {
     TempDir dir;
     const stdfs::path target = dir.write("order.sql", "a much longer earlier text\n");
@@ -201,13 +187,13 @@ bool same_file(const Identity& a, const Identity& b) {
            a.modified.tv_nsec == b.modified.tv_nsec;
 }
 
-// Both ways of writing a file: whole, or streamed piece by piece.
+// Both ways of writing a file: whole, or streamed piece by piece and compared as it comes.
 void write_both_ways(const stdfs::path& path, std::string_view text, bool streamed) {
     if (!streamed) {
         write_text(path, text);
         return;
     }
-    StreamedFile file(path);
+    AtomicFile file(path, AtomicFile::Compare::yes);
     for (std::size_t at = 0; at < text.size(); at += 3)
         file.append(text.substr(at, 3));
     file.commit();
@@ -251,63 +237,6 @@ TEST(WriteText, ReplacesALinkToTheSameText) {
     }
 }
 
-TEST(StreamedFile, LeavesTheTargetAsItWasWithoutCommit) {
-    TempDir dir;
-    const stdfs::path file = dir.write("install.sql", "old\n");
-    {
-        StreamedFile streamed(file);
-        streamed.append("new\n");
-    }
-    EXPECT_EQ(read_file(file), "old\n");
-    EXPECT_EQ(list_tree(dir.path()), std::vector<std::string>{"install.sql"});
-}
-
-TEST(StreamedFile, PutsANewFileInPlaceWholeWhateverTookTheNameMeanwhile) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    for (const std::string_view there : {"nothing", "a file made meanwhile", "a dangling link"}) {
-        TempDir dir;
-        const stdfs::path target = dir.path() / "order.sql";
-        if (there == "a dangling link")
-            stdfs::create_symlink(dir.path() / "nowhere.sql", target);
-        StreamedFile file(target);
-        file.append("new\n");
-        file.close();
-        if (there == "a file made meanwhile") {
-            dir.write("order.sql", "other\n");
-        } else if (there == "nothing") {
-            EXPECT_EQ(list_tree(dir.path()), std::vector<std::string>{});
-        }
-        file.commit();
-        EXPECT_FALSE(stdfs::is_symlink(target)) << there;
-        EXPECT_EQ(read_file(target), "new\n") << there;
-        EXPECT_EQ(mode_of(target), 0666 & ~mask) << there;
-        EXPECT_EQ(list_tree(dir.path()), std::vector<std::string>{"order.sql"}) << there;
-    }
-}
-
-TEST(Spool, GivesBackWhatWasAppendedInOrderWhereverItWasKept) {
-    // Pieces below, at and over the memory limit, so that some wait on disk.
-    const std::vector<std::string> pieces = {"abc", "",           "defghij", std::string(25, 'x'),
-                                             "k",   "lmnopqrstu", "v"};
-    for (const std::size_t limit : {std::size_t{0}, std::size_t{10}, std::size_t{1000}}) {
-        TempDir dir;
-        Spool spool(dir.path(), limit);
-        std::string want;
-        for (const std::string& piece : pieces) {
-            spool.append(piece);
-            want += piece;
-        }
-        EXPECT_EQ(list_tree(dir.path()), std::vector<std::string>{}) << limit;
-        std::string got;
-        spool.drain([&](std::string_view text) { got += text; });
-        EXPECT_EQ(got, want) << limit;
-        got.clear();
-        spool.drain([&](std::string_view text) { got += text; });
-        EXPECT_EQ(got, "") << limit;
-    }
-}
-
 TEST(WriteText, FailuresNameThePathAndLeaveNoTemporaryFile) {
     TempDir dir;
     const stdfs::path file = dir.write("file", "x");
@@ -339,71 +268,6 @@ TEST(WriteText, UnwritableFolder) {
     stdfs::permissions(folder, stdfs::perms(0555));
     EXPECT_THROW_MSG(write_text(folder / "x.sql", "text"), Error,
                      "Cannot write " + (folder / "x.sql").string() + ": Permission denied");
-}
-
-TEST(TemporaryNames, AreTheTemplatesOwnPattern) {
-    EXPECT_EQ(temporary_template("/p/target/postgres"), "/p/target/postgres/.morvane-tmp-XXXXXX");
-    struct Case {
-        std::string_view name;
-        bool want;
-    };
-    const Case cases[] = {
-        {".morvane-tmp-a1B2c3", true},  {".morvane-tmp-XXXXXX", true},
-        {".morvane-tmp-a1B2c", false},  {".morvane-tmp-a1B2c34", false},
-        {".morvane-tmp-a1B2c.", false}, {".morvane-tmp-a1 2c3", false},
-        {"morvane-tmp-a1B2c3", false},  {".morvane-tmp-a1B2c3.sql", false},
-        {"customer.sql", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(is_temporary_name(c.name), c.want) << c.name;
-}
-
-TEST(RemoveStaleTemporaries, RemovesOnlyTheProgramsOwnFilesFromBeforeTheRun) {
-    TempDir dir;
-    const stdfs::path folder = dir.path() / "postgres";
-    const auto started = stdfs::file_time_type::clock::now();
-    const auto before = started - std::chrono::seconds(10);
-    const auto after = started + std::chrono::seconds(10);
-    auto make = [&](const std::string& relative, stdfs::file_time_type modified) {
-        const stdfs::path path = dir.write("postgres/" + relative, "half a scr");
-        stdfs::last_write_time(path, modified);
-    };
-    make(".morvane-tmp-Old111", before);
-    make(".morvane-tmp-New111", after);  // another run's, still being written
-    make("order/.morvane-tmp-Old222", before);
-    make(".morvane-tmp-Old3333", before);  // not a name mkostemp makes
-    make("customer.sql", before);
-    make(".morvane-tmp-other.sql", before);
-    // A folder and a link of the pattern's name are not the program's files; nor is what a link
-    // to a folder outside leads to.
-    stdfs::create_directories(folder / ".morvane-tmp-Dir111");
-    const stdfs::path outside = dir.write("outside/.morvane-tmp-Out111", "theirs");
-    stdfs::last_write_time(outside, before);
-    stdfs::create_symlink(outside, folder / ".morvane-tmp-Lnk111");
-    stdfs::create_directory_symlink(dir.path() / "outside", folder / "elsewhere");
-
-    const std::vector<std::string> kept = {
-        ".morvane-tmp-Dir111/",
-        ".morvane-tmp-Lnk111",
-        ".morvane-tmp-New111",
-        ".morvane-tmp-Old3333",
-        ".morvane-tmp-other.sql",
-        "customer.sql",
-        "elsewhere",
-        "order/",
-    };
-    std::vector<std::string> top_only = kept;
-    top_only.push_back("order/.morvane-tmp-Old222");
-    std::sort(top_only.begin(), top_only.end());
-
-    remove_stale_temporaries(folder, started, Subfolders::no);
-    EXPECT_EQ(list_tree(folder), top_only);
-    remove_stale_temporaries(folder, started, Subfolders::yes);
-    EXPECT_EQ(list_tree(folder), kept);
-    EXPECT_EQ(read_file(outside), "theirs");
-
-    // A folder that is not there is nothing to clean.
-    remove_stale_temporaries(dir.path() / "missing", started, Subfolders::yes);
 }
 
 TEST(Resolve, FollowsLinksThroughTheExistingPartAndKeepsTheRest) {
@@ -473,6 +337,34 @@ TEST(Exists, FollowsLinksAndNeverThrows) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(fs::exists(c.in), c.want) << c.in;
+}
+
+TEST(Present, TellsNothingThereFromWhatCannotBeLookedAt) {
+    TempDir dir;
+    const stdfs::path file = dir.write("file.yaml", "");
+    stdfs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling.yaml");
+    stdfs::create_symlink("loop.yaml", dir.path() / "loop.yaml");
+
+    struct Case {
+        stdfs::path in;
+        bool want;
+    };
+    const Case cases[] = {
+        {file, true},
+        {dir.path(), true},
+        {dir.path() / "missing.yaml", false},
+        {dir.path() / "dangling.yaml", false},
+        {file / "morvane.yml", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(present(c.in), c.want) << c.in;
+    const stdfs::path loop = dir.path() / "loop.yaml";
+    EXPECT_THROW_MSG(present(loop), Error,
+                     "Cannot read " + loop.string() + ": Too many levels of symbolic links");
+    EXPECT_THROW_MSG(
+        present(loop / "morvane.yml"), Error,
+        "Cannot read " + (loop / "morvane.yml").string() + ": Too many levels of symbolic links");
 }
 
 TEST(DataDir, IsShareBesideTheProgramsBinFolder) {

@@ -1,7 +1,9 @@
 #include "support/support.hpp"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +75,17 @@ RunResult run_morvane(const std::vector<std::string>& args, const stdfs::path& c
             const rlimit limit{options.file_size_limit, options.file_size_limit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 _exit(127);
+        }
+        if (options.open_files_limit != 0) {
+            const rlimit limit{options.open_files_limit, options.open_files_limit};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                _exit(127);
+        }
+        if (options.permissions_hold && geteuid() == 0) {
+            for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+                if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+                    _exit(127);
+            }
         }
         // What the program does with this signal is its own; the test runner may ignore it.
         signal(SIGXFSZ, SIG_DFL);

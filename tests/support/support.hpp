@@ -41,6 +41,11 @@ struct RunResult {
 struct RunOptions {
     // The largest file the run may write, as `ulimit -f` sets it, in bytes; 0 for no limit.
     unsigned long file_size_limit = 0;
+    // How many descriptors the run may have open, as `ulimit -n` sets it; 0 for no limit.
+    unsigned long open_files_limit = 0;
+    // Whether file permissions hold for the run even when it runs as root: the capabilities that
+    // let root read and write any file are dropped.
+    bool permissions_hold = false;
     // A run that takes longer is killed, so that a run that hangs fails its test instead of
     // stopping the suite.
     unsigned timeout_seconds = 120;
