@@ -82,6 +82,11 @@ void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalMod
              .target_place = place_of(r.target_attribute, r.mark),
              .target_given = given(r.target_attribute) || r.target_attribute.is_sequence()});
     }
+    for (std::size_t i = info.foreign_keys.size(); i < info.indexes.size(); ++i) {
+        names.push_back({keep_text(info.indexes[i].name), Kind::index, index,
+                         place_of((*model.indexes.items)[i - info.foreign_keys.size()].mark),
+                         prepared.index_absent[i]});
+    }
     for (std::size_t k = 0; k < info.unique_keys.size(); ++k)
         names.push_back({keep_text(info.unique_keys[k].name), Kind::unique_key, index,
                          unique_key_place(model, k)});

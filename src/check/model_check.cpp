@@ -303,7 +303,8 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         }
     }
 
-    // The indexes that each dialect's script makes, of those of every relationship.
+    // The indexes that each dialect's script makes, of those of every relationship and the
+    // model's own.
     prepared.index_absent.assign(info.indexes.size(), 0);
     for (std::size_t d = 0; d < dialects.size(); ++d) {
         if (dialects[d]->indexes == generators::IndexRule::every_relationship)
@@ -424,6 +425,39 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         }
         if (!complete)
             columns.clear();
+    }
+
+    // The model's own indexes: their columns, and the dialects that leave them out.
+    for (std::size_t i = info.foreign_keys.size(); i < info.indexes.size(); ++i) {
+        const std::size_t n = i - info.foreign_keys.size();
+        const yaml::Value& entry = (*model.indexes.items)[n];
+        const Place place = place_of(entry.mark);
+        const generators::IndexInfo& index = info.indexes[i];
+        own.push_back({index.name, Kind::index, place, prepared.index_absent[i]});
+        const auto written =
+            written_names(entry.is_mapping() ? *entry.find("columns") : entry, entry.mark);
+        for (std::size_t c = 0; c < index.columns.size(); ++c) {
+            if (!column_of.contains(index.columns[c])) {
+                out.add(written[c].second, Severity::error,
+                        "the index's column " + index.columns[c] + " is not a column of " +
+                            info.table_name + did_you_mean(written[c].first));
+            }
+        }
+        Gather found;
+        for (std::size_t d = 0; d < dialects.size(); ++d) {
+            if (((prepared.index_absent[i] >> d) & 1) == 0)
+                continue;
+            found.add(dialects[d]->key, Severity::warning,
+                      dialects[d]->indexes == generators::IndexRule::none
+                          ? "the database creates no indexes on the tables the scripts make, so "
+                            "the script leaves out the index " +
+                                index.name
+                          : "the columns of the index " + index.name +
+                                " are indexed already, by a key or an earlier index, and the "
+                                "database refuses a second index on them, so the script leaves "
+                                "it out");
+        }
+        out.add(place, found);
     }
 
     for (const OwnName& n : own) {

@@ -90,7 +90,8 @@ void append_page(std::string& out, const generators::TableInfo& table,
     for (const generators::IndexInfo& index : table.indexes) {
         out += "<tr>";
         append_cell(out, index.name);
-        append_cell(out, joined(index.columns));
+        append_cell(out,
+                    index.unique ? joined(index.columns) + " (unique)" : joined(index.columns));
         out += "</tr>\n";
     }
     out += "</table>\n<h3>DDL</h3>\n";

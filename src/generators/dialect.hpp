@@ -81,7 +81,7 @@ enum class CommentRemoval {
     unset,
 };
 
-// Which of a table's relationship indexes a script creates.
+// Which of a table's indexes, those of its relationships and its own, a script creates.
 enum class IndexRule {
     every_relationship,
     none,  // the database creates no indexes on the tables the scripts make

@@ -104,7 +104,7 @@ constexpr std::string_view k_fix_entity = "rename the entity or give it an abbre
 constexpr std::string_view k_fix_attribute = "rename the attribute or give it an abbreviation";
 
 constexpr std::string_view k_delete_rule_words[] = {"no action", "restrict", "cascade", "set null",
-                                                   "set default"};
+                                                    "set default"};
 
 }  // namespace
 
@@ -231,6 +231,35 @@ TableNames Naming::names(const parser::LogicalModel& model) const {
                                  {mark_of(*name, entry.mark), "unique key", i}, k_fix_attribute);
             }
             add_unique(std::move(columns), {entry.mark, "unique key", i});
+        }
+    }
+
+    // The model's own indexes, after those of the relationships, named after their columns.
+    if (model.indexes.is_sequence()) {
+        std::unordered_set<std::string> index_names;
+        for (const IndexInfo& i : t.indexes)
+            index_names.insert(i.name);
+        for (std::size_t i = 0; i < model.indexes.items->size(); ++i) {
+            const yaml::Value& entry = (*model.indexes.items)[i];
+            const yaml::Value& names = entry.is_mapping() ? *entry.find("columns") : entry;
+            const yaml::Value* unique = entry.is_mapping() ? entry.find("unique") : nullptr;
+            IndexInfo index{{}, table, {}, unique != nullptr && yaml::is_truthy(*unique)};
+            for (const yaml::Value* name : column_names(names)) {
+                std::string& column =
+                    index.columns.emplace_back(format_identifier(name->scalar, m_terms));
+                require_unquoted(column, "column", "the index's attribute", name->scalar,
+                                 {mark_of(*name, entry.mark), "index", i}, k_fix_attribute);
+            }
+            const std::string base = table + '_' + joined(index.columns, '_');
+            index.name = build_constraint_name(s.index.prefix, s.index.suffix, base);
+            for (std::size_t n = 2; index_names.contains(index.name); ++n) {
+                index.name = build_constraint_name(s.index.prefix, s.index.suffix,
+                                                   base + '_' + std::to_string(n));
+            }
+            require_unquoted_name(index.name, "index name", "index", table,
+                                  {entry.mark, "index", i});
+            index_names.insert(index.name);
+            t.indexes.push_back(std::move(index));
         }
     }
     return t;

@@ -35,7 +35,8 @@ namespace morvane::generators {
 // (FK_CUSTOMER_COUNTRY_BILLING). Foreign-key and index names are made unique within a model: a
 // relationship whose foreign-key name repeats an earlier one gets "_2", "_3", ... after its base
 // name (FK_CUSTOMER_COUNTRY, then FK_CUSTOMER_COUNTRY_2), and its index the same number. Unique keys are named after their table
-// and columns (UQ_CUSTOMER_EMAIL), numbered alike.
+// and columns (UQ_CUSTOMER_EMAIL), numbered alike, and so are the model's own indexes
+// (IX_CUSTOMER_EMAIL).
 // The delete rule that `written` names, in any case and with a blank or an underscore between its
 // words: "cascade", "set null", "set default", "restrict" or "no action"; DeleteRule::none for
 // null, nullopt for anything else.

@@ -67,8 +67,8 @@ struct TableNames {
     std::vector<ForeignKeyInfo> foreign_keys;  // of each relationship, in order
     // The unique keys: those of the attributes marked unique, in order, then the model's own.
     std::vector<UniqueKeyInfo> unique_keys{};
-    // The index of each relationship, in order, on its foreign key's columns: those that a
-    // dialect creating every relationship's index makes.
+    // The index of each relationship, in order, on its foreign key's columns, then the model's own
+    // indexes: those that a dialect creating every index makes.
     std::vector<IndexInfo> indexes;
 
     bool operator==(const TableNames&) const = default;

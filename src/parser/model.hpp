@@ -59,6 +59,10 @@ struct LogicalModel {
     // The unique keys of several columns: a list whose entries are each an attribute name or a
     // list of them; null when the model has none.
     yaml::Value unique{};
+    // The indexes beside those of the relationships: a list whose entries are each a mapping of
+    // `columns` (an attribute name or a list of them) and optionally `unique`, or the columns
+    // alone; null when the model has none.
+    yaml::Value indexes{};
     // The model's own keys first, then those of each attribute and each relationship in order.
     std::vector<ReaderNote> notes{};
 };

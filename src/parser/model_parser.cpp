@@ -14,12 +14,12 @@ constexpr std::string_view k_entity_message = "Model must include a non-empty 'e
 constexpr std::string_view k_attribute_message = "Each attribute must be a mapping";
 constexpr std::string_view k_relationship_message = "Each relationship must be a mapping";
 
-constexpr std::string_view k_model_keys[] = {"entity", "description", "attributes", "relationships",
-                                             "unique"};
+constexpr std::string_view k_model_keys[] = {"entity",        "description", "attributes",
+                                             "relationships", "unique",      "indexes"};
 constexpr std::string_view k_attribute_keys[] = {"name",        "type",        "required", "length",
                                                  "primary_key", "description", "unique"};
-constexpr std::string_view k_relationship_keys[] = {"entity", "type", "source_attribute",
-                                                    "target_attribute", "on_delete", "role"};
+constexpr std::string_view k_relationship_keys[] = {
+    "entity", "type", "source_attribute", "target_attribute", "on_delete", "role"};
 
 // Our own messages point at the offending node the way the loader's do.
 [[noreturn]] void fail(const yaml::Value& value, std::string_view problem) {
@@ -171,6 +171,7 @@ LogicalModel parse_text(std::string_view text) {
 
     model.description = field(root, "description", k_null);
     model.unique = field(root, "unique", k_null);
+    model.indexes = field(root, "indexes", k_null);
     return model;
 }
 

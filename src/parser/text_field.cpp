@@ -110,6 +110,26 @@ void check_text_fields(const LogicalModel& model, TextFields fields) {
         for (std::size_t i = 0; i < model.unique.items->size(); ++i)
             require_names((*model.unique.items)[i], Null::refused, "unique key", i, "unique");
     }
+    if (fields.columns && !model.indexes.is_null()) {
+        if (!model.indexes.is_sequence()) {
+            throw Error(
+                "'indexes' must be a list of indexes, each a mapping of columns and "
+                "unique, not " +
+                    yaml::describe(model.indexes),
+                {}, model.indexes.mark.line, model.indexes.mark.column);
+        }
+        for (std::size_t i = 0; i < model.indexes.items->size(); ++i) {
+            const yaml::Value& entry = (*model.indexes.items)[i];
+            const yaml::Value* columns = entry.is_mapping() ? entry.find("columns") : &entry;
+            if (columns == nullptr) {
+                throw Error(item("index", i) +
+                                "the index names no columns; list them under "
+                                "'columns'",
+                            {}, entry.mark.line, entry.mark.column);
+            }
+            require_names(*columns, Null::refused, "index", i, "columns");
+        }
+    }
 }
 
 }  // namespace morvane::parser

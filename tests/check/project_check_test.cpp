@@ -240,6 +240,9 @@ TEST(ProjectCheck, FindsWhatTheKeysGetWrong) {
          "  - {entity: Pair, source_attribute: [p, q], target_attribute: [a, b]}\n",
          "6:42: warning: the column Q is of type text, but PAIR.B, which it refers to, is of type "
          "integer\n"},
+        {"entity: A\nattributes:\n  - {name: id, primary_key: true}\n  - {name: name}\n"
+         "indexes:\n  - {columns: [name, id]}\n  - {columns: nme}\n",
+         "7:15: error: the index's column NME is not a column of A; did you mean \"name\"?\n"},
         {"entity: A\nattributes:\n  - {name: p, type: identifier}\nrelationships:\n"
          "  - {entity: Pair, source_attribute: [p, z], target_attribute: [a, b]}\n",
          "5:42: error: the source column Z is not a column of A; did you mean \"p\"?\n"},
@@ -297,6 +300,20 @@ TEST(ProjectCheck, FindsDeleteRulesThatADialectLacks) {
                   "models/a.yaml:6:" + std::string(c.want))
             << c.rule;
     }
+}
+
+// The dialects that leave out an index of the model say so at the index.
+TEST(ProjectCheck, SaysWhereAScriptLeavesOutAnIndexOfTheModel) {
+    const std::string a =
+        entity("A", "  - {name: code}\n", "") + "indexes:\n  - [id]\n  - [code]\n";
+    EXPECT_EQ(report(selecting({"oracle", "snowflake", "postgres"}), {model("models/a.yaml", a)}),
+              "models/a.yaml:6:5: warning: the columns of the index IX_A_ID are indexed already, "
+              "by a key or an earlier index, and the database refuses a second index on them, so "
+              "the script leaves it out [oracle]\n"
+              "models/a.yaml:6:5: warning: the database creates no indexes on the tables the "
+              "scripts make, so the script leaves out the index IX_A_ID [snowflake]\n"
+              "models/a.yaml:7:5: warning: the database creates no indexes on the tables the "
+              "scripts make, so the script leaves out the index IX_A_CODE [snowflake]\n");
 }
 
 TEST(ProjectCheck, TwoModelsCannotShareAScriptOrATable) {

@@ -163,13 +163,13 @@ TEST(CheckCommand, ShowsControlCharactersEscaped) {
               {{"models/\x1b]0;owned\x07.yaml", "entity: A\n\"b\\e[2J\": 1\n"},
                {"models/b.yaml", "entity: \"B\\e[31m\"\n"}});
     const RunResult r = check(p);
-    EXPECT_EQ(
-        r.out,
-        "models/\\x1b]0;owned\\x07.yaml:2:1: warning: unknown key 'b\\x1b[2J' in the "
-        "model; the keys read there are entity, description, attributes, relationships and unique\n"
-        "models/b.yaml:1:9: error: the entity name \"B\\x1b[31m\" becomes the table "
-        "B\\x1b[31M, which no database accepts without quotes: \"\\x1b\" and \"[\" are "
-        "not allowed; rename the entity or give it an abbreviation\n");
+    EXPECT_EQ(r.out,
+              "models/\\x1b]0;owned\\x07.yaml:2:1: warning: unknown key 'b\\x1b[2J' in the "
+              "model; the keys read there are entity, description, attributes, relationships, "
+              "unique and indexes\n"
+              "models/b.yaml:1:9: error: the entity name \"B\\x1b[31m\" becomes the table "
+              "B\\x1b[31M, which no database accepts without quotes: \"\\x1b\" and \"[\" are "
+              "not allowed; rename the entity or give it an abbreviation\n");
 }
 
 TEST(CheckCommand, UsageErrorsAreThoseOfBuild) {

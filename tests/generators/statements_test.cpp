@@ -406,6 +406,37 @@ relationships:
               "(PRODUCT_REF, PRODUCT_VERSION) REFERENCES PRODUCT(REF, VERSION);\n");
 }
 
+// The model's own indexes come after those of the relationships, in order, unique where it says;
+// a name that repeats another index's is numbered. Oracle leaves out the one on the primary key's
+// columns; Snowflake makes none.
+TEST_P(Dialects, TheModelsOwnIndexes) {
+    const LogicalModel m = read_model(R"(entity: Line
+attributes:
+  - {name: id, type: identifier, primary_key: true}
+  - {name: product_id, type: identifier}
+  - {name: placed_at, type: datetime}
+relationships:
+  - {entity: Product, source_attribute: product_id}
+indexes:
+  - {columns: [placed_at, product_id]}
+  - {columns: product_id, unique: true}
+  - [id]
+)");
+    std::vector<IndexInfo> want = {
+        {"IX_LINE_PRODUCT", "LINE", {"PRODUCT_ID"}},
+        {"IX_LINE_PLACED_AT_PRODUCT_ID", "LINE", {"PLACED_AT", "PRODUCT_ID"}},
+        {"IX_LINE_PRODUCT_ID", "LINE", {"PRODUCT_ID"}, true},
+        {"IX_LINE_ID", "LINE", {"ID"}},
+    };
+    if (dialect().indexes == IndexRule::unless_already_indexed) {
+        want.erase(want.begin() + 2, want.end());  // PRODUCT_ID has its index, ID the key's
+    }
+    const TableInfo t = table(m);
+    EXPECT_EQ(t.indexes, created(want));
+    EXPECT_EQ(statements().create_index_statement(Naming().names(m).indexes[2]),
+              "CREATE UNIQUE INDEX IX_LINE_PRODUCT_ID ON LINE(PRODUCT_ID);\n");
+}
+
 TEST_P(Dialects, ColumnTypesAreThoseOfTheScript) {
     const std::vector<ColumnInfo> columns = table(customer_model()).columns;
     ASSERT_EQ(columns.size(), 7u);
