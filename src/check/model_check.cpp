@@ -303,6 +303,38 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         }
     }
 
+    // Identity columns: whole numbers, and one a table where the database allows no more.
+    std::size_t first_identity = info.columns.size();
+    for (std::size_t i = 0; i < info.columns.size(); ++i) {
+        const parser::Attribute& a = model.attributes[i];
+        if (!a.identity)
+            continue;
+        if (!a.type.is_text() || (a.type.scalar != "identifier" && a.type.scalar != "integer")) {
+            out.add(place_of(a.type, a.mark), Severity::error,
+                    "the column " + info.columns[i] +
+                        " is an identity, whose values are whole "
+                        "numbers, but its type is " +
+                        (a.type.is_text() ? text::quoted(a.type.scalar) : yaml::describe(a.type)) +
+                        "; make it identifier or integer");
+        }
+        if (first_identity == info.columns.size()) {
+            first_identity = i;
+            continue;
+        }
+        Gather found;
+        for (const Dialect* d : dialects) {
+            if (d->single_identity) {
+                found.add(d->key, Severity::error,
+                          "the table " + info.table_name + " has an identity column already, " +
+                              info.columns[first_identity] + " at " +
+                              where(place_of(model.attributes[first_identity].name,
+                                             model.attributes[first_identity].mark)) +
+                              ", and the database allows one");
+            }
+        }
+        out.add(place_of(a.name, a.mark), found);
+    }
+
     // The indexes that each dialect's script makes, of those of every relationship and the
     // model's own.
     prepared.index_absent.assign(info.indexes.size(), 0);

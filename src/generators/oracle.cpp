@@ -62,6 +62,8 @@ constexpr DeleteRuleForm k_delete_rules[] = {
 
 }  // namespace
 
+// Identity columns from release 12.1 on, one per table (ORA-30669); an existing column cannot be
+// made one (ORA-30673), and MODIFY ... DROP IDENTITY makes one a plain column.
 // Names are limited to 128 bytes from release 12.2 on (30 before). MODIFY changes the type of a
 // column that holds rows only to a number of more digits (ORA-01439, ORA-01440); it refuses to set
 // a nullability that the column has already (ORA-01442, ORA-01451); and the NOT NULL that a
@@ -79,6 +81,8 @@ constinit const Dialect k_oracle{
     .identifier_limit = {128, LengthUnit::bytes, OverLimit::refused},
     .namespaces = k_namespaces,
     .letter_first = true,
+    .single_identity = true,
+    .identity_changes = IdentityChangeForm::drop_only,
     .delete_rules = k_delete_rules,
     .older_limit = {30, LengthUnit::bytes, OverLimit::refused},
     .older_releases = "Oracle before 12.2",

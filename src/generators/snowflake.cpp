@@ -53,6 +53,8 @@ constexpr DeleteRuleForm k_delete_rules[] = {
 
 }  // namespace
 
+// IDENTITY (a synonym of AUTOINCREMENT) with start and step, CREATE TABLE's column options;
+// ALTER COLUMN has no form that adds one to a column or removes it.
 // Standard tables take no indexes (only hybrid tables do), and a backslash starts an escape
 // sequence inside a string literal. COMMENT ON ... IS '' leaves an empty comment; ALTER TABLE's
 // UNSET COMMENT removes one ("ALTER TABLE" and "ALTER TABLE ... ALTER COLUMN" in the SQL
@@ -72,6 +74,8 @@ constinit const Dialect k_snowflake{
     .namespaces = k_namespaces,
     .other_letters = OtherLetters::refused,
     .enforces_keys = false,
+    .identity_clause = " IDENTITY(1,1)",
+    .identity_changes = IdentityChangeForm::none,
     .delete_rules = k_delete_rules,
     .type_changes = TypeChangeRule::in_place_widening_numbers,
     .column_changes = ColumnChangeForm::set_data_type,

@@ -73,8 +73,9 @@ constexpr DeleteRuleForm k_delete_rules[] = {
 
 // T-SQL has no COMMENT statement: descriptions are the MS_Description extended property. Names are
 // at most 128 UTF-16 code units (sysname is nvarchar(128), so a character beyond U+FFFF takes two).
-// ALTER COLUMN converts a column's values in place, but not while an index or a key uses the
-// column (Msg 5074), and index names belong to their table.
+// IDENTITY (seed, increment), one column per table, which ALTER TABLE cannot add to a column or
+// take from it. ALTER COLUMN converts a column's values in place, but not while an index or a key
+// uses the column (Msg 5074), and index names belong to their table.
 constinit const Dialect k_sqlserver{
     .key = "sqlserver",
     .title = "Sqlserver",
@@ -86,6 +87,9 @@ constinit const Dialect k_sqlserver{
     .reserved_words = k_reserved,
     .identifier_limit = {128, LengthUnit::utf16_units, OverLimit::refused},
     .namespaces = k_namespaces,
+    .identity_clause = " IDENTITY(1,1)",
+    .single_identity = true,
+    .identity_changes = IdentityChangeForm::none,
     .delete_rules = k_delete_rules,
     .type_changes = TypeChangeRule::in_place,
     .column_changes = ColumnChangeForm::alter_definition,

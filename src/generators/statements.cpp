@@ -97,7 +97,8 @@ TableInfo Statements::table(const parser::LogicalModel& model, const TableNames&
         const parser::Attribute& a = model.attributes[i];
         ColumnInfo& c = t.columns.emplace_back(
             ColumnInfo{names.columns[i], std::string(physical_type(*m_dialect, a.type)),
-                       !a.required, a.primary_key});
+                       !a.required && !a.identity, a.primary_key});
+        c.identity = a.identity;
         if (const std::string* d = comment_of(a.description))
             c.comment = *d;
     }
@@ -154,11 +155,7 @@ std::string Statements::create_table_statement(const TableInfo& table,
     };
     for (const ColumnInfo& c : table.columns) {
         begin_body_line();
-        out += c.name;
-        out += ' ';
-        out += c.type;
-        if (!c.nullable)
-            out += " NOT NULL";
+        append_column_definition(out, c);
     }
     if (!table.primary_keys.empty()) {
         begin_body_line();
@@ -293,8 +290,19 @@ std::string Statements::drop_table_statement(std::string_view table) const {
 
 std::string Statements::add_column_statement(std::string_view table,
                                              const ColumnInfo& column) const {
-    return "ALTER TABLE " + std::string(table) + " ADD " + column.name + " " + column.type +
-           (column.nullable ? "" : " NOT NULL") + ";\n";
+    std::string out = "ALTER TABLE " + std::string(table) + " ADD ";
+    append_column_definition(out, column);
+    return out + ";\n";
+}
+
+void Statements::append_column_definition(std::string& out, const ColumnInfo& c) const {
+    out += c.name;
+    out += ' ';
+    out += c.type;
+    if (c.identity)
+        out += m_dialect->identity_clause;
+    if (!c.nullable)
+        out += " NOT NULL";
 }
 
 std::string Statements::drop_column_statement(std::string_view table,
@@ -349,6 +357,25 @@ std::string Statements::alter_column_statements(std::string_view table, const Co
                (column.nullable ? " DROP NOT NULL" : " SET NOT NULL") + ";\n";
     }
     return out;
+}
+
+std::string Statements::change_identity_statement(std::string_view table,
+                                                  const ColumnInfo& column) const {
+    const std::string head = "ALTER TABLE " + std::string(table);
+    switch (m_dialect->identity_changes) {
+        case IdentityChangeForm::alter_column:
+            return head + " ALTER COLUMN " + column.name +
+                   (column.identity ? " ADD" + std::string(m_dialect->identity_clause)
+                                    : std::string(" DROP IDENTITY")) +
+                   ";\n";
+        case IdentityChangeForm::drop_only:
+            if (!column.identity)
+                return head + " MODIFY " + column.name + " DROP IDENTITY;\n";
+            break;
+        case IdentityChangeForm::none:
+            break;
+    }
+    return {};
 }
 
 std::string Statements::add_primary_key_statement(const TableInfo& table) const {

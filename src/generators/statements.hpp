@@ -50,7 +50,7 @@ class Statements {
     // The statements that change a deployed schema, each line ending in a line feed. Where the
     // dialects differ in how a change reads, the profile says which form each takes.
     std::string drop_table_statement(std::string_view table) const;
-    // ALTER TABLE ... ADD, with NOT NULL unless `column` is nullable.
+    // ALTER TABLE ... ADD, with the column's identity and NOT NULL unless it is nullable.
     std::string add_column_statement(std::string_view table, const ColumnInfo& column) const;
     std::string drop_column_statement(std::string_view table, std::string_view column) const;
     std::string rename_column_statement(std::string_view table, std::string_view from,
@@ -63,6 +63,9 @@ class Statements {
     // nullable) or both; SQL Server always writes the whole definition.
     std::string alter_column_statements(std::string_view table, const ColumnInfo& column,
                                         Alteration alteration) const;
+    // Makes `column` of `table` an identity column, or a plain one when it is not one, in the
+    // profile's form; empty where the dialect has none.
+    std::string change_identity_statement(std::string_view table, const ColumnInfo& column) const;
     std::string add_primary_key_statement(const TableInfo& table) const;
     std::string add_unique_key_statement(std::string_view table, const UniqueKeyInfo& key) const;
     // ALTER TABLE ... DROP CONSTRAINT, for a primary, unique or foreign key.
@@ -76,6 +79,9 @@ class Statements {
                                          std::string_view new_comment) const;
 
   private:
+    // The name, the type, the identity and the nullability of a column, as CREATE TABLE and ADD
+    // write them.
+    void append_column_definition(std::string& out, const ColumnInfo& column) const;
     void append_comment_statement(std::string& out, std::string_view table,
                                   const std::string* column, std::string_view old_comment,
                                   std::string_view new_comment) const;

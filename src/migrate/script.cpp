@@ -371,8 +371,19 @@ class Planner {
                     m_columns.add(m_statements.add_column_statement(table, added));
                     continue;
                 }
-                if (const ColumnChange* changed = changed_column(c, column.name))
+                if (const ColumnChange* changed = changed_column(c, column.name)) {
+                    // An identity goes before the column may become nullable, and comes once
+                    // it is NOT NULL.
+                    const Method method = plan.columns.at(column.name).method;
+                    const bool in_place = method != Method::rebuild && method != Method::replace;
+                    const bool identity_changes =
+                        in_place && changed->from.identity != changed->to.identity;
+                    if (identity_changes && !changed->to.identity)
+                        change_identity(table, changed->to);
                     change_column(c, plan, *changed);
+                    if (identity_changes && changed->to.identity)
+                        change_identity(table, changed->to);
+                }
             }
         }
     }
@@ -434,6 +445,19 @@ class Planner {
                                 : current == target ? Statements::Alteration::type
                                                     : Statements::Alteration::type_and_nullability;
         m_columns.add(m_statements.alter_column_statements(table, to, alteration));
+    }
+
+    // Makes a column an identity column or a plain one, where the dialect can.
+    void change_identity(const std::string& table, const ColumnInfo& to) {
+        const std::string statement = m_statements.change_identity_statement(table, to);
+        if (!statement.empty()) {
+            m_columns.add(statement);
+            return;
+        }
+        m_columns.warn(std::string(m_dialect.title) + " cannot make the existing column " +
+                       qualified(table, to.name) +
+                       (to.identity ? " an identity column" : " a plain column again") +
+                       ": the script leaves it as it is; make the column anew to change it");
     }
 
     // The primary keys, then the unique keys, before any foreign key that may reference them.

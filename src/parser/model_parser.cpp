@@ -16,8 +16,8 @@ constexpr std::string_view k_relationship_message = "Each relationship must be a
 
 constexpr std::string_view k_model_keys[] = {"entity",        "description", "attributes",
                                              "relationships", "unique",      "indexes"};
-constexpr std::string_view k_attribute_keys[] = {"name",        "type",        "required", "length",
-                                                 "primary_key", "description", "unique"};
+constexpr std::string_view k_attribute_keys[] = {
+    "name", "type", "required", "length", "primary_key", "description", "unique", "identity"};
 constexpr std::string_view k_relationship_keys[] = {
     "entity", "type", "source_attribute", "target_attribute", "on_delete", "role"};
 
@@ -147,6 +147,7 @@ LogicalModel parse_text(std::string_view text) {
                 .primary_key = truth(item, "primary_key", Section::attribute, i, model.notes),
                 .description = field(item, "description", k_null),
                 .unique = truth(item, "unique", Section::attribute, i, model.notes),
+                .identity = truth(item, "identity", Section::attribute, i, model.notes),
                 .mark = item.mark,
             });
         }

@@ -79,7 +79,7 @@ TEST(ProjectCheck, WarnsOfWhatTheReaderLetsPass) {
          "4:18: warning: unknown key 'requird' in an attribute: did you mean 'required'?\n"},
         {"  - {name: code, nullable: true}\n",
          "4:18: warning: unknown key 'nullable' in an attribute; the keys read there are name, "
-         "type, required, length, primary_key, description and unique\n"},
+         "type, required, length, primary_key, description, unique and identity\n"},
         {"  - {name: code, required: maybe}\n",
          "4:28: warning: 'required' is the text \"maybe\", which counts as true; write true or "
          "false\n"},
@@ -300,6 +300,19 @@ TEST(ProjectCheck, FindsDeleteRulesThatADialectLacks) {
                   "models/a.yaml:6:" + std::string(c.want))
             << c.rule;
     }
+}
+
+// An identity holds whole numbers, and Oracle and SQL Server take one per table.
+TEST(ProjectCheck, FindsIdentitiesThatCannotBe) {
+    const std::string a = entity("A",
+                                 "  - {name: code, type: text, identity: true}\n"
+                                 "  - {name: n, type: integer, identity: true}\n",
+                                 "");
+    EXPECT_EQ(report(selecting({"oracle", "postgres", "sqlserver"}), {model("models/a.yaml", a)}),
+              "models/a.yaml:4:24: error: the column CODE is an identity, whose values are whole "
+              "numbers, but its type is \"text\"; make it identifier or integer\n"
+              "models/a.yaml:5:12: error: the table A has an identity column already, CODE at line "
+              "4, and the database allows one [oracle, sqlserver]\n");
 }
 
 // The dialects that leave out an index of the model say so at the index.
