@@ -87,6 +87,15 @@ void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalMod
                          place_of((*model.indexes.items)[i - info.foreign_keys.size()].mark),
                          prepared.index_absent[i]});
     }
+    for (std::size_t i = 0; i < info.columns.size(); ++i) {
+        const Place place = place_of(model.attributes[i].name, model.attributes[i].mark);
+        if (!info.check_names[i].empty())
+            names.push_back({keep_text(info.check_names[i]), Kind::check, index, place});
+        if (!info.default_names[i].empty()) {
+            names.push_back({keep_text(info.default_names[i]), Kind::default_value, index, place,
+                             unnamed_defaults()});
+        }
+    }
     for (std::size_t k = 0; k < info.unique_keys.size(); ++k)
         names.push_back({keep_text(info.unique_keys[k].name), Kind::unique_key, index,
                          unique_key_place(model, k)});

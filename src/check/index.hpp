@@ -243,6 +243,15 @@ struct ProjectCheck::State {
         return out;
     }
 
+    // Bit d: the d-th dialect selected gives defaults no name.
+    std::uint8_t unnamed_defaults() const {
+        std::uint8_t bits = 0;
+        for (std::size_t d = 0; d < dialects.size(); ++d) {
+            if (!dialects[d]->named_defaults)
+                bits |= static_cast<std::uint8_t>(1u << d);
+        }
+        return bits;
+    }
     void check_table_alone(Collector& out, const parser::LogicalModel& model,
                            Prepared& prepared) const;
     void check_delete_rule(Collector& out, const parser::Relationship& r,

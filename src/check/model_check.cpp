@@ -7,6 +7,7 @@
 #include "check/index.hpp"
 #include "check/namespaces.hpp"
 #include "error.hpp"
+#include "generators/literal.hpp"
 #include "generators/statements.hpp"
 #include "parser/model_parser.hpp"
 #include "text/ascii.hpp"
@@ -301,6 +302,54 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                         column + ", as the attribute " + text::quoted(first.name.scalar) + " at " +
                         where(place_of(first.name, first.mark)) + " does; rename one of them");
         }
+    }
+
+    // Defaults and allowed values, typed by each dialect's column type; a value that does not fit
+    // is left out of the script.
+    for (std::size_t i = 0; i < info.columns.size(); ++i) {
+        const parser::Attribute& a = model.attributes[i];
+        const std::string& column = info.columns[i];
+        const auto check_value = [&](const yaml::Value& value, generators::ValueUse use,
+                                     const std::string& what) {
+            Gather found;
+            for (const Dialect* d : dialects) {
+                const std::string physical(generators::physical_type(*d, a.type));
+                const generators::Literal literal =
+                    generators::column_literal(*d, physical, value, use);
+                if (!literal.problem.empty()) {
+                    found.add(d->key, Severity::error,
+                              what + " does not fit the " + physical + " column " + column +
+                                  ", so the script leaves it out: " + literal.problem);
+                }
+            }
+            out.add(place_of(value, a.mark), found);
+        };
+        const Place place = place_of(a.name, a.mark);
+        if (!info.check_names[i].empty())
+            own.push_back({info.check_names[i], Kind::check, place});
+        if (!info.default_names[i].empty())
+            own.push_back({info.default_names[i], Kind::default_value, place, unnamed_defaults()});
+        if (!a.default_value.is_null()) {
+            if (a.identity) {
+                out.add(place_of(a.default_value, a.mark), Severity::error,
+                        "the identity column " + column +
+                            " takes its values from the database and no default; remove one of "
+                            "them");
+            } else {
+                check_value(a.default_value, generators::ValueUse::default_value, "the default");
+            }
+        }
+        if (a.allowed_values.is_null())
+            continue;
+        if (!a.allowed_values.is_sequence() || a.allowed_values.items->empty()) {
+            out.add(place_of(a.allowed_values, a.mark), Severity::error,
+                    "allowed_values must be a list of the values that " + column +
+                        " may hold, not " + yaml::describe(a.allowed_values) +
+                        "; the script makes no check of it");
+            continue;
+        }
+        for (const yaml::Value& v : *a.allowed_values.items)
+            check_value(v, generators::ValueUse::allowed_value, "the allowed value");
     }
 
     // Identity columns: whole numbers, and one a table where the database allows no more.

@@ -234,6 +234,25 @@ TableNames Naming::names(const parser::LogicalModel& model) const {
         }
     }
 
+    // The check constraints of allowed values and the default constraints, after their columns.
+    t.check_names.resize(model.attributes.size());
+    t.default_names.resize(model.attributes.size());
+    for (std::size_t i = 0; i < model.attributes.size(); ++i) {
+        const parser::Attribute& a = model.attributes[i];
+        const Where at{mark_of(a.name, a.mark), "attribute", i};
+        const std::string base = table + '_' + t.columns[i];
+        if (!a.allowed_values.is_null()) {
+            t.check_names[i] = build_constraint_name(s.check.prefix, s.check.suffix, base);
+            require_unquoted_name(t.check_names[i], "check-constraint name", "check", table, at);
+        }
+        if (!a.default_value.is_null()) {
+            t.default_names[i] =
+                build_constraint_name(s.default_value.prefix, s.default_value.suffix, base);
+            require_unquoted_name(t.default_names[i], "default-constraint name", "default", table,
+                                  at);
+        }
+    }
+
     // The model's own indexes, after those of the relationships, named after their columns.
     if (model.indexes.is_sequence()) {
         std::unordered_set<std::string> index_names;

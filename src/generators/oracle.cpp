@@ -62,6 +62,8 @@ constexpr DeleteRuleForm k_delete_rules[] = {
 
 }  // namespace
 
+// DEFAULT takes the date and timestamp literals (DATE '2024-01-31'); SYSDATE holds the time of day
+// too, which TRUNC cuts. MODIFY c DEFAULT sets a default, DEFAULT NULL takes it away.
 // Identity columns from release 12.1 on, one per table (ORA-30669); an existing column cannot be
 // made one (ORA-30673), and MODIFY ... DROP IDENTITY makes one a plain column.
 // Names are limited to 128 bytes from release 12.2 on (30 before). MODIFY changes the type of a
@@ -83,6 +85,8 @@ constinit const Dialect k_oracle{
     .letter_first = true,
     .single_identity = true,
     .identity_changes = IdentityChangeForm::drop_only,
+    .values = {.current_date = "TRUNC(SYSDATE)"},
+    .default_changes = DefaultChangeForm::modify,
     .delete_rules = k_delete_rules,
     .older_limit = {30, LengthUnit::bytes, OverLimit::refused},
     .older_releases = "Oracle before 12.2",

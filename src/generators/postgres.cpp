@@ -68,6 +68,7 @@ constexpr DeleteRuleForm k_delete_rules[] = {
 
 }  // namespace
 
+// LOCALTIMESTAMP is the moment without a time zone that a TIMESTAMP holds.
 // Identity columns from release 10 on; ALTER COLUMN adds and drops them.
 // Names are at most 63 bytes (NAMEDATALEN - 1); a longer one is cut to that length, with a notice
 // only, so two long names can end up the same.

@@ -53,6 +53,8 @@ constexpr DeleteRuleForm k_delete_rules[] = {
 
 }  // namespace
 
+// "ALTER TABLE ... ALTER COLUMN": a default can be dropped, not added to an existing column nor
+// changed. CURRENT_TIMESTAMP is a TIMESTAMP_LTZ, which the TIMESTAMP_NTZ columns take cast.
 // IDENTITY (a synonym of AUTOINCREMENT) with start and step, CREATE TABLE's column options;
 // ALTER COLUMN has no form that adds one to a column or removes it.
 // Standard tables take no indexes (only hybrid tables do), and a backslash starts an escape
@@ -76,6 +78,8 @@ constinit const Dialect k_snowflake{
     .enforces_keys = false,
     .identity_clause = " IDENTITY(1,1)",
     .identity_changes = IdentityChangeForm::none,
+    .values = {.current_timestamp = "CAST(CURRENT_TIMESTAMP AS TIMESTAMP_NTZ)"},
+    .default_changes = DefaultChangeForm::drop_only,
     .delete_rules = k_delete_rules,
     .type_changes = TypeChangeRule::in_place_widening_numbers,
     .column_changes = ColumnChangeForm::set_data_type,

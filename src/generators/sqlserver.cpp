@@ -73,6 +73,9 @@ constexpr DeleteRuleForm k_delete_rules[] = {
 
 // T-SQL has no COMMENT statement: descriptions are the MS_Description extended property. Names are
 // at most 128 UTF-16 code units (sysname is nvarchar(128), so a character beyond U+FFFF takes two).
+// A default is a constraint of its own, named in CREATE TABLE and dropped by its name (ALTER TABLE
+// ... ADD CONSTRAINT n DEFAULT v FOR c). BIT holds 1 and 0; T-SQL has no typed date literal, and a
+// text in the ISO 8601 form with a T converts to a date and a DATETIME2 whatever the settings.
 // IDENTITY (seed, increment), one column per table, which ALTER TABLE cannot add to a column or
 // take from it. ALTER COLUMN converts a column's values in place, but not while an index or a key
 // uses the column (Msg 5074), and index names belong to their table.
@@ -90,6 +93,15 @@ constinit const Dialect k_sqlserver{
     .identity_clause = " IDENTITY(1,1)",
     .single_identity = true,
     .identity_changes = IdentityChangeForm::none,
+    .values = {.true_value = "1",
+               .false_value = "0",
+               .date_prefix = "",
+               .timestamp_prefix = "",
+               .time_separator = 'T',
+               .current_date = "CAST(GETDATE() AS DATE)",
+               .current_timestamp = "SYSDATETIME()"},
+    .named_defaults = true,
+    .default_changes = DefaultChangeForm::named_constraint,
     .delete_rules = k_delete_rules,
     .type_changes = TypeChangeRule::in_place,
     .column_changes = ColumnChangeForm::alter_definition,

@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "generators/literal.hpp"
+
 namespace morvane::generators {
 
 namespace {
@@ -11,35 +13,7 @@ const std::string* comment_of(const yaml::Value& description) {
     return description.is_text() && !description.scalar.empty() ? &description.scalar : nullptr;
 }
 
-void append_escaped(std::string& out, std::string_view value, LiteralForm form) {
-    // Whole runs of ordinary characters at a time: most descriptions hold no character to escape.
-    const auto next_special = [form](std::string_view v) {
-        if (form == LiteralForm::standard)
-            return v.find('\'');
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            if (v[i] == '\'' || v[i] == '\\')
-                return i;
-        }
-        return std::string_view::npos;
-    };
-    for (std::size_t at = next_special(value); at != std::string_view::npos;
-         at = next_special(value)) {
-        out.append(value.substr(0, at + 1));
-        if (value[at] == '\'') {
-            out += '\'';
-        } else if (form == LiteralForm::backslash_escapes) {
-            out += '\\';
-        } else if (at + 1 < value.size() && (value[at + 1] == '\n' || value[at + 1] == '\r')) {
-            // T-SQL drops a backslash and the line break after it. A second backslash and a line
-            // break of our own give it a pair to drop, and the text's own pair stays.
-            out += "\\\n";
-        }
-        value.remove_prefix(at + 1);
-    }
-    out.append(value);
-}
-
-void append_columns(std::string& out, const std::vector<std::string>& columns) {
+void append_list(std::string& out, const std::vector<std::string>& columns) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i > 0)
             out += ", ";
@@ -61,30 +35,32 @@ void append_foreign_key(std::string& out, const ForeignKeyInfo& k, const Dialect
     out += "CONSTRAINT ";
     out += k.name;
     out += " FOREIGN KEY (";
-    append_columns(out, k.columns);
+    append_list(out, k.columns);
     out += ") REFERENCES ";
     out += k.reference_table;
     out += '(';
-    append_columns(out, k.reference_columns);
+    append_list(out, k.reference_columns);
     out += ')';
     if (const DeleteRuleForm* rule = delete_rule_form(dialect, k.on_delete))
         out += rule->clause;
+}
+
+void append_check(std::string& out, const CheckInfo& c) {
+    out += "CONSTRAINT ";
+    out += c.name;
+    out += " CHECK (";
+    out += c.column;
+    out += " IN (";
+    append_list(out, c.values);
+    out += "))";
 }
 
 void append_unique_key(std::string& out, const UniqueKeyInfo& k) {
     out += "CONSTRAINT ";
     out += k.name;
     out += " UNIQUE (";
-    append_columns(out, k.columns);
+    append_list(out, k.columns);
     out += ')';
-}
-
-void append_literal(std::string& out, std::string_view value, LiteralForm form) {
-    if (form == LiteralForm::national_with_continuations)
-        out += 'N';
-    out += '\'';
-    append_escaped(out, value, form);
-    out += '\'';
 }
 
 }  // namespace
@@ -99,6 +75,26 @@ TableInfo Statements::table(const parser::LogicalModel& model, const TableNames&
             ColumnInfo{names.columns[i], std::string(physical_type(*m_dialect, a.type)),
                        !a.required && !a.identity, a.primary_key});
         c.identity = a.identity;
+        // A value that does not fit the column is left out; the check reports it.
+        if (!a.default_value.is_null() && !a.identity) {
+            Literal value =
+                column_literal(*m_dialect, c.type, a.default_value, ValueUse::default_value);
+            if (!value.text.empty()) {
+                c.default_value = std::move(value.text);
+                if (m_dialect->named_defaults)
+                    c.default_name = names.default_names[i];
+            }
+        }
+        if (a.allowed_values.is_sequence()) {
+            CheckInfo check{names.check_names[i], c.name, {}};
+            for (const yaml::Value& v : *a.allowed_values.items) {
+                Literal value = column_literal(*m_dialect, c.type, v, ValueUse::allowed_value);
+                if (!value.text.empty())
+                    check.values.push_back(std::move(value.text));
+            }
+            if (!check.values.empty())
+                t.checks.push_back(std::move(check));
+        }
         if (const std::string* d = comment_of(a.description))
             c.comment = *d;
     }
@@ -162,12 +158,16 @@ std::string Statements::create_table_statement(const TableInfo& table,
         out += "CONSTRAINT ";
         out += table.primary_key_name;
         out += " PRIMARY KEY (";
-        append_columns(out, table.primary_keys);
+        append_list(out, table.primary_keys);
         out += ')';
     }
     for (const UniqueKeyInfo& k : table.unique_keys) {
         begin_body_line();
         append_unique_key(out, k);
+    }
+    for (const CheckInfo& c : table.checks) {
+        begin_body_line();
+        append_check(out, c);
     }
     for (const ForeignKeyInfo& k : foreign_keys) {
         begin_body_line();
@@ -207,7 +207,6 @@ void Statements::append_comment_statement(std::string& out, std::string_view tab
     using namespace std::string_view_literals;
     if (old_comment == new_comment)
         return;
-    const LiteralForm form = m_dialect->literals;
     if (m_dialect->comments == CommentForm::extended_property) {
         // A property is added where there is none and updated where there is one: each of the
         // two procedures fails on the other case.
@@ -217,15 +216,15 @@ void Statements::append_comment_statement(std::string& out, std::string_view tab
             out += old_comment.empty() ? "EXEC sys.sp_addextendedproperty"sv
                                        : "EXEC sys.sp_updateextendedproperty"sv;
             out += " @name = N'MS_Description', @value = "sv;
-            append_literal(out, new_comment, form);
+            out += string_literal(*m_dialect, new_comment);
         }
         out +=
             ", @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', "
             "@level1name = "sv;
-        append_literal(out, table, form);
+        out += string_literal(*m_dialect, table);
         if (column != nullptr) {
             out += ", @level2type = N'COLUMN', @level2name = "sv;
-            append_literal(out, *column, form);
+            out += string_literal(*m_dialect, *column);
         }
     } else if (new_comment.empty() && m_dialect->comment_removal == CommentRemoval::unset) {
         out += "ALTER TABLE "sv;
@@ -243,7 +242,7 @@ void Statements::append_comment_statement(std::string& out, std::string_view tab
             out += *column;
         }
         out += " IS "sv;
-        append_literal(out, new_comment, form);
+        out += string_literal(*m_dialect, new_comment);
     }
     out += ";\n"sv;
 }
@@ -274,7 +273,7 @@ std::string Statements::index_statements(const TableInfo& table) const {
 std::string Statements::create_index_statement(const IndexInfo& index) const {
     std::string out = index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
     out += index.name + " ON " + index.table + "(";
-    append_columns(out, index.columns);
+    append_list(out, index.columns);
     return out + ");\n";
 }
 
@@ -299,6 +298,14 @@ void Statements::append_column_definition(std::string& out, const ColumnInfo& c)
     out += c.name;
     out += ' ';
     out += c.type;
+    if (!c.default_value.empty()) {
+        if (!c.default_name.empty()) {
+            out += " CONSTRAINT ";
+            out += c.default_name;
+        }
+        out += " DEFAULT ";
+        out += c.default_value;
+    }
     if (c.identity)
         out += m_dialect->identity_clause;
     if (!c.nullable)
@@ -359,6 +366,42 @@ std::string Statements::alter_column_statements(std::string_view table, const Co
     return out;
 }
 
+std::string Statements::add_check_statement(std::string_view table, const CheckInfo& check) const {
+    std::string out = "ALTER TABLE " + std::string(table) + " ADD ";
+    append_check(out, check);
+    return out + ";\n";
+}
+
+std::optional<std::string> Statements::change_default_statement(std::string_view table,
+                                                                const ColumnInfo& from,
+                                                                const ColumnInfo& to) const {
+    const std::string head = "ALTER TABLE " + std::string(table);
+    const bool none = to.default_value.empty();
+    switch (m_dialect->default_changes) {
+        case DefaultChangeForm::alter_column:
+            return head + " ALTER COLUMN " + to.name +
+                   (none ? " DROP DEFAULT" : " SET DEFAULT " + to.default_value) + ";\n";
+        case DefaultChangeForm::modify:
+            return head + " MODIFY " + to.name + " DEFAULT " +
+                   (none ? std::string("NULL") : to.default_value) + ";\n";
+        case DefaultChangeForm::named_constraint: {
+            std::string out;
+            if (!from.default_name.empty())
+                out += drop_constraint_statement(table, from.default_name);
+            if (!none) {
+                out += head + " ADD CONSTRAINT " + to.default_name + " DEFAULT " +
+                       to.default_value + " FOR " + to.name + ";\n";
+            }
+            return out;
+        }
+        case DefaultChangeForm::drop_only:
+            if (none)
+                return head + " ALTER COLUMN " + to.name + " DROP DEFAULT;\n";
+            break;
+    }
+    return std::nullopt;
+}
+
 std::string Statements::change_identity_statement(std::string_view table,
                                                   const ColumnInfo& column) const {
     const std::string head = "ALTER TABLE " + std::string(table);
@@ -381,7 +424,7 @@ std::string Statements::change_identity_statement(std::string_view table,
 std::string Statements::add_primary_key_statement(const TableInfo& table) const {
     std::string out = "ALTER TABLE " + table.table_name + " ADD CONSTRAINT " +
                       table.primary_key_name + " PRIMARY KEY (";
-    append_columns(out, table.primary_keys);
+    append_list(out, table.primary_keys);
     return out + ");\n";
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,6 +69,13 @@ class Statements {
     std::string change_identity_statement(std::string_view table, const ColumnInfo& column) const;
     std::string add_primary_key_statement(const TableInfo& table) const;
     std::string add_unique_key_statement(std::string_view table, const UniqueKeyInfo& key) const;
+    std::string add_check_statement(std::string_view table, const CheckInfo& check) const;
+    // Gives `to`, a column of `table` whose default was that of `from`, the default of `to`, or
+    // none; nullopt where the dialect cannot (Snowflake gives no existing column a default).
+    // A default constraint that `from` names is dropped first.
+    std::optional<std::string> change_default_statement(std::string_view table,
+                                                        const ColumnInfo& from,
+                                                        const ColumnInfo& to) const;
     // ALTER TABLE ... DROP CONSTRAINT, for a primary, unique or foreign key.
     std::string drop_constraint_statement(std::string_view table, std::string_view name) const;
     std::string drop_index_statement(const IndexInfo& index) const;

@@ -28,6 +28,8 @@ struct TableChange {
     std::vector<generators::ForeignKeyInfo> dropped_foreign_keys;
     std::vector<generators::UniqueKeyInfo> added_unique_keys;
     std::vector<generators::UniqueKeyInfo> dropped_unique_keys;
+    std::vector<generators::CheckInfo> added_checks;
+    std::vector<generators::CheckInfo> dropped_checks;
     std::vector<generators::IndexInfo> added_indexes;
     std::vector<generators::IndexInfo> dropped_indexes;
     bool comment_changed = false;

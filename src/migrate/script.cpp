@@ -16,6 +16,7 @@ namespace morvane::migrate {
 
 namespace {
 
+using generators::CheckInfo;
 using generators::ColumnInfo;
 using generators::Conversion;
 using generators::Dialect;
@@ -131,6 +132,8 @@ struct TablePlan {
     Names dropped_indexes;
     std::vector<UniqueKeyInfo> dropped_unique_keys;  // in the order of the deployed table
     Names dropped_unique_columns;                    // list_key of each of their column lists
+    std::vector<CheckInfo> dropped_checks;           // in the order of the deployed table
+    Names dropped_defaults;  // columns whose named default is dropped before they change
 
     bool in_the_way_any(const std::vector<std::string>& columns) const {
         return std::any_of(columns.begin(), columns.end(),
@@ -267,6 +270,15 @@ class Planner {
                 plan.dropped_unique_columns.insert(list_key(k.columns));
             }
         }
+        for (const CheckInfo& k : change.from.checks) {
+            if (!holds(change.to.checks, k) || plan.in_the_way.contains(k.column))
+                plan.dropped_checks.push_back(k);
+        }
+        // A named default stands in the way of a change of its column, as a key does.
+        for (const ColumnInfo& c : change.from.columns) {
+            if (!c.default_name.empty() && plan.in_the_way.contains(c.name))
+                plan.dropped_defaults.insert(c.name);
+        }
     }
 
     const TablePlan* plan_of(const std::string& table) const {
@@ -332,8 +344,16 @@ class Planner {
             }
         }
         for (const TableChange& c : m_diff.changed) {
-            for (const UniqueKeyInfo& k : m_plans.at(c.to.table_name).dropped_unique_keys)
+            const TablePlan& plan = m_plans.at(c.to.table_name);
+            for (const UniqueKeyInfo& k : plan.dropped_unique_keys)
                 s.add(m_statements.drop_constraint_statement(c.from.table_name, k.name));
+            for (const CheckInfo& k : plan.dropped_checks)
+                s.add(m_statements.drop_constraint_statement(c.from.table_name, k.name));
+            for (const ColumnInfo& column : c.from.columns) {
+                if (plan.dropped_defaults.contains(column.name))
+                    s.add(m_statements.drop_constraint_statement(c.from.table_name,
+                                                                 column.default_name));
+            }
         }
         for (const TableChange& c : m_diff.changed) {
             if (m_plans.at(c.to.table_name).primary_key_dropped)
@@ -366,7 +386,8 @@ class Planner {
                 if (holds(c.added_columns, column)) {
                     ColumnInfo added = column;
                     added.nullable = !not_null(column);
-                    if (!added.nullable)
+                    // A default or an identity fills the rows that the table holds.
+                    if (!added.nullable && added.default_value.empty() && !added.identity)
                         m_columns.warn(added_required(qualified(table, added.name)));
                     m_columns.add(m_statements.add_column_statement(table, added));
                     continue;
@@ -383,6 +404,8 @@ class Planner {
                     change_column(c, plan, *changed);
                     if (identity_changes && changed->to.identity)
                         change_identity(table, changed->to);
+                    if (in_place)
+                        change_default(table, plan, *changed);
                 }
             }
         }
@@ -447,6 +470,28 @@ class Planner {
         m_columns.add(m_statements.alter_column_statements(table, to, alteration));
     }
 
+    // Gives a column that stays its new default, where the dialect can.
+    void change_default(const std::string& table, const TablePlan& plan,
+                        const ColumnChange& change) {
+        ColumnInfo from = change.from;
+        if (plan.dropped_defaults.contains(from.name)) {
+            from.default_value.clear();
+            from.default_name.clear();
+        }
+        const ColumnInfo& to = change.to;
+        if (from.default_value == to.default_value && from.default_name == to.default_name)
+            return;
+        if (const std::optional<std::string> s =
+                m_statements.change_default_statement(table, from, to)) {
+            m_columns.add(*s);
+            return;
+        }
+        m_columns.warn(std::string(m_dialect.title) + " cannot give the existing column " +
+                       qualified(table, to.name) +
+                       (from.default_value.empty() ? " a default" : " another default") +
+                       ": the script leaves it as it is; make the column anew to change it");
+    }
+
     // Makes a column an identity column or a plain one, where the dialect can.
     void change_identity(const std::string& table, const ColumnInfo& to) {
         const std::string statement = m_statements.change_identity_statement(table, to);
@@ -471,6 +516,10 @@ class Planner {
             for (const UniqueKeyInfo& k : c.to.unique_keys) {
                 if (!holds(c.from.unique_keys, k) || holds(plan.dropped_unique_keys, k))
                     m_keys.add(m_statements.add_unique_key_statement(c.to.table_name, k));
+            }
+            for (const CheckInfo& k : c.to.checks) {
+                if (!holds(c.from.checks, k) || holds(plan.dropped_checks, k))
+                    m_keys.add(m_statements.add_check_statement(c.to.table_name, k));
             }
         }
     }

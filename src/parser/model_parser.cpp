@@ -17,7 +17,8 @@ constexpr std::string_view k_relationship_message = "Each relationship must be a
 constexpr std::string_view k_model_keys[] = {"entity",        "description", "attributes",
                                              "relationships", "unique",      "indexes"};
 constexpr std::string_view k_attribute_keys[] = {
-    "name", "type", "required", "length", "primary_key", "description", "unique", "identity"};
+    "name", "type", "required", "length", "primary_key", "description", "unique", "identity",
+                                                 "default", "allowed_values"};
 constexpr std::string_view k_relationship_keys[] = {
     "entity", "type", "source_attribute", "target_attribute", "on_delete", "role"};
 
@@ -148,6 +149,8 @@ LogicalModel parse_text(std::string_view text) {
                 .description = field(item, "description", k_null),
                 .unique = truth(item, "unique", Section::attribute, i, model.notes),
                 .identity = truth(item, "identity", Section::attribute, i, model.notes),
+                .default_value = field(item, "default", k_null),
+                .allowed_values = field(item, "allowed_values", k_null),
                 .mark = item.mark,
             });
         }

@@ -79,7 +79,8 @@ TEST(ProjectCheck, WarnsOfWhatTheReaderLetsPass) {
          "4:18: warning: unknown key 'requird' in an attribute: did you mean 'required'?\n"},
         {"  - {name: code, nullable: true}\n",
          "4:18: warning: unknown key 'nullable' in an attribute; the keys read there are name, "
-         "type, required, length, primary_key, description, unique and identity\n"},
+         "type, required, length, primary_key, description, unique, identity, default and "
+         "allowed_values\n"},
         {"  - {name: code, required: maybe}\n",
          "4:28: warning: 'required' is the text \"maybe\", which counts as true; write true or "
          "false\n"},
@@ -240,6 +241,19 @@ TEST(ProjectCheck, FindsWhatTheKeysGetWrong) {
          "  - {entity: Pair, source_attribute: [p, q], target_attribute: [a, b]}\n",
          "6:42: warning: the column Q is of type text, but PAIR.B, which it refers to, is of type "
          "integer\n"},
+        {"entity: A\nattributes:\n  - {name: n, type: integer, default: ten}\n",
+         "3:39: error: the default does not fit the INTEGER column N, so the script leaves it "
+         "out: the text \"ten\" is not a number [postgres]\n"},
+        {"entity: A\nattributes:\n  - {name: d, type: date, allowed_values: [2024-01-31, "
+         "2024-02-03T10:00:00]}\n",
+         "3:56: error: the allowed value does not fit the DATE column D, so the script leaves it "
+         "out: a date column holds no time of day, but 2024-02-03T10:00:00 has one [postgres]\n"},
+        {"entity: A\nattributes:\n  - {name: s, allowed_values: open}\n",
+         "3:31: error: allowed_values must be a list of the values that S may hold, not the text "
+         "\"open\"; the script makes no check of it\n"},
+        {"entity: A\nattributes:\n  - {name: n, type: integer, identity: true, default: 1}\n",
+         "3:55: error: the identity column N takes its values from the database and no default; "
+         "remove one of them\n"},
         {"entity: A\nattributes:\n  - {name: id, primary_key: true}\n  - {name: name}\n"
          "indexes:\n  - {columns: [name, id]}\n  - {columns: nme}\n",
          "7:15: error: the index's column NME is not a column of A; did you mean \"name\"?\n"},

@@ -36,7 +36,9 @@ inline void PrintTo(const TableNames& t, std::ostream* os) {
     *os << "{" << t.table_name << ", " << ::testing::PrintToString(t.columns) << ", "
         << ::testing::PrintToString(t.primary_keys) << ", " << t.primary_key_name << ", "
         << ::testing::PrintToString(t.foreign_keys) << ", "
-        << ::testing::PrintToString(t.unique_keys) << ", " << ::testing::PrintToString(t.indexes)
+        << ::testing::PrintToString(t.unique_keys) << ", "
+        << ::testing::PrintToString(t.check_names) << ", "
+        << ::testing::PrintToString(t.default_names) << ", " << ::testing::PrintToString(t.indexes)
         << "}";
 }
 inline void PrintTo(const TableInfo& t, std::ostream* os) {

@@ -25,6 +25,8 @@ TEST(Naming, WorkedExampleNames) {
         .primary_key_name = "PK_CUSTOMER",
         .foreign_keys = {{"FK_CUSTOMER_COUNTRY", {"COUNTRY_CODE"}, "COUNTRY", {"CODE"}},
                          {"FK_CUSTOMER_SEGMENT", {"SEGMENT_ID"}, "SEGMENT", {"ID"}}},
+        .check_names = std::vector<std::string>(7),
+        .default_names = std::vector<std::string>(7),
         .indexes = {{"IX_CUSTOMER_COUNTRY", "CUSTOMER", {"COUNTRY_CODE"}},
                     {"IX_CUSTOMER_SEGMENT", "CUSTOMER", {"SEGMENT_ID"}}},
     };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generators/fixture.hpp"
+#include "generators/literal.hpp"
 #include "generators/naming.hpp"
 #include "generators/oracle.hpp"
 #include "generators/postgres.hpp"
@@ -467,6 +468,42 @@ indexes:
     EXPECT_EQ(t.indexes, created(want));
     EXPECT_EQ(statements().create_index_statement(Naming().names(m).indexes[2]),
               "CREATE UNIQUE INDEX IX_LINE_PRODUCT_ID ON LINE(PRODUCT_ID);\n");
+}
+
+// Defaults before the identity and the nullability, named where the dialect names them; allowed
+// values as a check constraint after the unique keys. A value that does not fit is left out.
+TEST_P(Dialects, DefaultsAndAllowedValues) {
+    const LogicalModel m = read_model(R"(entity: Ticket
+attributes:
+  - {name: status, type: text, required: true, default: open, allowed_values: [open, closed]}
+  - {name: priority, type: integer, default: 3, allowed_values: [1, 2, 3, x]}
+  - {name: urgent, type: boolean, default: false}
+  - {name: placed_at, type: datetime, default: current_timestamp}
+  - {name: note, type: integer, default: none}
+)");
+    const auto default_of = [&](std::string_view column) {
+        return dialect().named_defaults
+                   ? " CONSTRAINT DF_TICKET_" + std::string(column) + " DEFAULT "
+                   : std::string(" DEFAULT ");
+    };
+    const std::string open = string_literal(dialect(), "open");
+    const std::string closed = string_literal(dialect(), "closed");
+    const bool digit = GetParam().boolean == "NUMBER(1)" || GetParam().boolean == "BIT";
+    // Oracle's type map has no time types: its moment is a text column.
+    const std::string now = GetParam().datetime == GetParam().text
+                                ? "'current_timestamp'"
+                                : std::string(dialect().values.current_timestamp);
+    const std::string want =
+        "CREATE TABLE TICKET (\n    STATUS {text}" + default_of("STATUS") + open +
+        " NOT NULL,\n    PRIORITY {integer}" + default_of("PRIORITY") + "3,\n    URGENT {boolean}" +
+        default_of("URGENT") + (digit ? "0" : "FALSE") + ",\n    PLACED_AT {datetime}" +
+        default_of("PLACED_AT") + now +
+        ",\n    NOTE {integer},\n"
+        "    CONSTRAINT CK_TICKET_STATUS CHECK (STATUS IN (" +
+        open + ", " + closed +
+        ")),\n"
+        "    CONSTRAINT CK_TICKET_PRIORITY CHECK (PRIORITY IN (1, 2, 3))\n);\n";
+    EXPECT_EQ(table_statement(m), expand(want));
 }
 
 TEST_P(Dialects, ColumnTypesAreThoseOfTheScript) {

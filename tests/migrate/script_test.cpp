@@ -613,6 +613,103 @@ ALTER TABLE T ALTER COLUMN N DROP NOT NULL;
               "leaves it as it is; make the column anew to change it.");
 }
 
+// A default changes in each dialect's form: SQL Server drops its named constraint and adds it
+// again, Snowflake gives no existing column a default and says so. A check of allowed values that
+// changes is dropped and added.
+TEST(MigrationScript, DefaultsAndChecksChange) {
+    const auto ticket = [](std::string_view status_default, std::string_view name,
+                           std::vector<std::string> allowed) {
+        TableInfo t = table("TICKET", {key("ID"), column("STATUS")});
+        t.columns[1].default_value = status_default;
+        t.columns[1].default_name = name;
+        if (!allowed.empty())
+            t.checks = {{"CK_TICKET_STATUS", "STATUS", std::move(allowed)}};
+        return t;
+    };
+    struct Case {
+        std::string_view dialect;
+        std::string_view want;
+    };
+    const Case cases[] = {
+        {"postgres",
+         R"(-- Foreign keys, indexes and primary keys that change, or that stand in the way of a change, dropped first.
+ALTER TABLE TICKET DROP CONSTRAINT CK_TICKET_STATUS;
+
+ALTER TABLE TICKET ALTER COLUMN STATUS SET DEFAULT 'new';
+
+ALTER TABLE TICKET ADD CONSTRAINT CK_TICKET_STATUS CHECK (STATUS IN ('new', 'open', 'closed'));
+)"},
+        {"oracle",
+         R"(-- Foreign keys, indexes and primary keys that change, or that stand in the way of a change, dropped first.
+ALTER TABLE TICKET DROP CONSTRAINT CK_TICKET_STATUS;
+
+ALTER TABLE TICKET MODIFY STATUS DEFAULT 'new';
+
+ALTER TABLE TICKET ADD CONSTRAINT CK_TICKET_STATUS CHECK (STATUS IN ('new', 'open', 'closed'));
+)"},
+        {"sqlserver",
+         R"(-- Foreign keys, indexes and primary keys that change, or that stand in the way of a change, dropped first.
+ALTER TABLE TICKET DROP CONSTRAINT CK_TICKET_STATUS;
+
+ALTER TABLE TICKET DROP CONSTRAINT DF_TICKET_STATUS;
+ALTER TABLE TICKET ADD CONSTRAINT DF_TICKET_STATUS DEFAULT 'new' FOR STATUS;
+
+ALTER TABLE TICKET ADD CONSTRAINT CK_TICKET_STATUS CHECK (STATUS IN ('new', 'open', 'closed'));
+)"},
+        {"snowflake",
+         R"(-- Foreign keys, indexes and primary keys that change, or that stand in the way of a change, dropped first.
+ALTER TABLE TICKET DROP CONSTRAINT CK_TICKET_STATUS;
+
+-- Snowflake cannot give the existing column TICKET.STATUS another default: the script leaves it as it is; make the column anew to change it.
+
+ALTER TABLE TICKET ADD CONSTRAINT CK_TICKET_STATUS CHECK (STATUS IN ('new', 'open', 'closed'));
+)"},
+    };
+    for (const Case& c : cases) {
+        const bool named = c.dialect == "sqlserver";
+        const TableInfo from =
+            ticket("'open'", named ? "DF_TICKET_STATUS" : "", {"'open'", "'closed'"});
+        const TableInfo to =
+            ticket("'new'", named ? "DF_TICKET_STATUS" : "", {"'new'", "'open'", "'closed'"});
+        EXPECT_EQ(body(migrate(c.dialect, {from}, {to})), c.want) << c.dialect;
+    }
+    // Taken away, the default and the check.
+    const TableInfo with = ticket("'open'", "DF_TICKET_STATUS", {"'open'"});
+    const TableInfo without = ticket("", "", {});
+    EXPECT_EQ(
+        body(migrate("sqlserver", {with}, {without})),
+        R"(-- Foreign keys, indexes and primary keys that change, or that stand in the way of a change, dropped first.
+ALTER TABLE TICKET DROP CONSTRAINT CK_TICKET_STATUS;
+
+ALTER TABLE TICKET DROP CONSTRAINT DF_TICKET_STATUS;
+)");
+    EXPECT_EQ(
+        body(migrate("postgres", {with}, {without})),
+        R"(-- Foreign keys, indexes and primary keys that change, or that stand in the way of a change, dropped first.
+ALTER TABLE TICKET DROP CONSTRAINT CK_TICKET_STATUS;
+
+ALTER TABLE TICKET ALTER COLUMN STATUS DROP DEFAULT;
+)");
+}
+
+// SQL Server refuses to change a column that a default constraint depends on: the constraint goes
+// first and comes back after the change.
+TEST(MigrationScript, SqlServerDropsANamedDefaultInTheWay) {
+    TableInfo from = table("T", {key("ID"), column("N", "INT")});
+    from.columns[1].default_value = "0";
+    from.columns[1].default_name = "DF_T_N";
+    TableInfo to = from;
+    to.columns[1].type = "BIGINT";
+    EXPECT_EQ(
+        body(migrate("sqlserver", {from}, {to})),
+        R"(-- Foreign keys, indexes and primary keys that change, or that stand in the way of a change, dropped first.
+ALTER TABLE T DROP CONSTRAINT DF_T_N;
+
+ALTER TABLE T ALTER COLUMN N BIGINT NULL;
+ALTER TABLE T ADD CONSTRAINT DF_T_N DEFAULT 0 FOR N;
+)");
+}
+
 // A unique key is added and dropped as the model says; one whose column changes its type stands in
 // the way and is dropped and added again, and the foreign key that refers to it goes first and
 // comes back after it.
