@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
-for dir in tests/browser tests/sql; do
+for dir in tests/browser tests/sql tests/schemas; do
   (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
 done
 

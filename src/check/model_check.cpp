@@ -8,6 +8,7 @@
 #include "check/namespaces.hpp"
 #include "error.hpp"
 #include "generators/literal.hpp"
+#include "generators/registry.hpp"
 #include "generators/statements.hpp"
 #include "parser/model_parser.hpp"
 #include "text/ascii.hpp"
@@ -17,24 +18,6 @@
 namespace morvane::check {
 
 namespace {
-
-constexpr std::string_view k_relationship_types[] = {"one-to-many", "many-to-one", "one-to-one",
-                                                     "many-to-many"};
-
-// The logical types: those that some dialect's type map lists, in the order of the maps.
-const std::vector<std::string_view>& logical_types() {
-    static const std::vector<std::string_view> types = [] {
-        std::vector<std::string_view> out;
-        for (const Dialect& d : generators::dialects()) {
-            for (const generators::TypeName& t : d.types) {
-                if (std::find(out.begin(), out.end(), t.logical) == out.end())
-                    out.push_back(t.logical);
-            }
-        }
-        return out;
-    }();
-    return types;
-}
 
 // "a, b and c".
 std::string listed(std::span<const std::string_view> words) {
@@ -101,7 +84,7 @@ void check_notes(Collector& out, const parser::LogicalModel& model) {
 
 void check_values(Collector& out, const parser::LogicalModel& model) {
     for (const parser::Attribute& a : model.attributes) {
-        const std::vector<std::string_view>& types = logical_types();
+        const std::vector<std::string_view>& types = generators::logical_types();
         const bool known =
             a.type.is_text() && std::find(types.begin(), types.end(), a.type.scalar) != types.end();
         if (!known) {
@@ -124,19 +107,18 @@ void check_values(Collector& out, const parser::LogicalModel& model) {
     }
     for (const parser::Relationship& r : model.relationships) {
         // The diagram reads the type in any case.
+        const std::span<const std::string_view> types = parser::relationship_types();
         const bool known =
             r.type.is_text() &&
-            std::find(std::begin(k_relationship_types), std::end(k_relationship_types),
-                      text::to_lower(r.type.scalar)) != std::end(k_relationship_types);
+            std::find(types.begin(), types.end(), text::to_lower(r.type.scalar)) != types.end();
         if (known)
             continue;
         std::string message = "the relationship type ";
         message += r.type.is_text() ? text::quoted(r.type.scalar) + " is not"
                                     : "is " + yaml::describe(r.type) + ", not";
-        message +=
-            " one of " + listed(k_relationship_types) + ", so the diagram draws it as one-to-many";
+        message += " one of " + listed(types) + ", so the diagram draws it as one-to-many";
         if (r.type.is_text()) {
-            const std::string_view close = closest(r.type.scalar, views(k_relationship_types));
+            const std::string_view close = closest(r.type.scalar, views(types));
             if (!close.empty())
                 message += "; did you mean " + text::quoted(close) + "?";
         }
@@ -551,7 +533,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     }
     for (std::size_t i = 0; i < model.attributes.size(); ++i) {
         const parser::Attribute& a = model.attributes[i];
-        const std::vector<std::string_view>& types = logical_types();
+        const std::vector<std::string_view>& types = generators::logical_types();
         // A logical type that a dialect's map lacks takes its default, a text type.
         if (!a.type.is_text() || a.type.scalar == "text" ||
             std::find(types.begin(), types.end(), a.type.scalar) == types.end())

@@ -18,6 +18,19 @@ namespace stdfs = std::filesystem;
 namespace {
 
 constexpr std::string_view k_config_name = "morvane.yml";
+constexpr std::string_view k_models_dir = "models_dir";
+constexpr std::string_view k_standards_dir = "standards_dir";
+constexpr std::string_view k_dialects = "dialects";
+constexpr std::string_view k_config_keys[] = {k_models_dir, k_standards_dir, k_dialects};
+
+constexpr StandardsFile k_standards[] = {
+    {"abbreviations.yml", "abbreviations", "abbreviation"},
+    {"glossary.yml", "terms", "description"},
+    {"naming.yml", "naming", {}},
+};
+constexpr const StandardsFile& k_abbreviations = k_standards[0];
+constexpr const StandardsFile& k_glossary = k_standards[1];
+constexpr const StandardsFile& k_naming = k_standards[2];
 
 // About `value`, where the file has it.
 [[noreturn]] void fail(const stdfs::path& file, const yaml::Value& value,
@@ -109,17 +122,9 @@ std::string text_hint(const yaml::Value& value) {
     }
 }
 
-struct StandardsKey {
-    std::string_view key;    // the top-level key read from the file
-    std::string_view value;  // what each term maps to, for messages
-};
-
-constexpr StandardsKey k_abbreviations{"abbreviations", "abbreviation"};
-constexpr StandardsKey k_terms{"terms", "description"};
-
 // A standards map from term to text. Entries that are not text could not serve as terms or
 // values later, so they are rejected here, where the file and the entry can still be named.
-text::OrderedMap load_text_map(const stdfs::path& file, const StandardsKey& standard) {
+text::OrderedMap load_text_map(const stdfs::path& file, const StandardsFile& standard) {
     text::OrderedMap map;
     if (!has_entry(file))
         return map;
@@ -150,13 +155,13 @@ text::OrderedMap load_text_map(const stdfs::path& file, const StandardsKey& stan
 }
 
 generators::NamingStandard load_naming(const stdfs::path& standards_dir) {
-    stdfs::path file = standards_dir / "naming.yml";
+    stdfs::path file = standards_dir / k_naming.name;
     if (!has_entry(file))
         file = standards_dir / "naming.yaml";
     if (!has_entry(file))
         return {};
     const yaml::Value root = read_mapping_file(file);
-    const yaml::Value* value = root.find("naming");
+    const yaml::Value* value = root.find(k_naming.key);
     return value == nullptr ? generators::NamingStandard{}
                             : generators::read_naming_standard(*value);
 }
@@ -181,7 +186,7 @@ std::string unknown_dialects_message(const std::vector<std::string>& entries) {
 // The dialects that the config file selects: all of them when it names none.
 std::vector<const generators::Dialect*> resolve_dialects(const yaml::Value& config,
                                                          const stdfs::path& config_path) {
-    const yaml::Value* value = config.find("dialects");
+    const yaml::Value* value = config.find(k_dialects);
     if (value == nullptr) {
         std::vector<const generators::Dialect*> all;
         for (const generators::Dialect& d : generators::dialects())
@@ -220,21 +225,21 @@ ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
     }
     const yaml::Value config = read_mapping_file(config_path);
     settings.models_dir =
-        folder_setting(config, config_path, "models_dir", "models", settings.path);
-    if (const yaml::Value* value = config.find("models_dir"))
+        folder_setting(config, config_path, k_models_dir, "models", settings.path);
+    if (const yaml::Value* value = config.find(k_models_dir))
         settings.models_dir_mark = value->mark;
     settings.standards_dir =
-        folder_setting(config, config_path, "standards_dir", "standards", settings.path);
+        folder_setting(config, config_path, k_standards_dir, "standards", settings.path);
     settings.abbreviations =
-        load_text_map(settings.standards_dir / "abbreviations.yml", k_abbreviations);
+        load_text_map(settings.standards_dir / k_abbreviations.name, k_abbreviations);
     if (glossary == Glossary::yes)
-        settings.glossary = load_text_map(settings.standards_dir / "glossary.yml", k_terms);
+        settings.glossary = load_text_map(settings.standards_dir / k_glossary.name, k_glossary);
     settings.naming = load_naming(settings.standards_dir);
     if (dialects != nullptr) {
         settings.dialects = *dialects;
     } else {
         settings.dialects = resolve_dialects(config, config_path);
-        if (const yaml::Value* value = config.find("dialects"))
+        if (const yaml::Value* value = config.find(k_dialects))
             settings.dialects_mark = value->mark;
     }
     settings.models_dir_problem = models_dir_problem(settings.models_dir);
@@ -244,6 +249,14 @@ ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
 }
 
 }  // namespace
+
+std::span<const std::string_view> config_keys() {
+    return k_config_keys;
+}
+
+std::span<const StandardsFile> standards_files() {
+    return k_standards;
+}
 
 stdfs::path config_file(const stdfs::path& project) {
     return project / k_config_name;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,18 @@ struct ProjectSettings {
 };
 
 enum class Glossary { no, yes };
+
+// The keys that the loading reads from morvane.yml, in the order of the template's file.
+std::span<const std::string_view> config_keys();
+
+// A file of the standards folder and the one key that the loading reads from it.
+struct StandardsFile {
+    std::string_view name;   // the file name, such as "abbreviations.yml"
+    std::string_view key;    // its top-level key, such as "abbreviations"
+    std::string_view value;  // what each term maps to, for messages; empty when a term maps to none
+};
+// Every standards file, in the order the loading reads them: abbreviations, glossary, naming.
+std::span<const StandardsFile> standards_files();
 
 // The project config file of a project folder: `morvane.yml` directly in it.
 std::filesystem::path config_file(const std::filesystem::path& project);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ struct NamingStandard {
 
     bool operator==(const NamingStandard&) const = default;
 };
+
+// The sections of the naming standard's file, in the order of NamingStandard, and the keys that
+// each section reads.
+std::span<const std::string_view> naming_sections();
+std::span<const std::string_view> affix_keys();
 
 // The standard that `naming`, the value under the `naming` key of its file, sets. It is normally a
 // mapping; anything else, or a missing, empty or non-text entry, keeps the default.

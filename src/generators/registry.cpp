@@ -1,5 +1,7 @@
 #include "generators/registry.hpp"
 
+#include <algorithm>
+
 #include "generators/oracle.hpp"
 #include "generators/postgres.hpp"
 #include "generators/snowflake.hpp"
@@ -11,6 +13,20 @@ namespace morvane::generators {
 std::span<const Dialect> dialects() {
     static const Dialect table[] = {k_oracle, k_snowflake, k_postgres, k_sqlserver};
     return table;
+}
+
+const std::vector<std::string_view>& logical_types() {
+    static const std::vector<std::string_view> types = [] {
+        std::vector<std::string_view> out;
+        for (const Dialect& d : dialects()) {
+            for (const TypeName& t : d.types) {
+                if (std::find(out.begin(), out.end(), t.logical) == out.end())
+                    out.push_back(t.logical);
+            }
+        }
+        return out;
+    }();
+    return types;
 }
 
 const Dialect* find_dialect(std::string_view key) {

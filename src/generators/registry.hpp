@@ -13,6 +13,8 @@ namespace morvane::generators {
 // Every dialect, in its order: oracle, snowflake, postgres, sqlserver. This is the one list of the
 // dialects; the default selection and every message that names them take it from here.
 std::span<const Dialect> dialects();
+// The logical types: those that some dialect's type map lists, in the order of the maps.
+const std::vector<std::string_view>& logical_types();
 // nullptr when `key` (compared exactly) is not a dialect key.
 const Dialect* find_dialect(std::string_view key);
 // The dialect keys in their order, between them `separator`, before the last one `last_separator`:

@@ -17,10 +17,12 @@ constexpr std::string_view k_relationship_message = "Each relationship must be a
 constexpr std::string_view k_model_keys[] = {"entity",        "description", "attributes",
                                              "relationships", "unique",      "indexes"};
 constexpr std::string_view k_attribute_keys[] = {
-    "name", "type", "required", "length", "primary_key", "description", "unique", "identity",
-                                                 "default", "allowed_values"};
+    "name",        "type",   "required", "length",  "primary_key",
+    "description", "unique", "identity", "default", "allowed_values"};
 constexpr std::string_view k_relationship_keys[] = {
     "entity", "type", "source_attribute", "target_attribute", "on_delete", "role"};
+constexpr std::string_view k_relationship_types[] = {"one-to-many", "many-to-one", "one-to-one",
+                                                     "many-to-many"};
 
 // Our own messages point at the offending node the way the loader's do.
 [[noreturn]] void fail(const yaml::Value& value, std::string_view problem) {
@@ -104,11 +106,16 @@ std::span<const std::string_view> known_keys(Section section) {
     return k_model_keys;
 }
 
+std::span<const std::string_view> relationship_types() {
+    return k_relationship_types;
+}
+
 LogicalModel parse_text(std::string_view text) {
     static const yaml::Value k_null;
     static const yaml::Value k_empty_text = yaml::Value::make_text("");
     static const yaml::Value k_default_attribute_type = yaml::Value::make_text("text");
-    static const yaml::Value k_default_relationship_type = yaml::Value::make_text("one-to-many");
+    static const yaml::Value k_default_relationship_type =
+        yaml::Value::make_text(std::string(k_relationship_types[0]));
 
     const yaml::Value root = yaml::load(text);
     // An empty or false document counts as an empty mapping, which then lacks the entity.

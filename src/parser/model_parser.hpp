@@ -27,4 +27,8 @@ LogicalModel parse_text(std::string_view text);
 // The keys that the reader reads in each section, in the order of the model file format.
 std::span<const std::string_view> known_keys(Section section);
 
+// The relationship types, which a relationship's `type` names in any case; the first is the type
+// of a relationship that gives none.
+std::span<const std::string_view> relationship_types();
+
 }  // namespace morvane::parser

@@ -16,6 +16,11 @@ namespace {
 namespace stdfs = std::filesystem;
 
 const std::vector<std::string> k_template_files = {
+    ".morvane/schemas/abbreviations.schema.json",
+    ".morvane/schemas/glossary.schema.json",
+    ".morvane/schemas/model.schema.json",
+    ".morvane/schemas/morvane.schema.json",
+    ".morvane/schemas/naming.schema.json",
     "README.md",
     "models/country.yaml",
     "models/customer.yaml",
@@ -50,7 +55,8 @@ stdfs::path committed_template() {
 // The tree that init leaves in an empty folder, with `extra` entries of the folder's own added.
 std::vector<std::string> project_tree(std::vector<std::string> extra = {}) {
     std::vector<std::string> tree = {
-        "models/", "standards/", "target/", "target/oracle/", "target/postgres/",
+        ".morvane/", ".morvane/schemas/", "models/",          "standards/",
+        "target/",   "target/oracle/",    "target/postgres/",
     };
     tree.insert(tree.end(), k_template_files.begin(), k_template_files.end());
     tree.insert(tree.end(), extra.begin(), extra.end());
@@ -313,11 +319,14 @@ TEST(InitCommand, ListsEveryEntryThatFailsAfterCopyingTheRest) {
                          ": Not a directory\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(list_tree(project),
-              (std::vector<std::string>{"README.md", "models/", "models/country.yaml/",
-                                        "models/country.yaml/old.yaml", "models/customer.yaml",
-                                        "models/order.yaml", "morvane.yml", "standards/",
-                                        "standards/abbreviations.yml", "standards/glossary.yml",
-                                        "standards/naming.yml", "target"}));
+              (std::vector<std::string>{
+                  ".morvane/", ".morvane/schemas/", ".morvane/schemas/abbreviations.schema.json",
+                  ".morvane/schemas/glossary.schema.json", ".morvane/schemas/model.schema.json",
+                  ".morvane/schemas/morvane.schema.json", ".morvane/schemas/naming.schema.json",
+                  "README.md", "models/", "models/country.yaml/", "models/country.yaml/old.yaml",
+                  "models/customer.yaml", "models/order.yaml", "morvane.yml", "standards/",
+                  "standards/abbreviations.yml", "standards/glossary.yml", "standards/naming.yml",
+                  "target"}));
     EXPECT_EQ(read_file(project / "target"), "not a folder\n");
 }
 
