@@ -1,18 +1,46 @@
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "check/index.hpp"
+#include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
 namespace morvane::check {
 
 void ProjectCheck::State::check_links() {
     std::vector<std::string_view> known;
+    // The defined entities by their names in lower case, the first of each; made at the first
+    // relationship that needs it.
+    std::unordered_map<std::string, std::uint32_t> by_lower_case;
     for (const Link& link : links) {
         const Table& source = tables[link.table];
-        const std::uint32_t defined = entity_tables[link.entity];
+        std::uint32_t defined = entity_tables[link.entity];
         const std::string& entity = *entity_names[link.entity];
+        // The databases take an entity written in another case, since the table names are
+        // upper-cased; the page and the per-entity order do not.
+        if (defined == k_none) {
+            if (by_lower_case.empty()) {
+                for (std::size_t e = 0; e < entity_names.size(); ++e) {
+                    if (entity_tables[e] != k_none)
+                        by_lower_case.try_emplace(text::to_lower(*entity_names[e]),
+                                                  static_cast<std::uint32_t>(e));
+                }
+            }
+            if (const auto found = by_lower_case.find(text::to_lower(entity));
+                found != by_lower_case.end()) {
+                defined = entity_tables[found->second];
+                const Table& named = tables[defined];
+                add(source.file, link.entity_place, Severity::warning,
+                    "no model defines the entity " + text::quoted(entity) + ", but " +
+                        text::quoted(*entity_names[found->second]) + " at " +
+                        where(source.file, named.file, named.place) +
+                        " differs only in case: the scripts refer to its table, whose name is "
+                        "upper-cased, while the diagram draws two entities; write it as its "
+                        "model file does");
+            }
+        }
         if (defined == k_none) {
             std::string message = "no model defines the entity " + text::quoted(entity) +
                                   " that this relationship refers to";

@@ -175,8 +175,10 @@ TEST(ProjectCheck, FindsWhatARelationshipRefersTo) {
         report(selecting({"postgres", "snowflake"}), models),
         "models/line.yaml:7:14: error: no model defines the entity \"Ghost\" that this "
         "relationship refers to\n"
-        "models/line.yaml:8:14: error: no model defines the entity \"product\" that this "
-        "relationship refers to; did you mean \"Product\"?\n"
+        "models/line.yaml:8:14: warning: no model defines the entity \"product\", but "
+        "\"Product\" at models/product.yaml:1:9 differs only in case: the scripts refer to its "
+        "table, whose name is upper-cased, while the diagram draws two entities; write it as its "
+        "model file does\n"
         "models/line.yaml:9:65: error: the primary key of PRODUCT is ID, not NAME: a foreign key "
         "must refer to the primary key or a unique key [postgres]\n"
         "models/line.yaml:9:65: warning: the primary key of PRODUCT is ID, not NAME: a foreign "
