@@ -130,7 +130,21 @@ Literal refuse(std::string problem) {
     return {{}, std::move(problem)};
 }
 
-Literal text_literal(const Dialect& dialect, std::string_view physical, const yaml::Value& value) {
+bool is_time_keyword(const yaml::Value& value) {
+    if (!value.is_text())
+        return false;
+    const std::string word = text::ascii_lower(value.scalar);
+    return word == "current_date" || word == "current_timestamp";
+}
+
+Literal text_literal(const Dialect& dialect, std::string_view physical, const yaml::Value& value,
+                     ValueUse use) {
+    // The modeller means the day or the moment of the insert, which a text column cannot take.
+    if (use == ValueUse::default_value && is_time_keyword(value)) {
+        return refuse(value.scalar +
+                      " stands for the day or the moment of the insert, which the "
+                      "text column does not take");
+    }
     if (value.kind == yaml::Kind::boolean) {
         return refuse("the truth value " + value.scalar + " is no text; quote it where the text " +
                       "\"" + value.scalar + "\" is meant");
@@ -272,7 +286,7 @@ Literal column_literal(const Dialect& dialect, std::string_view physical, const 
                        ValueUse use) {
     const std::optional<TypeKind> kind = type_kind(dialect, physical);
     if (!kind || *kind == TypeKind::text)
-        return text_literal(dialect, physical, value);
+        return text_literal(dialect, physical, value, use);
     switch (*kind) {
         case TypeKind::boolean:
             return boolean_literal(dialect, value, false);
@@ -290,7 +304,7 @@ Literal column_literal(const Dialect& dialect, std::string_view physical, const 
         case TypeKind::text:
             break;
     }
-    return text_literal(dialect, physical, value);
+    return text_literal(dialect, physical, value, use);
 }
 
 }  // namespace morvane::generators

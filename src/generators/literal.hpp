@@ -27,7 +27,7 @@ struct Literal {
 // and FALSE, or 1 and 0 for a BIT or a number of one digit); a whole or decimal number in decimal
 // digits, as many as the precision allows; a date or a moment (a YAML date, or for a default the
 // keywords current_date and current_timestamp) in the dialect's literal form. A type that the
-// dialect's types do not tell apart takes the value as text.
+// dialect's types do not tell apart takes the value as text, but not those keywords.
 Literal column_literal(const Dialect& dialect, std::string_view physical, const yaml::Value& value,
                        ValueUse use);
 

@@ -71,7 +71,10 @@ TEST(ColumnLiteral, TypedByThePhysicalType) {
         {&k_postgres, "DATE", "current_date",
          "!the text \"current_date\" is not a date: write it as 2024-01-31",
          ValueUse::allowed_value},
-        {&k_oracle, "VARCHAR2(255)", "current_date", "'current_date'"},
+        {&k_oracle, "VARCHAR2(255)", "current_date", "'current_date'", ValueUse::allowed_value},
+        {&k_oracle, "VARCHAR2(255)", "current_timestamp",
+         "!current_timestamp stands for the day or the moment of the insert, which the text "
+         "column does not take"},
     };
     for (const Case& c : cases) {
         const Literal got = column_literal(*c.dialect, c.physical, yaml::load(c.yaml), c.use);

@@ -489,15 +489,15 @@ attributes:
     const std::string open = string_literal(dialect(), "open");
     const std::string closed = string_literal(dialect(), "closed");
     const bool digit = GetParam().boolean == "NUMBER(1)" || GetParam().boolean == "BIT";
-    // Oracle's type map has no time types: its moment is a text column.
-    const std::string now = GetParam().datetime == GetParam().text
-                                ? "'current_timestamp'"
-                                : std::string(dialect().values.current_timestamp);
+    // Oracle's type map has no time types: its moment is a text column, which takes no moment.
+    const bool text_moment = GetParam().datetime == GetParam().text;
+    const std::string now =
+        text_moment ? ""
+                    : default_of("PLACED_AT") + std::string(dialect().values.current_timestamp);
     const std::string want =
         "CREATE TABLE TICKET (\n    STATUS {text}" + default_of("STATUS") + open +
         " NOT NULL,\n    PRIORITY {integer}" + default_of("PRIORITY") + "3,\n    URGENT {boolean}" +
-        default_of("URGENT") + (digit ? "0" : "FALSE") + ",\n    PLACED_AT {datetime}" +
-        default_of("PLACED_AT") + now +
+        default_of("URGENT") + (digit ? "0" : "FALSE") + ",\n    PLACED_AT {datetime}" + now +
         ",\n    NOTE {integer},\n"
         "    CONSTRAINT CK_TICKET_STATUS CHECK (STATUS IN (" +
         open + ", " + closed +

@@ -3,6 +3,7 @@
 // it exists.
 //   node projects_test.mjs template   the project that `morvane init` makes, all dialects selected
 //   node projects_test.mjs fixture    awkward but valid content; its comments must arrive unchanged
+//   node projects_test.mjs keys       tests/postgres/keys, which uses every key a model can give
 //   node projects_test.mjs generated  a synthetic project of a few hundred entities
 //   node projects_test.mjs migrations the migration scripts between revisions of the template
 //                                     (tests/migrate/revisions.sh), both ways, and between a
@@ -234,6 +235,19 @@ const projects = {
                 assert.deepEqual(sorted(commentsOf(entities, dialect)), want, `the comments of target/${dialect}/`);
                 assert.deepEqual(sorted(commentsOf(install, dialect)), want, `the comments of target/${dialect}.sql`);
             }
+        });
+    },
+
+    // tests/postgres/keys: every key a model can give, in all four dialects.
+    keys() {
+        withFolder((dir) => {
+            const project = path.join(dir, 'keys');
+            fs.cpSync(path.join(here, '..', 'postgres', 'keys'), project, { recursive: true });
+            build(project);
+            const models = fs.readdirSync(path.join(project, 'models'));
+            const scripts = models.map((n) => fs.readFileSync(path.join(project, 'models', n), 'utf8'))
+                .map((text) => /^entity: (.*)$/m.exec(text)[1].toLowerCase() + '.sql');
+            checkProject(project, scripts);
         });
     },
 
