@@ -274,9 +274,17 @@ class Planner {
             if (!holds(change.to.checks, k) || plan.in_the_way.contains(k.column))
                 plan.dropped_checks.push_back(k);
         }
-        // A named default stands in the way of a change of its column, as a key does.
+        // A named default stands in the way of a change of its column, as a key does; PostgreSQL
+        // refuses to cast a default to a new type (as a boolean's to an integer), so it goes
+        // before the type changes and the new one comes after.
         for (const ColumnInfo& c : change.from.columns) {
-            if (!c.default_name.empty() && plan.in_the_way.contains(c.name))
+            if (c.default_value.empty())
+                continue;
+            const auto column = plan.columns.find(c.name);
+            const bool retyped_in_place =
+                column != plan.columns.end() && column->second.method == Method::in_place &&
+                m_dialect.column_changes == generators::ColumnChangeForm::alter_type_using;
+            if ((!c.default_name.empty() && plan.in_the_way.contains(c.name)) || retyped_in_place)
                 plan.dropped_defaults.insert(c.name);
         }
     }
@@ -350,9 +358,13 @@ class Planner {
             for (const CheckInfo& k : plan.dropped_checks)
                 s.add(m_statements.drop_constraint_statement(c.from.table_name, k.name));
             for (const ColumnInfo& column : c.from.columns) {
-                if (plan.dropped_defaults.contains(column.name))
-                    s.add(m_statements.drop_constraint_statement(c.from.table_name,
-                                                                 column.default_name));
+                if (!plan.dropped_defaults.contains(column.name))
+                    continue;
+                ColumnInfo without = column;
+                without.default_value.clear();
+                without.default_name.clear();
+                s.add(m_statements.change_default_statement(c.from.table_name, column, without)
+                          .value_or(std::string()));
             }
         }
         for (const TableChange& c : m_diff.changed) {
