@@ -58,8 +58,8 @@ void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalMod
         const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
         const Place place = place_of(r.entity, r.mark);
         names.push_back({keep_text(fk.name), Kind::foreign_key, index, place});
-        names.push_back(
-            {keep_text(info.indexes[i].name), Kind::index, index, place, prepared.index_absent[i]});
+        names.push_back({keep_text(info.indexes[i].name), Kind::index, index, place,
+                         keep_left_out(prepared.index_absent, i)});
         const Span sources{static_cast<std::uint32_t>(link_sources.size()),
                            static_cast<std::uint32_t>(prepared.sources[i].size())};
         link_sources.insert(link_sources.end(), prepared.sources[i].begin(),
@@ -85,7 +85,7 @@ void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalMod
     for (std::size_t i = info.foreign_keys.size(); i < info.indexes.size(); ++i) {
         names.push_back({keep_text(info.indexes[i].name), Kind::index, index,
                          place_of((*model.indexes.items)[i - info.foreign_keys.size()].mark),
-                         prepared.index_absent[i]});
+                         keep_left_out(prepared.index_absent, i)});
     }
     for (std::size_t i = 0; i < info.columns.size(); ++i) {
         const Place place = place_of(model.attributes[i].name, model.attributes[i].mark);
@@ -93,7 +93,7 @@ void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalMod
             names.push_back({keep_text(info.check_names[i]), Kind::check, index, place});
         if (!info.default_names[i].empty()) {
             names.push_back({keep_text(info.default_names[i]), Kind::default_value, index, place,
-                             unnamed_defaults()});
+                             keep_left_out(prepared.index_absent, info.indexes.size())});
         }
     }
     for (std::size_t k = 0; k < info.unique_keys.size(); ++k)

@@ -106,7 +106,9 @@ struct Name {
     Kind kind = Kind::table;
     std::uint32_t table = 0;
     Place place{};
-    std::uint8_t absent = 0;  // bit d: the script of the d-th dialect selected does not make it
+    // Its row of State::absent, which tells the dialects whose scripts do not make it; k_none
+    // when every one does.
+    std::uint32_t absent = k_none;
 };
 
 // A name of one table, while its model is at hand.
@@ -114,7 +116,7 @@ struct OwnName {
     std::string_view text;
     Kind kind = Kind::table;
     Place place{};
-    std::uint8_t absent = 0;
+    std::uint32_t absent = k_none;  // its row of Prepared::index_absent; k_none for all but indexes
 };
 
 // The findings at one place, each with the dialects it holds for, in selection order.
@@ -190,6 +192,7 @@ struct ProjectCheck::State {
     std::vector<Place> link_source_places;  // where each source column is written
     std::vector<Text> link_targets;
     std::vector<Name> names;
+    LeftOut absent;  // the rows of the names that some dialect's script does not make
     // Entity names, defined or referred to, by number; the table of each number that defines it.
     std::unordered_map<std::string, std::uint32_t> entity_numbers;
     std::vector<const std::string*> entity_names;
@@ -198,8 +201,23 @@ struct ProjectCheck::State {
     std::unordered_map<std::string, std::uint32_t> type_numbers;
     std::vector<std::string> types;
 
+    bool left_out(const Name& n, std::size_t d) const {
+        return n.absent != k_none && absent.test(n.absent, d);
+    }
     std::string_view text(Text t) const {
         return std::string_view(buffer).substr(t.offset, t.size);
+    }
+    // Row r of `rows` as a row of `absent`, or k_none when every dialect makes the name.
+    std::uint32_t keep_left_out(const LeftOut& rows, std::size_t r) {
+        bool any = false;
+        for (std::size_t d = 0; d < dialects.size(); ++d)
+            any = any || rows.test(r, d);
+        if (!any)
+            return k_none;
+        const auto row = static_cast<std::uint32_t>(absent.bits.size() / dialects.size());
+        for (std::size_t d = 0; d < dialects.size(); ++d)
+            absent.bits.push_back(rows.test(r, d));
+        return row;
     }
     Text keep_text(std::string_view s) {
         const Text t{static_cast<std::uint32_t>(buffer.size()),
@@ -243,15 +261,6 @@ struct ProjectCheck::State {
         return out;
     }
 
-    // Bit d: the d-th dialect selected gives defaults no name.
-    std::uint8_t unnamed_defaults() const {
-        std::uint8_t bits = 0;
-        for (std::size_t d = 0; d < dialects.size(); ++d) {
-            if (!dialects[d]->named_defaults)
-                bits |= static_cast<std::uint8_t>(1u << d);
-        }
-        return bits;
-    }
     void check_table_alone(Collector& out, const parser::LogicalModel& model,
                            Prepared& prepared) const;
     void check_delete_rule(Collector& out, const parser::Relationship& r,

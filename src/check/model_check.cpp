@@ -46,6 +46,21 @@ std::string_view section_name(parser::Section section) {
     return "the model";
 }
 
+// The combining marks (Unicode category M) of `name`, each once and quoted, in the order of their
+// first appearance.
+std::vector<std::string> combining_marks(std::string_view name) {
+    std::vector<std::string> marks;
+    for (std::size_t pos = 0; pos < name.size();) {
+        const std::size_t start = pos;
+        if (!text::is_mark(text::next_code_point(name, pos)))
+            continue;
+        std::string mark = text::quoted(name.substr(start, pos - start));
+        if (std::find(marks.begin(), marks.end(), mark) == marks.end())
+            marks.push_back(std::move(mark));
+    }
+    return marks;
+}
+
 std::string_view advice_for(Kind kind) {
     switch (kind) {
         case Kind::table:
@@ -173,6 +188,19 @@ void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, 
                     what +
                         " holds letters outside A-Z, which the database does not fold to lower "
                         "case: a query must write them exactly as the script does");
+        }
+        // Where no letter beyond A-Z may stand, the error above covers the marks too.
+        if (!dialect.marks_unquoted && dialect.other_letters != generators::OtherLetters::refused) {
+            const std::vector<std::string> marks = combining_marks(name);
+            if (!marks.empty()) {
+                out.add(dialect.key, Severity::warning,
+                        what + " holds " +
+                            (marks.size() == 1 ? "the combining mark " : "the combining marks ") +
+                            listed(std::vector<std::string_view>(marks.begin(), marks.end())) +
+                            ", which the database's rule for names without quotes leaves out: it "
+                            "may refuse the script; " +
+                            std::string(fix));
+            }
         }
     }
     if (dialect.letter_first && !name.empty() && name.front() == '_') {
@@ -310,7 +338,8 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         if (!info.check_names[i].empty())
             own.push_back({info.check_names[i], Kind::check, place});
         if (!info.default_names[i].empty())
-            own.push_back({info.default_names[i], Kind::default_value, place, unnamed_defaults()});
+            own.push_back({info.default_names[i], Kind::default_value, place,
+                           static_cast<std::uint32_t>(info.indexes.size())});
         if (!a.default_value.is_null()) {
             if (a.identity) {
                 out.add(place_of(a.default_value, a.mark), Severity::error,
@@ -367,8 +396,14 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     }
 
     // The indexes that each dialect's script makes, of those of every relationship and the
-    // model's own.
-    prepared.index_absent.assign(info.indexes.size(), 0);
+    // model's own; the last row tells the dialects that give defaults no name.
+    const std::size_t unnamed_defaults = info.indexes.size();
+    prepared.index_absent = {dialects.size(),
+                             std::vector<bool>((info.indexes.size() + 1) * dialects.size(), false)};
+    for (std::size_t d = 0; d < dialects.size(); ++d) {
+        if (!dialects[d]->named_defaults)
+            prepared.index_absent.set(unnamed_defaults, d);
+    }
     for (std::size_t d = 0; d < dialects.size(); ++d) {
         if (dialects[d]->indexes == generators::IndexRule::every_relationship)
             continue;
@@ -379,7 +414,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                 return x.name == info.indexes[i].name;
             });
             if (!is_made)
-                prepared.index_absent[i] |= static_cast<std::uint8_t>(1u << d);
+                prepared.index_absent.set(i, d);
         }
     }
 
@@ -411,7 +446,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
         const Place place = place_of(r.entity, r.mark);
         own.push_back({fk.name, Kind::foreign_key, place});
-        own.push_back({info.indexes[i].name, Kind::index, place, prepared.index_absent[i]});
+        own.push_back({info.indexes[i].name, Kind::index, place, static_cast<std::uint32_t>(i)});
 
         std::vector<std::uint32_t>& sources = prepared.sources[i];
         const auto written = written_names(r.source_attribute, r.mark);
@@ -496,7 +531,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         const yaml::Value& entry = (*model.indexes.items)[n];
         const Place place = place_of(entry.mark);
         const generators::IndexInfo& index = info.indexes[i];
-        own.push_back({index.name, Kind::index, place, prepared.index_absent[i]});
+        own.push_back({index.name, Kind::index, place, static_cast<std::uint32_t>(i)});
         const auto written =
             written_names(entry.is_mapping() ? *entry.find("columns") : entry, entry.mark);
         for (std::size_t c = 0; c < index.columns.size(); ++c) {
@@ -508,7 +543,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         }
         Gather found;
         for (std::size_t d = 0; d < dialects.size(); ++d) {
-            if (((prepared.index_absent[i] >> d) & 1) == 0)
+            if (!prepared.index_absent.test(i, d))
                 continue;
             found.add(dialects[d]->key, Severity::warning,
                       dialects[d]->indexes == generators::IndexRule::none
@@ -523,10 +558,13 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         out.add(place, found);
     }
 
+    const auto left_out = [&](const OwnName& n, std::size_t d) {
+        return n.absent != k_none && prepared.index_absent.test(n.absent, d);
+    };
     for (const OwnName& n : own) {
         Gather found;
         for (std::size_t d = 0; d < dialects.size(); ++d) {
-            if (((n.absent >> d) & 1) == 0)
+            if (!left_out(n, d))
                 check_identifier(*dialects[d], n.kind, n.text, found);
         }
         out.add(n.place, found);
@@ -559,7 +597,8 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         return where(first.place);
     };
     for (std::size_t d = 0; d < dialects.size(); ++d)
-        collide<OwnName>(*dialects[d], d, own, true, false, text_of, where_in_file, collisions);
+        collide<OwnName>(*dialects[d], d, own, true, false, text_of, where_in_file, left_out,
+                         collisions);
     for (auto& [i, found] : collisions)
         out.add(own[i].place, found);
 }

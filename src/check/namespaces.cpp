@@ -59,6 +59,7 @@ void ProjectCheck::State::check_schema_namespaces() {
 
     std::map<std::size_t, Gather> collisions;  // by position in `names`
     const auto text_of = [this](const Name& n) { return text(n.text); };
+    const auto left_out_of = [this](const Name& n, std::size_t d) { return left_out(n, d); };
     const auto where_first = [this](const Name& first, const Name& later) {
         return where(tables[later.table].file, tables[first.table].file, first.place);
     };
@@ -86,7 +87,7 @@ void ProjectCheck::State::check_schema_namespaces() {
                     if (cut_pass && cut_bytes(*dialects[d]) != longest_cut)
                         continue;
                     collide<Name>(*dialects[d], d, entries, false, cut_pass, text_of, where_first,
-                                  found);
+                                  left_out_of, found);
                 }
                 for (auto& [i, g] : found)
                     collisions[group[i]] = std::move(g);

@@ -27,10 +27,12 @@ std::string the_name(Kind kind, std::string_view name);
 // Adds to `out`, under its position in `names`, a finding for each name that repeats an earlier
 // one in a namespace of the dialect of that scope (per table or per schema), compared as the
 // dialect keeps names (cut, for PostgreSQL). With `cut_only`, names equal before the cut are
-// passed over, since a comparison without the cut has found them already.
-template <class Entry, class TextOf, class Describe>
+// passed over, since a comparison without the cut has found them already. A name that
+// `left_out(name, d)` tells the script does not make takes no room.
+template <class Entry, class TextOf, class Describe, class LeftOutOf>
 void collide(const Dialect& dialect, std::size_t d, std::span<const Entry> names, bool per_table,
-             bool cut_only, TextOf text_of, Describe where, std::map<std::size_t, Gather>& out) {
+             bool cut_only, TextOf text_of, Describe where, LeftOutOf left_out,
+             std::map<std::size_t, Gather>& out) {
     const std::size_t bytes = cut_bytes(dialect);
     for (const generators::Namespace& ns : dialect.namespaces) {
         if (ns.per_table != per_table)
@@ -40,7 +42,7 @@ void collide(const Dialect& dialect, std::size_t d, std::span<const Entry> names
             const Entry& n = names[i];
             if ((ns.kinds & static_cast<std::uint8_t>(n.kind)) == 0)
                 continue;
-            if ((n.absent >> d) & 1)
+            if (left_out(n, d))
                 continue;
             const std::string_view name = text_of(n);
             const std::string_view key = cut(name, bytes);

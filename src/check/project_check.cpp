@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "check/index.hpp"
+#include "generators/registry.hpp"
 
 namespace morvane::check {
 
@@ -16,6 +17,7 @@ ProjectCheck::ProjectCheck(const Settings& settings, Keep keep) : m(std::make_un
             continue;
         m->dialects.push_back(d);
     }
+    m->absent.dialects = m->dialects.size();
     m->naming = generators::Naming(settings.abbreviations, settings.naming);
     if (m->dialects.empty()) {
         m->add(0, place_of(settings.dialects_mark), Severity::warning,

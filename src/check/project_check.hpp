@@ -31,6 +31,17 @@ struct Settings {
     std::string models_dir_problem;  // why the folder cannot be listed; empty when it can
 };
 
+// For each of a list of names, one bit per dialect of the selection without repeats: whether that
+// dialect's script leaves the name out. It is as wide as the selection, however many dialects the
+// registry holds.
+struct LeftOut {
+    std::size_t dialects = 0;
+    std::vector<bool> bits;  // name r and dialect d at r * dialects + d
+
+    bool test(std::size_t r, std::size_t d) const { return bits[r * dialects + d]; }
+    void set(std::size_t r, std::size_t d) { bits[r * dialects + d] = true; }
+};
+
 // Checks a project one model at a time, as its files are read, and the models against each other
 // at the end. It keeps an index of the names and columns of each model, not the models. It reads
 // no file: the caller reads them and hands on the results.
@@ -49,9 +60,8 @@ class ProjectCheck {
     void add_failure(std::string file, const Error& failure);
     // What the check works out of one model alone, which is most of its work: the findings about
     // that model, in the order the check makes them, and what the checks across models need of
-    // it. prepare() may run on other threads while the check takes other models. Making the
-    // findings there rather than in file order took `check` of 10,000 entities from 1.45 s to
-    // 1.05 s, and a build with nothing changed from 1.9 s to 1.25 s.
+    // it. prepare() may run on other threads while the check takes other models, which is why
+    // the findings are made there rather than in file order.
     struct Prepared {
         std::string file;
         std::vector<Finding> findings;  // those kept
@@ -64,7 +74,9 @@ class ProjectCheck {
         std::vector<std::vector<std::uint32_t>> sources;
         // Per unique key, its columns among the table's; empty when one is missing.
         std::vector<std::vector<std::uint32_t>> unique_columns;
-        std::vector<std::uint8_t> index_absent;  // per relationship, bit d: no index in dialect d
+        // Per index, those of the relationships and the model's own, whether dialect d makes none
+        // for it; then one row more, whether dialect d gives defaults no name.
+        LeftOut index_absent;
     };
     // The model that the reader accepted from the file `file`.
     Prepared prepare(std::string file, const parser::LogicalModel& model) const;

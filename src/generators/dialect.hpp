@@ -200,6 +200,9 @@ struct Dialect {
     // columns per table, and the others differ.
     std::span<const Namespace> namespaces;
     OtherLetters other_letters = OtherLetters::kept;
+    // Whether the vendor's rule for unquoted names lets combining marks (Unicode category M)
+    // follow the first character, as scripts such as Devanagari need: the check warns where not.
+    bool marks_unquoted = true;
     bool letter_first = false;  // an unquoted name cannot begin with an underscore
     bool enforces_keys = true;  // a foreign key must refer to the primary key of its table
     // What follows a column's type to make the database generate its values.

@@ -82,6 +82,9 @@ constinit const Dialect k_oracle{
     .reserved_words = k_reserved,
     .identifier_limit = {128, LengthUnit::bytes, OverLimit::refused},
     .namespaces = k_namespaces,
+    // Nonquoted identifiers hold only alphanumeric characters of the database character set, "_",
+    // "$" and "#".
+    .marks_unquoted = false,
     .letter_first = true,
     .single_identity = true,
     .identity_changes = IdentityChangeForm::drop_only,

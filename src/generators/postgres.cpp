@@ -85,6 +85,8 @@ constinit const Dialect k_postgres{
     .identifier_limit = {63, LengthUnit::bytes, OverLimit::truncated},
     .namespaces = k_namespaces,
     .other_letters = OtherLetters::not_folded,
+    // The lexer takes every byte above 127 as a letter, so marks are part of a name.
+    .marks_unquoted = true,
     .delete_rules = k_delete_rules,
     .type_changes = TypeChangeRule::in_place,
     .missing_conversions = k_missing_conversions,

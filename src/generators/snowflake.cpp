@@ -75,6 +75,7 @@ constinit const Dialect k_snowflake{
     .identifier_limit = {255, LengthUnit::characters, OverLimit::refused},
     .namespaces = k_namespaces,
     .other_letters = OtherLetters::refused,
+    .marks_unquoted = false,  // as any character beyond A-Z
     .enforces_keys = false,
     .identity_clause = " IDENTITY(1,1)",
     .identity_changes = IdentityChangeForm::none,

@@ -90,6 +90,9 @@ constinit const Dialect k_sqlserver{
     .reserved_words = k_reserved,
     .identifier_limit = {128, LengthUnit::utf16_units, OverLimit::refused},
     .namespaces = k_namespaces,
+    // Regular identifiers continue with letters of Unicode 3.2, decimal digits, "@", "$", "#"
+    // and "_".
+    .marks_unquoted = false,
     .identity_clause = " IDENTITY(1,1)",
     .single_identity = true,
     .identity_changes = IdentityChangeForm::none,

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "graph/components.hpp"
+
 namespace morvane::schema {
 
 namespace {
@@ -26,61 +28,9 @@ struct Edge {
 
 struct Graph {
     std::vector<Edge> edges;
-    std::vector<std::vector<std::size_t>> out;  // by table: the edges of its references
-    std::vector<std::vector<std::size_t>> in;   // by table: the edges that reference it
+    graph::Graph out;  // by table: the edges of its references
+    graph::Graph in;   // by table: the edges that reference it
 };
-
-// Tarjan's strongly connected components, iterative so that a long chain of references cannot
-// exhaust the stack. Returns the component of each table.
-std::vector<std::size_t> components(const Graph& g) {
-    const std::size_t n = g.out.size();
-    std::vector<std::size_t> index(n, k_none), low(n, 0), component(n, k_none);
-    std::vector<std::size_t> stack;
-    std::vector<bool> on_stack(n, false);
-    struct Frame {
-        std::size_t table;
-        std::size_t next_edge;
-    };
-    std::vector<Frame> calls;
-    std::size_t counter = 0, count = 0;
-    const auto visit = [&](std::size_t v) {
-        index[v] = low[v] = counter++;
-        stack.push_back(v);
-        on_stack[v] = true;
-        calls.push_back({v, 0});
-    };
-    for (std::size_t root = 0; root < n; ++root) {
-        if (index[root] != k_none)
-            continue;
-        visit(root);
-        while (!calls.empty()) {
-            const std::size_t v = calls.back().table;
-            if (calls.back().next_edge < g.out[v].size()) {
-                const std::size_t w = g.edges[g.out[v][calls.back().next_edge++]].to;
-                if (index[w] == k_none) {
-                    visit(w);
-                } else if (on_stack[w]) {
-                    low[v] = std::min(low[v], index[w]);
-                }
-                continue;
-            }
-            if (low[v] == index[v]) {
-                std::size_t w;
-                do {
-                    w = stack.back();
-                    stack.pop_back();
-                    on_stack[w] = false;
-                    component[w] = count;
-                } while (w != v);
-                ++count;
-            }
-            calls.pop_back();
-            if (!calls.empty())
-                low[calls.back().table] = std::min(low[calls.back().table], low[v]);
-        }
-    }
-    return component;
-}
 
 // Scratch space of defer_within, by table, shared by all components.
 struct Counts {
@@ -102,7 +52,7 @@ void defer_within(const Graph& g, const std::vector<std::size_t>& component,
     const std::size_t which = component[members.front()];
     const auto inside = [&](std::size_t table) { return component[table] == which; };
     for (std::size_t v : members) {
-        for (std::size_t e : g.out[v]) {
+        for (std::size_t e : g.out.edges_of(v)) {
             if (inside(g.edges[e].to)) {
                 ++c.references[v];
                 ++c.referrers[g.edges[e].to];
@@ -130,19 +80,19 @@ void defer_within(const Graph& g, const std::vector<std::size_t>& component,
         const std::size_t v = std::get<2>(*queue.begin());
         c.place[v] = std::get<0>(*queue.begin()) == 1 ? --back : front++;
         queue.erase(queue.begin());
-        for (std::size_t e : g.out[v]) {
+        for (std::size_t e : g.out.edges_of(v)) {
             const std::size_t w = g.edges[e].to;
             if (inside(w) && c.place[w] == k_none)
                 lower(w, c.referrers);
         }
-        for (std::size_t e : g.in[v]) {
+        for (std::size_t e : g.in.edges_of(v)) {
             const std::size_t u = g.edges[e].from;
             if (inside(u) && c.place[u] == k_none)
                 lower(u, c.references);
         }
     }
     for (std::size_t v : members) {
-        for (std::size_t e : g.out[v]) {
+        for (std::size_t e : g.out.edges_of(v)) {
             const std::size_t w = g.edges[e].to;
             if (inside(w) && c.place[w] > c.place[v])
                 deferred[e] = true;
@@ -163,8 +113,6 @@ CreationOrder creation_order(const std::vector<TableNode>& tables) {
         position.try_emplace(tables[i].name, i);
 
     Graph g;
-    g.out.resize(n);
-    g.in.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::vector<std::string>& references = tables[i].references;
         result.keys[i].assign(references.size(), KeyPlace::in_table);
@@ -174,23 +122,26 @@ CreationOrder creation_order(const std::vector<TableNode>& tables) {
                 result.keys[i][k] = KeyPlace::outside_project;
                 ++result.outside_project;
             } else if (found->second != i) {
-                g.out[i].push_back(g.edges.size());
-                g.in[found->second].push_back(g.edges.size());
                 g.edges.push_back({i, k, found->second});
             }
         }
     }
+    std::vector<graph::Edge> forward, backward;
+    for (const Edge& e : g.edges) {
+        forward.push_back({e.from, e.to});
+        backward.push_back({e.to, e.from});
+    }
+    g.out = graph::make_graph(n, forward);
+    g.in = graph::make_graph(n, backward);
 
     // Only a key inside a cycle ever needs deferring, and every cycle lies within one strongly
     // connected component, so the heuristic runs on each component of two or more tables alone.
-    const std::vector<std::size_t> component = components(g);
-    std::vector<std::vector<std::size_t>> members(n);
-    for (std::size_t v = 0; v < n; ++v)
-        members[component[v]].push_back(v);
+    const graph::Components components = graph::strongly_connected_components(g.out);
+    const std::vector<std::size_t>& component = components.of;
     std::vector<bool> deferred(g.edges.size(), false);
     Counts counts{std::vector<std::int64_t>(n, 0), std::vector<std::int64_t>(n, 0),
                   std::vector<std::size_t>(n, k_none)};
-    for (const std::vector<std::size_t>& m : members) {
+    for (const std::vector<std::size_t>& m : graph::members(components)) {
         if (m.size() > 1)
             defer_within(g, component, m, counts, deferred);
     }
@@ -214,7 +165,7 @@ CreationOrder creation_order(const std::vector<TableNode>& tables) {
         ready.pop();
         rank[v] = result.tables.size();
         result.tables.push_back(v);
-        for (std::size_t e : g.in[v]) {
+        for (std::size_t e : g.in.edges_of(v)) {
             if (!deferred[e] && --waiting[g.edges[e].from] == 0)
                 ready.push(g.edges[e].from);
         }

@@ -542,6 +542,21 @@ TEST(ProjectCheck, HoldsIdentifiersToEachDialectsRules) {
          "12: error: the column name _Y begins with an underscore, but a name without quotes must "
          "begin with a letter; rename the attribute or give it an abbreviation [oracle]\n"},
         {"postgres", "{name: y}", ""},
+        // A Devanagari vowel sign is a combining mark, which some vendors' rules leave out.
+        {"oracle", "{name: नाम}",
+         "12: warning: the column name नाम holds the combining mark \"ा\", which the database's "
+         "rule for names without quotes leaves out: it may refuse the script; rename the "
+         "attribute or give it an abbreviation [oracle]\n"},
+        {"sqlserver", "{name: किताब}",
+         "12: warning: the column name किताब holds the combining marks \"ि\" and \"ा\", which "
+         "the database's rule for names without quotes leaves out: it may refuse the script; "
+         "rename the attribute or give it an abbreviation [sqlserver]\n"},
+        {"snowflake", "{name: नाम}",
+         "12: error: the column name नाम holds letters outside A-Z, which a name without quotes "
+         "cannot hold here; rename the attribute or give it an abbreviation [snowflake]\n"},
+        {"postgres", "{name: नाम}",
+         "12: warning: the column name नाम holds letters outside A-Z, which the database does not "
+         "fold to lower case: a query must write them exactly as the script does [postgres]\n"},
     };
     for (const Case& c : cases) {
         Settings settings = selecting({c.dialect});

@@ -186,6 +186,7 @@ TEST(Identifier, UnquotedIdentifierProblem) {
         {"_", ""},
         {"X1", ""},
         {"ΣΟΦΟΣ_名前", ""},
+        {"नाम", ""},  // a vowel sign, a combining mark, follows the first letter
         {"", "it is empty"},
         {"1X", "it begins with a digit"},
         {"١X", "it begins with a digit"},  // an Arabic-Indic digit
