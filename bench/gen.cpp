@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,7 +18,7 @@ namespace stdfs = std::filesystem;
 constexpr std::string_view k_usage =
     "Usage: morvane_benchgen --out DIR [--entities N] [--attributes K] [--dialects LIST]\n"
     "                        [--seed S] [--no-cycles] [--mutate S] [--dbml FILE]\n"
-    "                        [--layout FILE] [--catalog FILE]\n"
+    "                        [--layout FILE] [--catalog FILE] [--types FILE]\n"
     "  --out DIR         project folder to create; must not exist or be empty\n"
     "  --entities N      number of entities (default 1000)\n"
     "  --attributes K    attributes per entity, key and foreign-key columns included (default 12)\n"
@@ -33,7 +34,10 @@ constexpr std::string_view k_usage =
     "name\n"
     "  --catalog FILE    also write the rows that PostgreSQL's catalog holds once the tables\n"
     "                    exist, as \"<kind>|<row>\" lines in the form of "
-    "tests/postgres/catalog.sql\n";
+    "tests/postgres/catalog.sql\n"
+    "  --types FILE      write FILE, the shipped type standard, as standards/types.yml, and give\n"
+    "                    the attributes every logical type of it, with lengths, precisions and\n"
+    "                    scales\n";
 
 void write_file(const stdfs::path& path, std::string_view text) {
     std::ofstream out(path, std::ios::binary);
@@ -79,7 +83,7 @@ std::vector<std::string> parse_dialects(const std::string& value) {
 
 int main(int argc, char** argv) {
     morvane::bench::ProjectOptions options;
-    stdfs::path out_dir, dbml_path, layout_path, catalog_path;
+    stdfs::path out_dir, dbml_path, layout_path, catalog_path, types_path;
     try {
         for (int i = 1; i < argc; ++i) {
             std::string_view arg = argv[i];
@@ -113,6 +117,9 @@ int main(int argc, char** argv) {
                 layout_path = value;
             } else if (arg == "--catalog") {
                 catalog_path = value;
+            } else if (arg == "--types") {
+                types_path = value;
+                options.all_types = true;
             } else {
                 throw std::invalid_argument("unknown option: " + std::string(arg));
             }
@@ -137,6 +144,14 @@ int main(int argc, char** argv) {
         write_file(out_dir / "standards" / "abbreviations.yml", project.abbreviations);
         write_file(out_dir / "standards" / "naming.yml", project.naming);
         write_file(out_dir / "standards" / "glossary.yml", project.glossary);
+        if (!types_path.empty()) {
+            std::ifstream in(types_path, std::ios::binary);
+            if (!in)
+                throw std::runtime_error("cannot read " + types_path.string());
+            const std::string standard((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+            write_file(out_dir / "standards" / "types.yml", standard);
+        }
         std::string layout;
         for (const auto& m : project.models) {
             write_file(out_dir / "models" / m.file_name, m.text);

@@ -33,15 +33,40 @@ const std::pair<std::string_view, std::string_view> k_terms[] = {
 
 // Logical types with the weights they have in a typical model; "decimal" and "uuid" are outside
 // every dialect's map and take its default type.
+// The sizes that a logical type of the shipped type standard reads.
+enum class Sizes { none, length, precision_scale };
+
 struct TypeWeight {
     std::string_view logical;
-    std::string_view postgres;
+    std::string_view postgres;  // as PostgreSQL's catalog prints the column type
     int weight;
+    Sizes sizes = Sizes::none;
 };
 const TypeWeight k_types[] = {
     {"text", "text", 35},   {"integer", "integer", 15},    {"boolean", "boolean", 10},
     {"date", "date", 10},   {"datetime", "timestamp", 10}, {"identifier", "bigint", 10},
     {"decimal", "text", 5}, {"uuid", "text", 5},
+};
+
+// Every logical type of the shipped type standard (templates/project/standards/types.yml), with
+// the type that its PostgreSQL form gives the catalog; a sized one prints its sizes after it, and
+// one without them prints that of the standard's otherwise type.
+const TypeWeight k_all_types[] = {
+    {"text", "character varying", 20, Sizes::length},
+    {"identifier", "bigint", 5},
+    {"boolean", "boolean", 5},
+    {"integer", "integer", 5},
+    {"bigint", "bigint", 5},
+    {"smallint", "smallint", 5},
+    {"decimal", "numeric", 10, Sizes::precision_scale},
+    {"float", "double precision", 5},
+    {"date", "date", 5},
+    {"datetime", "timestamp(6) without time zone", 5},
+    {"timestamp_tz", "timestamp(6) with time zone", 5},
+    {"time", "time(6) without time zone", 5},
+    {"uuid", "uuid", 5},
+    {"json", "jsonb", 5},
+    {"binary", "bytea", 5, Sizes::length},
 };
 
 enum class Style { title, lower, snake, camel, kebab };
@@ -185,6 +210,10 @@ struct Attribute {
     bool required = false;
     bool primary_key = false;
     bool with_length = false;
+    // With all_types, the sizes as the model gives them; empty when it gives none.
+    std::string length;
+    std::string precision;
+    std::string scale;
     std::string description;
 };
 
@@ -201,19 +230,53 @@ struct Entity {
     std::vector<Relationship> relationships;
 };
 
-const TypeWeight& pick_type(Random& random) {
+template <std::size_t N>
+const TypeWeight& pick_from(Random& random, const TypeWeight (&types)[N]) {
     int total = 0;
-    for (const auto& t : k_types) {
+    for (const auto& t : types) {
         total += t.weight;
     }
     int roll = static_cast<int>(random.below(static_cast<std::size_t>(total)));
-    for (const auto& t : k_types) {
+    for (const auto& t : types) {
         if (roll < t.weight) {
             return t;
         }
         roll -= t.weight;
     }
-    return k_types[0];
+    return types[0];
+}
+
+const TypeWeight& pick_type(Random& random) {
+    return pick_from(random, k_types);
+}
+
+// A type of the shipped standard, with sizes within what every dialect takes (Oracle's RAW holds
+// 2,000 bytes, its VARCHAR2 and SQL Server's NVARCHAR 4,000 characters, decimals 38 digits) or,
+// now and then, none, which takes the standard's otherwise type.
+void pick_all_types(Random& random, Attribute& a) {
+    a.type = &pick_from(random, k_all_types);
+    a.length = a.precision = a.scale = "";
+    const bool sized = random.chance(80);
+    if (a.type->sizes == Sizes::length && sized) {
+        a.length = std::to_string(1 + random.below(a.type->logical == "binary" ? 2000 : 4000));
+    } else if (a.type->sizes == Sizes::precision_scale && sized) {
+        const std::size_t precision = 1 + random.below(38);
+        a.precision = std::to_string(precision);
+        if (random.chance(75))
+            a.scale = std::to_string(random.below(precision + 1));
+    }
+}
+
+// The column type of `a` as PostgreSQL's catalog prints it.
+std::string postgres_type(const Attribute& a) {
+    const std::string_view type = a.type->postgres;
+    if (type == "timestamp")
+        return "timestamp without time zone";
+    if (type == "character varying")
+        return a.length.empty() ? "text" : "character varying(" + a.length + ")";
+    if (type == "numeric" && !a.precision.empty())
+        return "numeric(" + a.precision + "," + (a.scale.empty() ? "0" : a.scale) + ")";
+    return std::string(type);
 }
 
 std::string pick_word(Random& random) {
@@ -236,7 +299,8 @@ std::string attribute_description(Random& random, const std::string& name) {
 }
 
 // An attribute that is neither key nor foreign-key column, numbered `number` in its entity.
-Attribute make_attribute(Random& random, std::size_t number, const Abbreviations& map) {
+Attribute make_attribute(Random& random, std::size_t number, const Abbreviations& map,
+                         bool all_types) {
     const Style styles[] = {Style::lower, Style::snake, Style::camel, Style::kebab};
     std::vector<std::string> words = {pick_word(random), pick_word(random), std::to_string(number)};
     Attribute a;
@@ -245,6 +309,10 @@ Attribute make_attribute(Random& random, std::size_t number, const Abbreviations
     a.type = &pick_type(random);
     a.required = random.chance(40);
     a.with_length = a.type->logical == "text" && random.chance(50);
+    if (all_types) {
+        a.with_length = false;
+        pick_all_types(random, a);
+    }
     if (random.chance(60)) {
         a.description = attribute_description(random, a.name);
     }
@@ -309,7 +377,8 @@ std::vector<Entity> make_entities(const ProjectOptions& options, const Abbreviat
             e.attributes.push_back(std::move(column));
         }
         while (e.attributes.size() < options.attributes) {
-            e.attributes.push_back(make_attribute(random, e.attributes.size() + 1, map));
+            e.attributes.push_back(
+                make_attribute(random, e.attributes.size() + 1, map, options.all_types));
         }
     }
     return entities;
@@ -404,7 +473,8 @@ void mutate(std::vector<Entity>& entities, const ProjectOptions& options,
             }
         }
         if (is_new || random.chance(10)) {
-            e.attributes.push_back(make_attribute(random, 1000 + e.attributes.size(), map));
+            e.attributes.push_back(
+                make_attribute(random, 1000 + e.attributes.size(), map, options.all_types));
         }
         const std::size_t rest = e.attributes.size() - rest_begin();
         if (!is_new && random.chance(10) && rest > 1) {
@@ -415,6 +485,8 @@ void mutate(std::vector<Entity>& entities, const ProjectOptions& options,
             Attribute& a =
                 e.attributes[rest_begin() + random.below(e.attributes.size() - rest_begin())];
             a.type = &pick_type(random);
+            if (options.all_types)
+                pick_all_types(random, a);
         }
         if (random.chance(10) && e.attributes.size() > 1) {
             Attribute& a = e.attributes[1 + random.below(e.attributes.size() - 1)];
@@ -451,6 +523,11 @@ std::string model_text(const Entity& e, const std::vector<Entity>& entities, std
         if (a.with_length) {
             out += "    length: 50\n";
         }
+        for (const auto& [key, value] :
+             {std::pair{"length", &a.length}, {"precision", &a.precision}, {"scale", &a.scale}}) {
+            if (!value->empty())
+                out += "    " + std::string(key) + ": " + *value + "\n";
+        }
         if (a.primary_key) {
             out += "    primary_key: true\n";
         }
@@ -482,7 +559,7 @@ std::string dbml_schema(const std::vector<Entity>& entities) {
     for (const Entity& e : entities) {
         out += "Table " + e.physical + " {\n";
         for (const auto& a : e.attributes) {
-            out += "  " + a.physical + " " + std::string(a.type->postgres);
+            out += "  " + a.physical + " " + postgres_type(a);
             std::vector<std::string> settings;
             if (a.primary_key) {
                 settings.push_back("pk");
@@ -541,9 +618,7 @@ std::string postgres_catalog(const std::vector<Entity>& entities) {
         for (std::size_t i = 0; i < e.attributes.size(); ++i) {
             const Attribute& a = e.attributes[i];
             const std::string column = lower(a.physical);
-            const std::string_view type =
-                a.type->postgres == "timestamp" ? "timestamp without time zone" : a.type->postgres;
-            row("columns", {table, std::to_string(i + 1), column, std::string(type),
+            row("columns", {table, std::to_string(i + 1), column, postgres_type(a),
                             a.required || a.primary_key ? "t" : "f"});
             if (!a.description.empty())
                 row("comments", {table, column, a.description});

@@ -22,6 +22,9 @@ struct ProjectOptions {
     bool no_cycles = false;
     // Not 0: a later revision of the same project, with random changes picked by this seed.
     std::uint64_t mutation_seed = 0;
+    // The attributes take every logical type of the shipped type standard, most with a length,
+    // a precision and a scale, for a project that has that standard.
+    bool all_types = false;
 };
 
 struct ModelFile {

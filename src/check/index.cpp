@@ -33,8 +33,11 @@ void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalMod
     table.first_column = static_cast<std::uint32_t>(columns.size());
     table.columns = static_cast<std::uint32_t>(info.columns.size());
     for (std::size_t i = 0; i < info.columns.size(); ++i) {
-        columns.push_back({keep_text(info.columns[i]), type_number(model.attributes[i].type),
-                           model.attributes[i].primary_key});
+        const parser::Attribute& a = model.attributes[i];
+        columns.push_back({keep_text(info.columns[i]), static_cast<std::uint32_t>(physical.size()),
+                           a.primary_key});
+        for (const generators::Statements& s : statements)
+            physical.push_back(type_number(s.column_type(a)));
     }
 
     // The unique keys whose columns are all the table's, which a foreign key may refer to.

@@ -11,6 +11,7 @@
 #include "check/finding.hpp"
 #include "check/project_check.hpp"
 #include "generators/naming.hpp"
+#include "generators/statements.hpp"
 #include "parser/model.hpp"
 #include "yaml/value.hpp"
 
@@ -63,7 +64,8 @@ struct Text {
 
 struct Column {
     Text name{};
-    std::uint32_t type = k_none;  // the logical type, by its number; k_none when it is not text
+    // Where its physical type in each dialect starts in State::physical, by the type's number.
+    std::uint32_t types = 0;
     bool primary_key = false;
 };
 
@@ -176,6 +178,9 @@ struct ProjectCheck::State {
     Keep keep = Keep::all;
     std::vector<const Dialect*> dialects;  // those selected, each once, in selection order
     generators::Naming naming;             // the names are the same in every dialect
+    std::vector<generators::Statements> statements;  // of each dialect, with the column types
+    std::uint32_t types_file = k_none;               // the file of the type standard, when any
+    std::uint32_t first_model_file = 1;              // files before it are the project's own
 
     std::vector<std::string> files;
     std::vector<Finding> findings;
@@ -198,8 +203,10 @@ struct ProjectCheck::State {
     std::vector<const std::string*> entity_names;
     std::vector<std::uint32_t> entity_tables;
     std::unordered_map<std::string, std::uint32_t> scripts;  // script file name -> table
+    // Physical types by number; of each column, its type in each selected dialect.
     std::unordered_map<std::string, std::uint32_t> type_numbers;
     std::vector<std::string> types;
+    std::vector<std::uint32_t> physical;
 
     bool left_out(const Name& n, std::size_t d) const {
         return n.absent != k_none && absent.test(n.absent, d);
@@ -234,13 +241,11 @@ struct ProjectCheck::State {
         }
         return it->second;
     }
-    std::uint32_t type_number(const yaml::Value& type) {
-        if (!type.is_text())
-            return k_none;
+    std::uint32_t type_number(const std::string& type) {
         const auto [it, inserted] =
-            type_numbers.try_emplace(type.scalar, static_cast<std::uint32_t>(types.size()));
+            type_numbers.try_emplace(type, static_cast<std::uint32_t>(types.size()));
         if (inserted)
-            types.push_back(type.scalar);
+            types.push_back(type);
         return it->second;
     }
 
@@ -268,6 +273,12 @@ struct ProjectCheck::State {
                            const std::vector<std::uint32_t>& sources,
                            const parser::LogicalModel& model) const;
     void add_table(std::uint32_t file, const parser::LogicalModel& model, Prepared& prepared);
+    // What the type standard itself gives the selected dialects, once; the logical types and the
+    // sizes of one model's attributes against it; what the column types, the column count and
+    // the descriptions of a model whose names could be made hold in each dialect.
+    void check_type_standard();
+    void check_types(Collector& out, const parser::LogicalModel& model) const;
+    void check_table_types(Collector& out, const parser::LogicalModel& model) const;
     void check_links();
     void check_cycles();
     void check_schema_namespaces();

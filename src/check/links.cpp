@@ -153,6 +153,7 @@ void ProjectCheck::State::check_links() {
             }
             add(source.file, link.target_place, found);
         }
+        // The types of each pair of columns, as each database compares them.
         const std::uint32_t pairs = std::min(link.sources.size, link.targets.size);
         for (std::uint32_t p = 0; p < pairs; ++p) {
             const std::uint32_t s = link_sources[link.sources.first + p];
@@ -160,14 +161,28 @@ void ProjectCheck::State::check_links() {
                 continue;
             const Column& source_column = columns[source.first_column + s];
             const Column& column = columns[target.first_column + referenced[p]];
-            if (source_column.type != k_none && column.type != k_none &&
-                source_column.type != column.type) {
-                add(source.file, link_source_places[link.sources.first + p], Severity::warning,
-                    "the column " + std::string(text(source_column.name)) + " is of type " +
-                        types[source_column.type] + ", but " + std::string(target_name) + "." +
-                        std::string(text(column.name)) + ", which it refers to, is of type " +
-                        types[column.type]);
+            Gather found;
+            for (std::size_t d = 0; d < dialects.size(); ++d) {
+                const std::string& from = types[physical[source_column.types + d]];
+                const std::string& to = types[physical[column.types + d]];
+                const generators::KeyMatch match = generators::key_match(*dialects[d], from, to);
+                if (match == generators::KeyMatch::same)
+                    continue;
+                std::string message = "the column " + std::string(text(source_column.name)) +
+                                      " is " + from + ", but " + std::string(target_name) + "." +
+                                      std::string(text(column.name)) +
+                                      ", which it refers to, is " + to;
+                if (match == generators::KeyMatch::refused) {
+                    found.add(dialects[d]->key, Severity::error,
+                              message +
+                                  ": the database refuses the foreign key; give both "
+                                  "attributes one type and size");
+                } else {
+                    found.add(dialects[d]->key, Severity::warning,
+                              message + ": the database converts the values to compare them");
+                }
             }
+            add(source.file, link_source_places[link.sources.first + p], found);
         }
     }
 }

@@ -97,8 +97,11 @@ void check_notes(Collector& out, const parser::LogicalModel& model) {
     }
 }
 
-void check_values(Collector& out, const parser::LogicalModel& model) {
+// With a type standard, the types and their sizes are checked against it (check_types).
+void check_values(Collector& out, const parser::LogicalModel& model, bool standard) {
     for (const parser::Attribute& a : model.attributes) {
+        if (standard)
+            break;
         const std::vector<std::string_view>& types = generators::logical_types();
         const bool known =
             a.type.is_text() && std::find(types.begin(), types.end(), a.type.scalar) != types.end();
@@ -118,6 +121,15 @@ void check_values(Collector& out, const parser::LogicalModel& model) {
             out.add(place_of(a.length.mark), Severity::warning,
                     "no script reads 'length': a text column gets its dialect's text type whatever "
                     "the length");
+        }
+        for (const auto& [key, value] :
+             {std::pair{"precision", &a.precision}, std::pair{"scale", &a.scale}}) {
+            if (!value->is_null()) {
+                out.add(place_of(value->mark), Severity::warning,
+                        std::string("no script reads '") + key +
+                            "' without a type standard, standards/types.yml: the column type "
+                            "does not depend on it");
+            }
         }
     }
     for (const parser::Relationship& r : model.relationships) {
@@ -141,7 +153,8 @@ void check_values(Collector& out, const parser::LogicalModel& model) {
     }
 }
 
-void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, Gather& out) {
+void check_identifier(const Dialect& dialect, generators::Version target, Kind kind,
+                      std::string_view name, Gather& out) {
     const std::string what = the_name(kind, name);
     const std::string_view fix = advice_for(kind);
     if (generators::is_reserved_word(dialect, name)) {
@@ -158,23 +171,20 @@ void check_identifier(const Dialect& dialect, Kind kind, std::string_view name, 
         }
         return std::string();
     };
-    const generators::IdentifierLimit& limit = dialect.identifier_limit;
+    const generators::IdentifierLimit limit = generators::identifier_limit(dialect, target);
     if (limit.over == generators::OverLimit::refused && limit.length != 0) {
         const std::size_t length = generators::identifier_length(limit, name);
         if (length > limit.length) {
+            std::string of;
+            if (limit.length != dialect.identifier_limit.length) {
+                of = " of " + std::string(dialect.title) + " before " +
+                     std::string(dialect.older_limit_until);
+            }
             out.add(dialect.key, Severity::error,
                     what + " is " + std::to_string(length) + unit(limit) +
                         " long, over the limit of " + std::to_string(limit.length) + unit(limit) +
-                        "; " + std::string(fix));
+                        of + "; " + std::string(fix));
         }
-    }
-    const generators::IdentifierLimit& older = dialect.older_limit;
-    if (const std::size_t length = generators::identifier_length(older, name);
-        older.length != 0 && length > older.length) {
-        out.add(dialect.key, Severity::warning,
-                what + " is " + std::to_string(length) + unit(older) + " long; " +
-                    std::string(dialect.older_releases) + " allows " +
-                    std::to_string(older.length));
     }
     if (!text::is_ascii(name)) {
         if (dialect.other_letters == generators::OtherLetters::refused) {
@@ -322,12 +332,12 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         const auto check_value = [&](const yaml::Value& value, generators::ValueUse use,
                                      const std::string& what) {
             Gather found;
-            for (const Dialect* d : dialects) {
-                const std::string physical(generators::physical_type(*d, a.type));
+            for (std::size_t d = 0; d < dialects.size(); ++d) {
+                const std::string physical = statements[d].column_type(a);
                 const generators::Literal literal =
-                    generators::column_literal(*d, physical, value, use);
+                    generators::column_literal(*dialects[d], physical, value, use);
                 if (!literal.problem.empty()) {
-                    found.add(d->key, Severity::error,
+                    found.add(dialects[d]->key, Severity::error,
                               what + " does not fit the " + physical + " column " + column +
                                   ", so the script leaves it out: " + literal.problem);
                 }
@@ -565,15 +575,17 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         Gather found;
         for (std::size_t d = 0; d < dialects.size(); ++d) {
             if (!left_out(n, d))
-                check_identifier(*dialects[d], n.kind, n.text, found);
+                check_identifier(*dialects[d], settings.targets.version(*dialects[d]), n.kind,
+                                 n.text, found);
         }
         out.add(n.place, found);
     }
     for (std::size_t i = 0; i < model.attributes.size(); ++i) {
         const parser::Attribute& a = model.attributes[i];
         const std::vector<std::string_view>& types = generators::logical_types();
-        // A logical type that a dialect's map lacks takes its default, a text type.
-        if (!a.type.is_text() || a.type.scalar == "text" ||
+        // A logical type that a dialect's map lacks takes its default, a text type; with a type
+        // standard the types are its own.
+        if (settings.types || !a.type.is_text() || a.type.scalar == "text" ||
             std::find(types.begin(), types.end(), a.type.scalar) == types.end())
             continue;
         Gather found;
@@ -590,6 +602,8 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         }
         out.add(place_of(a.type.mark), found);
     }
+
+    check_table_types(out, model);
 
     std::map<std::size_t, Gather> collisions;
     const auto text_of = [](const OwnName& n) { return n.text; };
@@ -609,7 +623,8 @@ ProjectCheck::Prepared ProjectCheck::prepare(std::string file,
     prepared.file = std::move(file);
     Collector out{m->keep, prepared.findings, prepared.errors, prepared.warnings, prepared.file};
     check_notes(out, model);
-    check_values(out, model);
+    check_values(out, model, m->settings.types != nullptr);
+    m->check_types(out, model);
     prepared.clash_at = prepared.findings.size();
     // Without a dialect no script is written, and no database has names to refuse.
     if (!m->dialects.empty())

@@ -19,6 +19,14 @@ ProjectCheck::ProjectCheck(const Settings& settings, Keep keep) : m(std::make_un
     }
     m->absent.dialects = m->dialects.size();
     m->naming = generators::Naming(settings.abbreviations, settings.naming);
+    for (const Dialect* d : m->dialects)
+        m->statements.emplace_back(*d, settings.types, settings.targets.version(*d));
+    if (settings.types) {
+        m->types_file = static_cast<std::uint32_t>(m->files.size());
+        m->files.push_back(settings.types_file);
+        m->first_model_file = static_cast<std::uint32_t>(m->files.size());
+        m->check_type_standard();
+    }
     if (m->dialects.empty()) {
         m->add(0, place_of(settings.dialects_mark), Severity::warning,
                "no dialect is selected, so build writes no scripts; list them under dialects (" +
@@ -58,7 +66,7 @@ ProjectCheck::Result ProjectCheck::finish() {
     if (!s.models_dir_problem.empty()) {
         m->add(0, place_of(s.models_dir_mark), Severity::error,
                "the models folder " + s.models_dir + " " + s.models_dir_problem, {}, true);
-    } else if (m->files.size() == 1) {
+    } else if (m->files.size() == m->first_model_file) {
         m->add(0, place_of(s.models_dir_mark), Severity::warning,
                "the models folder " + s.models_dir + " holds no model files (*.y*ml)");
     }

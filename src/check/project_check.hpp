@@ -13,6 +13,7 @@
 #include "generators/naming_standard.hpp"
 #include "generators/registry.hpp"
 #include "generators/table.hpp"
+#include "generators/type_standard.hpp"
 #include "parser/model.hpp"
 #include "text/ordered_map.hpp"
 #include "yaml/value.hpp"
@@ -22,8 +23,12 @@ namespace morvane::check {
 // What a project check needs of the project's settings. Places are as findings name them.
 struct Settings {
     std::vector<const generators::Dialect*> dialects;  // the selection; repeats are checked once
+    generators::Targets targets;
     text::OrderedMap abbreviations;
     generators::NamingStandard naming;
+    // The type standard and its file, as findings name it; nullptr when the project has none.
+    std::shared_ptr<const generators::TypeStandard> types{};
+    std::string types_file = "standards/types.yml";
     std::string config_file = "morvane.yml";
     yaml::Mark dialects_mark;  // where the selection is written; line 0 when it is the default
     std::string models_dir = "models";

@@ -186,7 +186,7 @@ void run_build(const stdfs::path& path, unsigned jobs) {
         while (i < dialects.size() && &dialects[i].dialect() != d)
             ++i;
         if (i == dialects.size())
-            dialects.emplace_back(*d);
+            dialects.push_back(statements(settings, *d));
         targets.push_back({i, settings.path / "target" / std::string(d->key)});
     }
 

@@ -28,8 +28,11 @@ namespace {
 check::Settings check_settings(const ProjectSettings& settings) {
     return {
         .dialects = settings.dialects,
+        .targets = settings.targets,
         .abbreviations = settings.abbreviations,
         .naming = settings.naming,
+        .types = settings.types,
+        .types_file = settings.types ? project_relative(settings.types->file, settings) : "",
         .config_file = project_relative(config_file(settings.path), settings),
         .dialects_mark = settings.dialects_mark,
         .models_dir = project_relative(settings.models_dir, settings),

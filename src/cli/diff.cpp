@@ -33,6 +33,9 @@ std::vector<std::vector<generators::TableInfo>> read_tables(
     throw_refusals(scan_project(settings, check::ProjectCheck::Keep::refusals));
     const generators::Naming naming(settings.abbreviations, settings.naming);
     std::vector<std::vector<generators::TableInfo>> tables(dialects.size());
+    std::vector<generators::Statements> made;
+    for (const generators::Dialect* d : dialects)
+        made.push_back(statements(settings, *d));
     // Two models of one name leave nothing to compare.
     std::unordered_map<std::string, std::string> made_by;
     for (const std::string& file : files) {
@@ -44,7 +47,7 @@ std::vector<std::vector<generators::TableInfo>> read_tables(
             if (!dialects.empty()) {
                 const generators::TableNames names = naming.names(model);
                 for (std::size_t i = 0; i < dialects.size(); ++i)
-                    tables[i].push_back(generators::Statements(*dialects[i]).table(model, names));
+                    tables[i].push_back(made[i].table(model, names));
                 name = names.table_name;
             }
             return model.entity_mark;
@@ -77,7 +80,9 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
         if (std::find(dialects.begin(), dialects.end(), d) == dialects.end())
             dialects.push_back(d);
     }
-    const ProjectSettings deployed = load_revision(deployed_argument, dialects);
+    // The database is the same one before and after: its release is the one this revision names.
+    ProjectSettings deployed = load_revision(deployed_argument, dialects);
+    deployed.targets = settings.targets;
 
     auto old_tables = read_tables(deployed, dialects);
     auto new_tables = read_tables(settings, dialects);
@@ -85,7 +90,7 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
                                        settings.path.filename().string()};
     std::vector<migrate::Migration> migrations;
     for (std::size_t i = 0; i < dialects.size(); ++i) {
-        migrations.push_back(migrate::migration_script(generators::Statements(*dialects[i]),
+        migrations.push_back(migrate::migration_script(statements(settings, *dialects[i]),
                                                        old_tables[i], new_tables[i], revisions));
         // A dialect's tables are done with once its script is made.
         std::vector<generators::TableInfo>().swap(old_tables[i]);

@@ -104,6 +104,8 @@ void run_docs(const stdfs::path& path, unsigned jobs) {
     input.abbreviations = settings.abbreviations;
     input.glossary = settings.glossary;
     input.naming = settings.naming;
+    input.types = settings.types;
+    input.targets = settings.targets;
 
     // Every model is read before anything is written, so that a bad one leaves no trace.
     const std::vector<std::string>& files = settings.model_files;

@@ -21,16 +21,20 @@ constexpr std::string_view k_config_name = "morvane.yml";
 constexpr std::string_view k_models_dir = "models_dir";
 constexpr std::string_view k_standards_dir = "standards_dir";
 constexpr std::string_view k_dialects = "dialects";
-constexpr std::string_view k_config_keys[] = {k_models_dir, k_standards_dir, k_dialects};
+constexpr std::string_view k_versions = "versions";
+constexpr std::string_view k_config_keys[] = {k_models_dir, k_standards_dir, k_dialects,
+                                              k_versions};
 
 constexpr StandardsFile k_standards[] = {
     {"abbreviations.yml", "abbreviations", "abbreviation"},
     {"glossary.yml", "terms", "description"},
     {"naming.yml", "naming", {}},
+    {"types.yml", "types", {}},
 };
 constexpr const StandardsFile& k_abbreviations = k_standards[0];
 constexpr const StandardsFile& k_glossary = k_standards[1];
 constexpr const StandardsFile& k_naming = k_standards[2];
+constexpr const StandardsFile& k_types = k_standards[3];
 
 // About `value`, where the file has it.
 [[noreturn]] void fail(const stdfs::path& file, const yaml::Value& value,
@@ -166,6 +170,59 @@ generators::NamingStandard load_naming(const stdfs::path& standards_dir) {
                             : generators::read_naming_standard(*value);
 }
 
+// The type standard of the project: types.yml, else types.yaml, in the standards folder; nullptr
+// when neither exists.
+std::shared_ptr<const generators::TypeStandard> load_types(const stdfs::path& standards_dir) {
+    stdfs::path file = standards_dir / k_types.name;
+    if (!has_entry(file))
+        file = standards_dir / "types.yaml";
+    if (!has_entry(file))
+        return nullptr;
+    const std::string text = fs::read_text(file);
+    return std::make_shared<const generators::TypeStandard>(
+        generators::read_type_standard(text, file.string()));
+}
+
+// The releases that `versions` names: a mapping of dialect keys to releases.
+generators::Targets read_targets(const yaml::Value& config, const stdfs::path& config_path) {
+    generators::Targets targets;
+    const yaml::Value* versions = config.find(k_versions);
+    if (versions == nullptr || !yaml::is_truthy(*versions))
+        return targets;
+    if (!versions->is_mapping()) {
+        fail(config_path, *versions,
+             "versions is " + yaml::describe(*versions) +
+                 ", not a mapping; write one \"dialect: release\" line per dialect, as in "
+                 "oracle: 19c");
+    }
+    for (const yaml::Entry& e : *versions->entries) {
+        const generators::Dialect* dialect =
+            e.key.is_text() ? generators::find_dialect(e.key.scalar) : nullptr;
+        if (dialect == nullptr) {
+            fail(config_path, e.key,
+                 "each key of versions must be a dialect key (" + generators::dialect_keys() +
+                     "), not " + yaml::describe(e.key));
+        }
+        const bool scalar = e.value.is_text() || e.value.kind == yaml::Kind::integer ||
+                            e.value.kind == yaml::Kind::floating;
+        if (dialect->releases.empty()) {
+            fail(config_path, e.value,
+                 std::string(dialect->key) +
+                     " runs one release for every account; leave it out of versions");
+        }
+        if (!scalar || !generators::release_version(*dialect, e.value.scalar)) {
+            std::string releases;
+            for (std::size_t i = 0; i < dialect->releases.size(); ++i)
+                releases += (i == 0 ? "" : ", ") + std::string(dialect->releases[i]);
+            fail(config_path, e.value,
+                 "the release of " + std::string(dialect->key) + " is " + yaml::describe(e.value) +
+                     ", not one of its releases: " + releases);
+        }
+        targets.set(*dialect, e.value.scalar);
+    }
+    return targets;
+}
+
 // "Unknown dialect(s): postgresql (did you mean postgres?), mssql; the dialects are ...".
 std::string unknown_dialects_message(const std::vector<std::string>& entries) {
     std::vector<std::string_view> keys;
@@ -235,6 +292,8 @@ ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
     if (glossary == Glossary::yes)
         settings.glossary = load_text_map(settings.standards_dir / k_glossary.name, k_glossary);
     settings.naming = load_naming(settings.standards_dir);
+    settings.types = load_types(settings.standards_dir);
+    settings.targets = read_targets(config, config_path);
     if (dialects != nullptr) {
         settings.dialects = *dialects;
     } else {
@@ -269,6 +328,11 @@ ProjectSettings load_project_settings(const stdfs::path& path_argument, Glossary
 ProjectSettings load_revision(const stdfs::path& path_argument,
                               std::vector<const generators::Dialect*> dialects) {
     return load(path_argument, Glossary::no, &dialects);
+}
+
+generators::Statements statements(const ProjectSettings& settings,
+                                  const generators::Dialect& dialect) {
+    return generators::Statements(dialect, settings.types, settings.targets.version(dialect));
 }
 
 bool is_model_file_name(std::string_view name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,6 +9,8 @@
 
 #include "generators/naming_standard.hpp"
 #include "generators/registry.hpp"
+#include "generators/statements.hpp"
+#include "generators/type_standard.hpp"
 #include "text/ordered_map.hpp"
 #include "yaml/value.hpp"
 
@@ -23,8 +26,13 @@ struct ProjectSettings {
     // The selected dialects, profiles of the registry, in selection order and with its repeats.
     std::vector<const generators::Dialect*> dialects;
     yaml::Mark dialects_mark;  // where morvane.yml gives the selection; line 0 for the default
+    // The release of each dialect that the scripts are for, as `versions` names it.
+    generators::Targets targets;
     text::OrderedMap abbreviations;
     generators::NamingStandard naming;
+    // The type standard, standards/types.yml; nullptr when the project has none, and then the
+    // column types are those of each dialect's type map, as they have always been.
+    std::shared_ptr<const generators::TypeStandard> types;
     text::OrderedMap glossary;  // empty unless asked for
     // The model files, as list_model_files gives them; empty when the folder cannot be listed,
     // and then `models_dir_problem` says why (see models_dir_problem()).
@@ -43,7 +51,8 @@ struct StandardsFile {
     std::string_view key;    // its top-level key, such as "abbreviations"
     std::string_view value;  // what each term maps to, for messages; empty when a term maps to none
 };
-// Every standards file, in the order the loading reads them: abbreviations, glossary, naming.
+// Every standards file, in the order the loading reads them: abbreviations, glossary, naming,
+// types.
 std::span<const StandardsFile> standards_files();
 
 // The project config file of a project folder: `morvane.yml` directly in it.
@@ -52,12 +61,13 @@ std::filesystem::path config_file(const std::filesystem::path& project);
 // Loads the project at `path_argument`; with Glossary::yes the glossary too. Throws UsageError
 // "Project path does not exist: <path>" / "Missing project config: <file>" with resolved paths, or
 // Error naming the config or standards file that cannot be used: unreadable, malformed, a root
-// that is not a mapping, a folder setting that is not text, or a term, abbreviation or
-// description that is not text. Then the dialect selection: Error naming the config file when it
-// is not a list of texts, and UsageError "Unknown dialect(s): <entries>; the dialects are <keys>"
-// listing every entry that is not a dialect key, in order with its repeats, each with the key it
-// was likely meant to be ("postgresql (did you mean postgres?)"). The steps are taken in that
-// order: the config file, the abbreviations, the glossary, the naming standard, the selection.
+// that is not a mapping, a folder setting that is not text, a `versions` entry that is not a
+// release of its dialect, or a term, abbreviation or description that is not text, or a type
+// standard that read_type_standard refuses. Then the dialect selection: Error naming the config
+// file when it is not a list of texts, and UsageError "Unknown dialect(s): <entries>; the dialects
+// are <keys>" listing every entry that is not a dialect key, in order with its repeats, each with
+// the key it was likely meant to be ("postgresql (did you mean postgres?)"). The steps are taken in
+// that order: the config file, the abbreviations, the glossary, the naming standard, the selection.
 // Nothing is written.
 ProjectSettings load_project_settings(const std::filesystem::path& path_argument,
                                       Glossary glossary);
@@ -66,6 +76,10 @@ ProjectSettings load_project_settings(const std::filesystem::path& path_argument
 // `dialects`, those of the other revision; its own selection is not read.
 ProjectSettings load_revision(const std::filesystem::path& path_argument,
                               std::vector<const generators::Dialect*> dialects);
+
+// The statements of `dialect` with the project's column types.
+generators::Statements statements(const ProjectSettings& settings,
+                                  const generators::Dialect& dialect);
 
 // Whether an entry name matches the model file pattern "*.y*ml", on the whole name and
 // case-sensitively: it ends in "ml" and holds ".y" somewhere before that.

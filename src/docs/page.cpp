@@ -72,6 +72,20 @@ std::string_view shown(const yaml::Value& value) {
     return value.is_text() ? std::string_view(value.scalar) : std::string_view();
 }
 
+// The logical type with the sizes that a type standard reads: "text(100)", "decimal(12,2)".
+std::string with_sizes(const parser::Attribute& a) {
+    std::string out(shown(a.type));
+    const std::optional<std::string> length = generators::whole_number(a.length);
+    const std::optional<std::string> precision = generators::whole_number(a.precision);
+    const std::optional<std::string> scale = generators::whole_number(a.scale);
+    if (length) {
+        out += "(" + *length + ")";
+    } else if (precision) {
+        out += "(" + *precision + (scale ? "," + *scale : "") + ")";
+    }
+    return out;
+}
+
 std::string count_text(std::size_t count, std::string_view one, std::string_view many) {
     std::string out = std::to_string(count);
     out += ' ';
@@ -116,9 +130,10 @@ void append_diagram(std::string& out, const Diagram& diagram, const DiagramWords
     out += "\n</div>\n";
 }
 
+// With `sizes`, the types show the sizes that the type standard reads.
 void append_logical_page(std::string& out, const parser::LogicalModel& model, std::string_view id,
                          const std::vector<generators::ForeignKeyInfo>& keys,
-                         const Diagram& diagram) {
+                         const Diagram& diagram, bool sizes) {
     out += "<div class=\"content-page\" id=\"";
     append_id_attribute(out, id);
     out += "\">\n<h2>";
@@ -132,7 +147,10 @@ void append_logical_page(std::string& out, const parser::LogicalModel& model, st
         out += "<tr>";
         append_cell(out, shown(attribute.name));
         append_cell(out, shown(attribute.description));
-        append_cell(out, shown(attribute.type));
+        if (sizes)
+            append_cell(out, with_sizes(attribute));
+        else
+            append_cell(out, shown(attribute.type));
         append_cell(out, attribute.required ? "True" : "False");
         append_cell(out, attribute.primary_key ? "True" : "False");
         out += "</tr>\n";
@@ -286,7 +304,8 @@ std::string render_page(const PageInput& input, const ScriptReader& read_script,
     out += k_frame.before_content;
 
     for (std::size_t i = 0; i < input.models.size(); ++i) {
-        append_logical_page(out, input.models[i].model, ids[i], keys_of(i), diagrams.of_model[i]);
+        append_logical_page(out, input.models[i].model, ids[i], keys_of(i), diagrams.of_model[i],
+                            input.types != nullptr);
     }
     out += "<div class=\"content-page\" id=\"erd\">\n<h2>Entity Relationship Diagram</h2>\n";
     append_diagram(out, diagrams.whole, k_whole_diagram);

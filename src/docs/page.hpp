@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,6 +9,8 @@
 
 #include "generators/dialect.hpp"
 #include "generators/naming_standard.hpp"
+#include "generators/registry.hpp"
+#include "generators/type_standard.hpp"
 #include "parser/model.hpp"
 #include "text/ordered_map.hpp"
 
@@ -25,6 +28,9 @@ struct PageInput {
     text::OrderedMap abbreviations;
     text::OrderedMap glossary;
     generators::NamingStandard naming;
+    // The type standard, nullptr for none, and the release of each dialect it is read for.
+    std::shared_ptr<const generators::TypeStandard> types{};
+    generators::Targets targets{};
     std::vector<ModelEntry> models;  // in model order
 };
 

@@ -150,7 +150,8 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
     };
     for (const generators::Dialect* selected : input.dialects) {
         const generators::Dialect& dialect = *selected;
-        const generators::Statements statements(dialect);
+        const generators::Statements statements(dialect, input.types,
+                                                input.targets.version(dialect));
         const std::string key(dialect.key);
         const std::string title(dialect.title);
         result.navigation += "<div class=\"folder-sub\">";

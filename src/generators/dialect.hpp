@@ -7,46 +7,17 @@
 #include <string_view>
 
 #include "generators/table.hpp"
+#include "generators/types.hpp"
 #include "yaml/value.hpp"
 
 namespace morvane::generators {
 
-// What a column of a type can hold, as far as changing the column to another type goes.
-enum class TypeKind {
-    boolean,
-    integer,      // a whole number that fits in 32 bits
-    big_integer,  // a whole number that fits in 64 bits
-    number,       // a number of up to 38 digits
-    text,
-    date,
-    timestamp,
-};
-
-// The dialect's text for one logical type, and what that type holds.
-struct TypeName {
-    std::string_view logical;
-    std::string_view physical;
-    TypeKind kind;
-};
-
-struct KindPair {
-    TypeKind from;
-    TypeKind to;
-};
-
-// What happens to the values of a column whose type changes from one kind to another.
-enum class Conversion {
-    widening,   // every value converts unchanged
-    narrowing,  // a value that the new type cannot hold is cut or makes the change fail
-    none,       // the database converts no value of the one to the other
-};
-
 // How the database changes the type of a column that holds rows.
 enum class TypeChangeRule {
     in_place,  // ALTER converts the values wherever there is a conversion
-    // ALTER only widens a number in place; any other change makes the column anew and copies the
-    // values over with CAST.
-    in_place_widening_numbers,
+    // ALTER only widens a number, or a text or a decimal within its kind (widens_in_kind), in
+    // place; any other change makes the column anew and copies the values over with CAST.
+    in_place_widening,
 };
 
 // How the statements that change a column's type or its nullability read.
@@ -71,10 +42,14 @@ struct ValueForms {
     std::string_view false_value = "FALSE";
     std::string_view date_prefix = "DATE ";            // before the quoted YYYY-MM-DD
     std::string_view timestamp_prefix = "TIMESTAMP ";  // before the quoted date and time
-    char time_separator = ' ';                         // between the date and the time
+    // Before the quoted date and time with its offset from UTC.
+    std::string_view timestamp_tz_prefix = "TIMESTAMP WITH TIME ZONE ";
+    std::string_view time_prefix = "TIME ";  // before the quoted time of day
+    char time_separator = ' ';               // between the date and the time
     // The defaults that stand for the day and the moment of the insert.
     std::string_view current_date = "CURRENT_DATE";
     std::string_view current_timestamp = "LOCALTIMESTAMP";
+    std::string_view current_timestamp_tz = "CURRENT_TIMESTAMP";  // with the time zone
 };
 
 // How a migration gives an existing column a default, or takes it away.
@@ -217,10 +192,28 @@ struct Dialect {
     // The delete rules that the database takes; a foreign key with another rule is written
     // without one, and the check reports it.
     std::span<const DeleteRuleForm> delete_rules = {};
-    // The shorter limit of older releases that many sites still run, with their name; length 0
-    // when there is none.
+    // The shorter limit of the releases before `older_limit_until`; length 0 when there is none.
     IdentifierLimit older_limit{};
-    std::string_view older_releases{};
+    std::string_view older_limit_until{};
+
+    // The releases that a project may name as its target, oldest first, as the maker names them;
+    // empty for a database that runs one release for every account. The default is the oldest
+    // release that its maker still supports, so that the scripts run on every supported one.
+    std::span<const std::string_view> releases = {};
+    std::string_view default_release{};
+    // The physical types that the check knows, with their limits.
+    std::span<const TypeRule> type_rules = {};
+    // The first release with identity columns, GENERATED ... AS IDENTITY after a column's type;
+    // empty when the dialect has none of that form.
+    std::string_view identity_from{};
+    std::size_t max_columns = 0;     // per table; 0 when the maker documents no limit
+    bool allows_no_columns = false;  // a table may have no columns
+    // The longest description that a comment holds, in bytes of UTF-8, or with
+    // comment_in_utf16 in bytes of UTF-16; 0 when the maker documents no limit.
+    std::size_t max_comment_bytes = 0;
+    bool comment_in_utf16 = false;
+    std::string_view comment_limit_source{};  // where the limit comes from, for messages
+    KeyTypes key_types = KeyTypes::same_family;
 
     // Changing a deployed schema.
     TypeChangeRule type_changes = TypeChangeRule::in_place;
@@ -242,24 +235,19 @@ struct Dialect {
 // a large project.
 bool is_reserved_word(const Dialect& dialect, std::string_view identifier);
 
+// The release of the dialect that `name` names, compared exactly; nullopt when it is not one of
+// the dialect's releases.
+std::optional<Version> release_version(const Dialect& dialect, std::string_view name);
+// The release assumed when a project names none: that of default_release; 0.0 when the dialect
+// has no releases.
+Version default_version(const Dialect& dialect);
+// The limit of identifiers at the `target` release: the older one before older_limit_until.
+IdentifierLimit identifier_limit(const Dialect& dialect, Version target);
+
 // The length of UTF-8 `identifier` in the unit of `limit`.
 std::size_t identifier_length(const IdentifierLimit& limit, std::string_view identifier);
 
-// The dialect's type text for a logical type; a null or non-text type, or one that the type map
-// lacks, takes the default.
-std::string_view physical_type(const Dialect& dialect, const yaml::Value& logical_type);
-
 // The dialect's form of `rule`; nullptr where the database has none (never for DeleteRule::none).
 const DeleteRuleForm* delete_rule_form(const Dialect& dialect, DeleteRule rule);
-
-// The kind of a physical type of the dialect's type map; nullopt for a type that it does not hold.
-std::optional<TypeKind> type_kind(const Dialect& dialect, std::string_view physical);
-
-// What becomes of the values of a column whose physical type changes from `from` to `to`, two
-// types of the dialect: widening along boolean, integer, big_integer, number, text and along date,
-// timestamp, text, narrowing the other way; no conversion between a date or a time and a number
-// or a truth value, nor for the dialect's missing_conversions. A type that the map does not hold
-// counts as narrowing, since nothing is known of its values.
-Conversion conversion(const Dialect& dialect, std::string_view from, std::string_view to);
 
 }  // namespace morvane::generators

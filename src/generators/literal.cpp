@@ -176,7 +176,8 @@ Literal boolean_literal(const Dialect& dialect, const yaml::Value& value, bool a
 }
 
 Literal number_literal(std::string_view physical, const yaml::Value& value, TypeKind kind) {
-    const bool whole_type = kind == TypeKind::integer || kind == TypeKind::big_integer;
+    const bool whole_type = kind == TypeKind::small_integer || kind == TypeKind::integer ||
+                            kind == TypeKind::big_integer;
     if (value.kind != yaml::Kind::integer && value.kind != yaml::Kind::floating)
         return refuse(yaml::describe(value) + " is not a number");
     if (!is_plain_number(value.scalar, true))
@@ -189,13 +190,16 @@ Literal number_literal(std::string_view physical, const yaml::Value& value, Type
     if (whole && (!digits || digits->second != 0))
         return refuse("the number " + value.scalar + " is not whole, as " + std::string(physical) +
                       " needs");
+    if (kind == TypeKind::small_integer && !fits_bits(value.scalar, 16))
+        return refuse("the number " + value.scalar + " is beyond what " + std::string(physical) +
+                      " holds");
     if (kind == TypeKind::integer && !fits_bits(value.scalar, 32))
         return refuse("the number " + value.scalar + " is beyond what " + std::string(physical) +
                       " holds");
     if (kind == TypeKind::big_integer && !fits_bits(value.scalar, 64))
         return refuse("the number " + value.scalar + " is beyond what " + std::string(physical) +
                       " holds");
-    if (sizes.first && digits) {
+    if (sizes.first && digits && kind != TypeKind::floating) {
         const std::uint64_t scale = sizes.second.value_or(0);
         if (digits->second > scale || digits->first + scale > *sizes.first) {
             return refuse("the number " + value.scalar + " has more digits than " +
@@ -230,6 +234,7 @@ Literal time_literal(const Dialect& dialect, const yaml::Value& value, TypeKind 
                      ValueUse use) {
     const ValueForms& forms = dialect.values;
     const bool date = kind == TypeKind::date;
+    const bool zoned = kind == TypeKind::timestamp_tz;
     if (value.is_text() && use == ValueUse::default_value) {
         const std::string word = text::ascii_lower(value.scalar);
         if (word == "current_date")
@@ -240,7 +245,7 @@ Literal time_literal(const Dialect& dialect, const yaml::Value& value, TypeKind 
                     "a date column holds no time of day; write current_date for the day of the "
                     "insert");
             }
-            return {std::string(forms.current_timestamp), {}};
+            return {std::string(zoned ? forms.current_timestamp_tz : forms.current_timestamp), {}};
         }
     }
     const std::optional<yaml::Timestamp> t =
@@ -258,7 +263,7 @@ Literal time_literal(const Dialect& dialect, const yaml::Value& value, TypeKind 
     }
     if (date && t->has_time)
         return refuse("a date column holds no time of day, but " + value.scalar + " has one");
-    if (t->has_time && t->offset_minutes != 0) {
+    if (t->has_time && t->offset_minutes != 0 && !zoned) {
         return refuse("the column holds no time zone, but " + value.scalar +
                       " has an offset; write the local time");
     }
@@ -267,7 +272,33 @@ Literal time_literal(const Dialect& dialect, const yaml::Value& value, TypeKind 
         text += forms.time_separator;
         text += t->has_time ? time_text(*t) : "00:00:00";
     }
-    return {std::string(date ? forms.date_prefix : forms.timestamp_prefix) + "'" + text + "'", {}};
+    if (zoned) {
+        const int minutes = t->offset_minutes < 0 ? -t->offset_minutes : t->offset_minutes;
+        char offset[8];
+        std::snprintf(offset, sizeof offset, "%c%02d:%02d", t->offset_minutes < 0 ? '-' : '+',
+                      minutes / 60 % 100, minutes % 60);
+        text += offset;
+    }
+    const std::string_view prefix = date    ? forms.date_prefix
+                                    : zoned ? forms.timestamp_tz_prefix
+                                            : forms.timestamp_prefix;
+    return {std::string(prefix) + "'" + text + "'", {}};
+}
+
+// A time of day, HH:MM or HH:MM:SS, which YAML 1.1 reads as text only when quoted.
+Literal time_of_day_literal(const Dialect& dialect, const yaml::Value& value) {
+    const std::string_view s = value.scalar;
+    const auto digits = [&](std::size_t at) {
+        return at + 1 < s.size() && s[at] >= '0' && s[at] <= '9' && s[at + 1] >= '0' &&
+               s[at + 1] <= '9';
+    };
+    const bool form = value.is_text() && (s.size() == 5 || s.size() == 8) && digits(0) &&
+                      s[2] == ':' && digits(3) && (s.size() == 5 || (s[5] == ':' && digits(6)));
+    if (!form) {
+        return refuse(yaml::describe(value) +
+                      " is not a time of day: write it quoted, as \"09:30:00\"");
+    }
+    return {std::string(dialect.values.time_prefix) + "'" + std::string(s) + "'", {}};
 }
 
 }  // namespace
@@ -290,9 +321,11 @@ Literal column_literal(const Dialect& dialect, std::string_view physical, const 
     switch (*kind) {
         case TypeKind::boolean:
             return boolean_literal(dialect, value, false);
+        case TypeKind::small_integer:
         case TypeKind::integer:
         case TypeKind::big_integer:
         case TypeKind::number:
+        case TypeKind::floating:
             // A number of one digit is the truth value of a dialect without a boolean type.
             if (value.kind == yaml::Kind::boolean && sizes_of(physical).first == 1u &&
                 !sizes_of(physical).second)
@@ -300,8 +333,15 @@ Literal column_literal(const Dialect& dialect, std::string_view physical, const 
             return number_literal(physical, value, *kind);
         case TypeKind::date:
         case TypeKind::timestamp:
+        case TypeKind::timestamp_tz:
             return time_literal(dialect, value, *kind, use);
+        case TypeKind::time:
+            return time_of_day_literal(dialect, value);
+        case TypeKind::binary:
+            return refuse("the scripts write no values of a binary column");
         case TypeKind::text:
+        case TypeKind::uuid:
+        case TypeKind::json:
             break;
     }
     return text_literal(dialect, physical, value, use);

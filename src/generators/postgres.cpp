@@ -66,6 +66,87 @@ constexpr DeleteRuleForm k_delete_rules[] = {
     {DeleteRule::set_default, " ON DELETE SET DEFAULT"},
 };
 
+// PostgreSQL 15 documentation, "Data Types": varchar(n) and char(n) take at most 10485760
+// (CREATE TABLE refuses more: "length for type varchar cannot exceed 10485760"), numeric at most
+// 1000 digits, and from 15 on a scale outside 0 to the precision; times keep up to 6 digits of a
+// second (a larger fraction is cut to 6 with a warning).
+constexpr TypeRule k_rules[] = {
+    {.name = "VARCHAR",
+     .kind = TypeKind::text,
+     .parameters = TypeParameters::length,
+     .max = 10485760},
+    {.name = "CHARACTER VARYING",
+     .kind = TypeKind::text,
+     .parameters = TypeParameters::length,
+     .max = 10485760},
+    {.name = "CHAR", .kind = TypeKind::text, .parameters = TypeParameters::length, .max = 10485760},
+    {.name = "CHARACTER",
+     .kind = TypeKind::text,
+     .parameters = TypeParameters::length,
+     .max = 10485760},
+    {.name = "TEXT", .kind = TypeKind::text},
+    {.name = "NUMERIC",
+     .kind = TypeKind::number,
+     .parameters = TypeParameters::precision_scale,
+     .max = 1000,
+     .min_scale = 0,
+     .max_scale = 1000,
+     .scale_free_from = "15"},
+    {.name = "DECIMAL",
+     .kind = TypeKind::number,
+     .parameters = TypeParameters::precision_scale,
+     .max = 1000,
+     .min_scale = 0,
+     .max_scale = 1000,
+     .scale_free_from = "15"},
+    {.name = "SMALLINT", .kind = TypeKind::small_integer},
+    {.name = "INTEGER", .kind = TypeKind::integer},
+    {.name = "INT", .kind = TypeKind::integer},
+    {.name = "BIGINT", .kind = TypeKind::big_integer},
+    {.name = "REAL", .kind = TypeKind::floating},
+    {.name = "DOUBLE PRECISION", .kind = TypeKind::floating},
+    {.name = "FLOAT", .kind = TypeKind::floating, .parameters = TypeParameters::size, .max = 53},
+    {.name = "BOOLEAN", .kind = TypeKind::boolean},
+    {.name = "DATE", .kind = TypeKind::date},
+    {.name = "TIMESTAMP",
+     .kind = TypeKind::timestamp,
+     .parameters = TypeParameters::size,
+     .max = 6,
+     .over_max_reduced = true},
+    {.name = "TIMESTAMP WITHOUT TIME ZONE",
+     .kind = TypeKind::timestamp,
+     .parameters = TypeParameters::size,
+     .max = 6,
+     .over_max_reduced = true},
+    {.name = "TIMESTAMP WITH TIME ZONE",
+     .kind = TypeKind::timestamp_tz,
+     .parameters = TypeParameters::size,
+     .max = 6,
+     .over_max_reduced = true},
+    {.name = "TIMESTAMPTZ",
+     .kind = TypeKind::timestamp_tz,
+     .parameters = TypeParameters::size,
+     .max = 6,
+     .over_max_reduced = true},
+    {.name = "TIME",
+     .kind = TypeKind::time,
+     .parameters = TypeParameters::size,
+     .max = 6,
+     .over_max_reduced = true},
+    {.name = "TIME WITHOUT TIME ZONE",
+     .kind = TypeKind::time,
+     .parameters = TypeParameters::size,
+     .max = 6,
+     .over_max_reduced = true},
+    {.name = "UUID", .kind = TypeKind::uuid},
+    {.name = "JSON", .kind = TypeKind::json},
+    {.name = "JSONB", .kind = TypeKind::json},
+    {.name = "BYTEA", .kind = TypeKind::binary},
+};
+
+constexpr std::string_view k_releases[] = {"9.6", "10", "11", "12", "13",
+                                           "14",  "15", "16", "17", "18"};
+
 }  // namespace
 
 // LOCALTIMESTAMP is the moment without a time zone that a TIMESTAMP holds.
@@ -88,6 +169,19 @@ constinit const Dialect k_postgres{
     // The lexer takes every byte above 127 as a letter, so marks are part of a name.
     .marks_unquoted = true,
     .delete_rules = k_delete_rules,
+    .releases = k_releases,
+    .default_release = "15",
+    .type_rules = k_rules,
+    // PostgreSQL 10 release notes: identity columns.
+    .identity_from = "10",
+    // "PostgreSQL Limits": 1600 columns per table ("tables can have at most 1600 columns"); a
+    // table may have none, which the standard does not allow (CREATE TABLE, "Compatibility").
+    .max_columns = 1600,
+    .allows_no_columns = true,
+    // A comment is a text, of up to 1 GB like any field.
+    .max_comment_bytes = 0,
+    // "Key columns ... are of incompatible types": the types need a common operator family.
+    .key_types = KeyTypes::same_family,
     .type_changes = TypeChangeRule::in_place,
     .missing_conversions = k_missing_conversions,
     .column_changes = ColumnChangeForm::alter_type_using,

@@ -48,6 +48,40 @@ std::string dialect_keys(std::string_view separator, std::string_view last_separ
     return keys;
 }
 
+namespace {
+
+std::size_t place_of(const Dialect& dialect) {
+    const std::span<const Dialect> all = dialects();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].key == dialect.key)
+            return i;
+    }
+    return 0;
+}
+
+}  // namespace
+
+Targets::Targets() {
+    for (const Dialect& d : dialects())
+        m_releases.push_back(d.default_release);
+}
+
+void Targets::set(const Dialect& dialect, std::string_view release) {
+    // The profile's own text, which lives as long as the program.
+    for (std::string_view r : dialect.releases) {
+        if (r == release)
+            m_releases[place_of(dialect)] = r;
+    }
+}
+
+std::string_view Targets::release(const Dialect& dialect) const {
+    return m_releases[place_of(dialect)];
+}
+
+Version Targets::version(const Dialect& dialect) const {
+    return parse_version(release(dialect)).value_or(Version{});
+}
+
 DialectSelection select_dialects(const yaml::Value& selection) {
     DialectSelection result;
     if (!selection.is_sequence()) {

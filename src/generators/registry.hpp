@@ -21,6 +21,20 @@ const Dialect* find_dialect(std::string_view key);
 // "oracle, snowflake, postgres and sqlserver" for (", ", " and ").
 std::string dialect_keys(std::string_view separator = ", ", std::string_view last_separator = ", ");
 
+// The release that the scripts of each dialect are for: the one that the project names, else the
+// dialect's default_release.
+class Targets {
+  public:
+    Targets();
+    // `release` must be one of the dialect's releases.
+    void set(const Dialect& dialect, std::string_view release);
+    std::string_view release(const Dialect& dialect) const;
+    Version version(const Dialect& dialect) const;
+
+  private:
+    std::vector<std::string_view> m_releases;  // by the dialect's place in dialects()
+};
+
 // What a `dialects` selection of the project settings names.
 struct DialectSelection {
     // The dialect of each entry, in selection order and with its repeats.

@@ -69,6 +69,65 @@ constexpr DeleteRuleForm k_delete_rules[] = {
     {DeleteRule::set_default, " ON DELETE SET DEFAULT"},
 };
 
+// SQL Server 2022 documentation, "Data types (Transact-SQL)": char and varchar up to 8000 bytes,
+// nchar and nvarchar up to 4000 byte-pairs, or max; decimal and numeric of 1 to 38 digits with a
+// scale of 0 to the precision; time, datetime2 and datetimeoffset up to 7 digits of a second;
+// json from 2025.
+constexpr TypeRule k_rules[] = {
+    {.name = "VARCHAR",
+     .kind = TypeKind::text,
+     .parameters = TypeParameters::length,
+     .max = 8000,
+     .takes_max = true},
+    {.name = "NVARCHAR",
+     .kind = TypeKind::text,
+     .parameters = TypeParameters::length,
+     .max = 4000,
+     .takes_max = true},
+    {.name = "CHAR", .kind = TypeKind::text, .parameters = TypeParameters::length, .max = 8000},
+    {.name = "NCHAR", .kind = TypeKind::text, .parameters = TypeParameters::length, .max = 4000},
+    {.name = "DECIMAL",
+     .kind = TypeKind::number,
+     .parameters = TypeParameters::precision_scale,
+     .max = 38,
+     .min_scale = 0,
+     .max_scale = 38},
+    {.name = "NUMERIC",
+     .kind = TypeKind::number,
+     .parameters = TypeParameters::precision_scale,
+     .max = 38,
+     .min_scale = 0,
+     .max_scale = 38},
+    {.name = "BIT", .kind = TypeKind::boolean},
+    {.name = "TINYINT", .kind = TypeKind::small_integer},
+    {.name = "SMALLINT", .kind = TypeKind::small_integer},
+    {.name = "INT", .kind = TypeKind::integer},
+    {.name = "BIGINT", .kind = TypeKind::big_integer},
+    {.name = "REAL", .kind = TypeKind::floating},
+    {.name = "FLOAT", .kind = TypeKind::floating, .parameters = TypeParameters::size, .max = 53},
+    {.name = "DATE", .kind = TypeKind::date},
+    {.name = "DATETIME", .kind = TypeKind::timestamp},
+    {.name = "DATETIME2",
+     .kind = TypeKind::timestamp,
+     .parameters = TypeParameters::size,
+     .max = 7},
+    {.name = "DATETIMEOFFSET",
+     .kind = TypeKind::timestamp_tz,
+     .parameters = TypeParameters::size,
+     .max = 7},
+    {.name = "TIME", .kind = TypeKind::time, .parameters = TypeParameters::size, .max = 7},
+    {.name = "UNIQUEIDENTIFIER", .kind = TypeKind::uuid},
+    {.name = "VARBINARY",
+     .kind = TypeKind::binary,
+     .parameters = TypeParameters::length,
+     .max = 8000,
+     .takes_max = true},
+    {.name = "BINARY", .kind = TypeKind::binary, .parameters = TypeParameters::length, .max = 8000},
+    {.name = "JSON", .kind = TypeKind::json, .since = "2025"},
+};
+
+constexpr std::string_view k_releases[] = {"2012", "2014", "2016", "2017", "2019", "2022", "2025"};
+
 }  // namespace
 
 // T-SQL has no COMMENT statement: descriptions are the MS_Description extended property. Names are
@@ -100,12 +159,28 @@ constinit const Dialect k_sqlserver{
                .false_value = "0",
                .date_prefix = "",
                .timestamp_prefix = "",
+               .timestamp_tz_prefix = "",
+               .time_prefix = "",
                .time_separator = 'T',
                .current_date = "CAST(GETDATE() AS DATE)",
-               .current_timestamp = "SYSDATETIME()"},
+               .current_timestamp = "SYSDATETIME()",
+               .current_timestamp_tz = "SYSDATETIMEOFFSET()"},
     .named_defaults = true,
     .default_changes = DefaultChangeForm::named_constraint,
     .delete_rules = k_delete_rules,
+    .releases = k_releases,
+    .default_release = "2017",
+    .type_rules = k_rules,
+    // "Maximum capacity specifications for SQL Server": 1,024 columns per table that is not wide.
+    .max_columns = 1024,
+    .allows_no_columns = false,
+    .max_comment_bytes = 7500,
+    .comment_in_utf16 = true,
+    .comment_limit_source =
+        "sp_addextendedproperty: the size of @value can't be more than 7,500 "
+        "bytes",
+    // Msg 1778 for another type, Msg 1753 for another length or scale.
+    .key_types = KeyTypes::same_type,
     .type_changes = TypeChangeRule::in_place,
     .column_changes = ColumnChangeForm::alter_definition,
     .drop_index = DropIndexForm::on_table,

@@ -65,6 +65,21 @@ void append_unique_key(std::string& out, const UniqueKeyInfo& k) {
 
 }  // namespace
 
+Statements::Statements(const Dialect& dialect, const std::shared_ptr<const TypeStandard>& standard,
+                       Version target)
+    : m_dialect(&dialect) {
+    if (standard)
+        m_types = std::make_shared<const ColumnTypes>(standard, dialect, target);
+}
+
+std::string Statements::column_type(const parser::Attribute& attribute) const {
+    if (m_types) {
+        if (std::optional<ColumnTypes::Resolved> r = m_types->resolve(attribute))
+            return std::move(r->type);
+    }
+    return std::string(physical_type(*m_dialect, attribute.type));
+}
+
 TableInfo Statements::table(const parser::LogicalModel& model, const TableNames& names) const {
     TableInfo t;
     t.table_name = names.table_name;
@@ -72,7 +87,7 @@ TableInfo Statements::table(const parser::LogicalModel& model, const TableNames&
     for (std::size_t i = 0; i < model.attributes.size(); ++i) {
         const parser::Attribute& a = model.attributes[i];
         ColumnInfo& c = t.columns.emplace_back(
-            ColumnInfo{names.columns[i], std::string(physical_type(*m_dialect, a.type)),
+            ColumnInfo{names.columns[i], column_type(a),
                        !a.required && !a.identity, a.primary_key});
         c.identity = a.identity;
         // A value that does not fit the column is left out; the check reports it.

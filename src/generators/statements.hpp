@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "generators/dialect.hpp"
 #include "generators/table.hpp"
+#include "generators/type_standard.hpp"
 #include "parser/model.hpp"
 
 namespace morvane::generators {
@@ -16,12 +18,23 @@ namespace morvane::generators {
 // every dialect, with what differs read from the profile. A small value: copy it freely.
 class Statements {
   public:
-    explicit Statements(const Dialect& dialect) : m_dialect(&dialect) {}
+    // With `types`, the column types are those of the project's type standard; without, those of
+    // the dialect's type map.
+    explicit Statements(const Dialect& dialect, std::shared_ptr<const ColumnTypes> types = {})
+        : m_dialect(&dialect), m_types(std::move(types)) {}
+    // With the project's type standard, nullptr for none, at the `target` release.
+    Statements(const Dialect& dialect, const std::shared_ptr<const TypeStandard>& standard,
+               Version target);
 
     const Dialect& dialect() const { return *m_dialect; }
+    const ColumnTypes* types() const { return m_types.get(); }
+
+    // The column type of `attribute`: the type standard's, and the type map's where the standard
+    // gives none.
+    std::string column_type(const parser::Attribute& attribute) const;
 
     // The table of `model` in this dialect, with `names`, which Naming::names gave for `model`:
-    // the types of the dialect's type map, the indexes that it creates, the descriptions.
+    // the column types, the indexes that the dialect creates, the descriptions.
     TableInfo table(const parser::LogicalModel& model, const TableNames& names) const;
     // Of `names.indexes`, in order, those that the dialect creates: none for Snowflake, and for
     // Oracle none on a column list that the primary key, a unique key or an earlier index has.
@@ -95,6 +108,7 @@ class Statements {
                                   std::string_view new_comment) const;
 
     const Dialect* m_dialect;
+    std::shared_ptr<const ColumnTypes> m_types;
 };
 
 }  // namespace morvane::generators

@@ -24,7 +24,6 @@ using generators::ForeignKeyInfo;
 using generators::IndexInfo;
 using generators::Statements;
 using generators::TableInfo;
-using generators::TypeKind;
 using generators::UniqueKeyInfo;
 using Names = std::unordered_set<std::string>;
 
@@ -59,10 +58,6 @@ struct Section {
         note(message);
     }
 };
-
-bool is_number(TypeKind kind) {
-    return kind == TypeKind::integer || kind == TypeKind::big_integer || kind == TypeKind::number;
-}
 
 // The database's NOT NULL: a primary key makes its columns NOT NULL too.
 bool not_null(const ColumnInfo& c) {
@@ -103,13 +98,9 @@ ColumnPlan plan_column(const Dialect& dialect, const ColumnInfo& from, const Col
     ColumnPlan plan{Method::in_place, generators::conversion(dialect, from.type, to.type)};
     if (plan.conversion == Conversion::none) {
         plan.method = Method::replace;
-    } else if (dialect.type_changes == generators::TypeChangeRule::in_place_widening_numbers) {
-        const std::optional<TypeKind> a = generators::type_kind(dialect, from.type);
-        const std::optional<TypeKind> b = generators::type_kind(dialect, to.type);
-        const bool widens_number =
-            a && b && is_number(*a) && is_number(*b) && plan.conversion == Conversion::widening;
-        if (!widens_number)
-            plan.method = Method::rebuild;
+    } else if (dialect.type_changes == generators::TypeChangeRule::in_place_widening &&
+               !generators::widens_in_kind(dialect, from.type, to.type)) {
+        plan.method = Method::rebuild;
     }
     return plan;
 }

@@ -17,7 +17,10 @@ struct Attribute {
     yaml::Value name;
     yaml::Value type;
     bool required = false;
-    yaml::Value length{};  // carried only
+    // The sizes that a type standard puts into the column type; a project without one reads none.
+    yaml::Value length{};
+    yaml::Value precision{};
+    yaml::Value scale{};
     bool primary_key = false;
     yaml::Value description{};
     bool unique = false;    // a unique key of its own

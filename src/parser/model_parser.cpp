@@ -17,8 +17,8 @@ constexpr std::string_view k_relationship_message = "Each relationship must be a
 constexpr std::string_view k_model_keys[] = {"entity",        "description", "attributes",
                                              "relationships", "unique",      "indexes"};
 constexpr std::string_view k_attribute_keys[] = {
-    "name",        "type",   "required", "length",  "primary_key",
-    "description", "unique", "identity", "default", "allowed_values"};
+    "name",        "type",   "required", "length",   "precision", "scale",         "primary_key",
+    "description", "unique", "identity", "default",  "allowed_values"};
 constexpr std::string_view k_relationship_keys[] = {
     "entity", "type", "source_attribute", "target_attribute", "on_delete", "role"};
 constexpr std::string_view k_relationship_types[] = {"one-to-many", "many-to-one", "one-to-one",
@@ -152,6 +152,8 @@ LogicalModel parse_text(std::string_view text) {
                 .type = field(item, "type", k_default_attribute_type),
                 .required = truth(item, "required", Section::attribute, i, model.notes),
                 .length = field(item, "length", k_null),
+                .precision = field(item, "precision", k_null),
+                .scale = field(item, "scale", k_null),
                 .primary_key = truth(item, "primary_key", Section::attribute, i, model.notes),
                 .description = field(item, "description", k_null),
                 .unique = truth(item, "unique", Section::attribute, i, model.notes),

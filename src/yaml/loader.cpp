@@ -59,10 +59,6 @@ Mark mark_of(const yaml_mark_t& mark) {
     return {mark.line + 1, mark.column + 1};
 }
 
-bool operator==(Mark a, Mark b) {
-    return a.line == b.line && a.column == b.column;
-}
-
 std::string_view view(const yaml_char_t* text) {
     return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text)) : "";
 }

@@ -15,6 +15,8 @@ enum class Kind { null, boolean, integer, floating, timestamp, text, binary, seq
 struct Mark {
     std::size_t line = 0;
     std::size_t column = 0;
+
+    bool operator==(const Mark&) const = default;
 };
 
 struct Value;

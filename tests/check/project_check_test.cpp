@@ -79,8 +79,8 @@ TEST(ProjectCheck, WarnsOfWhatTheReaderLetsPass) {
          "4:18: warning: unknown key 'requird' in an attribute: did you mean 'required'?\n"},
         {"  - {name: code, nullable: true}\n",
          "4:18: warning: unknown key 'nullable' in an attribute; the keys read there are name, "
-         "type, required, length, primary_key, description, unique, identity, default and "
-         "allowed_values\n"},
+         "type, required, length, precision, scale, primary_key, description, unique, identity, "
+         "default and allowed_values\n"},
         {"  - {name: code, required: maybe}\n",
          "4:28: warning: 'required' is the text \"maybe\", which counts as true; write true or "
          "false\n"},
@@ -141,8 +141,9 @@ TEST(ProjectCheck, FindsTheColumnsOfATableThatCannotBe) {
         "CUSTOMER_ID, as the attribute \"customer id\" at line 4 does; rename one of them\n"
         "models/customer.yaml:10:23: error: the source column COUNTRY_COD is not a column of "
         "CUSTOMER; did you mean \"country_code\"?\n"
-        "models/customer.yaml:12:23: warning: the column COUNTRY_CODE is of type text, but "
-        "COUNTRY.ID, which it refers to, is of type identifier\n"
+        "models/customer.yaml:12:23: error: the column COUNTRY_CODE is TEXT, but COUNTRY.ID, "
+        "which it refers to, is BIGINT: the database refuses the foreign key; give both "
+        "attributes one type and size [postgres]\n"
         "models/customer.yaml:13:5: warning: the relationship gives no source_attribute, so its "
         "column is ID, the table's own primary key; name the column that holds the reference\n");
     EXPECT_EQ(report({model("models/a.yaml", "entity: A\nrelationships:\n  - entity: A\n")}),
@@ -241,8 +242,8 @@ TEST(ProjectCheck, FindsWhatTheKeysGetWrong) {
         {"entity: A\nattributes:\n  - {name: p, type: identifier}\n  - {name: q, type: text}\n"
          "relationships:\n"
          "  - {entity: Pair, source_attribute: [p, q], target_attribute: [a, b]}\n",
-         "6:42: warning: the column Q is of type text, but PAIR.B, which it refers to, is of type "
-         "integer\n"},
+         "6:42: error: the column Q is TEXT, but PAIR.B, which it refers to, is INTEGER: the "
+         "database refuses the foreign key; give both attributes one type and size [postgres]\n"},
         {"entity: A\nattributes:\n  - {name: n, type: integer, default: ten}\n",
          "3:39: error: the default does not fit the INTEGER column N, so the script leaves it "
          "out: the text \"ten\" is not a number [postgres]\n"},
@@ -492,16 +493,26 @@ TEST(ProjectCheck, HoldsIdentifiersToEachDialectsRules) {
     const std::string long_name(129, 'X');
     struct Case {
         std::string_view dialect;
-        std::string attribute;  // line 4 of models/a.yaml
-        std::string want;       // after "models/a.yaml:4:"
+        std::string attribute;          // line 4 of models/a.yaml
+        std::string want;               // after "models/a.yaml:4:"
+        std::string_view release = {};  // the target; the dialect's default when empty
     };
     const Case cases[] = {
         {"oracle", "{name: " + long_name + "}",
          "12: error: the column name " + long_name +
              " is 129 bytes long, over the limit of 128 bytes; rename the attribute or give it an "
-             "abbreviation [oracle]\n"
-             "models/a.yaml:4:12: warning: the column name " +
-             long_name + " is 129 bytes long; Oracle before 12.2 allows 30 [oracle]\n"},
+             "abbreviation [oracle]\n"},
+        // Before 12.2 Oracle takes 30 bytes; 12c is 12.1.
+        {"oracle", "{name: " + long_name + "}",
+         "12: error: the column name " + long_name +
+             " is 129 bytes long, over the limit of 30 bytes of Oracle before 12.2; rename the "
+             "attribute or give it an abbreviation [oracle]\n",
+         "12c"},
+        {"oracle", "{name: " + long_name + "}",
+         "12: error: the column name " + long_name +
+             " is 129 bytes long, over the limit of 128 bytes; rename the attribute or give it an "
+             "abbreviation [oracle]\n",
+         "12.2"},
         {"sqlserver", "{name: " + long_name + "}",
          "12: error: the column name " + long_name +
              " is 129 UTF-16 code units long, over the limit of 128 UTF-16 code units; rename the "
@@ -527,9 +538,12 @@ TEST(ProjectCheck, HoldsIdentifiersToEachDialectsRules) {
          "12: warning: the column name " + wide +
              " holds letters outside A-Z, which the database does not fold to lower case: a query "
              "must write them exactly as the script does [postgres]\n"},
+        {"oracle", "{name: \"" + wide + "\"}", ""},
         {"oracle", "{name: \"" + wide + "\"}",
-         "12: warning: the column name " + wide +
-             " is 40 bytes long; Oracle before 12.2 allows 30 [oracle]\n"},
+         "12: error: the column name " + wide +
+             " is 40 bytes long, over the limit of 30 bytes of Oracle before 12.2; rename the "
+             "attribute or give it an abbreviation [oracle]\n",
+         "11g"},
         {"oracle", "{name: x, type: date}",
          "21: warning: the date column X becomes VARCHAR2(255), a text column: the type map has "
          "no date type [oracle]\n"},
@@ -561,11 +575,13 @@ TEST(ProjectCheck, HoldsIdentifiersToEachDialectsRules) {
     for (const Case& c : cases) {
         Settings settings = selecting({c.dialect});
         settings.abbreviations.set("y", "_y");
+        if (!c.release.empty())
+            settings.targets.set(*generators::find_dialect(c.dialect), c.release);
         const std::string want = c.want.empty() ? "" : "models/a.yaml:4:" + c.want;
         EXPECT_EQ(
             report(settings, {model("models/a.yaml", entity("A", "  - " + c.attribute + "\n"))}),
             want)
-            << c.dialect << " " << c.attribute;
+            << c.dialect << " " << c.release << " " << c.attribute;
     }
 }
 
@@ -575,6 +591,7 @@ TEST(ProjectCheck, CountsTheOlderLimitInItsOwnUnit) {
     in_characters.older_limit.unit = generators::LengthUnit::characters;
     Settings settings;
     settings.dialects = {&in_characters};
+    settings.targets.set(in_characters, "12.1");
     const std::string ae = "\xc3\x84";  // Ä, two bytes
     struct Case {
         int letters;
@@ -583,8 +600,9 @@ TEST(ProjectCheck, CountsTheOlderLimitInItsOwnUnit) {
     const Case cases[] = {
         {20, ""},  // 40 bytes
         {30, ""},
-        {31, "12: warning: the column name " + repeated(ae, 31) +
-                 " is 31 characters long; Oracle before 12.2 allows 30 [oracle]\n"},
+        {31, "12: error: the column name " + repeated(ae, 31) +
+                 " is 31 characters long, over the limit of 30 characters of Oracle before 12.2; "
+                 "rename the attribute or give it an abbreviation [oracle]\n"},
     };
     for (const Case& c : cases) {
         const std::string want = c.want.empty() ? "" : "models/a.yaml:4:" + c.want;

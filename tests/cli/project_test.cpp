@@ -433,6 +433,64 @@ TEST(LoadProjectSettings, StandardsEntriesMustBeText) {
     EXPECT_EQ(entries_of(quoted.load().abbreviations), "Number=No;");
 }
 
+// The releases that morvane.yml names, each one of its dialect's, and the others' defaults.
+TEST(LoadProjectSettings, VersionsNameEachDialectsRelease) {
+    const ProjectSettings s =
+        Project("versions:\n  oracle: 12.2\n  sqlserver: 2019\n  postgres: 9.6\n").load();
+    const auto release = [&](std::string_view key) {
+        return std::string(s.targets.release(*generators::find_dialect(key)));
+    };
+    EXPECT_EQ(release("oracle"), "12.2");
+    EXPECT_EQ(release("sqlserver"), "2019");
+    EXPECT_EQ(release("postgres"), "9.6");
+    EXPECT_EQ(release("snowflake"), "");
+    EXPECT_EQ(std::string(Project("").load().targets.release(*generators::find_dialect("oracle"))),
+              "19c");
+
+    struct Case {
+        std::string_view config;
+        std::string_view want;  // after the config file's path
+    };
+    const Case cases[] = {
+        {"versions: 19c\n",
+         ":1:11: versions is the text \"19c\", not a mapping; write one \"dialect: release\" line "
+         "per dialect, as in oracle: 19c"},
+        {"versions:\n  orcl: 19c\n",
+         ":2:3: each key of versions must be a dialect key (oracle, snowflake, postgres, "
+         "sqlserver), not the text \"orcl\""},
+        {"versions:\n  oracle: 20c\n",
+         ":2:11: the release of oracle is the text \"20c\", not one of its releases: 11g, 12c, "
+         "12.1, 12.2, 18c, 19c, 21c, 23ai, 26ai"},
+        {"versions:\n  sqlserver: [2019]\n",
+         ":2:14: the release of sqlserver is a list, not one of its releases: 2012, 2014, 2016, "
+         "2017, 2019, 2022, 2025"},
+        {"versions:\n  snowflake: 2024\n",
+         ":2:14: snowflake runs one release for every account; leave it out of versions"},
+    };
+    for (const Case& c : cases) {
+        Project p(c.config);
+        EXPECT_THROW_MSG(p.load(), Error, (p.root / "morvane.yml").string() + std::string(c.want));
+    }
+}
+
+// The type standard is read from types.yml, else types.yaml, and refused at its fault's place.
+TEST(LoadProjectSettings, TheTypeStandardIsReadWithTheStandards) {
+    EXPECT_EQ(Project("").load().types, nullptr);
+    const std::string text = "types:\n  text:\n    postgres: TEXT\n";
+    const ProjectSettings yaml = Project("", {{"standards/types.yaml", text}}).load();
+    ASSERT_NE(yaml.types, nullptr);
+    EXPECT_EQ(yaml.types->types.size(), 1u);
+    EXPECT_EQ(statements(yaml, *generators::find_dialect("postgres"))
+                  .column_type({.name = yaml::Value::make_text("a"),
+                                .type = yaml::Value::make_text("text")}),
+              "TEXT");
+    Project bad("", {{"standards/types.yml", "types:\n  text:\n    postgre: TEXT\n"},
+                     {"standards/types.yaml", text}});
+    EXPECT_THROW_MSG(bad.load(), Error,
+                     (bad.root / "standards/types.yml").string() +
+                         ":3:5: \"postgre\" is not a dialect key; did you mean \"postgres\"?");
+}
+
 TEST(LoadProjectSettings, TheFirstFailingStepIsReported) {
     const std::string bad = "key: [\n";
     Project p("models_dir: 5\ndialects: [mysql]\n", {{"standards/abbreviations.yml", bad},

@@ -360,6 +360,32 @@ TEST(RenderPage, ShowsRelationshipColumnsOnlyWhenADialectIsSelected) {
     EXPECT_EQ(between(render_page(input, k_no_scripts), row, "</tr>"), row + "</td></tr>");
 }
 
+// With a type standard, the logical page shows the sizes that it reads; without one, the type as
+// it always has, whatever sizes the attribute gives.
+TEST(RenderPage, ShowsTheSizesThatATypeStandardReads) {
+    PageInput input;
+    input.models.push_back(
+        model("entity: Order\nattributes:\n"
+              "  - {name: total, type: decimal, precision: 12, scale: 2}\n"
+              "  - {name: count, type: decimal, precision: 9}\n"
+              "  - {name: code, type: text, length: 20}\n"
+              "  - {name: note, type: text, length: '20'}\n"));
+    const auto types_of = [&] {
+        const std::string page = render_page(input, k_no_scripts);
+        std::string out;
+        for (const std::string_view name : {"total", "count", "code", "note"}) {
+            const std::string row = "<tr><td>" + std::string(name) + "</td><td></td><td>";
+            const std::string cell = between(page, row, "</td>");
+            out += cell.substr(row.size(), cell.size() - row.size() - 5) + ";";
+        }
+        return out;
+    };
+    EXPECT_EQ(types_of(), "decimal;decimal;text;text;");
+    input.types = std::make_shared<const generators::TypeStandard>(
+        generators::read_type_standard("types:\n  decimal:\n    postgres: NUMERIC\n", "t.yml"));
+    EXPECT_EQ(types_of(), "decimal(12,2);decimal(9);text(20);text;");
+}
+
 // Above the size that draws quickly, the diagram waits behind its size and a button; an entity's
 // own diagram is small and is drawn when its page is shown.
 TEST(RenderPage, ALargeModelsDiagramWaitsForTheReader) {

@@ -1,3 +1,4 @@
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,10 +43,11 @@ relationships:
                {"standards/naming.yml", "naming:\n  foreign_key: {prefix: fk_, suffix: _ref}\n"},
                {"target/oracle/stale.sql", "kept\n"}});
     const RunResult r = p.build();
-    // What the check finds that databases would refuse (no model defines Country) does not stop
-    // the build; the name with letters outside A-Z is a warning for PostgreSQL.
+    // What the check finds that databases would refuse (no model defines Country, and Oracle
+    // takes no table without columns) does not stop the build; the name with letters outside A-Z
+    // is a warning for PostgreSQL.
     EXPECT_EQ(r.err,
-              "warning: 1 error and 1 warning that the databases would reject; run \"morvane "
+              "warning: 4 errors and 1 warning that the databases would reject; run \"morvane "
               "check\" to list them\n");
     EXPECT_EQ(r.out, "Build complete for " + p.root.string() + "\n");
     EXPECT_EQ(r.status, 0);
@@ -134,10 +136,10 @@ relationships:
 TEST(BuildCommand, WritesOneInstallScriptPerDialectInCreationOrder) {
     Project p("dialects: [postgres, sqlserver, postgres]\n", k_cycle);
     const RunResult r = p.build();
-    // Site is outside the project and Badge lacks the column of its foreign key, both for check
-    // to list; they do not stop the build, nor does the cycle.
+    // Site is outside the project, Badge lacks the column of its foreign key and has no column
+    // for SQL Server, all for check to list; they do not stop the build, nor does the cycle.
     EXPECT_EQ(r.err,
-              "warning: 2 errors and 1 warning that the databases would reject; run \"morvane "
+              "warning: 3 errors and 1 warning that the databases would reject; run \"morvane "
               "check\" to list them\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(p.target(),
@@ -315,7 +317,10 @@ TEST(BuildCommand, AModelThatCannotBeBuiltStopsTheWholeBuild) {
     p.write("models/c.yaml", entity("C"));
     p.write("models/e.yaml", entity("E"));
     r = p.build();
-    EXPECT_EQ(r.err, "");
+    // SQL Server and Snowflake take no table without columns, which check lists.
+    EXPECT_EQ(r.err,
+              "warning: 5 errors and 0 warnings that the databases would reject; run \"morvane "
+              "check\" to list them\n");
     EXPECT_EQ(r.status, 0);
     std::vector<std::string> want;
     for (std::string dialect : {"snowflake", "sqlserver"}) {
@@ -459,8 +464,12 @@ TEST(BuildCommand, AFailedWriteKeepsTheDialectsWrittenBefore) {
     Project p("dialects: [oracle, postgres]\n",
               {{"models/a.yaml", entity("A")}, {"target/postgres", "a file in the way"}});
     const RunResult r = p.build();
-    EXPECT_EQ(r.err, "Error: " + p.model("a.yaml") + ": Cannot write " +
-                         (p.root / "target/postgres/a.sql").string() + ": Not a directory\n");
+    // Oracle takes no table without columns, which check lists.
+    EXPECT_EQ(r.err,
+              "warning: 1 error and 0 warnings that the databases would reject; run "
+              "\"morvane check\" to list them\nError: " +
+                  p.model("a.yaml") + ": Cannot write " +
+                  (p.root / "target/postgres/a.sql").string() + ": Not a directory\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(p.target(), (std::vector<std::string>{"oracle/", "oracle/a.sql", "postgres"}));
 }
@@ -497,6 +506,46 @@ TEST(BuildCommand, TheProjectFolderCanHoldTheModels) {
     EXPECT_EQ(
         with_entity.target(),
         (std::vector<std::string>{"oracle.sql", "oracle/", "oracle/config.sql", "oracle/z.sql"}));
+}
+
+// A project without a type standard builds as projects always have: the template without its
+// standard writes every script and page byte for byte as the same project without any length,
+// precision or scale, which no script reads then.
+TEST(BuildCommand, WithoutATypeStandardSizesChangeNoScript) {
+    const stdfs::path source = stdfs::path(MORVANE_SOURCE_DIR) / "templates/project";
+    std::vector<std::string> outputs;
+    for (const bool stripped : {false, true}) {
+        TempDir dir;
+        const stdfs::path project = dir.path() / "shop";
+        stdfs::copy(source, project, stdfs::copy_options::recursive);
+        stdfs::remove(project / "standards/types.yml");
+        stdfs::remove_all(project / "target");
+        dir.write("shop/morvane.yml", "dialects: [oracle, snowflake, postgres, sqlserver]\n");
+        if (stripped) {
+            for (const stdfs::directory_entry& e : stdfs::directory_iterator(project / "models")) {
+                std::string kept;
+                std::istringstream lines(read_file(e.path()));
+                for (std::string line; std::getline(lines, line);) {
+                    const bool size = line.starts_with("    length:") ||
+                                      line.starts_with("    precision:") ||
+                                      line.starts_with("    scale:");
+                    if (!size)
+                        kept += line + "\n";
+                }
+                dir.write(stdfs::relative(e.path(), dir.path()), kept);
+            }
+        }
+        ASSERT_EQ(run_morvane({"build"}, project).status, 0);
+        ASSERT_EQ(run_morvane({"docs"}, project).status, 0);
+        std::string all;
+        for (const std::string& file : list_tree(project / "target")) {
+            if (!file.ends_with("/"))
+                all += "== " + file + "\n" + read_file(project / "target" / file);
+        }
+        outputs.push_back(all);
+    }
+    EXPECT_NE(outputs[0].find("TOTAL_AMT VARCHAR2(255)"), std::string::npos);
+    EXPECT_EQ(outputs[0], outputs[1]);
 }
 
 }  // namespace

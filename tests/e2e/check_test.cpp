@@ -22,8 +22,8 @@ TEST(CheckCommand, TheTemplatePasses) {
     const RunResult r = run_morvane({"check"}, project);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.out.ends_with("\n0 errors, 8 warnings in 3 model files\n")) << r.out;
-    EXPECT_EQ(r.out.find("error:"), std::string::npos) << r.out;
+    // Its type standard reads every length, precision and scale, and gives Oracle its dates.
+    EXPECT_EQ(r.out, "0 errors, 0 warnings in 3 model files\n");
 }
 
 // The mistakes that pass a build unnoticed today, each found at its file, line and column.
@@ -69,35 +69,38 @@ relationships:
 )"},
          {"models/broken.yaml", "entity: Broken\nattributes:\n\t- name: x\n"}});
     const RunResult r = check(p);
-    EXPECT_EQ(r.out,
-              "models/broken.yaml:3:1: error: found a tab character where indentation is "
-              "expected; indent with spaces\n"
-              "models/customer.yaml:7:11: warning: the type \"strng\" is not one of identifier, "
-              "text, boolean, integer, date and datetime, so the column gets each dialect's text "
-              "type\n"
-              "models/customer.yaml:8:5: warning: unknown key 'lenght' in an attribute: did you "
-              "mean 'length'?\n"
-              "models/customer.yaml:9:11: error: the attribute \"customerId\" becomes the column "
-              "CUSTOMER_ID, as the attribute \"customer id\" at line 6 does; rename one of them\n"
-              "models/customer.yaml:10:5: warning: unknown key 'requird' in an attribute: did you "
-              "mean 'required'?\n"
-              "models/customer.yaml:11:15: warning: 'required' is the text \"maybe\", which "
-              "counts as true; write true or false\n"
-              "models/customer.yaml:14:13: error: no model defines the entity \"Ghost\" that this "
-              "relationship refers to\n"
-              "models/customer.yaml:17:23: error: the source column COUNTRY_COD is not a column "
-              "of CUSTOMER; did you mean \"country_code\"?\n"
-              "models/customer.yaml:20:23: error: the primary key of PRODUCT is ID, not NAME: a "
-              "foreign key must refer to the primary key or a unique key [oracle, postgres]\n"
-              "models/customer_copy.yaml:1:9: error: the entity \"Customer\" writes the script "
-              "customer.sql, as the entity \"Customer\" at models/customer.yaml:1:9 does, and one "
-              "would overwrite the other; rename one of them\n"
-              "models/customer_order.yaml:5:14: error: the foreign-key name "
-              "FK_CUSTOMER_ORDER_TYPE is taken by the foreign key at models/customer.yaml:21:13 "
-              "[oracle]\n"
-              "models/customer_order.yaml:5:14: error: the index name IX_CUSTOMER_ORDER_TYPE is "
-              "taken by the index at models/customer.yaml:21:13 [postgres]\n");
-    EXPECT_EQ(r.err, "Error: 8 errors, 4 warnings in 8 model files\n");
+    EXPECT_EQ(
+        r.out,
+        "models/broken.yaml:3:1: error: found a tab character where indentation is "
+        "expected; indent with spaces\n"
+        "models/customer.yaml:7:11: warning: the type \"strng\" is not one of identifier, "
+        "text, boolean, integer, date and datetime, so the column gets each dialect's text "
+        "type\n"
+        "models/customer.yaml:8:5: warning: unknown key 'lenght' in an attribute: did you "
+        "mean 'length'?\n"
+        "models/customer.yaml:9:11: error: the attribute \"customerId\" becomes the column "
+        "CUSTOMER_ID, as the attribute \"customer id\" at line 6 does; rename one of them\n"
+        "models/customer.yaml:10:5: warning: unknown key 'requird' in an attribute: did you "
+        "mean 'required'?\n"
+        "models/customer.yaml:11:15: warning: 'required' is the text \"maybe\", which "
+        "counts as true; write true or false\n"
+        "models/customer.yaml:14:13: error: no model defines the entity \"Ghost\" that this "
+        "relationship refers to\n"
+        "models/customer.yaml:17:23: error: the source column COUNTRY_COD is not a column "
+        "of CUSTOMER; did you mean \"country_code\"?\n"
+        "models/customer.yaml:20:23: error: the primary key of PRODUCT is ID, not NAME: a "
+        "foreign key must refer to the primary key or a unique key [oracle, postgres]\n"
+        "models/customer_copy.yaml:1:9: error: the entity \"Customer\" writes the script "
+        "customer.sql, as the entity \"Customer\" at models/customer.yaml:1:9 does, and one "
+        "would overwrite the other; rename one of them\n"
+        "models/customer_copy.yaml:1:9: error: the entity has no attributes, but a table needs at "
+        "least one column [oracle]\n"
+        "models/customer_order.yaml:5:14: error: the foreign-key name "
+        "FK_CUSTOMER_ORDER_TYPE is taken by the foreign key at models/customer.yaml:21:13 "
+        "[oracle]\n"
+        "models/customer_order.yaml:5:14: error: the index name IX_CUSTOMER_ORDER_TYPE is "
+        "taken by the index at models/customer.yaml:21:13 [postgres]\n");
+    EXPECT_EQ(r.err, "Error: 9 errors, 4 warnings in 8 model files\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(p.target(), std::vector<std::string>{});
 }

@@ -21,6 +21,7 @@ const std::vector<std::string> k_template_files = {
     ".morvane/schemas/model.schema.json",
     ".morvane/schemas/morvane.schema.json",
     ".morvane/schemas/naming.schema.json",
+    ".morvane/schemas/types.schema.json",
     "README.md",
     "models/country.yaml",
     "models/customer.yaml",
@@ -29,6 +30,7 @@ const std::vector<std::string> k_template_files = {
     "standards/abbreviations.yml",
     "standards/glossary.yml",
     "standards/naming.yml",
+    "standards/types.yml",
     "target/oracle/country.sql",
     "target/oracle/customer.sql",
     "target/oracle/order.sql",
@@ -319,14 +321,27 @@ TEST(InitCommand, ListsEveryEntryThatFailsAfterCopyingTheRest) {
                          ": Not a directory\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(list_tree(project),
-              (std::vector<std::string>{
-                  ".morvane/", ".morvane/schemas/", ".morvane/schemas/abbreviations.schema.json",
-                  ".morvane/schemas/glossary.schema.json", ".morvane/schemas/model.schema.json",
-                  ".morvane/schemas/morvane.schema.json", ".morvane/schemas/naming.schema.json",
-                  "README.md", "models/", "models/country.yaml/", "models/country.yaml/old.yaml",
-                  "models/customer.yaml", "models/order.yaml", "morvane.yml", "standards/",
-                  "standards/abbreviations.yml", "standards/glossary.yml", "standards/naming.yml",
-                  "target"}));
+              (std::vector<std::string>{".morvane/",
+                                        ".morvane/schemas/",
+                                        ".morvane/schemas/abbreviations.schema.json",
+                                        ".morvane/schemas/glossary.schema.json",
+                                        ".morvane/schemas/model.schema.json",
+                                        ".morvane/schemas/morvane.schema.json",
+                                        ".morvane/schemas/naming.schema.json",
+                                        ".morvane/schemas/types.schema.json",
+                                        "README.md",
+                                        "models/",
+                                        "models/country.yaml/",
+                                        "models/country.yaml/old.yaml",
+                                        "models/customer.yaml",
+                                        "models/order.yaml",
+                                        "morvane.yml",
+                                        "standards/",
+                                        "standards/abbreviations.yml",
+                                        "standards/glossary.yml",
+                                        "standards/naming.yml",
+                                        "standards/types.yml",
+                                        "target"}));
     EXPECT_EQ(read_file(project / "target"), "not a folder\n");
 }
 
@@ -343,8 +358,8 @@ TEST(InitCommand, MakesAProjectThatValidatesBuildsAndDocuments) {
     for (const char* script : k_scripts)
         stdfs::remove(project / script);
     r = run_morvane({"build"}, project);
-    // The template's text columns carry a length for the reader, and Oracle has no date types.
-    EXPECT_EQ(r.err, "warning: 8 warnings about the model; run \"morvane check\" to list them\n");
+    // Its type standard reads every length, precision and scale, and gives Oracle its dates.
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "Build complete for " + project.string() + "\n");
     EXPECT_EQ(r.status, 0);
     // The template's scripts are what build writes for its models, so they never go stale. When

@@ -40,7 +40,8 @@ TEST(RefusedNames, FailBuildAndDocsAndWriteNoScript) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         Project p("dialects: [postgres, sqlserver, snowflake, oracle]\n",
-                  {{"models/a.yaml", "entity: A\n"}, {"models/b.yaml", std::string(c.model)}});
+                  {{"models/a.yaml", "entity: A\nattributes: [{name: id}]\n"},
+                   {"models/b.yaml", std::string(c.model)}});
         const std::string want =
             "Error: " + p.model("b.yaml") + ":" + std::string(c.place) + ": " + c.message + "\n";
         const RunResult build = p.build();

@@ -48,9 +48,9 @@ TEST(Dialect, ConversionsBetweenTypes) {
         {"snowflake", "INTEGER", "NUMBER", Conversion::widening},
         {"snowflake", "NUMBER", "INTEGER", Conversion::widening},
         {"snowflake", "BOOLEAN", "NUMBER", Conversion::widening},
-        // Nothing is known of a type outside the map.
-        {"postgres", "TEXT", "UUID", Conversion::narrowing},
-        {"postgres", "UUID", "TEXT", Conversion::narrowing},
+        // Nothing is known of a type outside the map and the rules.
+        {"postgres", "TEXT", "GEOMETRY", Conversion::narrowing},
+        {"postgres", "GEOMETRY", "TEXT", Conversion::narrowing},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(conversion(*find_dialect(c.dialect), c.from, c.to), c.want)

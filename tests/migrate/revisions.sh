@@ -59,7 +59,7 @@ YAML
 (
     revision column-retyped
     edit models/order.yaml '/- name: item_count/{n;s/type: integer/type: text/}'
-    edit models/order.yaml '/- name: total_amount/{n;s/type: integer/type: identifier/}'
+    edit models/order.yaml '/- name: total_amount/{n;s/type: decimal/type: identifier/}'
     edit models/order.yaml '/- name: delivery_date/{n;s/type: date/type: datetime/}'
     edit models/customer.yaml '/- name: customer_number/{n;s/type: text/type: integer/}'
     edit models/customer.yaml '/- name: is-active/{n;s/type: boolean/type: integer/}'
@@ -138,6 +138,27 @@ YAML
     revision naming-changed
     edit standards/naming.yml 's/prefix: PK_/prefix: KEY_/'
     edit standards/naming.yml 's/suffix: _fk/suffix: _idx/'
+)
+
+# Sizes that the type standard reads: a longer text, a decimal of more digits.
+(
+    revision sizes-widened
+    edit models/customer.yaml '/- name: fullName/{n;n;s/length: 200/length: 300/}'
+    edit models/order.yaml '/- name: order_number/{n;n;s/length: 20/length: 30/}'
+    edit models/order.yaml '/- name: total_amount/{n;n;s/precision: 12/precision: 14/}'
+)
+
+# The type standard alone changes: the dates and times of every dialect.
+(
+    revision standard-changed
+    edit standards/types.yml '/^  date:/,/^  [a-z]/s/postgres: DATE/postgres: TIMESTAMP(0)/'
+    edit standards/types.yml '/^  datetime:/,/^  [a-z]/s/(6)/(3)/'
+)
+
+# Without a type standard the columns take each dialect's type map.
+(
+    revision standard-removed
+    rm standards/types.yml
 )
 
 # The keys of the template taken away: its unique key, its defaults and its allowed values.

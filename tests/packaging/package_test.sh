@@ -115,7 +115,7 @@ out=$(/usr/bin/morvane init </dev/null)
 [ "$out" = "Initialized morvane project in $work/shop" ] || fail "init printed: $out"
 diff -r "$source_dir/templates/project" "$work/shop" || fail "init did not copy the template"
 out=$(/usr/bin/morvane check)
-[ "$(tail -n 1 <<<"$out")" = "0 errors, 8 warnings in 3 model files" ] || fail "check printed: $out"
+[ "$(tail -n 1 <<<"$out")" = "0 errors, 0 warnings in 3 model files" ] || fail "check printed: $out"
 out=$(/usr/bin/morvane build 2>/dev/null)
 [ "$out" = "Build complete for $work/shop" ] || fail "build printed: $out"
 [ -s target/postgres.sql ] && [ -s target/oracle.sql ] || fail "build wrote no install scripts"

@@ -7,7 +7,9 @@
 #   - cycle/, two tables that reference each other and themselves and a table outside the project:
 #     cycle/expected.txt, written by hand from its model files;
 #   - a generated project of 300 entities with random relationships: the rows that the generator
-#     derives from the models it wrote (morvane_benchgen --catalog), by its own naming code.
+#     derives from the models it wrote (morvane_benchgen --catalog), by its own naming code;
+#   - the same with the template's type standard and attributes of every logical type with
+#     lengths, precisions and scales, whose column types the generator derives too.
 #   usage: install_test.sh path/to/morvane path/to/morvane_benchgen path/to/templates/project
 set -euo pipefail
 
@@ -105,6 +107,16 @@ in_database "$db" -f "$install"
 catalog "$db" | sorted_rows >"$work/generated-got.txt"
 LC_ALL=C sort "$work/generated-want.txt" >"$work/generated-want-sorted.txt"
 expect_same "generated" "$work/generated-want-sorted.txt" "$work/generated-got.txt"
+
+echo "== a generated project of 300 entities of every logical type"
+"$benchgen" --out "$work/typed" --entities 300 --dialects postgres \
+    --types "$template/standards/types.yml" --catalog "$work/typed-want.txt"
+"$morvane" build "$work/typed" >/dev/null
+fresh_database
+in_database "$db" -f "$work/typed/target/postgres.sql"
+catalog "$db" | sorted_rows >"$work/typed-got.txt"
+LC_ALL=C sort "$work/typed-want.txt" >"$work/typed-want-sorted.txt"
+expect_same "typed" "$work/typed-want-sorted.txt" "$work/typed-got.txt"
 
 echo "PostgreSQL ran every install script on an empty database; each catalog matches its model."
 echo "$(head -n 2 "$install" | tail -n 1 | cut -c 4-)"

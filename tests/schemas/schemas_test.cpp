@@ -13,6 +13,7 @@
 #include "cli/project.hpp"
 #include "generators/naming_standard.hpp"
 #include "generators/registry.hpp"
+#include "generators/type_standard.hpp"
 #include "parser/model_parser.hpp"
 #include "support/support.hpp"
 #include "text/ascii.hpp"
@@ -104,8 +105,19 @@ TEST(SchemasTest, ModelFileNamesTheReadersKeys) {
 
 TEST(SchemasTest, ModelFileClosesTheTypes) {
     const yaml::Value schema = load_schema("model.schema.json");
-    EXPECT_EQ(texts_of(at(schema, {"$defs", "attribute", "properties", "type", "enum"})),
-              strings(generators::logical_types()));
+    // The types of the shipped standard, which check holds the template's attributes to; the
+    // type maps' types are among them.
+    const std::vector<std::string> offered =
+        texts_of(at(schema, {"$defs", "attribute", "properties", "type", "enum"}));
+    std::vector<std::string> shipped;
+    for (const generators::LogicalType& t :
+         generators::read_type_standard(testing::read_file(k_template / "standards/types.yml"),
+                                        "types.yml")
+             .types)
+        shipped.push_back(t.name);
+    EXPECT_EQ(offered, shipped);
+    for (std::string_view t : generators::logical_types())
+        EXPECT_NE(std::find(offered.begin(), offered.end(), t), offered.end()) << t;
 
     // The relationship types are offered as written and accepted in any case, as check reads them.
     const yaml::Value any_of = at(schema, {"$defs", "relationship", "properties", "type", "anyOf"});

@@ -71,8 +71,9 @@ test('every file of a new project passes the schema that its first line names', 
     });
 });
 
-// The generator writes some logical types that no type map has, which check warns of: the schema
-// fails those lines, and no other.
+// The generator writes some logical types that no type map has, which check warns of, but which
+// the shipped type standard defines, as the schema does: a line that the schema fails, check
+// finds a fault at too.
 test('a generated project fails its schemas only where check finds a fault', { skip: !process.env.MORVANE_BENCHGEN && 'MORVANE_BENCHGEN is not set' }, () => {
     withProject((project, dir) => {
         const schemaOf = validators(project);
@@ -81,15 +82,13 @@ test('a generated project fails its schemas only where check finds a fault', { s
         const found = new Set(morvane(['check'], generated).stdout.split('\n').map((l) => /^([^:]+:\d+):/.exec(l)?.[1]).filter(Boolean));
         const files = projectFiles(generated);
         assert.equal(files.filter((f) => f.startsWith('models')).length, 50);
-        let failed = 0;
         for (const relative of files) {
             const schema = path.join(schemasDir(project), schemaFor(relative));
             for (const f of failures(schemaOf(schema), path.join(generated, relative))) {
                 assert.ok(found.has(`${relative}:${f.line}`), `check finds nothing at ${relative}:${f.line}: ${f.message}`);
-                failed += 1;
             }
         }
-        assert.ok(failed > 0, 'the generated project has no type outside the type maps any more');
+        assert.ok(found.size > 0, 'check finds no fault in the generated project any more');
     });
 });
 
@@ -105,7 +104,7 @@ const broken = [
     { file: 'models/order.yaml', line: '    source_attribute: customer_id', to: '    source_attribute: customer_id\n    cardinality: one', shift: 1, says: /unknown key 'cardinality' in a relationship/ },
     { file: 'models/customer.yaml', line: '    primary_key: true', to: '    primary_key: 1', says: /'primary_key' is the number 1, which counts as true; write true or false/ },
     { file: 'models/country.yaml', line: '    required: true', to: '    required: "true"', says: /'required' is the text "true", which counts as true/ },
-    { file: 'models/order.yaml', line: '    type: integer', to: '    type: number', says: /the type "number" is not one of identifier, text, boolean, integer, date and datetime/ },
+    { file: 'models/order.yaml', line: '    type: integer', to: '    type: number', says: /the type "number" is not one of the types of standards\/types\.yml/ },
     { file: 'models/customer.yaml', line: '    type: many-to-one', to: '    type: many-to-few', says: /the relationship type "many-to-few" is not one of/ },
     { file: 'models/customer.yaml', line: 'entity: Customer', to: 'entity: "  "', says: /Model must include a non-empty 'entity' field/ },
     { file: 'models/customer.yaml', line: 'entity: Customer', to: '# no entity', schemaLine: 4, says: /Model must include a non-empty 'entity' field/ },

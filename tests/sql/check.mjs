@@ -149,6 +149,34 @@ const narrowings = {
     ],
 };
 
+// Documented column types that the parser rejects, wherever they stand in a statement: each is
+// checked for its own form here and replaced by a type the parser knows, so that the parser still
+// reads the rest of the statement.
+const typeNarrowings = {
+    oracle: [
+        {
+            // INTERVAL DAY [(day_precision)] TO SECOND [(fractional_seconds_precision)], both
+            // precisions 0 to 9 (Oracle Database SQL Language Reference, "Data Types"). The parser
+            // knows INTERVAL alone.
+            pattern: /\bINTERVAL\s+DAY\s*(?:\(\s*(\d+)\s*\))?\s+TO\s+SECOND\s*(?:\(\s*(\d+)\s*\))?/gi,
+            replacement: 'INTERVAL',
+            verify: (m) => [m[1], m[2]].every((p) => p === undefined || Number(p) <= 9) ? null : `${m[0]}: the precisions are 0 to 9`,
+        },
+    ],
+};
+
+// The statement with each such type replaced, and the first fault of their forms, or null.
+function narrowTypes(sql, dialect) {
+    let problem = null;
+    for (const n of typeNarrowings[dialect] ?? []) {
+        sql = sql.replace(n.pattern, (...m) => {
+            problem ??= n.verify(m);
+            return n.replacement;
+        });
+    }
+    return { sql, problem };
+}
+
 function tryParse(sql, dialect) {
     try {
         return { statements: parse(sql, parserDialects[dialect]) };
@@ -204,9 +232,12 @@ export function checkScript(text, dialect) {
                 break;
             }
         }
+        const typed = narrowTypes(sql, dialect);
+        sql = typed.sql;
         checked.push(sql);
         const got = tryParse(sql, dialect);
-        const problem = got.error ? inFile(got.error, firstLine)
+        const problem = typed.problem ? typed.problem
+            : got.error ? inFile(got.error, firstLine)
             : got.statements.length !== 1 ? `the parser read ${got.statements.length} statements here`
             : verify?.(got.statements);
         if (problem) {

@@ -50,6 +50,7 @@ Zeilen: Größe, 日本語 🙂 -- no comment /* nor this */';`],
     [['snowflake'], "COMMENT ON COLUMN CUSTOMER.ID IS 'C:\\\\new\\\\ ends in \\\\';"],
     [['oracle'], 'CREATE TABLE T (A NUMBER NOT NULL, B VARCHAR2(255), C NUMBER(1));'],
     [['oracle'], 'ALTER TABLE T MODIFY A NUMBER NOT NULL;\nALTER TABLE T MODIFY (B VARCHAR2(300), C NULL);'],
+    [['oracle'], 'CREATE TABLE T (A INTERVAL DAY(0) TO SECOND(6) NOT NULL, B INTERVAL DAY TO SECOND);\nALTER TABLE T MODIFY A INTERVAL DAY(9) TO SECOND(9);'],
     [['snowflake'], 'CREATE TABLE T (A NUMBER, B VARCHAR(255), C BOOLEAN, D INTEGER, E DATE, F TIMESTAMP_NTZ);'],
     [['snowflake', 'postgres'], 'ALTER TABLE T ALTER COLUMN A SET DATA TYPE BIGINT;\nALTER TABLE T ALTER COLUMN A SET NOT NULL;\nALTER TABLE T ALTER COLUMN A DROP NOT NULL;'],
     [['postgres'], 'CREATE TABLE T (A BIGINT, B TEXT, C BOOLEAN, D INTEGER, E DATE, F TIMESTAMP);\nALTER TABLE T ALTER COLUMN A TYPE INTEGER;'],
@@ -115,6 +116,10 @@ EXEC sys.sp_addextendedproperty @name = N'MS_Description', @value = N'a' + NCHAR
         '1: Oracle has no ALTER COLUMN; it changes a column with MODIFY',
         '2: Oracle writes ADD without COLUMN',
         '3: Oracle drops a table with CASCADE CONSTRAINTS, not CASCADE',
+    ]],
+    ['oracle', 'CREATE TABLE T (A INTERVAL DAY(0) TO SECOND(10));\nCREATE TABLE U (A INTERVAL DAY(0) TO MINUTE);', [
+        '1: INTERVAL DAY(0) TO SECOND(10): the precisions are 0 to 9',
+        '2: sql parser error: Expected: \',\' or \')\' after column definition, found: DAY at Line: 2, Column: 28',
     ]],
     ['snowflake', 'ALTER TABLE T MODIFY A NUMBER NOT NULL;', [
         '1: Snowflake changes a column with ALTER COLUMN ... SET DATA TYPE, SET NOT NULL or DROP NOT NULL',

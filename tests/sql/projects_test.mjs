@@ -5,9 +5,12 @@
 //   node projects_test.mjs fixture    awkward but valid content; its comments must arrive unchanged
 //   node projects_test.mjs keys       tests/postgres/keys, which uses every key a model can give
 //   node projects_test.mjs generated  a synthetic project of a few hundred entities
+//   node projects_test.mjs typed      the same with the template's type standard, its attributes of
+//                                     every logical type with lengths, precisions and scales
 //   node projects_test.mjs migrations the migration scripts between revisions of the template
 //                                     (tests/migrate/revisions.sh), both ways, and between a
-//                                     generated project and a mutated copy, both ways
+//                                     generated project and a mutated copy, both ways, with and
+//                                     without the type standard
 // Environment: MORVANE_BINARY (the built program); MORVANE_BENCHGEN (the project generator of
 // bench/) for the generated project and the migrations.
 
@@ -22,6 +25,7 @@ import { fileURLToPath } from 'node:url';
 import { checkScript, commentsOf, formatFailure, parserDialects } from './check.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+const shippedTypes = path.join(here, '..', '..', 'templates', 'project', 'standards', 'types.yml');
 
 const dialects = Object.keys(parserDialects);
 
@@ -261,6 +265,17 @@ const projects = {
             checkProject(project, scripts);
         });
     },
+
+    typed() {
+        withFolder((dir) => {
+            const project = path.join(dir, 'typed');
+            const layout = path.join(dir, 'layout.txt');
+            run(required('MORVANE_BENCHGEN'), ['--out', project, '--entities', '300', '--layout', layout, '--types', shippedTypes]);
+            build(project);
+            const scripts = fs.readFileSync(layout, 'utf8').trim().split('\n').map((line) => line.split('\t')[1]);
+            checkProject(project, scripts);
+        });
+    },
 };
 
 // Runs `morvane diff OLD NEW` and checks the migration script of every dialect; returns the
@@ -302,6 +317,13 @@ projects.migrations = () => {
         build(generated);
         build(mutated);
         failures.push(...checkMigration(generated, mutated), ...checkMigration(mutated, generated));
+        const typed = path.join(dir, 'typed');
+        const typedMutated = path.join(dir, 'typed-mutated');
+        run(required('MORVANE_BENCHGEN'), ['--out', typed, '--entities', '300', '--types', shippedTypes]);
+        run(required('MORVANE_BENCHGEN'), ['--out', typedMutated, '--entities', '300', '--mutate', '7', '--types', shippedTypes]);
+        build(typed);
+        build(typedMutated);
+        failures.push(...checkMigration(typed, typedMutated), ...checkMigration(typedMutated, typed));
         if (failures.length > 0) assert.fail(`${failures.length} statements failed the check:\n\n${failures.join('\n\n')}`);
     });
 };
