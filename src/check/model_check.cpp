@@ -373,20 +373,42 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
             check_value(v, generators::ValueUse::allowed_value, "the allowed value");
     }
 
-    // Identity columns: whole numbers, and one a table where the database allows no more.
+    // Identity columns: whole numbers, of a release that has them, and one a table where the
+    // database allows no more.
     std::size_t first_identity = info.columns.size();
     for (std::size_t i = 0; i < info.columns.size(); ++i) {
         const parser::Attribute& a = model.attributes[i];
         if (!a.identity)
             continue;
-        if (!a.type.is_text() || (a.type.scalar != "identifier" && a.type.scalar != "integer")) {
-            out.add(place_of(a.type, a.mark), Severity::error,
-                    "the column " + info.columns[i] +
-                        " is an identity, whose values are whole "
-                        "numbers, but its type is " +
-                        (a.type.is_text() ? text::quoted(a.type.scalar) : yaml::describe(a.type)) +
-                        "; make it identifier or integer");
+        Gather kinds;
+        for (std::size_t d = 0; d < dialects.size(); ++d) {
+            const Dialect& dialect = *dialects[d];
+            const std::string type = statements[d].column_type(a);
+            const std::optional<generators::TypeKind> kind = generators::type_kind(dialect, type);
+            const std::optional<generators::TypeShape> shape =
+                generators::type_shape(dialect, type);
+            const bool scaled = shape && shape->sized && type.find(',') != std::string::npos &&
+                                type.find(",0)") == std::string::npos &&
+                                type.find(", 0)") == std::string::npos;
+            const bool whole = kind && (*kind == generators::TypeKind::small_integer ||
+                                        *kind == generators::TypeKind::integer ||
+                                        *kind == generators::TypeKind::big_integer ||
+                                        (*kind == generators::TypeKind::number && !scaled));
+            if (!whole) {
+                kinds.add(dialect.key, Severity::error,
+                          "the column " + info.columns[i] +
+                              " is an identity, whose values are whole numbers, but its type is " +
+                              type + "; make it identifier or integer");
+            }
+            const generators::Version target = settings.targets.version(dialect);
+            if (!dialect.identity_from.empty() &&
+                target < *generators::parse_version(dialect.identity_from)) {
+                kinds.add(dialect.key, Severity::error,
+                          "an identity column needs release " + std::string(dialect.identity_from) +
+                              " or later, and the scripts are for an older one");
+            }
         }
+        out.add(place_of(a.type, a.mark), kinds);
         if (first_identity == info.columns.size()) {
             first_identity = i;
             continue;

@@ -319,7 +319,8 @@ TEST(ProjectCheck, FindsDeleteRulesThatADialectLacks) {
     }
 }
 
-// An identity holds whole numbers, and Oracle and SQL Server take one per table.
+// An identity holds whole numbers, Oracle and SQL Server take one per table, and Oracle has them
+// from 12.1 on.
 TEST(ProjectCheck, FindsIdentitiesThatCannotBe) {
     const std::string a = entity("A",
                                  "  - {name: code, type: text, identity: true}\n"
@@ -327,9 +328,20 @@ TEST(ProjectCheck, FindsIdentitiesThatCannotBe) {
                                  "");
     EXPECT_EQ(report(selecting({"oracle", "postgres", "sqlserver"}), {model("models/a.yaml", a)}),
               "models/a.yaml:4:24: error: the column CODE is an identity, whose values are whole "
-              "numbers, but its type is \"text\"; make it identifier or integer\n"
+              "numbers, but its type is VARCHAR2(255); make it identifier or integer [oracle]\n"
+              "models/a.yaml:4:24: error: the column CODE is an identity, whose values are whole "
+              "numbers, but its type is TEXT; make it identifier or integer [postgres]\n"
+              "models/a.yaml:4:24: error: the column CODE is an identity, whose values are whole "
+              "numbers, but its type is VARCHAR(255); make it identifier or integer [sqlserver]\n"
               "models/a.yaml:5:12: error: the table A has an identity column already, CODE at line "
               "4, and the database allows one [oracle, sqlserver]\n");
+    Settings old = selecting({"oracle"});
+    old.targets.set(generators::k_oracle, "11g");
+    EXPECT_EQ(
+        report(old, {model("models/b.yaml",
+                           entity("B", "  - {name: n, type: integer, identity: true}\n", ""))}),
+        "models/b.yaml:4:21: error: an identity column needs release 12.1 or later, and the "
+        "scripts are for an older one [oracle]\n");
 }
 
 // The dialects that leave out an index of the model say so at the index.
