@@ -27,12 +27,21 @@ std::string joined(const std::vector<std::string>& columns) {
     return out;
 }
 
-// The table's constraints beside its keys, one row each; nothing when it has none, so that the
-// page of a table without them stays as it was.
+// The table's constraints beside its primary and foreign keys, one row each: unique keys, checks
+// of allowed values, defaults (named where the dialect names them) and identities; nothing when
+// it has none, so that the page of a table without them stays as it was.
 void append_constraints(std::string& out, const generators::TableInfo& table) {
     std::vector<std::array<std::string, 3>> rows;
     for (const generators::UniqueKeyInfo& k : table.unique_keys)
         rows.push_back({k.name, "UNIQUE", joined(k.columns)});
+    for (const generators::CheckInfo& c : table.checks)
+        rows.push_back({c.name, "CHECK", c.column + " IN (" + joined(c.values) + ")"});
+    for (const generators::ColumnInfo& c : table.columns) {
+        if (!c.default_value.empty())
+            rows.push_back({c.default_name, "DEFAULT", c.name + " = " + c.default_value});
+        if (c.identity)
+            rows.push_back({"", "IDENTITY", c.name});
+    }
     if (rows.empty())
         return;
     out +=
