@@ -452,7 +452,8 @@ const scriptKeys = (page, dialect) => page.$$eval(`.content-page[id^="${dialect}
 
 const relationshipColumns = (page) => page.$$eval('.content-page[id^="logical-"]', (pages) => Object.fromEntries(pages.map((p) => [
     p.querySelector('h2').textContent,
-    [...p.querySelectorAll('table:nth-of-type(2) tr')].slice(1).map((r) => r.cells[2].textContent),
+    [...[...p.querySelectorAll('h3')].find((h) => h.textContent === 'Relationships').nextElementSibling.querySelectorAll('tr')]
+        .slice(1).map((r) => r.cells[2].textContent),
 ])));
 
 describe('a generated model of 1,000 entities', { skip: !benchgen && 'MORVANE_BENCHGEN is not set' }, () => {
