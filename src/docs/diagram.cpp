@@ -183,13 +183,43 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models) {
         out += "    ";
         out += diagram_name(model.entity_name);
         out += " {";
+        // The attributes that a relationship names as its source, and those of a unique key.
+        std::unordered_set<std::string_view> referring, unique;
+        const auto add_names = [](const yaml::Value& names,
+                                  std::unordered_set<std::string_view>& to) {
+            if (names.is_sequence()) {
+                for (const yaml::Value& n : *names.items) {
+                    if (n.is_text())
+                        to.insert(n.scalar);
+                }
+            } else if (names.is_text()) {
+                to.insert(names.scalar);
+            }
+        };
+        for (const parser::Relationship& r : model.relationships)
+            add_names(r.source_attribute, referring);
+        if (model.unique.is_sequence()) {
+            for (const yaml::Value& key : *model.unique.items)
+                add_names(key, unique);
+        }
         for (const parser::Attribute& attribute : model.attributes) {
             out += "\n        ";
             append_word(out, text_of(attribute.type));
             out += ' ';
             append_word(out, text_of(attribute.name));
-            if (attribute.primary_key)
-                out += " PK";
+            // Mermaid's keys, as a list after the name.
+            const std::string_view name = text_of(attribute.name);
+            const char* separator = " ";
+            for (const auto& [marked, key] :
+                 {std::pair{attribute.primary_key, "PK"},
+                  std::pair{!name.empty() && referring.contains(name), "FK"},
+                  std::pair{attribute.unique || (!name.empty() && unique.contains(name)), "UK"}}) {
+                if (!marked)
+                    continue;
+                out += separator;
+                out += key;
+                separator = ", ";
+            }
         }
         out += "\n    }";
     }

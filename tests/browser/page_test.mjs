@@ -606,3 +606,22 @@ describe('the project template\'s page', () => {
         if (screenshotDir) await page.screenshot({ path: path.join(screenshotDir, 'entity-page.png') });
     });
 });
+
+// tests/postgres/keys: Mermaid draws columns marked with several keys (PK, FK) and unique ones
+// (UK), and relationships labelled by their role, without an error.
+describe('a model with every kind of key', () => {
+    test('draws its diagram and an entity page with keys of several columns', async () => {
+        const root = path.join(workDir, 'keys');
+        fs.cpSync(path.join(here, '..', 'postgres', 'keys'), root, { recursive: true });
+        const { url, html } = generate(root);
+        assert.match(html, /integer line_no PK\n/);
+        assert.match(html, /identifier order_id PK, FK\n/);
+        assert.match(html, /text name UK\n/);
+        const { page, problems } = await open(url);
+        assert.equal((await diagramCounts(page)).boxes, 6);
+        await page.click(`.sidebar > div[onclick="showContent('logical-order line')"]`);
+        await page.waitForSelector('#logical-order\\ line .entity-diagram svg');
+        assert.deepEqual(problems, []);
+        await page.close();
+    });
+});

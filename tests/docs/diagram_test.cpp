@@ -67,6 +67,34 @@ relationships:
     G ||--o{ E : places)");
 }
 
+// An attribute that a relationship names as its source is marked FK, one of a unique key UK, after
+// PK where it is part of the primary key too, as Mermaid's list of keys.
+TEST(DiagramText, MarksForeignKeyAndUniqueColumns) {
+    const std::string got = whole_text(models({
+        R"(entity: Line
+attributes:
+  - {name: order_id, type: integer, primary_key: true}
+  - {name: code, type: text, unique: true}
+  - {name: product_code, type: text}
+  - {name: product_version, type: integer}
+unique:
+  - [product_code, product_version]
+relationships:
+  - {entity: Order, source_attribute: order_id}
+  - {entity: Product, source_attribute: [product_code, product_version]}
+)",
+    }));
+    EXPECT_EQ(got, R"(erDiagram
+    Line {
+        integer order_id PK, FK
+        text code UK
+        text product_code FK, UK
+        integer product_version FK, UK
+    }
+    Line ||--o{ Order : places
+    Line ||--o{ Product : places)");
+}
+
 // Mermaid 10 reads a name bare only when it is an ASCII word that is none of its keywords; any
 // other name or label is quoted, and attribute names and types become ASCII words.
 TEST(DiagramText, QuotesNamesAndSpellsWordsThatMermaidCannotReadBare) {
