@@ -25,6 +25,9 @@ struct ProjectOptions {
     // The attributes take every logical type of the shipped type standard, most with a length,
     // a precision and a scale, for a project that has that standard.
     bool all_types = false;
+    // The models use the keys beyond primary and foreign keys: identities, unique keys, defaults,
+    // allowed values, roles, delete rules and indexes of their own. Not with the catalog.
+    bool keys = false;
 };
 
 struct ModelFile {
