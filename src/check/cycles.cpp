@@ -65,8 +65,8 @@ void ProjectCheck::State::check_cycles() {
         }
         message +=
             "; the install script target/<dialect>.sql adds such foreign keys after the tables";
-        add(tables[start].file, links[edge_link[path.front()]].entity_place, Severity::warning,
-            std::move(message));
+        add(tables[start].file, links[edge_link[path.front()]].entity_place,
+            rule::foreign_key_cycle, std::move(message));
     }
 }
 

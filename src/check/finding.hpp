@@ -5,12 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "check/rules.hpp"
 #include "text/closest.hpp"
 #include "yaml/value.hpp"
 
 namespace morvane::check {
-
-enum class Severity { error, warning };
 
 // One finding of a project check, in the form that compilers use so that editors and CI can jump
 // to it.
@@ -19,6 +18,7 @@ struct Finding {
     yaml::Mark mark;   // line 0: about the file as a whole
     Severity severity = Severity::error;
     std::string message;
+    std::string_view rule;  // the id of its Rule
     // The dialects whose databases it concerns, "oracle, postgres", in selection order; empty when
     // it concerns the model whatever the dialect.
     std::string dialects;
@@ -27,8 +27,9 @@ struct Finding {
     bool stops_build = false;
 };
 
-// "models/order.yaml:12:11: error: <message> [postgres]"; "<file>: warning: <message>" without a
-// line.
+// "models/order.yaml:12:11: error: <message> [postgres] [reserved-word]"; "<file>: warning:
+// <message> [no-models]" without a line. The rule id comes last, in brackets as the dialects are,
+// so that the compilers' form still reads as file, place, severity and message.
 std::string format_finding(const Finding& finding);
 
 // "1 error", "2 errors": `n` and the word for its number.

@@ -15,12 +15,11 @@ void ProjectCheck::State::add_table(std::uint32_t file, const parser::LogicalMod
         return;
     if (const auto [it, inserted] = scripts.try_emplace(*prepared.script, index); !inserted) {
         const Table& first = tables[it->second];
-        add(file, tables.back().place, Severity::error,
+        add(file, tables.back().place, rule::script_clash,
             "the entity " + text::quoted(model.entity_name) + " writes the script " +
                 *prepared.script + ", as the entity " + text::quoted(*entity_names[first.entity]) +
                 " at " + where(file, first.file, first.place) +
-                " does, and one would overwrite the other; rename one of them",
-            {}, true);
+                " does, and one would overwrite the other; rename one of them");
         tables.back().clashes = true;
     }
     if (!prepared.table)

@@ -124,18 +124,23 @@ struct OwnName {
 // The findings at one place, each with the dialects it holds for, in selection order.
 class Gather {
   public:
-    void add(std::string_view dialect, Severity severity, std::string message) {
+    // The rule's severity, or `severity` where it differs by dialect.
+    void add(std::string_view dialect, const Rule& rule, std::string message) {
+        add(dialect, rule, rule.severity, std::move(message));
+    }
+    void add(std::string_view dialect, const Rule& rule, Severity severity, std::string message) {
         for (Item& item : m_items) {
-            if (item.severity == severity && item.message == message) {
+            if (item.rule == &rule && item.severity == severity && item.message == message) {
                 item.dialects += ", ";
                 item.dialects += dialect;
                 return;
             }
         }
-        m_items.push_back({severity, std::move(message), std::string(dialect)});
+        m_items.push_back({&rule, severity, std::move(message), std::string(dialect)});
     }
 
     struct Item {
+        const Rule* rule;
         Severity severity;
         std::string message;
         std::string dialects;
@@ -150,26 +155,34 @@ class Gather {
 // not.
 struct Collector {
     ProjectCheck::Keep keep;
+    const std::vector<Ignore>& ignored;
     std::vector<Finding>& findings;
     std::size_t& errors;
     std::size_t& warnings;
     const std::string& file;
 
-    void add(Place place, Severity severity, std::string message, std::string dialects = {},
-             bool stops_build = false) {
+    void add(Place place, const Rule& rule, std::string message) {
+        add(place, rule, rule.severity, std::move(message), {});
+    }
+    void add(Place place, const Rule& rule, Severity severity, std::string message,
+             std::string dialects) {
+        if (!ignored.empty() && is_ignored(ignored, rule.id, file))
+            return;
         (severity == Severity::error ? errors : warnings) += 1;
-        if (keep == ProjectCheck::Keep::refusals && !stops_build)
+        if (keep == ProjectCheck::Keep::refusals && !rule.stops_build)
             return;
         findings.push_back({.file = file,
                             .mark = mark_of(place),
                             .severity = severity,
                             .message = std::move(message),
+                            .rule = rule.id,
                             .dialects = std::move(dialects),
-                            .stops_build = stops_build});
+                            .stops_build = rule.stops_build});
     }
     void add(Place place, Gather& gathered) {
         for (Gather::Item& item : gathered.items())
-            add(place, item.severity, std::move(item.message), std::move(item.dialects));
+            add(place, *item.rule, item.severity, std::move(item.message),
+                std::move(item.dialects));
     }
 };
 
@@ -249,10 +262,11 @@ struct ProjectCheck::State {
         return it->second;
     }
 
-    Collector to(std::uint32_t file) { return {keep, findings, errors, warnings, files[file]}; }
-    void add(std::uint32_t file, Place place, Severity severity, std::string message,
-             std::string dialects = {}, bool stops_build = false) {
-        to(file).add(place, severity, std::move(message), std::move(dialects), stops_build);
+    Collector to(std::uint32_t file) {
+        return {keep, settings.ignored, findings, errors, warnings, files[file]};
+    }
+    void add(std::uint32_t file, Place place, const Rule& rule, std::string message) {
+        to(file).add(place, rule, std::move(message));
     }
     void add(std::uint32_t file, Place place, Gather& gathered) { to(file).add(place, gathered); }
 

@@ -32,7 +32,7 @@ void ProjectCheck::State::check_links() {
                 found != by_lower_case.end()) {
                 defined = entity_tables[found->second];
                 const Table& named = tables[defined];
-                add(source.file, link.entity_place, Severity::warning,
+                add(source.file, link.entity_place, rule::entity_case,
                     "no model defines the entity " + text::quoted(entity) + ", but " +
                         text::quoted(*entity_names[found->second]) + " at " +
                         where(source.file, named.file, named.place) +
@@ -54,7 +54,7 @@ void ProjectCheck::State::check_links() {
             const std::string_view close = closest(entity, known);
             if (!close.empty())
                 message += "; did you mean " + text::quoted(close) + "?";
-            add(source.file, link.entity_place, Severity::error, std::move(message));
+            add(source.file, link.entity_place, rule::unknown_entity, std::move(message));
             continue;
         }
         const Table& target = tables[defined];
@@ -94,7 +94,7 @@ void ProjectCheck::State::check_links() {
                     std::string(wanted) + ", which " + std::string(target_name) +
                     " lacks; name the referenced column";
             }
-            add(source.file, link.target_place, Severity::error, std::move(message));
+            add(source.file, link.target_place, rule::missing_target_column, std::move(message));
         }
         if (missing)
             continue;
@@ -145,9 +145,9 @@ void ProjectCheck::State::check_links() {
             Gather found;
             for (const Dialect* d : dialects) {
                 if (d->enforces_keys) {
-                    found.add(d->key, Severity::error, message);
+                    found.add(d->key, rule::target_not_key, message);
                 } else {
-                    found.add(d->key, Severity::warning,
+                    found.add(d->key, rule::target_not_key, Severity::warning,
                               message + " (the database does not enforce keys)");
                 }
             }
@@ -170,15 +170,15 @@ void ProjectCheck::State::check_links() {
                     continue;
                 std::string message = "the column " + std::string(text(source_column.name)) +
                                       " is " + from + ", but " + std::string(target_name) + "." +
-                                      std::string(text(column.name)) +
-                                      ", which it refers to, is " + to;
+                                      std::string(text(column.name)) + ", which it refers to, is " +
+                                      to;
                 if (match == generators::KeyMatch::refused) {
-                    found.add(dialects[d]->key, Severity::error,
+                    found.add(dialects[d]->key, rule::key_type_refused,
                               message +
                                   ": the database refuses the foreign key; give both "
                                   "attributes one type and size");
                 } else {
-                    found.add(dialects[d]->key, Severity::warning,
+                    found.add(dialects[d]->key, rule::type_mismatch,
                               message + ": the database converts the values to compare them");
                 }
             }

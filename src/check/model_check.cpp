@@ -84,7 +84,7 @@ void check_notes(Collector& out, const parser::LogicalModel& model) {
             } else {
                 message += "; the keys read there are " + listed(known);
             }
-            out.add(place_of(note.value.mark), Severity::warning, std::move(message));
+            out.add(place_of(note.value.mark), rule::unknown_key, std::move(message));
         } else {
             const bool counts = yaml::is_truthy(note.value);
             // Built by appending: g++ 12 warns falsely (-Wrestrict) of "'" + std::string.
@@ -92,7 +92,7 @@ void check_notes(Collector& out, const parser::LogicalModel& model) {
             message += note.field;
             message += "' is " + yaml::describe(note.value) + ", which counts as " +
                        (counts ? "true" : "false") + "; write true or false";
-            out.add(place_of(note.value.mark), Severity::warning, std::move(message));
+            out.add(place_of(note.value.mark), rule::not_boolean, std::move(message));
         }
     }
 }
@@ -115,17 +115,17 @@ void check_values(Collector& out, const parser::LogicalModel& model, bool standa
                 if (!close.empty())
                     message += "; did you mean " + text::quoted(close) + "?";
             }
-            out.add(place_of(a.type, a.mark), Severity::warning, std::move(message));
+            out.add(place_of(a.type, a.mark), rule::unknown_type, std::move(message));
         }
         if (!a.length.is_null()) {
-            out.add(place_of(a.length.mark), Severity::warning,
+            out.add(place_of(a.length.mark), rule::size_ignored,
                     "no script reads 'length': a text column gets its dialect's text type whatever "
                     "the length");
         }
         for (const auto& [key, value] :
              {std::pair{"precision", &a.precision}, std::pair{"scale", &a.scale}}) {
             if (!value->is_null()) {
-                out.add(place_of(value->mark), Severity::warning,
+                out.add(place_of(value->mark), rule::size_ignored,
                         std::string("no script reads '") + key +
                             "' without a type standard, standards/types.yml: the column type "
                             "does not depend on it");
@@ -149,7 +149,7 @@ void check_values(Collector& out, const parser::LogicalModel& model, bool standa
             if (!close.empty())
                 message += "; did you mean " + text::quoted(close) + "?";
         }
-        out.add(place_of(r.type, r.mark), Severity::warning, std::move(message));
+        out.add(place_of(r.type, r.mark), rule::unknown_relationship_type, std::move(message));
     }
 }
 
@@ -158,7 +158,8 @@ void check_identifier(const Dialect& dialect, generators::Version target, Kind k
     const std::string what = the_name(kind, name);
     const std::string_view fix = advice_for(kind);
     if (generators::is_reserved_word(dialect, name)) {
-        out.add(dialect.key, Severity::error, what + " is a reserved word; " + std::string(fix));
+        out.add(dialect.key, rule::reserved_word,
+                what + " is a reserved word; " + std::string(fix));
     }
     const auto unit = [](const generators::IdentifierLimit& limit) {
         switch (limit.unit) {
@@ -180,7 +181,7 @@ void check_identifier(const Dialect& dialect, generators::Version target, Kind k
                 of = " of " + std::string(dialect.title) + " before " +
                      std::string(dialect.older_limit_until);
             }
-            out.add(dialect.key, Severity::error,
+            out.add(dialect.key, rule::name_too_long,
                     what + " is " + std::to_string(length) + unit(limit) +
                         " long, over the limit of " + std::to_string(limit.length) + unit(limit) +
                         of + "; " + std::string(fix));
@@ -188,13 +189,13 @@ void check_identifier(const Dialect& dialect, generators::Version target, Kind k
     }
     if (!text::is_ascii(name)) {
         if (dialect.other_letters == generators::OtherLetters::refused) {
-            out.add(dialect.key, Severity::error,
+            out.add(dialect.key, rule::name_letters,
                     what +
                         " holds letters outside A-Z, which a name without quotes cannot hold "
                         "here; " +
                         std::string(fix));
         } else if (dialect.other_letters == generators::OtherLetters::not_folded) {
-            out.add(dialect.key, Severity::warning,
+            out.add(dialect.key, rule::unfolded_letters,
                     what +
                         " holds letters outside A-Z, which the database does not fold to lower "
                         "case: a query must write them exactly as the script does");
@@ -203,7 +204,7 @@ void check_identifier(const Dialect& dialect, generators::Version target, Kind k
         if (!dialect.marks_unquoted && dialect.other_letters != generators::OtherLetters::refused) {
             const std::vector<std::string> marks = combining_marks(name);
             if (!marks.empty()) {
-                out.add(dialect.key, Severity::warning,
+                out.add(dialect.key, rule::combining_mark,
                         what + " holds " +
                             (marks.size() == 1 ? "the combining mark " : "the combining marks ") +
                             listed(std::vector<std::string_view>(marks.begin(), marks.end())) +
@@ -214,7 +215,7 @@ void check_identifier(const Dialect& dialect, generators::Version target, Kind k
         }
     }
     if (dialect.letter_first && !name.empty() && name.front() == '_') {
-        out.add(dialect.key, Severity::error,
+        out.add(dialect.key, rule::leading_underscore,
                 what +
                     " begins with an underscore, but a name without quotes must begin with a "
                     "letter; " +
@@ -243,7 +244,7 @@ void ProjectCheck::State::check_delete_rule(Collector& out, const parser::Relati
             if (!close.empty())
                 message += "; did you mean " + text::quoted(close) + "?";
         }
-        out.add(place, Severity::error, std::move(message));
+        out.add(place, rule::unknown_delete_rule, std::move(message));
         return;
     }
     if (*rule == generators::DeleteRule::none)
@@ -253,15 +254,15 @@ void ProjectCheck::State::check_delete_rule(Collector& out, const parser::Relati
     for (const Dialect* d : dialects) {
         const generators::DeleteRuleForm* form = generators::delete_rule_form(*d, *rule);
         if (form == nullptr) {
-            found.add(d->key, Severity::error,
+            found.add(d->key, rule::delete_rule_missing,
                       std::string(d->title) + " has no ON DELETE " + text::ascii_upper(word) +
                           ", so the script writes the foreign key " + fk.name +
                           " without a delete rule");
         } else if (!form->approximation.empty()) {
-            found.add(d->key, Severity::warning, std::string(form->approximation));
+            found.add(d->key, rule::delete_rule_approximated, std::string(form->approximation));
         }
         if (!d->enforces_keys) {
-            found.add(d->key, Severity::warning,
+            found.add(d->key, rule::delete_rule_not_enforced,
                       "the database does not enforce foreign keys: the delete rule of " + fk.name +
                           " is recorded, never applied");
         }
@@ -271,7 +272,7 @@ void ProjectCheck::State::check_delete_rule(Collector& out, const parser::Relati
         for (std::size_t c = 0; c < sources.size(); ++c) {
             const std::uint32_t s = sources[c];
             if (s != k_none && (model.attributes[s].required || model.attributes[s].primary_key)) {
-                out.add(place, Severity::warning,
+                out.add(place, rule::set_null_required,
                         "on_delete set null empties the referring columns, but " + fk.columns[c] +
                             " is required: a delete that reaches its rows fails");
                 break;
@@ -285,10 +286,9 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     const Place here = place_of(model.entity_mark);
     generators::ScriptFileName script = generators::script_file_name(model.entity_name);
     if (!script.refused.empty()) {
-        out.add(here, Severity::error,
+        out.add(here, rule::script_name,
                 "the entity name " + text::quoted(model.entity_name) +
-                    " cannot name a script file: " + script.refused + "; rename the entity",
-                {}, true);
+                    " cannot name a script file: " + script.refused + "; rename the entity");
         return;
     }
     prepared.script = std::move(script.name);
@@ -296,7 +296,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     try {
         prepared.table = naming.names(model);
     } catch (const Error& e) {
-        out.add(place_of(yaml::Mark{e.line, e.column}), Severity::error, e.what(), {}, true);
+        out.add(place_of(yaml::Mark{e.line, e.column}), rule::name_refused, e.what());
         return;
     }
     const generators::TableNames& info = *prepared.table;
@@ -317,7 +317,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         own.push_back({column, Kind::column, place});
         if (const auto [it, inserted] = column_of.try_emplace(column, i); !inserted) {
             const parser::Attribute& first = model.attributes[it->second];
-            out.add(place, Severity::error,
+            out.add(place, rule::duplicate_column,
                     "the attribute " + text::quoted(a.name.scalar) + " becomes the column " +
                         column + ", as the attribute " + text::quoted(first.name.scalar) + " at " +
                         where(place_of(first.name, first.mark)) + " does; rename one of them");
@@ -337,7 +337,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                 const generators::Literal literal =
                     generators::column_literal(*dialects[d], physical, value, use);
                 if (!literal.problem.empty()) {
-                    found.add(dialects[d]->key, Severity::error,
+                    found.add(dialects[d]->key, rule::value_does_not_fit,
                               what + " does not fit the " + physical + " column " + column +
                                   ", so the script leaves it out: " + literal.problem);
                 }
@@ -352,7 +352,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                            static_cast<std::uint32_t>(info.indexes.size())});
         if (!a.default_value.is_null()) {
             if (a.identity) {
-                out.add(place_of(a.default_value, a.mark), Severity::error,
+                out.add(place_of(a.default_value, a.mark), rule::identity_refused,
                         "the identity column " + column +
                             " takes its values from the database and no default; remove one of "
                             "them");
@@ -363,7 +363,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         if (a.allowed_values.is_null())
             continue;
         if (!a.allowed_values.is_sequence() || a.allowed_values.items->empty()) {
-            out.add(place_of(a.allowed_values, a.mark), Severity::error,
+            out.add(place_of(a.allowed_values, a.mark), rule::allowed_values_not_list,
                     "allowed_values must be a list of the values that " + column +
                         " may hold, not " + yaml::describe(a.allowed_values) +
                         "; the script makes no check of it");
@@ -395,7 +395,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                                         *kind == generators::TypeKind::big_integer ||
                                         (*kind == generators::TypeKind::number && !scaled));
             if (!whole) {
-                kinds.add(dialect.key, Severity::error,
+                kinds.add(dialect.key, rule::identity_refused,
                           "the column " + info.columns[i] +
                               " is an identity, whose values are whole numbers, but its type is " +
                               type + "; make it identifier or integer");
@@ -403,7 +403,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
             const generators::Version target = settings.targets.version(dialect);
             if (!dialect.identity_from.empty() &&
                 target < *generators::parse_version(dialect.identity_from)) {
-                kinds.add(dialect.key, Severity::error,
+                kinds.add(dialect.key, rule::identity_refused,
                           "an identity column needs release " + std::string(dialect.identity_from) +
                               " or later, and the scripts are for an older one");
             }
@@ -416,7 +416,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         Gather found;
         for (const Dialect* d : dialects) {
             if (d->single_identity) {
-                found.add(d->key, Severity::error,
+                found.add(d->key, rule::identity_twice,
                           "the table " + info.table_name + " has an identity column already, " +
                               info.columns[first_identity] + " at " +
                               where(place_of(model.attributes[first_identity].name,
@@ -501,11 +501,11 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
             }
             out.add(r.source_attribute.is_sequence() ? written[c].second
                                                      : place_of(r.source_attribute, r.mark),
-                    Severity::error, std::move(message));
+                    rule::missing_source_column, std::move(message));
         }
         if (!given(r.source_attribute) && !r.source_attribute.is_sequence() &&
             sources[0] != k_none && model.attributes[sources[0]].primary_key) {
-            out.add(place_of(r.mark), Severity::warning,
+            out.add(place_of(r.mark), rule::source_is_primary_key,
                     "the relationship gives no source_attribute, so its column is " +
                         fk.columns[0] +
                         ", the table's own primary key; name the column that holds the "
@@ -513,7 +513,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         }
         check_delete_rule(out, r, fk, sources, model);
         if (fk.columns.size() != fk.reference_columns.size()) {
-            out.add(place_of(r.target_attribute, r.mark), Severity::error,
+            out.add(place_of(r.target_attribute, r.mark), rule::key_column_count,
                     "the source_attribute names " + std::to_string(fk.columns.size()) +
                         (fk.columns.size() == 1 ? " column" : " columns") +
                         " and the target_attribute " + std::to_string(fk.reference_columns.size()) +
@@ -545,7 +545,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         for (std::size_t c = 0; c < key.columns.size(); ++c) {
             const auto column = column_of.find(key.columns[c]);
             if (column == column_of.end()) {
-                out.add(written[c].second, Severity::error,
+                out.add(written[c].second, rule::missing_key_column,
                         "the unique key's column " + key.columns[c] + " is not a column of " +
                             info.table_name + did_you_mean(written[c].first));
                 complete = false;
@@ -568,7 +568,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
             written_names(entry.is_mapping() ? *entry.find("columns") : entry, entry.mark);
         for (std::size_t c = 0; c < index.columns.size(); ++c) {
             if (!column_of.contains(index.columns[c])) {
-                out.add(written[c].second, Severity::error,
+                out.add(written[c].second, rule::missing_key_column,
                         "the index's column " + index.columns[c] + " is not a column of " +
                             info.table_name + did_you_mean(written[c].first));
             }
@@ -577,7 +577,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         for (std::size_t d = 0; d < dialects.size(); ++d) {
             if (!prepared.index_absent.test(i, d))
                 continue;
-            found.add(dialects[d]->key, Severity::warning,
+            found.add(dialects[d]->key, rule::index_left_out,
                       dialects[d]->indexes == generators::IndexRule::none
                           ? "the database creates no indexes on the tables the scripts make, so "
                             "the script leaves out the index " +
@@ -616,7 +616,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                 return t.logical == a.type.scalar;
             });
             if (!mapped) {
-                found.add(d->key, Severity::warning,
+                found.add(d->key, rule::unmapped_type,
                           "the " + a.type.scalar + " column " + info.columns[i] + " becomes " +
                               std::string(d->default_type) +
                               ", a text column: the type map has no " + a.type.scalar + " type");
@@ -643,7 +643,8 @@ ProjectCheck::Prepared ProjectCheck::prepare(std::string file,
                                              const parser::LogicalModel& model) const {
     Prepared prepared;
     prepared.file = std::move(file);
-    Collector out{m->keep, prepared.findings, prepared.errors, prepared.warnings, prepared.file};
+    Collector out{m->keep,         m->settings.ignored, prepared.findings,
+                  prepared.errors, prepared.warnings,   prepared.file};
     check_notes(out, model);
     check_values(out, model, m->settings.types != nullptr);
     m->check_types(out, model);

@@ -105,7 +105,7 @@ void ProjectCheck::State::check_schema_namespaces() {
                         if (later.clashes)
                             continue;
                         const Table& first = tables[first_table->table];
-                        add(later.file, later.place, Severity::error,
+                        add(later.file, later.place, rule::duplicate_table,
                             "the entity " + text::quoted(*entity_names[later.entity]) +
                                 " becomes the table " + std::string(text(e.text)) +
                                 ", as the entity " + text::quoted(*entity_names[first.entity]) +

@@ -66,7 +66,7 @@ void collide(const Dialect& dialect, std::size_t d, std::span<const Entry> names
                            std::to_string(bytes) + " bytes, as does " +
                            the_name(first.kind, first_name) + " at " + where(first, n);
             }
-            out[i].add(dialect.key, Severity::error, std::move(message));
+            out[i].add(dialect.key, rule::name_clash, std::move(message));
         }
     }
 }

@@ -28,9 +28,25 @@ ProjectCheck::ProjectCheck(const Settings& settings, Keep keep) : m(std::make_un
         m->check_type_standard();
     }
     if (m->dialects.empty()) {
-        m->add(0, place_of(settings.dialects_mark), Severity::warning,
+        m->add(0, place_of(settings.dialects_mark), rule::no_dialect,
                "no dialect is selected, so build writes no scripts; list them under dialects (" +
                    generators::dialect_keys() + ")");
+    }
+    for (const yaml::Value& key : settings.unknown_config_keys) {
+        std::string message = "unknown key '" + key.scalar + "' in " + settings.config_file;
+        const std::string_view close = closest(key.scalar, settings.config_keys);
+        if (!close.empty()) {
+            message += ": did you mean '" + std::string(close) + "'?";
+        } else {
+            std::string known;
+            for (std::size_t i = 0; i < settings.config_keys.size(); ++i) {
+                if (i != 0)
+                    known += i + 1 == settings.config_keys.size() ? " and " : ", ";
+                known += settings.config_keys[i];
+            }
+            message += "; the keys read there are " + known;
+        }
+        m->add(0, place_of(key.mark), rule::unknown_config_key, std::move(message));
     }
 }
 
@@ -39,8 +55,8 @@ ProjectCheck::~ProjectCheck() = default;
 void ProjectCheck::add_failure(std::string file, const Error& failure) {
     const auto index = static_cast<std::uint32_t>(m->files.size());
     m->files.push_back(std::move(file));
-    m->add(index, place_of(yaml::Mark{failure.line, failure.column}), Severity::error,
-           failure.what(), {}, true);
+    m->add(index, place_of(yaml::Mark{failure.line, failure.column}), rule::invalid_model,
+           failure.what());
 }
 
 void ProjectCheck::add_model(std::string file, const parser::LogicalModel& model) {
@@ -64,10 +80,10 @@ void ProjectCheck::add_model(const parser::LogicalModel& model, Prepared prepare
 ProjectCheck::Result ProjectCheck::finish() {
     const Settings& s = m->settings;
     if (!s.models_dir_problem.empty()) {
-        m->add(0, place_of(s.models_dir_mark), Severity::error,
-               "the models folder " + s.models_dir + " " + s.models_dir_problem, {}, true);
+        m->add(0, place_of(s.models_dir_mark), rule::models_folder,
+               "the models folder " + s.models_dir + " " + s.models_dir_problem);
     } else if (m->files.size() == m->first_model_file) {
-        m->add(0, place_of(s.models_dir_mark), Severity::warning,
+        m->add(0, place_of(s.models_dir_mark), rule::no_models,
                "the models folder " + s.models_dir + " holds no model files (*.y*ml)");
     }
     m->check_links();

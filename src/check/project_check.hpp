@@ -34,6 +34,11 @@ struct Settings {
     std::string models_dir = "models";
     yaml::Mark models_dir_mark;      // where the models folder is written; line 0 for the default
     std::string models_dir_problem;  // why the folder cannot be listed; empty when it can
+    std::vector<Ignore> ignored;     // the rules that the project is not held to
+    // The keys of the config file that the program does not read, with their places, and those
+    // it reads, for suggestions.
+    std::vector<yaml::Value> unknown_config_keys;
+    std::vector<std::string_view> config_keys;
 };
 
 // For each of a list of names, one bit per dialect of the selection without repeats: whether that

@@ -14,7 +14,7 @@ namespace {
 enum class Part { name, size, scale };
 
 struct TypeProblem {
-    Severity severity;
+    const Rule& rule;
     std::string message;
     Part part;
 };
@@ -47,13 +47,13 @@ std::vector<TypeProblem> type_problems(const Dialect& dialect, generators::Versi
     std::vector<TypeProblem> out;
     const std::optional<generators::TypeShape> shape = generators::type_shape(dialect, type);
     if (!shape) {
-        out.push_back({Severity::error, type + " is not a column type: its parentheses do not pair",
-                       Part::name});
+        out.push_back({rule::physical_type,
+                       type + " is not a column type: its parentheses do not pair", Part::name});
         return out;
     }
     const generators::TypeRule* rule = shape->rule;
     if (rule == nullptr) {
-        out.push_back({Severity::warning,
+        out.push_back({rule::physical_type_note,
                        shape->name + " is not a type that the check knows, so its sizes are not "
                                      "checked",
                        Part::name});
@@ -61,12 +61,12 @@ std::vector<TypeProblem> type_problems(const Dialect& dialect, generators::Versi
     }
     if (shape->identity) {
         if (dialect.identity_from.empty()) {
-            out.push_back({Severity::error,
+            out.push_back({rule::physical_type,
                            "the database has no identity clause of the form GENERATED ... AS "
                            "IDENTITY",
                            Part::name});
         } else if (target < *generators::parse_version(dialect.identity_from)) {
-            out.push_back({Severity::error,
+            out.push_back({rule::physical_type,
                            "an identity column needs release " +
                                std::string(dialect.identity_from) +
                                " or later, and the scripts are for an older one",
@@ -74,14 +74,14 @@ std::vector<TypeProblem> type_problems(const Dialect& dialect, generators::Versi
         }
     }
     if (!rule->since.empty() && target < *generators::parse_version(rule->since)) {
-        out.push_back({Severity::error,
+        out.push_back({rule::physical_type,
                        std::string(rule->name) + " is a type of release " +
                            std::string(rule->since) +
                            " and later, and the scripts are for an older one",
                        Part::name});
     }
     if (!shape->well_formed) {
-        out.push_back({Severity::error,
+        out.push_back({rule::physical_type,
                        type + " is not a form that " + std::string(rule->name) + " takes",
                        Part::name});
         return out;
@@ -93,33 +93,35 @@ std::vector<TypeProblem> type_problems(const Dialect& dialect, generators::Versi
                              : rule->parameters == TypeParameters::precision_scale ? "precision"
                                                                                    : "size";
     if (shape->size == 0 && rule->parameters != TypeParameters::size) {
-        out.push_back({Severity::error, type + " takes a " + what + " of at least 1", Part::size});
+        out.push_back(
+            {rule::physical_type, type + " takes a " + what + " of at least 1", Part::size});
     } else if (shape->size > rule->max) {
         std::string message = type + " takes a " + what + " of at most " + with_commas(rule->max) +
                               noted(rule->max_note);
         if (rule->over_max_reduced) {
-            out.push_back({Severity::warning,
+            out.push_back({rule::physical_type_note,
                            type + ": the database cuts a " + what + " over " +
                                std::to_string(rule->max) + " to " + std::to_string(rule->max),
                            Part::size});
         } else {
-            out.push_back({Severity::error, std::move(message), Part::size});
+            out.push_back({rule::physical_type, std::move(message), Part::size});
         }
     } else if (rule->older_max != 0 && shape->size > rule->older_max) {
-        out.push_back({Severity::warning, type + ": " + std::string(rule->older_note), Part::size});
+        out.push_back(
+            {rule::physical_type_note, type + ": " + std::string(rule->older_note), Part::size});
     }
     if (rule->parameters == TypeParameters::precision_scale && shape->scale) {
         const std::int64_t scale = *shape->scale;
         const bool free = !rule->scale_free_from.empty() &&
                           target >= *generators::parse_version(rule->scale_free_from);
         if (scale < rule->min_scale || scale > rule->max_scale) {
-            out.push_back({Severity::error,
+            out.push_back({rule::physical_type,
                            type + " takes a scale from " + std::to_string(rule->min_scale) +
                                " to " + std::to_string(rule->max_scale),
                            Part::scale});
         } else if (!free && scale > static_cast<std::int64_t>(shape->size)) {
             out.push_back(
-                {Severity::error,
+                {rule::physical_type,
                  type + " takes a scale of at most its precision, " + std::to_string(shape->size),
                  Part::scale});
         }
@@ -171,7 +173,7 @@ void ProjectCheck::State::check_type_standard() {
                 const bool later = std::any_of(t.forms.begin(), t.forms.end(), [&](const auto& f) {
                     return f.dialect == &dialect;
                 });
-                at_type.add(dialect.key, Severity::error,
+                at_type.add(dialect.key, rule::type_missing,
                             "the logical type " + t.name + " has no type for " +
                                 std::string(dialect.key) +
                                 (later ? " at the release that the scripts are for, " +
@@ -191,7 +193,7 @@ void ProjectCheck::State::check_type_standard() {
                         (p.part == Part::size && (reads(*f, "length") || reads(*f, "precision"))) ||
                         (p.part == Part::scale && reads(*f, "scale"));
                     if (!from_attribute)
-                        found.add(dialect.key, p.severity, std::move(p.message));
+                        found.add(dialect.key, p.rule, std::move(p.message));
                 }
                 add(types_file, place_of(f->mark), found);
             }
@@ -222,7 +224,7 @@ void ProjectCheck::State::check_types(Collector& out, const parser::LogicalModel
                 if (!close.empty())
                     message += "; did you mean " + text::quoted(close) + "?";
             }
-            out.add(place_of(a.type, a.mark), Severity::error, std::move(message));
+            out.add(place_of(a.type, a.mark), rule::undefined_type, std::move(message));
             continue;
         }
         const std::pair<std::string_view, const yaml::Value*> sizes[] = {
@@ -237,7 +239,7 @@ void ProjectCheck::State::check_types(Collector& out, const parser::LogicalModel
                 message += key;
                 message += "' is " + yaml::describe(*value) + ", not a whole number of at least " +
                            (key == "scale" ? "0" : "1");
-                out.add(place_of(value->mark), Severity::error, std::move(message));
+                out.add(place_of(value->mark), rule::bad_size, std::move(message));
                 continue;
             }
             given = true;
@@ -246,7 +248,7 @@ void ProjectCheck::State::check_types(Collector& out, const parser::LogicalModel
                 return c != nullptr && c->form != nullptr && reads(*c->form, key);
             });
             if (!read && !statements.empty()) {
-                out.add(place_of(value->mark), Severity::warning,
+                out.add(place_of(value->mark), rule::size_ignored,
                         "the type " + a.type.scalar + " of " + settings.types_file + " reads no '" +
                             std::string(key) + "', so the column type does not depend on it");
             }
@@ -256,7 +258,7 @@ void ProjectCheck::State::check_types(Collector& out, const parser::LogicalModel
             const std::optional<generators::ColumnTypes::Resolved> r =
                 statements.front().types()->resolve(a);
             if (r && r->form->otherwise) {
-                out.add(place_of(a.type, a.mark), Severity::warning,
+                out.add(place_of(a.type, a.mark), rule::size_short,
                         "the type " + a.type.scalar + " reads " +
                             listed(generators::placeholders(
                                 statements.front().types()->choice(a.type.scalar)->form->type)) +
@@ -289,15 +291,15 @@ void ProjectCheck::State::check_table_types(Collector& out,
         const Dialect& dialect = *dialects[d];
         const std::size_t n = model.attributes.size();
         if (n == 0 && !dialect.allows_no_columns) {
-            at_entity.add(dialect.key, Severity::error,
+            at_entity.add(dialect.key, rule::column_count,
                           "the entity has no attributes, but a table needs at least one column");
         } else if (dialect.max_columns != 0 && n > dialect.max_columns) {
-            at_entity.add(dialect.key, Severity::error,
+            at_entity.add(dialect.key, rule::column_count,
                           "the entity has " + with_commas(n) + " attributes, but a table takes " +
                               with_commas(dialect.max_columns) + " columns at most");
         }
         if (std::string m = over_comment(dialect, model.description); !m.empty())
-            at_description.add(dialect.key, Severity::error, std::move(m));
+            at_description.add(dialect.key, rule::comment_too_long, std::move(m));
     }
     out.add(place_of(model.entity_mark), at_entity);
     out.add(place_of(model.description.mark), at_description);
@@ -315,7 +317,7 @@ void ProjectCheck::State::check_table_types(Collector& out,
         for (std::size_t d = 0; d < dialects.size(); ++d) {
             const Dialect& dialect = *dialects[d];
             if (std::string m = over_comment(dialect, a.description); !m.empty())
-                value_gather(a.description).add(dialect.key, Severity::error, std::move(m));
+                value_gather(a.description).add(dialect.key, rule::comment_too_long, std::move(m));
             if (!standard)
                 continue;
             const std::optional<generators::ColumnTypes::Resolved> r =
@@ -336,7 +338,7 @@ void ProjectCheck::State::check_table_types(Collector& out,
                 if (from == &a.scale && a.scale.is_null())
                     from = &a.precision;
                 if (from != nullptr)
-                    value_gather(*from).add(dialect.key, p.severity, std::move(p.message));
+                    value_gather(*from).add(dialect.key, p.rule, std::move(p.message));
             }
         }
         for (auto& [place, g] : at_values)

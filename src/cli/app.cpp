@@ -42,12 +42,12 @@ CLI::App* add_command(CLI::App& app, const std::string& name, const std::string&
     return command;
 }
 
-using ParallelBody = void (*)(const std::filesystem::path&, unsigned jobs);
+using ParallelBody = std::function<void(const std::filesystem::path&, unsigned jobs)>;
 
 // A project command that works on several threads, -j N / --jobs N, by default as many as the
 // process may use.
-void add_parallel_command(CLI::App& app, const std::string& name, const std::string& help,
-                          ParallelBody body) {
+CLI::App* add_parallel_command(CLI::App& app, const std::string& name, const std::string& help,
+                               ParallelBody body) {
     auto jobs = std::make_shared<unsigned>(parallel::available_cores());
     CLI::App* command = add_command(
         app, name, help, [jobs, body](const std::filesystem::path& p) { body(p, *jobs); },
@@ -64,6 +64,12 @@ void add_parallel_command(CLI::App& app, const std::string& name, const std::str
         "1-1024");
     command->add_option("-j,--jobs", *jobs, "Threads to work on; default: the cores it may use.")
         ->check(threads);
+    return command;
+}
+
+void add_strict_flag(CLI::App& command, const std::shared_ptr<bool>& strict,
+                     const std::string& help) {
+    command.add_flag("--strict", *strict, help)->disable_flag_override();
 }
 
 std::string failure_message(const CLI::App* app, const CLI::Error& error) {
@@ -94,8 +100,30 @@ std::unique_ptr<CLI::App> make_app() {
         PathArgument::defaults_to_current_folder);
     init->add_flag("-y,--yes", *yes, "Go on in a folder that is not empty without asking.")
         ->disable_flag_override();
-    add_parallel_command(*app, "check", "Check a morvane project directory.", run_check);
-    add_parallel_command(*app, "build", "Build a morvane project directory.", run_build);
+    auto format = std::make_shared<std::string>("text");
+    auto strict_check = std::make_shared<bool>(false);
+    CLI::App* check =
+        add_parallel_command(*app, "check", "Check a morvane project directory.",
+                             [format, strict_check](const std::filesystem::path& p, unsigned jobs) {
+                                 const Format f = *format == "json"     ? Format::json
+                                                  : *format == "sarif"  ? Format::sarif
+                                                  : *format == "github" ? Format::github
+                                                                        : Format::text;
+                                 run_check(p, {jobs, f, *strict_check ? Strict::yes : Strict::no});
+                             });
+    check
+        ->add_option("--format", *format,
+                     "How to write the findings: text, json, sarif or github (workflow commands).")
+        ->check(CLI::IsMember({"text", "json", "sarif", "github"}))
+        ->capture_default_str();
+    add_strict_flag(*check, strict_check, "Fail on warnings as on errors.");
+    auto strict_build = std::make_shared<bool>(false);
+    CLI::App* build =
+        add_parallel_command(*app, "build", "Build a morvane project directory.",
+                             [strict_build](const std::filesystem::path& p, unsigned jobs) {
+                                 run_build(p, jobs, *strict_build ? Strict::yes : Strict::no);
+                             });
+    add_strict_flag(*build, strict_build, "Write nothing when check finds an error or a warning.");
     add_parallel_command(*app, "docs", "Generate HTML documentation for a morvane project.",
                          run_docs);
 

@@ -174,7 +174,7 @@ void write_scripts(const ProjectSettings& settings, const generators::Naming& na
 
 }  // namespace
 
-void run_build(const stdfs::path& path, unsigned jobs) {
+void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
 
     const generators::Naming naming(settings.abbreviations, settings.naming);
@@ -212,7 +212,16 @@ void run_build(const stdfs::path& path, unsigned jobs) {
         }
     };
     const ProjectScan scan =
-        scan_project(settings, check::ProjectCheck::Keep::refusals, jobs, plan_model);
+        scan_project(settings,
+                     strict == Strict::yes ? check::ProjectCheck::Keep::all
+                                           : check::ProjectCheck::Keep::refusals,
+                     jobs, plan_model);
+    if (strict == Strict::yes && (scan.errors != 0 || scan.warnings != 0)) {
+        for (const check::Finding& f : scan.findings)
+            std::cerr << text::escape_controls(check::format_finding(f), text::Lines::one) << '\n';
+        throw Error(check::format_summary(scan.errors, scan.warnings, scan.model_files) +
+                    "; with --strict, build writes nothing");
+    }
     throw_refusals(scan);
     const std::size_t errors = scan.errors;
     const std::size_t warnings = scan.warnings;

@@ -4,7 +4,9 @@
 #include <optional>
 #include <unordered_map>
 
+#include "check/report.hpp"
 #include "cli/app.hpp"
+#include "cli/version.hpp"
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "parallel/ordered.hpp"
@@ -38,7 +40,15 @@ check::Settings check_settings(const ProjectSettings& settings) {
         .models_dir = project_relative(settings.models_dir, settings),
         .models_dir_mark = settings.models_dir_mark,
         .models_dir_problem = settings.models_dir_problem,
+        .ignored = settings.ignored,
+        .unknown_config_keys = settings.unknown_keys,
+        .config_keys = {config_keys().begin(), config_keys().end()},
     };
+}
+
+// "1.2.0" of "morvane 1.2.0".
+std::string_view version_number() {
+    return k_version_line.substr(k_version_line.find(' ') + 1);
 }
 
 }  // namespace
@@ -103,19 +113,40 @@ void throw_refusals(const ProjectScan& scan) {
     throw scan.refusals.back();
 }
 
-void run_check(const stdfs::path& path, unsigned jobs) {
+void run_check(const stdfs::path& path, const CheckOptions& options) {
     const ProjectSettings settings = load_project_settings(path, Glossary::no);
-    const ProjectScan scan = scan_project(settings, check::ProjectCheck::Keep::all, jobs);
+    const ProjectScan scan = scan_project(settings, check::ProjectCheck::Keep::all, options.jobs);
 
-    // File names and names from the models are shown, never sent to the terminal as they are.
-    for (const check::Finding& f : scan.findings)
-        std::cout << text::escape_controls(check::format_finding(f), text::Lines::one) << '\n';
+    // File names and names from the models are shown, never sent to the terminal as they are;
+    // JSON escapes them itself.
+    bool summary_on_stdout = true;
+    switch (options.format) {
+        case Format::text:
+            for (const check::Finding& f : scan.findings)
+                std::cout << text::escape_controls(check::format_finding(f), text::Lines::one)
+                          << '\n';
+            break;
+        case Format::github:
+            for (const check::Finding& f : scan.findings)
+                std::cout << text::escape_controls(check::format_github(f), text::Lines::one)
+                          << '\n';
+            break;
+        case Format::json:
+            std::cout << check::format_json(scan.findings);
+            summary_on_stdout = false;
+            break;
+        case Format::sarif:
+            std::cout << check::format_sarif(scan.findings, version_number());
+            summary_on_stdout = false;
+            break;
+    }
     const std::string summary = check::format_summary(scan.errors, scan.warnings, scan.model_files);
-    if (scan.errors != 0) {
+    if (scan.errors != 0 || (options.strict == Strict::yes && scan.warnings != 0)) {
         std::cout << std::flush;
         throw Error(summary);
     }
-    std::cout << summary << '\n' << std::flush;
+    (summary_on_stdout ? std::cout : std::cerr) << summary << '\n';
+    std::cout << std::flush;
     if (!std::cout)
         throw Error("Cannot write to standard output.");
 }

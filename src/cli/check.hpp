@@ -15,12 +15,27 @@
 
 namespace morvane::cli {
 
-// The body of `morvane check PATH`: prints every finding of the project, one per line, then the
-// summary line, on standard output. Throws Error with the summary as its message when any finding
-// is an error, and UsageError or Error where loading the settings fails as for build.
+// How `check` writes its findings: in the compilers' form, as a JSON array, as a SARIF log or as
+// CI workflow commands.
+enum class Format { text, json, sarif, github };
+
+// Whether warnings fail the command as errors do.
+enum class Strict { no, yes };
+
+struct CheckOptions {
+    unsigned jobs = 1;
+    Format format = Format::text;
+    Strict strict = Strict::no;
+};
+
+// The body of `morvane check PATH`: prints every finding of the project in the chosen format on
+// standard output; in text and github form the summary line follows there, in JSON and SARIF it
+// goes to standard error so that standard output holds one document. Throws Error with the
+// summary as its message when any finding is an error, or a warning with Strict::yes, and
+// UsageError or Error where loading the settings fails as for build.
 // The reading and parsing of the models runs on `jobs` threads; the output is the same whatever
 // their number.
-void run_check(const std::filesystem::path& path, unsigned jobs);
+void run_check(const std::filesystem::path& path, const CheckOptions& options);
 
 // What reading and checking every model file of a project found.
 struct ProjectScan {

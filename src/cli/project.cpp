@@ -9,6 +9,7 @@
 #include "fs/files.hpp"
 #include "generators/registry.hpp"
 #include "text/closest.hpp"
+#include "text/utf8.hpp"
 #include "yaml/loader.hpp"
 
 namespace morvane::cli {
@@ -22,8 +23,9 @@ constexpr std::string_view k_models_dir = "models_dir";
 constexpr std::string_view k_standards_dir = "standards_dir";
 constexpr std::string_view k_dialects = "dialects";
 constexpr std::string_view k_versions = "versions";
-constexpr std::string_view k_config_keys[] = {k_models_dir, k_standards_dir, k_dialects,
-                                              k_versions};
+constexpr std::string_view k_ignore = "ignore";
+constexpr std::string_view k_config_keys[] = {k_models_dir, k_standards_dir, k_dialects, k_versions,
+                                              k_ignore};
 
 constexpr StandardsFile k_standards[] = {
     {"abbreviations.yml", "abbreviations", "abbreviation"},
@@ -268,6 +270,69 @@ std::vector<const generators::Dialect*> resolve_dialects(const yaml::Value& conf
     return chosen.chosen;
 }
 
+const check::Rule& ignored_rule(const stdfs::path& config_path, const yaml::Value& id) {
+    if (!id.is_text())
+        fail(config_path, id, "the rule to ignore is " + yaml::describe(id) + ", not a rule id");
+    const check::Rule* rule = check::find_rule(id.scalar);
+    if (rule == nullptr) {
+        std::vector<std::string_view> ids;
+        for (const check::Rule* r : check::rules())
+            ids.push_back(r->id);
+        std::string message = "no rule is called " + text::quoted(id.scalar);
+        const std::string_view close = text::closest(id.scalar, ids);
+        if (!close.empty())
+            message += "; did you mean " + std::string(close) + "?";
+        fail(config_path, id, message);
+    }
+    if (rule->stops_build) {
+        fail(config_path, id,
+             "the rule " + std::string(rule->id) +
+                 " cannot be ignored: build writes nothing while it holds");
+    }
+    return *rule;
+}
+
+// `ignore`: a list of rule ids, or of {rule: ID, files: PATTERN or [PATTERN, ...]}.
+std::vector<check::Ignore> resolve_ignored(const yaml::Value& config,
+                                           const stdfs::path& config_path) {
+    std::vector<check::Ignore> ignored;
+    const yaml::Value* value = config.find(k_ignore);
+    if (value == nullptr || value->is_null())
+        return ignored;
+    const std::string shape = "write each item as a rule id or as {rule: ID, files: [PATTERN]}";
+    if (!value->is_sequence())
+        fail(config_path, *value, "ignore must be a list of rules; " + shape);
+    for (const yaml::Value& item : *value->items) {
+        if (!item.is_mapping()) {
+            ignored.push_back({ignored_rule(config_path, item).id, {}});
+            continue;
+        }
+        check::Ignore entry;
+        const yaml::Value* rule = item.find("rule");
+        if (rule == nullptr)
+            fail(config_path, item, "an item of ignore names no rule; " + shape);
+        entry.rule = ignored_rule(config_path, *rule).id;
+        for (const yaml::Entry& e : *item.entries) {
+            if (e.key.scalar != "rule" && e.key.scalar != "files")
+                fail(config_path, e.key,
+                     "unknown key '" + e.key.scalar + "' in an item of ignore; " + shape);
+        }
+        if (const yaml::Value* files = item.find("files")) {
+            const yaml::Sequence patterns =
+                files->is_sequence() ? *files->items : yaml::Sequence{*files};
+            for (const yaml::Value& pattern : patterns) {
+                if (!pattern.is_text() || pattern.scalar.empty())
+                    fail(config_path, pattern,
+                         "each of files must be a file pattern, as in "
+                         "\"models/legacy/*.yaml\"");
+                entry.files.push_back(pattern.scalar);
+            }
+        }
+        ignored.push_back(std::move(entry));
+    }
+    return ignored;
+}
+
 // Every step of the loading but the selection, which `dialects` gives when it is not null.
 ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
                      const std::vector<const generators::Dialect*>* dialects) {
@@ -300,6 +365,12 @@ ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
         settings.dialects = resolve_dialects(config, config_path);
         if (const yaml::Value* value = config.find(k_dialects))
             settings.dialects_mark = value->mark;
+    }
+    settings.ignored = resolve_ignored(config, config_path);
+    for (const yaml::Entry& e : *config.entries) {
+        if (std::find(std::begin(k_config_keys), std::end(k_config_keys), e.key.scalar) ==
+            std::end(k_config_keys))
+            settings.unknown_keys.push_back(e.key);
     }
     settings.models_dir_problem = models_dir_problem(settings.models_dir);
     if (settings.models_dir_problem.empty())

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/rules.hpp"
 #include "generators/naming_standard.hpp"
 #include "generators/registry.hpp"
 #include "generators/statements.hpp"
@@ -38,6 +39,8 @@ struct ProjectSettings {
     // and then `models_dir_problem` says why (see models_dir_problem()).
     std::vector<std::string> model_files;
     std::string models_dir_problem;
+    std::vector<check::Ignore> ignored;     // the rules that `ignore` lists
+    std::vector<yaml::Value> unknown_keys;  // the keys of morvane.yml that are not read
 };
 
 enum class Glossary { no, yes };
@@ -68,6 +71,8 @@ std::filesystem::path config_file(const std::filesystem::path& project);
 // are <keys>" listing every entry that is not a dialect key, in order with its repeats, each with
 // the key it was likely meant to be ("postgresql (did you mean postgres?)"). The steps are taken in
 // that order: the config file, the abbreviations, the glossary, the naming standard, the selection.
+// `ignore` is a list whose items are a rule id, or a mapping {rule: ID, files: [PATTERN, ...]};
+// Error names the item that is not, or that names no rule or one that build stops on.
 // Nothing is written.
 ProjectSettings load_project_settings(const std::filesystem::path& path_argument,
                                       Glossary glossary);

@@ -18,17 +18,6 @@ constexpr std::string_view k_placeholders[] = {"length", "precision", "scale"};
     throw Error(std::move(message), file, value.mark.line, value.mark.column);
 }
 
-// "a, b or c".
-std::string either(std::span<const std::string_view> words) {
-    std::string out;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i != 0)
-            out += i + 1 == words.size() ? " or " : ", ";
-        out += words[i];
-    }
-    return out;
-}
-
 // The placeholders of `type` in order of appearance, or the fault of its braces.
 struct Braces {
     std::vector<std::string_view> names;

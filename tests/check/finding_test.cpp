@@ -15,13 +15,16 @@ TEST(Finding, ReadsAsCompilersWriteIt) {
     Finding f{.file = "models/order.yaml",
               .mark = {12, 11},
               .message = "the index name IX_A is taken",
+              .rule = rule::name_clash.id,
               .dialects = "oracle, postgres"};
     EXPECT_EQ(format_finding(f),
-              "models/order.yaml:12:11: error: the index name IX_A is taken [oracle, postgres]");
+              "models/order.yaml:12:11: error: the index name IX_A is taken [oracle, postgres] "
+              "[name-clash]");
     f.mark = {};
     f.severity = Severity::warning;
     f.dialects.clear();
-    EXPECT_EQ(format_finding(f), "models/order.yaml: warning: the index name IX_A is taken");
+    EXPECT_EQ(format_finding(f),
+              "models/order.yaml: warning: the index name IX_A is taken [name-clash]");
 }
 
 TEST(Finding, SummaryCountsInTheSingularAndPlural) {

@@ -112,68 +112,74 @@ TEST(TypeCheck, SizesOutsideWhatTheDatabaseTakes) {
         {{{"oracle"}},
          "{name: a, type: text, length: 4001}",
          "35: error: VARCHAR2(4001 CHAR) takes a length of at most 4,000 with MAX_STRING_SIZE = "
-         "STANDARD, the default [oracle]\n"},
+         "STANDARD, the default [oracle] [physical-type]\n"},
         {{{"sqlserver"}},
          "{name: a, type: text, length: 4001}",
-         "35: error: NVARCHAR(4001) takes a length of at most 4,000 [sqlserver]\n"},
+         "35: error: NVARCHAR(4001) takes a length of at most 4,000 [sqlserver] [physical-type]\n"},
         {{{"postgres"}}, "{name: a, type: text, length: 10485760}", ""},
         {{{"postgres"}},
          "{name: a, type: text, length: 10485761}",
-         "35: error: VARCHAR(10485761) takes a length of at most 10,485,760 [postgres]\n"},
+         "35: error: VARCHAR(10485761) takes a length of at most 10,485,760 [postgres] "
+         "[physical-type]\n"},
         {{{"snowflake"}},
          "{name: a, type: text, length: 134217729}",
-         "35: error: VARCHAR(134217729) takes a length of at most 134,217,728 [snowflake]\n"},
+         "35: error: VARCHAR(134217729) takes a length of at most 134,217,728 [snowflake] "
+         "[physical-type]\n"},
         {{{"snowflake"}},
          "{name: a, type: text, length: 16777217}",
          "35: warning: VARCHAR(16777217): accounts without the larger limits of 2025 take at most "
-         "16,777,216 [snowflake]\n"},
+         "16,777,216 [snowflake] [physical-type-note]\n"},
         {{{"oracle", "snowflake", "sqlserver"}},
          "{name: a, type: decimal, precision: 39, scale: 2}",
-         "41: error: NUMBER(39,2) takes a precision of at most 38 [oracle, snowflake]\n"
-         "models/m0.yaml:4:41: error: DECIMAL(39,2) takes a precision of at most 38 [sqlserver]\n"},
+         "41: error: NUMBER(39,2) takes a precision of at most 38 [oracle, snowflake] "
+         "[physical-type]\n"
+         "models/m0.yaml:4:41: error: DECIMAL(39,2) takes a precision of at most 38 [sqlserver] "
+         "[physical-type]\n"},
         {{{"postgres"}},
          "{name: a, type: decimal, precision: 1001, scale: 2}",
-         "41: error: NUMERIC(1001,2) takes a precision of at most 1,000 [postgres]\n"},
+         "41: error: NUMERIC(1001,2) takes a precision of at most 1,000 [postgres] "
+         "[physical-type]\n"},
         // A scale over the precision: Oracle takes it, and PostgreSQL from 15 on.
         {{{"oracle", "postgres"}}, "{name: a, type: decimal, precision: 5, scale: 7}", ""},
         {{{"postgres", "sqlserver"}, {{"postgres", "14"}}},
          "{name: a, type: decimal, precision: 5, scale: 7}",
-         "51: error: NUMERIC(5,7) takes a scale of at most its precision, 5 [postgres]\n"
+         "51: error: NUMERIC(5,7) takes a scale of at most its precision, 5 [postgres] "
+         "[physical-type]\n"
          "models/m0.yaml:4:51: error: DECIMAL(5,7) takes a scale of at most its precision, 5 "
-         "[sqlserver]\n"},
+         "[sqlserver] [physical-type]\n"},
         {{{"snowflake"}},
          "{name: a, type: decimal, precision: 38, scale: 38}",
-         "52: error: NUMBER(38,38) takes a scale from 0 to 37 [snowflake]\n"},
+         "52: error: NUMBER(38,38) takes a scale from 0 to 37 [snowflake] [physical-type]\n"},
         // The values themselves, whatever the dialect.
         {{{"postgres"}},
          "{name: a, type: text, length: '12'}",
-         "35: error: 'length' is the text \"12\", not a whole number of at least 1\n"},
+         "35: error: 'length' is the text \"12\", not a whole number of at least 1 [bad-size]\n"},
         {{{"postgres"}},
          "{name: a, type: text, length: 0}",
-         "35: error: 'length' is the number 0, not a whole number of at least 1\n"},
+         "35: error: 'length' is the number 0, not a whole number of at least 1 [bad-size]\n"},
         {{{"postgres"}},
          "{name: a, type: decimal, precision: 10, scale: -1}",
-         "52: error: 'scale' is the number -1, not a whole number of at least 0\n"},
+         "52: error: 'scale' is the number -1, not a whole number of at least 0 [bad-size]\n"},
         {{{"postgres"}},
          "{name: a, type: integer, length: 10}",
          "38: warning: the type integer of standards/types.yml reads no 'length', so the column "
-         "type does not depend on it\n"},
+         "type does not depend on it [size-ignored]\n"},
         {{{"postgres"}},
          "{name: a, type: decimal, scale: 2}",
          "21: warning: the type decimal reads precision and scale, which the attribute does not "
-         "all give, so the column takes the otherwise type NUMERIC\n"},
+         "all give, so the column takes the otherwise type NUMERIC [size-short]\n"},
         {{{"postgres"}},
          "{name: a, type: texte}",
          "21: error: the type \"texte\" is not one of the types of standards/types.yml: "
          "identifier, text, integer, decimal, moment, flag, document and key; did you mean "
-         "\"text\"?\n"},
+         "\"text\"? [undefined-type]\n"},
         // Without a standard, as before: sizes are read by no script.
         {{{"postgres"}, {}, false},
          "{name: a, type: decimal, precision: 12}",
          "21: warning: the type \"decimal\" is not one of identifier, text, boolean, integer, date "
-         "and datetime, so the column gets each dialect's text type\n"
+         "and datetime, so the column gets each dialect's text type [unknown-type]\n"
          "models/m0.yaml:4:41: warning: no script reads 'precision' without a type standard, "
-         "standards/types.yml: the column type does not depend on it\n"},
+         "standards/types.yml: the column type does not depend on it [size-ignored]\n"},
     };
     for (const Case& c : cases) {
         const std::string got = report(c.project, {entity(c.attribute)});
@@ -194,41 +200,43 @@ TEST(TypeCheck, SizesOutsideWhatTheDatabaseTakes) {
 TEST(TypeCheck, TheStandardItselfAtTheTargetRelease) {
     const std::string model = entity("{name: a, type: text}");
     EXPECT_EQ(report({{"oracle"}, {}, true, true}, {model}),
-              "standards/types.yml:33:13: error: TIMESTAMP(12) takes a size of at most 9 [oracle]\n"
+              "standards/types.yml:33:13: error: TIMESTAMP(12) takes a size of at most 9 [oracle] "
+              "[physical-type]\n"
               "standards/types.yml:38:13: error: BOOLEAN is a type of release 23ai and later, and "
-              "the scripts are for an older one [oracle]\n"
+              "the scripts are for an older one [oracle] [physical-type]\n"
               "standards/types.yml:42:3: error: the logical type document has no type for oracle "
               "at the release that the scripts are for, 19c; give one without a release "
-              "[oracle]\n");
+              "[oracle] [type-missing]\n");
     EXPECT_EQ(report({{"oracle"}, {{"oracle", "23ai"}}, true, true}, {model}),
               "standards/types.yml:33:13: error: TIMESTAMP(12) takes a size of at most 9 "
-              "[oracle]\n");
+              "[oracle] [physical-type]\n");
     // Identity columns: Oracle's from 12c (12.1), PostgreSQL's from 10; SQL Server has none of
     // that form.
     EXPECT_EQ(report({{"oracle", "postgres"}, {{"oracle", "11g"}, {"postgres", "9.6"}}, true, true},
                      {model}),
-              "standards/types.yml:33:13: error: TIMESTAMP(12) takes a size of at most 9 [oracle]\n"
+              "standards/types.yml:33:13: error: TIMESTAMP(12) takes a size of at most 9 [oracle] "
+              "[physical-type]\n"
               "standards/types.yml:35:15: warning: TIMESTAMP(9) WITH TIME ZONE: the database "
-              "cuts a size over 6 to 6 [postgres]\n"
+              "cuts a size over 6 to 6 [postgres] [physical-type-note]\n"
               "standards/types.yml:38:13: error: BOOLEAN is a type of release 23ai and later, and "
-              "the scripts are for an older one [oracle]\n"
+              "the scripts are for an older one [oracle] [physical-type]\n"
               "standards/types.yml:42:3: error: the logical type document has no type for oracle "
               "at the release that the scripts are for, 11g; give one without a release "
-              "[oracle]\n"
+              "[oracle] [type-missing]\n"
               "standards/types.yml:47:13: error: an identity column needs release 12.1 or later, "
-              "and the scripts are for an older one [oracle]\n"
+              "and the scripts are for an older one [oracle] [physical-type]\n"
               "standards/types.yml:48:15: error: an identity column needs release 10 or later, "
-              "and the scripts are for an older one [postgres]\n");
+              "and the scripts are for an older one [postgres] [physical-type]\n");
     // PostgreSQL cuts a fraction of more than 6 digits with a warning.
     EXPECT_EQ(report({{"postgres", "snowflake", "sqlserver"}, {}, true, true}, {model}),
               "standards/types.yml:35:15: warning: TIMESTAMP(9) WITH TIME ZONE: the database "
-              "cuts a size over 6 to 6 [postgres]\n"
+              "cuts a size over 6 to 6 [postgres] [physical-type-note]\n"
               "standards/types.yml:42:3: error: the logical type document has no type for "
-              "sqlserver; give one [sqlserver]\n"
+              "sqlserver; give one [sqlserver] [type-missing]\n"
               "standards/types.yml:45:16: warning: XVARIANT is not a type that the check knows, "
-              "so its sizes are not checked [snowflake]\n"
+              "so its sizes are not checked [snowflake] [physical-type-note]\n"
               "standards/types.yml:49:16: error: the database has no identity clause of the form "
-              "GENERATED ... AS IDENTITY [sqlserver]\n");
+              "GENERATED ... AS IDENTITY [sqlserver] [physical-type]\n");
 }
 
 // A table's columns and descriptions against each dialect's limits, with a standard or without.
@@ -243,19 +251,19 @@ TEST(TypeCheck, TablesAndCommentsWithinTheDatabasesLimits) {
     const Project without{{"oracle", "snowflake", "postgres", "sqlserver"}, {}, false};
     EXPECT_EQ(report(all, {attributes(0)}),
               "models/m0.yaml:1:9: error: the entity has no attributes, but a table needs at "
-              "least one column [oracle, snowflake, sqlserver]\n");
+              "least one column [oracle, snowflake, sqlserver] [column-count]\n");
     EXPECT_EQ(report(without, {attributes(1000)}), "");
     EXPECT_EQ(report(without, {attributes(1001)}),
               "models/m0.yaml:1:9: error: the entity has 1,001 attributes, but a table takes "
-              "1,000 columns at most [oracle]\n");
+              "1,000 columns at most [oracle] [column-count]\n");
     // PostgreSQL refused a table of 1,601 columns: "tables can have at most 1600 columns".
     EXPECT_EQ(report(all, {attributes(1601)}),
               "models/m0.yaml:1:9: error: the entity has 1,601 attributes, but a table takes "
-              "1,000 columns at most [oracle]\n"
+              "1,000 columns at most [oracle] [column-count]\n"
               "models/m0.yaml:1:9: error: the entity has 1,601 attributes, but a table takes "
-              "1,600 columns at most [postgres]\n"
+              "1,600 columns at most [postgres] [column-count]\n"
               "models/m0.yaml:1:9: error: the entity has 1,601 attributes, but a table takes "
-              "1,024 columns at most [sqlserver]\n");
+              "1,024 columns at most [sqlserver] [column-count]\n");
 
     // Oracle's comment holds 4,000 bytes; SQL Server's property 7,500 bytes of UTF-16.
     const std::string ae = "\xc3\x84";  // two bytes of UTF-8, two of UTF-16
@@ -271,16 +279,16 @@ TEST(TypeCheck, TablesAndCommentsWithinTheDatabasesLimits) {
     EXPECT_EQ(report(without, {described(oracle_over, both_over)}),
               "models/m0.yaml:2:14: error: the description is 4,001 bytes long, over the 4,000 "
               "that a comment holds (the COMMENTS column of ALL_TAB_COMMENTS and "
-              "ALL_COL_COMMENTS is VARCHAR2(4000)) [oracle]\n"
+              "ALL_COL_COMMENTS is VARCHAR2(4000)) [oracle] [comment-too-long]\n"
               "models/m0.yaml:2:14: error: the description is 8,002 bytes long in UTF-16, over "
               "the 7,500 that a comment holds (sp_addextendedproperty: the size of @value can't "
-              "be more than 7,500 bytes) [sqlserver]\n"
+              "be more than 7,500 bytes) [sqlserver] [comment-too-long]\n"
               "models/m0.yaml:4:28: error: the description is 7,502 bytes long, over the 4,000 "
               "that a comment holds (the COMMENTS column of ALL_TAB_COMMENTS and "
-              "ALL_COL_COMMENTS is VARCHAR2(4000)) [oracle]\n"
+              "ALL_COL_COMMENTS is VARCHAR2(4000)) [oracle] [comment-too-long]\n"
               "models/m0.yaml:4:28: error: the description is 7,502 bytes long in UTF-16, over "
               "the 7,500 that a comment holds (sp_addextendedproperty: the size of @value can't "
-              "be more than 7,500 bytes) [sqlserver]\n");
+              "be more than 7,500 bytes) [sqlserver] [comment-too-long]\n");
 }
 
 // A foreign key whose column's type differs from the referenced one's, in each dialect's types.
@@ -301,13 +309,13 @@ TEST(TypeCheck, ForeignKeysBetweenDifferentTypes) {
     EXPECT_EQ(report(all, {country, customer("type: text, length: 3")}),
               "models/m1.yaml:6:41: warning: the column COUNTRY is VARCHAR2(3 CHAR), but "
               "COUNTRY.CODE, which it refers to, is VARCHAR2(2 CHAR): the database converts the "
-              "values to compare them [oracle]\n"
+              "values to compare them [oracle] [type-mismatch]\n"
               "models/m1.yaml:6:41: warning: the column COUNTRY is VARCHAR(3), but COUNTRY.CODE, "
               "which it refers to, is VARCHAR(2): the database converts the values to compare "
-              "them [snowflake, postgres]\n"
+              "them [snowflake, postgres] [type-mismatch]\n"
               "models/m1.yaml:6:41: error: the column COUNTRY is NVARCHAR(3), but COUNTRY.CODE, "
               "which it refers to, is NVARCHAR(2): the database refuses the foreign key; give "
-              "both attributes one type and size [sqlserver]\n");
+              "both attributes one type and size [sqlserver] [key-type-refused]\n");
     // PostgreSQL refused text referencing bigint: "incompatible types".
     EXPECT_EQ(report({{"postgres"}, {}, false},
                      {"entity: Country\nattributes:\n"
@@ -315,7 +323,7 @@ TEST(TypeCheck, ForeignKeysBetweenDifferentTypes) {
                       customer("type: text")}),
               "models/m1.yaml:6:41: error: the column COUNTRY is TEXT, but COUNTRY.CODE, which it "
               "refers to, is BIGINT: the database refuses the foreign key; give both attributes "
-              "one type and size [postgres]\n");
+              "one type and size [postgres] [key-type-refused]\n");
 }
 
 }  // namespace

@@ -269,6 +269,7 @@ Positionals:
 Options:
   -h,--help                   Print this help message and exit
   -j,--jobs UINT:1-1024       Threads to work on; default: the cores it may use.
+  --strict                    Write nothing when check finds an error or a warning.
 
 )");
 }

@@ -54,8 +54,8 @@ TEST(RefusedNames, FailBuildAndDocsAndWriteNoScript) {
         EXPECT_EQ(docs.status, 1);
         EXPECT_FALSE(stdfs::exists(p.page()));
         const RunResult check = run_morvane({"check", p.root.string()});
-        EXPECT_EQ(check.out,
-                  "models/b.yaml:" + std::string(c.place) + ": error: " + c.message + "\n");
+        EXPECT_EQ(check.out, "models/b.yaml:" + std::string(c.place) + ": error: " + c.message +
+                                 " [name-refused]\n");
         EXPECT_EQ(check.status, 1);
     }
 }

@@ -33,11 +33,13 @@ TEST(Types, ReleasesCompareByTheirNumbers) {
         for (std::string_view r : d.releases)
             EXPECT_TRUE(parse_version(r)) << d.key << " " << r;
         EXPECT_EQ(d.releases.empty(), d.default_release.empty()) << d.key;
-        if (!d.releases.empty())
+        if (!d.releases.empty()) {
             EXPECT_TRUE(release_version(d, d.default_release)) << d.key;
+        }
         for (const TypeRule& r : d.type_rules) {
-            if (!r.since.empty())
+            if (!r.since.empty()) {
                 EXPECT_TRUE(release_version(d, r.since)) << d.key << " " << r.name;
+            }
         }
     }
 }

@@ -45,11 +45,13 @@ d|diff docs
 -|--help --version -h
 --version |build check diff docs init validate
 init -|--help --yes -h -y
-build --|--help --jobs
+build --|--help --jobs --strict
+check --|--format --help --jobs --strict
 check -j |
+check --format |
 docs --jobs |
 build -j 4 |docs_old models
-build -j 4 --|--help --jobs
+build -j 4 --|--help --jobs --strict
 diff docs_old |docs_old models
 validate |data.yaml docs_old model.txt models
 validate m|model.txt models

@@ -51,7 +51,7 @@ if [ -e "$work/nul/target" ]; then
 fi
 status=0
 out=$("$morvane" check "$work/nul" 2>/dev/null) || status=$?
-if [ "$status" -ne 1 ] || [ "$out" != "models/note.yaml:2:14: error: $want" ]; then
+if [ "$status" -ne 1 ] || [ "$out" != "models/note.yaml:2:14: error: $want [name-refused]" ]; then
     echo "check did not report the NUL as an error (status $status): $out" >&2
     exit 1
 fi

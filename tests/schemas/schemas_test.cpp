@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/rules.hpp"
 #include "cli/project.hpp"
 #include "generators/naming_standard.hpp"
 #include "generators/registry.hpp"
@@ -141,6 +142,13 @@ TEST(SchemasTest, ConfigNamesTheReadersKeysAndTheDialects) {
     for (const generators::Dialect& d : generators::dialects())
         keys.emplace_back(d.key);
     EXPECT_EQ(texts_of(at(schema, {"$defs", "dialect", "enum"})), keys);
+    // The rules that a project may ignore: all but those that stop a build.
+    std::vector<std::string> rules;
+    for (const check::Rule* r : check::rules()) {
+        if (!r->stops_build)
+            rules.emplace_back(r->id);
+    }
+    EXPECT_EQ(texts_of(at(schema, {"$defs", "rule", "enum"})), rules);
 }
 
 TEST(SchemasTest, EachStandardsFileHasOneNamingItsKey) {
