@@ -18,7 +18,8 @@ namespace stdfs = std::filesystem;
 constexpr std::string_view k_usage =
     "Usage: morvane_benchgen --out DIR [--entities N] [--attributes K] [--dialects LIST]\n"
     "                        [--seed S] [--no-cycles] [--mutate S] [--dbml FILE]\n"
-    "                        [--layout FILE] [--catalog FILE] [--types FILE] [--keys]\n"
+    "                        [--layout FILE] [--catalog FILE] [--types FILE] [--areas N]\n"
+    "                        [--keys]\n"
     "  --out DIR         project folder to create; must not exist or be empty\n"
     "  --entities N      number of entities (default 1000)\n"
     "  --attributes K    attributes per entity, key and foreign-key columns included (default 12)\n"
@@ -38,6 +39,8 @@ constexpr std::string_view k_usage =
     "  --types FILE      write FILE, the shipped type standard, as standards/types.yml, and give\n"
     "                    the attributes every logical type of it, with lengths, precisions and\n"
     "                    scales\n"
+    "  --areas N         put each run of N entities into a subject area of its own, with most\n"
+    "                    relationships within it\n"
     "  --keys            give the models identities, unique keys, defaults, allowed values, "
     "roles,\n"
     "                    delete rules and indexes of their own (not with --catalog)\n";
@@ -127,6 +130,8 @@ int main(int argc, char** argv) {
             } else if (arg == "--types") {
                 types_path = value;
                 options.all_types = true;
+            } else if (arg == "--areas") {
+                options.area_size = parse_count(arg, value);
             } else {
                 throw std::invalid_argument("unknown option: " + std::string(arg));
             }

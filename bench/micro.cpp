@@ -152,7 +152,7 @@ void render_page(benchmark::State& state) {
     };
     std::size_t bytes = 0;
     for (auto _ : state) {
-        std::string page = docs::render_page(input, reader);
+        std::string page = docs::render_page(input, reader).html;
         bytes = page.size();
         benchmark::DoNotOptimize(page);
     }

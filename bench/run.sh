@@ -247,21 +247,23 @@ for batch in $(seq 1 10); do
   "$runner" --runs 20 -- "$hello" >>"$results/startup.hello"
 done
 
-# The page of 1,000 entities (postgres only: the physical pages of all four dialects make a page
-# whose parsing alone outweighs what the page's scripts do), and one of 35 entities, which the
-# page draws whole on load.
+# The page of 1,000 entities in four dialects, in subject areas of 30, and one of 35 entities, which
+# the page draws whole on load; and Mermaid's time to draw diagrams of a range of sizes, which the
+# page's rule for what it draws at once is made from.
 if [ "$page_mode" = yes ]; then
   echo "Measuring the page in the browser ..."
   [ -d tests/browser/node_modules/playwright-core ] ||
     (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
+  rm -rf "$out/page1000" "$out/page35"
+  "$gen" --out "$out/page1000" --entities 1000 --attributes "$attributes" --areas 30
+  "$gen" --out "$out/page35" --entities 35 --attributes "$attributes" --dialects postgres
   for n in 1000 35; do
-    rm -rf "$out/page$n"
-    "$gen" --out "$out/page$n" --entities "$n" --attributes "$attributes" --dialects postgres
     "$morvane" build "$out/page$n" >/dev/null 2>&1
     "$morvane" docs "$out/page$n" >/dev/null 2>&1
   done
   node bench/page.mjs "$runs" "$out/page1000/target/documentation/index.html" \
     "$out/page35/target/documentation/index.html" >"$results/page"
+  node bench/page.mjs cost >"$results/diagram-cost"
 fi
 
 if [ "$micro" = yes ]; then
@@ -333,12 +335,21 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
     large_page=$(stat -c %s "$out/page1000/target/documentation/index.html")
     echo
     echo "the page in headless Chromium, medians of $runs runs"
-    echo "  1,000 entities, postgres only, page $(fmt_mem $((large_page / 1024)))"
+    echo "  1,000 entities, four dialects, subject areas of 30 entities, page $(fmt_mem $((large_page / 1024)))"
     printf '    %-52s %10s\n' "load event" "$(fmt_time "$(median "$results/page" '$1')")" \
-      "first answer to a script after it" "$(fmt_time "$(median "$results/page" '$2')")" \
-      "an entity page's diagram drawn after a click" "$(fmt_time "$(median "$results/page" '$3')")"
+      "first answer: a click on an entity shows its page" "$(fmt_time "$(median "$results/page" '$2')")" \
+      "an entity page's diagram drawn after a click" "$(fmt_time "$(median "$results/page" '$3')")" \
+      "a subject area's diagram drawn after a click" "$(fmt_time "$(median "$results/page" '$4')")"
     echo "  35 entities, the whole diagram drawn on load"
-    printf '    %-52s %10s\n' "drawn after the navigation began" "$(fmt_time "$(median "$results/page" '$4')")"
+    printf '    %-52s %10s\n' "drawn after the navigation began" "$(fmt_time "$(median "$results/page" '$5')")"
+  fi
+  if [ -s "$results/diagram-cost" ]; then
+    echo
+    echo "Mermaid's time to draw a diagram (median of 3); the page draws at once up to a size of 600"
+    printf '  %10s %10s %13s %6s %10s\n' entities attributes relationships size time
+    while read -r e a r ms; do
+      printf '  %10s %10s %13s %6s %10s\n' "$e" "$a" "$r" $((e + a + r)) "$(fmt_time "$(awk -v m="$ms" 'BEGIN { print m / 1000 }')")"
+    done <"$results/diagram-cost"
   fi
 
   echo

@@ -357,7 +357,20 @@ std::vector<Entity> make_entities(const ProjectOptions& options, const Abbreviat
         const std::size_t targets = options.no_cycles ? i : n - 1;
         std::size_t wanted = std::min({1 + random.below(3), targets, options.attributes - 1});
         while (e.relationships.size() < wanted) {
-            std::size_t target = random.below(options.no_cycles ? i : n);
+            std::size_t target = SIZE_MAX;
+            // Mostly within the area; the rest anywhere, which also ends the loop where the area
+            // has too few entities to relate to.
+            if (options.area_size != 0 && random.chance(85)) {
+                const std::size_t start = i / options.area_size * options.area_size;
+                const std::size_t end =
+                    options.no_cycles ? i : std::min(n, start + options.area_size);
+                if (end > start) {
+                    target = start + random.below(end - start);
+                }
+            }
+            if (target == SIZE_MAX) {
+                target = random.below(options.no_cycles ? i : n);
+            }
             bool taken = target == i;
             for (const auto& r : e.relationships) {
                 taken = taken || r.target == target;
@@ -542,10 +555,22 @@ std::string key_lines(const Entity& e, std::size_t position, std::size_t index) 
     return out;
 }
 
+// The name of the subject area of the entity at `index`, for an area of `size` entities.
+std::string area_name(std::size_t index, std::size_t size) {
+    std::string number = std::to_string(index / size + 1);
+    if (number.size() < 2) {
+        number.insert(0, 1, '0');
+    }
+    return "Area " + number;
+}
+
 std::string model_text(const Entity& e, const std::vector<Entity>& entities, std::size_t index,
-                       bool keys) {
+                       std::size_t area_size, bool keys) {
     std::string out = "entity: " + yaml_text(e.name) + "\n";
     out += "description: " + yaml_text(e.description) + "\n";
+    if (area_size != 0) {
+        out += "subject_area: " + yaml_text(area_name(index, area_size)) + "\n";
+    }
     out += "attributes:\n";
     for (std::size_t position = 0; position < e.attributes.size(); ++position) {
         const Attribute& a = e.attributes[position];
@@ -808,7 +833,7 @@ Project make_project(const ProjectOptions& options) {
         ModelFile m;
         m.file_name = number + "_" + file_stem(entities[i].name) + (i % 3 ? ".yaml" : ".yml");
         m.script_name = lower(entities[i].name) + ".sql";
-        m.text = model_text(entities[i], entities, i, options.keys);
+        m.text = model_text(entities[i], entities, i, options.area_size, options.keys);
         p.models.push_back(std::move(m));
     }
     p.dbml = dbml_schema(entities);

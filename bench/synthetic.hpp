@@ -25,6 +25,10 @@ struct ProjectOptions {
     // The attributes take every logical type of the shipped type standard, most with a length,
     // a precision and a scale, for a project that has that standard.
     bool all_types = false;
+    // Not 0: each run of this many entities, in file order, forms one subject area ("Area 01",
+    // "Area 02", ...), and most relationships stay within their area, as in a model that its
+    // modellers split by subject. 0 leaves the project as without the option.
+    std::size_t area_size = 0;
     // The models use the keys beyond primary and foreign keys: identities, unique keys, defaults,
     // allowed values, roles, delete rules and indexes of their own. Not with the catalog.
     bool keys = false;

@@ -8,7 +8,7 @@ packages=(
   libyaml-dev libcli11-dev libicu-dev libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   postgresql
-  chromium nodejs npm
+  chromium nodejs npm openjdk-17-jre-headless
   help2man dpkg-dev man-db bash-completion
 )
 

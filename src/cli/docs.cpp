@@ -8,8 +8,10 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/check.hpp"
 #include "cli/project.hpp"
 #include "docs/page.hpp"
+#include "docs/settings.hpp"
 #include "error.hpp"
 #include "fs/atomic_file.hpp"
 #include "fs/files.hpp"
@@ -94,6 +96,20 @@ class ScriptFolders {
     std::map<std::string, stdfs::path> m_folders;  // each dialect folder, resolved
 };
 
+// The diagram library that the program ships in its data folder. The browser runs it only when it
+// is the exact release the program was built with; a file of another size is refused here
+// already, so that a damaged installation is told rather than met as a page without diagrams.
+std::string read_diagram_library() {
+    const stdfs::path file = fs::data_dir() / "morvane" / std::string(docs::k_mermaid_file);
+    std::string library = fs::read_text(file);
+    if (library.size() != docs::k_mermaid_size) {
+        throw Error(file.string() + " is not the diagram library that morvane was built with " +
+                    "(Mermaid " + std::string(docs::k_mermaid_version) + ", " +
+                    std::to_string(docs::k_mermaid_size) + " bytes); install morvane again");
+    }
+    return library;
+}
+
 }  // namespace
 
 void run_docs(const stdfs::path& path, unsigned jobs) {
@@ -106,18 +122,21 @@ void run_docs(const stdfs::path& path, unsigned jobs) {
     input.naming = settings.naming;
     input.types = settings.types;
     input.targets = settings.targets;
+    input.title = settings.title;
+    input.diagram_library = read_diagram_library();
 
-    // Every model is read before anything is written, so that a bad one leaves no trace.
-    const std::vector<std::string>& files = settings.model_files;
-    const auto load = [&](std::size_t i) {
-        const std::string text = fs::read_text(files[i]);
-        return in_file(files[i], [&] { return parser::parse_text(text); });
-    };
+    // Every model is read before anything is written, so that a bad one leaves no trace, and
+    // checked as build checks it: a project that build refuses, such as two entities whose
+    // scripts would be one file, gets no page either.
+    const std::vector<std::string>& files = require_model_files(settings);
+    std::vector<std::optional<parser::LogicalModel>> read(files.size());
+    const ProjectScan scan = scan_project(
+        settings, check::ProjectCheck::Keep::refusals, jobs,
+        [&read](std::size_t i, const parser::LogicalModel& model) { read[i] = model; });
+    throw_refusals(scan);
     input.models.reserve(files.size());
-    parallel::for_each_ordered(files.size(), jobs, load,
-                               [&](std::size_t i, parser::LogicalModel model) {
-                                   input.models.push_back({files[i], std::move(model)});
-                               });
+    for (std::size_t i = 0; i < files.size(); ++i)
+        input.models.push_back({files[i], std::move(*read[i])});
 
     // A value the page cannot show is a fault of its model file, reported before anything is
     // made, like the reader's own.
@@ -127,11 +146,19 @@ void run_docs(const stdfs::path& path, unsigned jobs) {
     fs::create_folders(folder);
 
     ScriptFolders scripts(settings.path);
-    const std::string page = docs::render_page(
+    const docs::RenderedPage page = docs::render_page(
         input, [&scripts](const std::string& relative) { return scripts.read(relative); }, jobs);
 
     const stdfs::path report = folder / "index.html";
-    fs::write_text(report, page);
+    fs::write_text(report, page.html);
+    // The page shows the tables of the model beside scripts that may be older; it says so on each
+    // such page, and here once.
+    if (page.stale_scripts != 0) {
+        std::cerr << "warning: " << page.stale_scripts
+                  << (page.stale_scripts == 1 ? " script was" : " scripts were")
+                  << " built from an older model; run \"morvane build\" to bring "
+                  << (page.stale_scripts == 1 ? "it" : "them") << " up to date\n";
+    }
     // What a killed earlier run left half-written.
     fs::remove_stale_temporaries(folder, fs::Subfolders::no);
     std::cout << "Documentation generated at "

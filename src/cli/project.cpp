@@ -24,8 +24,9 @@ constexpr std::string_view k_standards_dir = "standards_dir";
 constexpr std::string_view k_dialects = "dialects";
 constexpr std::string_view k_versions = "versions";
 constexpr std::string_view k_ignore = "ignore";
-constexpr std::string_view k_config_keys[] = {k_models_dir, k_standards_dir, k_dialects, k_versions,
-                                              k_ignore};
+constexpr std::string_view k_title = "title";
+constexpr std::string_view k_config_keys[] = {k_models_dir, k_standards_dir, k_dialects,
+                                              k_versions,   k_ignore,        k_title};
 
 constexpr StandardsFile k_standards[] = {
     {"abbreviations.yml", "abbreviations", "abbreviation"},
@@ -97,6 +98,20 @@ stdfs::path folder_setting(const yaml::Value& config, const stdfs::path& config_
              std::string(key) + " holds a NUL character; write a plain folder name");
     }
     return join_folder(project, value->scalar);
+}
+
+// The title of the documentation page, which a config may leave out.
+std::string title_setting(const yaml::Value& config, const stdfs::path& config_file) {
+    const yaml::Value* value = config.find(k_title);
+    if (value == nullptr || value->is_null())
+        return {};
+    if (!value->is_text()) {
+        fail(config_file, *value,
+             "title is " + yaml::describe(*value) +
+                 ", not text; write the page's title in quotes, as in title: "
+                 "\"Sales data model\"");
+    }
+    return value->scalar;
 }
 
 // Writes a scalar back as a double-quoted YAML text, the form that keeps it text.
@@ -352,6 +367,7 @@ ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
         settings.models_dir_mark = value->mark;
     settings.standards_dir =
         folder_setting(config, config_path, k_standards_dir, "standards", settings.path);
+    settings.title = title_setting(config, config_path);
     settings.abbreviations =
         load_text_map(settings.standards_dir / k_abbreviations.name, k_abbreviations);
     if (glossary == Glossary::yes)

@@ -24,6 +24,7 @@ struct ProjectSettings {
     std::filesystem::path models_dir;
     yaml::Mark models_dir_mark;  // where morvane.yml gives models_dir; line 0 for the default
     std::filesystem::path standards_dir;
+    std::string title;  // the documentation page's title; empty when morvane.yml gives none
     // The selected dialects, profiles of the registry, in selection order and with its repeats.
     std::vector<const generators::Dialect*> dialects;
     yaml::Mark dialects_mark;  // where morvane.yml gives the selection; line 0 for the default
@@ -64,13 +65,14 @@ std::filesystem::path config_file(const std::filesystem::path& project);
 // Loads the project at `path_argument`; with Glossary::yes the glossary too. Throws UsageError
 // "Project path does not exist: <path>" / "Missing project config: <file>" with resolved paths, or
 // Error naming the config or standards file that cannot be used: unreadable, malformed, a root
-// that is not a mapping, a folder setting that is not text, a `versions` entry that is not a
-// release of its dialect, or a term, abbreviation or description that is not text, or a type
-// standard that read_type_standard refuses. Then the dialect selection: Error naming the config
-// file when it is not a list of texts, and UsageError "Unknown dialect(s): <entries>; the dialects
-// are <keys>" listing every entry that is not a dialect key, in order with its repeats, each with
-// the key it was likely meant to be ("postgresql (did you mean postgres?)"). The steps are taken in
-// that order: the config file, the abbreviations, the glossary, the naming standard, the selection.
+// that is not a mapping, a folder setting or title that is not text, a `versions` entry that is
+// not a release of its dialect, or a term, abbreviation or description that is not text, or a
+// type standard that read_type_standard refuses. Then the dialect selection: Error naming the
+// config file when it is not a list of texts, and UsageError "Unknown dialect(s): <entries>; the
+// dialects are <keys>" listing every entry that is not a dialect key, in order with its repeats,
+// each with the key it was likely meant to be ("postgresql (did you mean postgres?)"). The steps
+// are taken in that order: the config file, the abbreviations, the glossary, the naming standard,
+// the selection.
 // `ignore` is a list whose items are a rule id, or a mapping {rule: ID, files: [PATTERN, ...]};
 // Error names the item that is not, or that names no rule or one that build stops on.
 // Nothing is written.

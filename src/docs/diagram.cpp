@@ -1,9 +1,12 @@
 #include "docs/diagram.hpp"
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "parser/text_field.hpp"
 #include "text/ascii.hpp"
 #include "text/transliterate.hpp"
 #include "text/unicode.hpp"
@@ -78,17 +81,21 @@ std::string_view text_of(const yaml::Value& value) {
     return value.is_null() ? std::string_view() : std::string_view(value.scalar);
 }
 
+// How a relationship's line reads. The foreign key is always in the model's table and references
+// the related entity, so where the related entity's end reads "exactly one", an optional key makes
+// it "zero or one".
 struct Relation {
     std::string_view type;
     std::string_view symbol;
+    std::string_view optional_symbol;
     std::string_view label;
 };
 
 constexpr std::array<Relation, 4> k_relations = {{
-    {"one-to-many", "||--o{", "places"},
-    {"many-to-one", "||--o{", "has"},
-    {"one-to-one", "||--||", "relates_to"},
-    {"many-to-many", "}o--o{", "related_to"},
+    {"one-to-many", "||--o{", "||--o{", "places"},
+    {"many-to-one", "||--o{", "|o--o{", "has"},
+    {"one-to-one", "||--||", "||--o|", "relates_to"},
+    {"many-to-many", "}o--o{", "}o--o{", "related_to"},
 }};
 constexpr std::string_view k_default_symbol = "||--o{";
 
@@ -104,11 +111,19 @@ std::string diagram_name(std::string_view name) {
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
         switch (c) {
+            // Mermaid reads #<number>; as the character of that number anywhere in the text, so
+            // a # is written so too, and the characters that it refuses in quotes are written so
+            // instead. A colon too: followed by a # on a line that holds "style", it makes Mermaid
+            // drop the line's last semicolon.
+            case '#':
             case '"':
-                out += '\'';
-                continue;
             case '%':
             case '\\':
+            case ':':
+                out += '#';
+                out += std::to_string(static_cast<int>(c));
+                out += ';';
+                continue;
             case '\n':
             case '\v':
             case '\f':
@@ -156,11 +171,13 @@ std::string diagram_word(std::string_view word) {
 std::string mermaid_options(std::string_view diagram) {
     const std::size_t units = text::utf16_length(diagram);
     if (units <= k_mermaid_default_max_text_size)
-        return "{ startOnLoad: false }";
-    return "{ startOnLoad: false, maxTextSize: " + std::to_string(units + 1) + " }";
+        return R"({"startOnLoad": false})";
+    return R"({"startOnLoad": false, "maxTextSize": )" + std::to_string(units + 1) + "}";
 }
 
-Diagrams make_diagrams(const std::vector<ModelEntry>& models) {
+Diagrams make_diagrams(const std::vector<ModelEntry>& models,
+                       const std::vector<std::vector<bool>>& optional_keys,
+                       const std::vector<std::vector<std::uint8_t>>& key_columns) {
     // Spelling a word in ASCII is slow, and models repeat their attribute names and types.
     std::unordered_map<std::string, std::string> spelled;
     auto append_word = [&spelled](std::string& out, std::string_view word) {
@@ -183,37 +200,21 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models) {
         out += "    ";
         out += diagram_name(model.entity_name);
         out += " {";
-        // The attributes that a relationship names as its source, and those of a unique key.
-        std::unordered_set<std::string_view> referring, unique;
-        const auto add_names = [](const yaml::Value& names,
-                                  std::unordered_set<std::string_view>& to) {
-            if (names.is_sequence()) {
-                for (const yaml::Value& n : *names.items) {
-                    if (n.is_text())
-                        to.insert(n.scalar);
-                }
-            } else if (names.is_text()) {
-                to.insert(names.scalar);
-            }
-        };
-        for (const parser::Relationship& r : model.relationships)
-            add_names(r.source_attribute, referring);
-        if (model.unique.is_sequence()) {
-            for (const yaml::Value& key : *model.unique.items)
-                add_names(key, unique);
-        }
+        const std::size_t m = blocks.size() - 1;
         for (const parser::Attribute& attribute : model.attributes) {
             out += "\n        ";
             append_word(out, text_of(attribute.type));
             out += ' ';
             append_word(out, text_of(attribute.name));
             // Mermaid's keys, as a list after the name.
-            const std::string_view name = text_of(attribute.name);
+            const std::size_t a = static_cast<std::size_t>(&attribute - model.attributes.data());
+            const std::uint8_t marks =
+                m < key_columns.size() && a < key_columns[m].size() ? key_columns[m][a] : 0;
             const char* separator = " ";
             for (const auto& [marked, key] :
                  {std::pair{attribute.primary_key, "PK"},
-                  std::pair{!name.empty() && referring.contains(name), "FK"},
-                  std::pair{attribute.unique || (!name.empty() && unique.contains(name)), "UK"}}) {
+                  std::pair{(marks & k_foreign_key_column) != 0, "FK"},
+                  std::pair{(marks & k_unique_key_column) != 0, "UK"}}) {
                 if (!marked)
                     continue;
                 out += separator;
@@ -229,43 +230,88 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models) {
         std::string_view left;
         std::string_view right;
     };
-    std::vector<Line> lines;
-    for (const ModelEntry& entry : models) {
-        const parser::LogicalModel& model = entry.model;
-        for (const parser::Relationship& relationship : model.relationships) {
+    // Mermaid draws the lines of one label between two entities as one line, so lines that would
+    // share their label are labelled with their foreign-key attribute too, and numbered where that
+    // still repeats.
+    struct Drawn {
+        std::string_view left;
+        std::string_view right;
+        std::string_view symbol;
+        std::string label;
+        std::string source;
+    };
+    std::vector<Drawn> drawn;
+    using Pair = std::pair<std::string_view, std::string_view>;
+    std::map<std::pair<Pair, std::string>, std::size_t> between;
+    for (std::size_t m = 0; m < models.size(); ++m) {
+        const parser::LogicalModel& model = models[m].model;
+        for (std::size_t k = 0; k < model.relationships.size(); ++k) {
+            const parser::Relationship& relationship = model.relationships[k];
             const std::string_view written = text_of(relationship.type);
             const std::string type = text::to_lower(written.empty() ? "one-to-many" : written);
-            std::string_view symbol = k_default_symbol;
-            std::string_view label = type;
+            const bool optional =
+                m < optional_keys.size() && k < optional_keys[m].size() && optional_keys[m][k];
+            Drawn& line = drawn.emplace_back();
+            line.symbol = k_default_symbol;
+            line.label = type;
             for (const Relation& relation : k_relations) {
                 if (relation.type == type) {
-                    symbol = relation.symbol;
-                    label = relation.label;
+                    line.symbol = optional ? relation.optional_symbol : relation.symbol;
+                    line.label = relation.label;
                 }
             }
             // A role tells two relationships to one entity apart.
             if (!text_of(relationship.role).empty())
-                label = text_of(relationship.role);
-            Line& line = lines.emplace_back();
+                line.label = text_of(relationship.role);
             line.left = model.entity_name;
             line.right = text_of(relationship.entity);
+            line.source = relationship.source_attribute.is_text()
+                              ? relationship.source_attribute.scalar
+                              : std::string("id");
+            if (relationship.source_attribute.is_sequence()) {
+                line.source.clear();
+                for (const yaml::Value& name : *relationship.source_attribute.items)
+                    line.source += (line.source.empty() ? "" : ", ") + std::string(text_of(name));
+            }
             if (type == "many-to-one")
                 std::swap(line.left, line.right);
-            line.text += "    ";
-            line.text += diagram_name(line.left);
-            line.text += ' ';
-            line.text += symbol;
-            line.text += ' ';
-            line.text += diagram_name(line.right);
-            line.text += " : ";
-            line.text += diagram_name(label);
+            ++between[{std::minmax(line.left, line.right), line.label}];
         }
+    }
+    std::map<Pair, std::vector<std::string>> labels;
+    std::vector<Line> lines;
+    lines.reserve(drawn.size());
+    for (Drawn& d : drawn) {
+        const Pair pair = std::minmax(d.left, d.right);
+        if (between[{pair, d.label}] > 1) {
+            d.label += " (";
+            d.label += d.source;
+            d.label += ')';
+        }
+        std::vector<std::string>& used = labels[pair];
+        const std::string base = d.label;
+        for (int n = 2; std::find(used.begin(), used.end(), d.label) != used.end(); ++n)
+            d.label = base + ' ' + std::to_string(n);
+        used.push_back(d.label);
+        Line& line = lines.emplace_back();
+        line.left = d.left;
+        line.right = d.right;
+        line.text += "    ";
+        line.text += diagram_name(line.left);
+        line.text += ' ';
+        line.text += d.symbol;
+        line.text += ' ';
+        line.text += diagram_name(line.right);
+        line.text += " : ";
+        line.text += diagram_name(d.label);
     }
 
     Diagrams result;
     Diagram& whole = result.whole;
     whole.entities = models.size();
     whole.relationships = lines.size();
+    for (const ModelEntry& entry : models)
+        whole.attributes += entry.model.attributes.size();
     whole.text += "erDiagram";
     for (const std::string& block : blocks)
         whole.text.append(1, '\n').append(block);
@@ -295,17 +341,49 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models) {
             names.insert(lines[i].right);
         }
         diagram.entities = names.size();
+        diagram.attributes = models[m].model.attributes.size();
         diagram.relationships = own.size();
+    }
+
+    // Each area by name, its models in model order.
+    std::map<std::string_view, std::vector<std::size_t>> areas;
+    for (std::size_t m = 0; m < models.size(); ++m) {
+        for (std::string_view area : parser::subject_areas(models[m].model))
+            areas[area].push_back(m);
+    }
+    result.of_area.reserve(areas.size());
+    for (auto& [name, members] : areas) {
+        AreaDiagram& area = result.of_area.emplace_back();
+        area.name = name;
+        area.models = std::move(members);
+        Diagram& diagram = area.diagram;
+        diagram.text += "erDiagram";
+        std::unordered_set<std::string_view> inside;
+        for (std::size_t m : area.models) {
+            diagram.text.append(1, '\n').append(blocks[m]);
+            inside.insert(models[m].model.entity_name);
+            diagram.attributes += models[m].model.attributes.size();
+        }
+        std::unordered_set<std::string_view> names = inside;
+        for (const Line& line : lines) {
+            if (!inside.contains(line.left) && !inside.contains(line.right))
+                continue;
+            diagram.text.append(1, '\n').append(line.text);
+            names.insert(line.left);
+            names.insert(line.right);
+            ++diagram.relationships;
+        }
+        diagram.entities = names.size();
     }
     return result;
 }
 
 bool draws_quickly(const Diagram& diagram) {
-    // About the largest diagram that Mermaid draws before the reader tires of waiting, as measured
-    // in headless Chromium on generated projects; relationships weigh far less than entities.
-    constexpr std::size_t k_entities = 35;
-    constexpr std::size_t k_relationships = 140;
-    return diagram.entities <= k_entities && diagram.relationships <= k_relationships;
+    // Mermaid's time to draw grows with each box, each attribute row and each line alike, as
+    // measured in headless Chromium (bench/run.sh reports the figures); this is about the largest
+    // diagram that it draws before the reader tires of waiting.
+    constexpr std::size_t k_largest = 600;
+    return diagram.entities + diagram.attributes + diagram.relationships <= k_largest;
 }
 
 }  // namespace morvane::docs

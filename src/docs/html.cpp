@@ -1,27 +1,34 @@
 #include "docs/html.hpp"
 
+#include <algorithm>
 #include <array>
+#include <unordered_set>
 
 namespace morvane::docs {
 
 namespace {
 
-enum class CarriageReturn { keep, reference };
-
 // Which bytes escaping replaces, for a scan that looks each byte up once: the runs between them are
 // copied whole.
 using Replaced = std::array<bool, 256>;
 
-constexpr Replaced replaced_bytes(CarriageReturn cr) {
+constexpr Replaced replaced_bytes() {
     Replaced replaced{};
     for (unsigned char c : {'&', '<', '>', '"', '\''})
         replaced[c] = true;
-    replaced['\r'] = cr == CarriageReturn::reference;
     return replaced;
 }
 
-constexpr Replaced k_replaced_in_text = replaced_bytes(CarriageReturn::keep);
-constexpr Replaced k_replaced_in_id = replaced_bytes(CarriageReturn::reference);
+constexpr Replaced k_replaced = replaced_bytes();
+
+bool is_html_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+bool is_unreserved(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
 
 std::string_view entity(char c) {
     switch (c) {
@@ -33,10 +40,8 @@ std::string_view entity(char c) {
             return "&gt;";
         case '"':
             return "&quot;";
-        case '\'':
-            return "&#x27;";
         default:
-            return "&#13;";
+            return "&#x27;";
     }
 }
 
@@ -58,54 +63,80 @@ void append_escaped(std::string& out, std::string_view text, const Replaced& rep
 
 std::string escape_html(std::string_view text) {
     std::string out;
-    append_escaped(out, text, k_replaced_in_text);
+    append_escaped(out, text, k_replaced);
     return out;
 }
 
 void append_html(std::string& out, std::string_view text) {
-    append_escaped(out, text, k_replaced_in_text);
+    append_escaped(out, text, k_replaced);
 }
 
 void append_cell(std::string& out, std::string_view text) {
     out += "<td>";
-    append_escaped(out, text, k_replaced_in_text);
+    append_escaped(out, text, k_replaced);
     out += "</td>";
 }
 
-std::string script_string(std::string_view text) {
-    std::string out = "'";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\' || c == '\'') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
-                   (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
-            // U+2028 and U+2029 end a line in older script engines.
-            out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else {
-            out += c;
-        }
+void append_base64(std::string& out, std::string_view bytes) {
+    static constexpr char k_alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto byte = [&bytes](std::size_t i) {
+        return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
+    };
+    out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const unsigned group = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        out += k_alphabet[group >> 18];
+        out += k_alphabet[(group >> 12) & 63];
+        out += i + 1 < bytes.size() ? k_alphabet[(group >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? k_alphabet[group & 63] : '=';
     }
-    out += '\'';
-    return out;
 }
 
-void append_id_attribute(std::string& out, std::string_view id) {
-    append_escaped(out, id, k_replaced_in_id);
+std::vector<std::string> valid_ids(std::vector<std::string> ids) {
+    std::unordered_set<std::string> taken;
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const bool valid = std::none_of(ids[i].begin(), ids[i].end(), is_html_space);
+        if (!valid || !taken.insert(ids[i]).second)
+            changed.push_back(i);
+    }
+    for (std::size_t i : changed) {
+        std::string& id = ids[i];
+        std::replace_if(id.begin(), id.end(), is_html_space, '-');
+        std::string candidate = id;
+        for (int n = 2; taken.contains(candidate); ++n)
+            candidate = id + '-' + std::to_string(n);
+        id = candidate;
+        taken.insert(id);
+    }
+    return ids;
 }
 
-void append_show_content(std::string& out, std::string_view id) {
-    // The quotes around the string are the page's own; only what stands between them is escaped.
-    const std::string string = script_string(id);
-    out += "showContent('";
-    append_escaped(out, std::string_view(string).substr(1, string.size() - 2), k_replaced_in_text);
-    out += "')";
+void append_fragment(std::string& out, std::string_view id) {
+    static constexpr char k_hex[] = "0123456789ABCDEF";
+    out += '#';
+    for (char c : id) {
+        if (is_unreserved(c)) {
+            out += c;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        out += '%';
+        out += k_hex[byte >> 4];
+        out += k_hex[byte & 15];
+    }
+}
+
+void append_link(std::string& out, std::string_view classes, std::string_view id,
+                 std::string_view label) {
+    out += "<a class=\"";
+    out += classes;
+    out += "\" href=\"";
+    append_fragment(out, id);
+    out += "\">";
+    append_html(out, label);
+    out += "</a>\n";
 }
 
 }  // namespace morvane::docs

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvane::docs {
 
@@ -14,16 +15,23 @@ void append_html(std::string& out, std::string_view text);
 // Appends a table cell holding `text`, escaped.
 void append_cell(std::string& out, std::string_view text);
 
-// `text` as a single-quoted script string: a backslash before each backslash and single quote, and
-// line breaks written as escapes, since a raw one would end the string.
-std::string script_string(std::string_view text);
+// Appends `bytes` in base64, the standard alphabet with padding, on one line.
+void append_base64(std::string& out, std::string_view bytes);
 
-// Appends `id` as the value of an id attribute: HTML-escaped, and a carriage return as "&#13;",
-// since the HTML parser turns a raw one into a line feed.
-void append_id_attribute(std::string& out, std::string_view id);
+// The ids of the page's pages made valid HTML ids, which hold no ASCII whitespace and are unique:
+// the first of each id without any is kept as it is, so that links to it keep working; in another,
+// each such character becomes '-', and when that gives an id kept or made before, "-2", "-3", ...
+// is added. The result is in the order of `ids`.
+std::vector<std::string> valid_ids(std::vector<std::string> ids);
 
-// Appends the onclick value that shows the content page `id`: showContent('<id>'), the id made a
-// script string and then HTML-escaped, so that the browser hands showContent exactly `id`.
-void append_show_content(std::string& out, std::string_view id);
+// Appends "#" and `id` as a link's href: each byte but ASCII letters, digits and - . _ ~
+// percent-encoded, so that the address is valid whatever the id holds and the page's script reads
+// the id back with decodeURIComponent.
+void append_fragment(std::string& out, std::string_view id);
+
+// Appends a sidebar link to the page `id`: <a class="<classes>" href="#<id>"><label></a> and a
+// line break.
+void append_link(std::string& out, std::string_view classes, std::string_view id,
+                 std::string_view label);
 
 }  // namespace morvane::docs

@@ -1,6 +1,8 @@
 # Writes a C++ header that holds each file given after "--" as a string constant named after the
-# file (page.css becomes k_page_css), in namespace morvane::docs.
+# file (page.css becomes k_page_css), in namespace morvane::docs; for a script, also the hash by
+# which the page's security policy lets the browser run it (k_page_js_integrity).
 # Usage: cmake -DOUTPUT=<header> -P inline.cmake -- <file>...
+include(${CMAKE_CURRENT_LIST_DIR}/integrity.cmake)
 set(delimiter "frame")
 set(header "#pragma once\n\n// Made at build time by src/docs/inline.cmake from the files in src/docs/page.\n\n")
 string(APPEND header "#include <string_view>\n\nnamespace morvane::docs {\n\n")
@@ -18,6 +20,10 @@ foreach(i RANGE ${last})
     get_filename_component(name "${argument}" NAME)
     string(MAKE_C_IDENTIFIER "k_${name}" name)
     string(APPEND header "inline constexpr std::string_view ${name} = R\"${delimiter}(${content})${delimiter}\";\n\n")
+    if(argument MATCHES "\\.js$")
+      morvane_integrity(integrity sha256 "${argument}")
+      string(APPEND header "inline constexpr std::string_view ${name}_integrity = \"${integrity}\";\n\n")
+    endif()
   elseif(argument STREQUAL "--")
     set(files_started ON)
   endif()

@@ -1,5 +1,6 @@
 #include "docs/page.hpp"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "docs/physical.hpp"
 #include "docs/settings.hpp"
 #include "error.hpp"
+#include "generators/naming.hpp"
 #include "generators/table.hpp"
 #include "parser/text_field.hpp"
 #include "text/unicode.hpp"
@@ -21,12 +23,15 @@ namespace {
 
 // frame.html up to each of its slots, which it holds in this order, and what follows the last.
 struct Frame {
-    std::string_view head;             // then the style sheet
+    std::string_view head;             // then the security policy
+    std::string_view before_title;     // then the title
+    std::string_view before_style;     // then the style sheet
     std::string_view before_script;    // then the page's script
-    std::string_view before_diagrams;  // then the arguments of startDiagrams
-    std::string_view before_logo;      // then the logo address
+    std::string_view before_diagrams;  // then the options of the diagram library
+    std::string_view before_heading;   // then the title again
     std::string_view before_sidebar;   // then the sidebar items
     std::string_view before_content;   // then the content pages
+    std::string_view before_library;   // then the diagram library
     std::string_view end;
 };
 
@@ -34,11 +39,19 @@ struct Frame {
 // break after it too, since what goes there ends with its own. Run when the program is compiled,
 // so that a frame that lacks a slot, holds them out of order or holds another does not compile.
 constexpr Frame cut_frame(std::string_view frame) {
-    constexpr std::string_view k_slots[] = {"{{style}}", "{{script}}",  "{{diagrams}}",
-                                            "{{logo}}",  "{{sidebar}}", "{{content}}"};
+    constexpr std::string_view k_slots[] = {"{{policy}}",  "{{title}}",    "{{style}}",
+                                            "{{script}}",  "{{diagrams}}", "{{title}}",
+                                            "{{sidebar}}", "{{content}}",  "{{library}}"};
     Frame cut;
-    std::string_view* const parts[] = {&cut.head,        &cut.before_script,  &cut.before_diagrams,
-                                       &cut.before_logo, &cut.before_sidebar, &cut.before_content,
+    std::string_view* const parts[] = {&cut.head,
+                                       &cut.before_title,
+                                       &cut.before_style,
+                                       &cut.before_script,
+                                       &cut.before_diagrams,
+                                       &cut.before_heading,
+                                       &cut.before_sidebar,
+                                       &cut.before_content,
+                                       &cut.before_library,
                                        &cut.end};
     for (std::size_t i = 0; i < std::size(k_slots); ++i) {
         const std::size_t at = frame.find(k_slots[i]);
@@ -60,13 +73,7 @@ constexpr Frame cut_frame(std::string_view frame) {
 
 constexpr Frame k_frame = cut_frame(k_frame_html);
 
-void append_item(std::string& out, std::string_view id, std::string_view label) {
-    out += "<div class=\"nav-item\" onclick=\"";
-    append_show_content(out, id);
-    out += "\">";
-    append_html(out, label);
-    out += "</div>\n";
-}
+constexpr std::string_view k_default_title = "Schema Documentation";
 
 // The text of a value that check_shown_values let through: a null description shows as empty.
 std::string_view shown(const yaml::Value& value) {
@@ -104,6 +111,8 @@ struct DiagramWords {
 
 constexpr DiagramWords k_whole_diagram = {"mermaid", "The model has ", "Drawing the whole diagram",
                                           "Draw the whole diagram"};
+constexpr DiagramWords k_area_diagram = {"area-diagram", "This diagram holds ", "Drawing it",
+                                         "Draw the diagram"};
 constexpr DiagramWords k_entity_diagram = {"entity-diagram", "This diagram holds ", "Drawing it",
                                            "Draw the diagram"};
 
@@ -114,13 +123,15 @@ void append_diagram(std::string& out, const Diagram& diagram, const DiagramWords
         out += "<div class=\"diagram-size\"><p>";
         out += words.size;
         out += count_text(diagram.entities, "entity", "entities");
+        out += ", ";
+        out += count_text(diagram.attributes, "attribute", "attributes");
         out += " and ";
         out += count_text(diagram.relationships, "relationship", "relationships");
         out += ". ";
         out += words.drawing;
         out +=
             " may take long, and the page does not respond until it is done.</p>"
-            "<button type=\"button\" onclick=\"drawOnRequest(this)\">";
+            "<button type=\"button\">";
         out += words.button;
         out += "</button></div>\n";
     }
@@ -131,7 +142,21 @@ void append_diagram(std::string& out, const Diagram& diagram, const DiagramWords
     out += "\n</div>\n";
 }
 
-// With `sizes`, the types show the sizes that the type standard reads.
+// A link within the content to the page `id`.
+void append_page_link(std::string& out, std::string_view id, std::string_view label) {
+    out += "<a href=\"";
+    append_fragment(out, id);
+    out += "\">";
+    append_html(out, label);
+    out += "</a>";
+}
+
+// A subject area as an entity page links to it.
+struct AreaLink {
+    std::string_view id;
+    std::string_view name;
+};
+
 // A value of the model as the page shows it: text and scalars as written, a list in brackets.
 std::string shown_value(const yaml::Value& value) {
     if (!value.is_sequence())
@@ -188,17 +213,28 @@ void append_logical_constraints(std::string& out, const parser::LogicalModel& mo
     out += "</table>\n";
 }
 
+// With `sizes`, the types show the sizes that the type standard reads.
 void append_logical_page(std::string& out, const parser::LogicalModel& model, std::string_view id,
                          const std::vector<generators::ForeignKeyInfo>& keys,
-                         const Diagram& diagram, bool sizes) {
+                         const Diagram& diagram, const std::vector<AreaLink>& areas, bool sizes) {
     out += "<div class=\"content-page\" id=\"";
-    append_id_attribute(out, id);
+    append_html(out, id);
     out += "\">\n<h2>";
     append_html(out, model.entity_name);
     out += "</h2>\n<p>";
     append_html(out, shown(model.description));
+    out += "</p>\n";
+    if (!areas.empty()) {
+        out += areas.size() == 1 ? "<p>Subject area: " : "<p>Subject areas: ";
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            if (i > 0)
+                out += ", ";
+            append_page_link(out, areas[i].id, areas[i].name);
+        }
+        out += "</p>\n";
+    }
     out +=
-        "</p>\n<h3>Attributes</h3>\n<table>\n<tr><th>Name</th><th>Description</th><th>Type</th>"
+        "<h3>Attributes</h3>\n<table>\n<tr><th>Name</th><th>Description</th><th>Type</th>"
         "<th>Required</th><th>Primary Key</th></tr>\n";
     for (const parser::Attribute& attribute : model.attributes) {
         out += "<tr>";
@@ -234,7 +270,7 @@ void append_logical_page(std::string& out, const parser::LogicalModel& model, st
         // selected dialect.
         if (i < keys.size()) {
             const generators::ForeignKeyInfo& k = keys[i];
-            // CUST_ID → CUSTOMER.ID, one pair after another for a key of several columns.
+            // CUST_ID \u2192 CUSTOMER.ID, one pair after another for a key of several columns.
             for (std::size_t c = 0; c < k.columns.size(); ++c) {
                 if (c > 0)
                     out += ", ";
@@ -250,6 +286,28 @@ void append_logical_page(std::string& out, const parser::LogicalModel& model, st
     }
     out += "</table>\n<h3>Diagram</h3>\n";
     append_diagram(out, diagram, k_entity_diagram);
+    out += "</div>\n";
+}
+
+// A subject area's page: its entities, each a link to its page, and its diagram.
+void append_area_page(std::string& out, const AreaDiagram& area, std::string_view id,
+                      const std::vector<std::string>& model_page_ids,
+                      const std::vector<ModelEntry>& models) {
+    out += "<div class=\"content-page\" id=\"";
+    append_html(out, id);
+    out += "\">\n<h2>";
+    append_html(out, area.name);
+    out +=
+        "</h2>\n<p>The entities of the subject area, and in the diagram, without their "
+        "attributes, the entities outside it that they relate to.</p>\n<ul "
+        "class=\"area-entities\">\n";
+    for (std::size_t m : area.models) {
+        out += "<li>";
+        append_page_link(out, model_page_ids[m], models[m].model.entity_name);
+        out += "</li>\n";
+    }
+    out += "</ul>\n<h3>Diagram</h3>\n";
+    append_diagram(out, area.diagram, k_area_diagram);
     out += "</div>\n";
 }
 
@@ -271,16 +329,72 @@ void append_lexicon_page(std::string& out, std::string_view id, std::string_view
     out += "</table>\n</div>\n";
 }
 
+// What the diagrams need of the physical names, as the scripts match them: whether each
+// relationship of each model references the related entity through a column that may be null (its
+// source attribute is neither required nor part of the key), and which attributes are columns of
+// a foreign key or of a unique key. A model whose names cannot be made has none.
+struct KeyMarks {
+    std::vector<std::vector<bool>> optional;
+    std::vector<std::vector<std::uint8_t>> columns;
+};
+
+KeyMarks key_marks(const PageInput& input, const std::vector<generators::TableNames>& named) {
+    const generators::Naming naming(input.abbreviations, input.naming);
+    KeyMarks marks;
+    marks.optional.resize(input.models.size());
+    marks.columns.resize(input.models.size());
+    for (std::size_t m = 0; m < input.models.size(); ++m) {
+        const parser::LogicalModel& model = input.models[m].model;
+        generators::TableNames made;
+        if (named.empty()) {
+            try {
+                made = naming.names(model);
+            } catch (const Error&) {
+                continue;
+            }
+        }
+        const generators::TableNames& names = named.empty() ? made : named[m];
+        std::vector<std::uint8_t>& columns = marks.columns[m];
+        columns.assign(names.columns.size(), 0);
+        const auto mark = [&](const std::vector<std::string>& key, std::uint8_t bit) {
+            for (std::size_t a = 0; a < names.columns.size(); ++a) {
+                if (std::find(key.begin(), key.end(), names.columns[a]) != key.end())
+                    columns[a] |= bit;
+            }
+        };
+        for (const generators::ForeignKeyInfo& key : names.foreign_keys) {
+            // A key of several columns binds no row while any of them is empty.
+            bool nullable = false;
+            for (std::size_t a = 0; a < names.columns.size(); ++a) {
+                const parser::Attribute& attribute = model.attributes[a];
+                if (std::find(key.columns.begin(), key.columns.end(), names.columns[a]) !=
+                    key.columns.end())
+                    nullable = nullable || (!attribute.required && !attribute.primary_key);
+            }
+            marks.optional[m].push_back(nullable);
+            mark(key.columns, k_foreign_key_column);
+        }
+        for (const generators::UniqueKeyInfo& key : names.unique_keys)
+            mark(key.columns, k_unique_key_column);
+    }
+    return marks;
+}
+
 // Room for the page, so that it is built without moving: the escaping of a character takes at
 // most six, and each row or page brings a fixed share of markup. A page that grows instead holds
 // its old and its new text at once each time it moves, which lifts the peak memory of docs on a
 // large model past the bound that bench/run.sh checks.
 std::size_t estimated_size(const PageInput& input, const Diagrams& diagrams,
                            const PhysicalPages& physical) {
-    std::size_t size =
-        16384 + diagrams.whole.text.size() * 2 + physical.navigation.size() + physical.pages.size();
+    std::size_t size = 16384 + input.diagram_library.size() + diagrams.whole.text.size() * 2 +
+                       physical.navigation.size() + physical.pages.size();
     for (const Diagram& diagram : diagrams.of_model)
         size += 300 + diagram.text.size() * 2;
+    for (const AreaDiagram& area : diagrams.of_area) {
+        size += 600 + area.name.size() * 12 + area.diagram.text.size() * 2;
+        for (std::size_t m : area.models)
+            size += 60 + input.models[m].model.entity_name.size() * 9;
+    }
     for (const ModelEntry& entry : input.models) {
         const parser::LogicalModel& model = entry.model;
         size += 600 + model.entity_name.size() * 9 + shown(model.description).size() * 2;
@@ -301,82 +415,123 @@ std::size_t estimated_size(const PageInput& input, const Diagrams& diagrams,
 
 }  // namespace
 
-std::string model_id(std::string_view entity_name) {
-    return text::to_lower(entity_name);
+std::vector<std::string> model_ids(const std::vector<ModelEntry>& models) {
+    std::vector<std::string> ids;
+    ids.reserve(models.size());
+    for (const ModelEntry& entry : models)
+        ids.push_back(text::to_lower(entry.model.entity_name));
+    return valid_ids(std::move(ids));
 }
 
 void check_shown_values(const std::vector<ModelEntry>& models) {
     for (const ModelEntry& entry : models) {
-        in_file(entry.source, [&] { parser::check_text_fields(entry.model, {.types = true}); });
+        in_file(entry.source, [&] {
+            parser::check_text_fields(entry.model, {.types = true, .subject_areas = true});
+        });
     }
 }
 
-std::string render_page(const PageInput& input, const ScriptReader& read_script, unsigned jobs) {
+RenderedPage render_page(const PageInput& input, const ScriptReader& read_script, unsigned jobs) {
     check_shown_values(input.models);
     // The physical pages come last in the content but their items stand in the sidebar before
     // it, so they are made first, into their own text.
     const PhysicalPages physical = render_physical_pages(input, read_script, jobs);
-    const Diagrams diagrams = make_diagrams(input.models);
+    const KeyMarks marks = key_marks(input, physical.names);
+    const Diagrams diagrams = make_diagrams(input.models, marks.optional, marks.columns);
 
     // The ids of the logical pages, each used by a sidebar item and a page, and the columns of
     // their relationships, as the scripts have them; without a selected dialect there are no
     // scripts, and no columns are shown.
-    std::vector<std::string> ids;
-    ids.reserve(input.models.size());
-    for (const ModelEntry& entry : input.models)
-        ids.push_back("logical-" + model_id(entry.model.entity_name));
+    std::vector<std::string> ids = model_ids(input.models);
+    for (std::string& id : ids)
+        id.insert(0, "logical-");
     const std::vector<generators::ForeignKeyInfo> no_keys;
     const auto keys_of = [&](std::size_t i) -> const std::vector<generators::ForeignKeyInfo>& {
         return physical.names.empty() ? no_keys : physical.names[i].foreign_keys;
     };
+    // The ids of the area pages, and the areas of each model in the order its file names them.
+    std::vector<std::string> area_ids;
+    for (const AreaDiagram& area : diagrams.of_area)
+        area_ids.push_back(text::to_lower(area.name));
+    area_ids = valid_ids(std::move(area_ids));
+    std::vector<std::vector<AreaLink>> areas_of(input.models.size());
+    for (std::size_t a = 0; a < diagrams.of_area.size(); ++a) {
+        area_ids[a].insert(0, "area-");
+        for (std::size_t m : diagrams.of_area[a].models)
+            areas_of[m].push_back({area_ids[a], diagrams.of_area[a].name});
+    }
+    for (std::size_t m = 0; m < input.models.size(); ++m) {
+        const std::vector<std::string_view> written = parser::subject_areas(input.models[m].model);
+        std::sort(areas_of[m].begin(), areas_of[m].end(),
+                  [&](const AreaLink& a, const AreaLink& b) {
+                      return std::find(written.begin(), written.end(), a.name) <
+                             std::find(written.begin(), written.end(), b.name);
+                  });
+    }
 
-    std::string out;
+    RenderedPage rendered;
+    rendered.stale_scripts = physical.stale_scripts;
+    std::string& out = rendered.html;
     out.reserve(estimated_size(input, diagrams, physical));
     out += k_frame.head;
+    // The page runs its own script and the diagram library, each only as built; nothing it shows
+    // can run a script, and it loads nothing.
+    out += "default-src 'none'; script-src '";
+    out += k_page_js_integrity;
+    out += "' '";
+    out += k_mermaid_integrity;
+    out += "'; style-src 'unsafe-inline'";
+    const std::string_view title = input.title.empty() ? k_default_title : input.title;
+    out += k_frame.before_title;
+    append_html(out, title);
+    out += k_frame.before_style;
     out += k_page_css;
     out += k_frame.before_script;
     out += k_page_js;
     out += k_frame.before_diagrams;
     out += mermaid_options(diagrams.whole.text);
-    const std::string host(k_mermaid_host);
-    for (const std::string& argument :
-         {"The diagram needs the Mermaid library from " + host + " and could not load it.",
-          host + std::string(k_mermaid_path), std::string(k_mermaid_integrity)}) {
-        out += ", ";
-        out += script_string(argument);
-    }
-    out += k_frame.before_logo;
-    append_html(out, k_logo_url);
+    out += k_frame.before_heading;
+    append_html(out, title);
     out += k_frame.before_sidebar;
 
+    if (!diagrams.of_area.empty()) {
+        out += "<div class=\"folder\">Subject Areas</div>\n";
+        for (std::size_t a = 0; a < diagrams.of_area.size(); ++a)
+            append_link(out, "nav-item", area_ids[a], diagrams.of_area[a].name);
+    }
+    out += "<div class=\"folder\">Lexicon</div>\n";
     if (!input.abbreviations.empty())
-        out +=
-            "<div class=\"nav-item\" "
-            "onclick=\"showContent('abbreviations')\">Abbreviations</div>\n";
+        append_link(out, "nav-item", "abbreviations", "Abbreviations");
     if (!input.glossary.empty())
-        out += "<div class=\"nav-item\" onclick=\"showContent('glossary')\">Glossary</div>\n";
+        append_link(out, "nav-item", "glossary", "Glossary");
     out += "<div class=\"folder\">Logical Entities</div>\n";
     for (std::size_t i = 0; i < input.models.size(); ++i)
-        append_item(out, ids[i], input.models[i].model.entity_name);
+        append_link(out, "nav-item", ids[i], input.models[i].model.entity_name);
     out += "<div class=\"folder\">Physical Entities</div>\n";
     out += physical.navigation;
     out += k_frame.before_content;
 
     for (std::size_t i = 0; i < input.models.size(); ++i) {
         append_logical_page(out, input.models[i].model, ids[i], keys_of(i), diagrams.of_model[i],
-                            input.types != nullptr);
+                            areas_of[i], input.types != nullptr);
     }
     out += "<div class=\"content-page\" id=\"erd\">\n<h2>Entity Relationship Diagram</h2>\n";
     append_diagram(out, diagrams.whole, k_whole_diagram);
     out += "</div>\n";
+    for (std::size_t a = 0; a < diagrams.of_area.size(); ++a)
+        append_area_page(out, diagrams.of_area[a], area_ids[a], ids, input.models);
     if (!input.abbreviations.empty())
         append_lexicon_page(out, "abbreviations", "Abbreviations", "Abbreviation",
                             input.abbreviations);
     if (!input.glossary.empty())
         append_lexicon_page(out, "glossary", "Glossary", "Description", input.glossary);
     out += physical.pages;
+    out += k_frame.before_library;
+    // In base64: the library holds control characters and noncharacters, which HTML does not
+    // allow in a page, and the page's script decodes it back to the very bytes before it runs.
+    append_base64(out, input.diagram_library);
     out += k_frame.end;
-    return out;
+    return rendered;
 }
 
 }  // namespace morvane::docs

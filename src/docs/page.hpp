@@ -32,6 +32,10 @@ struct PageInput {
     std::shared_ptr<const generators::TypeStandard> types{};
     generators::Targets targets{};
     std::vector<ModelEntry> models;  // in model order
+    std::string title;  // the page's title and heading; "Schema Documentation" when empty
+    // The diagram library's single file, which the page holds in base64; the page's security
+    // policy lets the browser run it only when it is the release of k_mermaid_integrity.
+    std::string diagram_library;
 };
 
 // A script as the reader found it: its text, or why the file there was not read.
@@ -48,6 +52,12 @@ struct ScriptFile {
 // ("postgres/customer.sql"); nullopt when no file exists there. May throw Error.
 using ScriptReader = std::function<std::optional<ScriptFile>(const std::string& relative_path)>;
 
+struct RenderedPage {
+    std::string html;
+    // The physical pages whose script was built from an older model (see render_physical_pages).
+    std::size_t stale_scripts = 0;
+};
+
 // The whole documentation page: the frame, the logical entity pages, the diagram, the lexicon and
 // the physical pages of each selected dialect. Touches no disk except through `read_script`.
 //
@@ -56,14 +66,17 @@ using ScriptReader = std::function<std::optional<ScriptFile>(const std::string& 
 // front).
 // The physical pages are made on `jobs` threads (see render_physical_pages); the page is the
 // same whatever their number.
-std::string render_page(const PageInput& input, const ScriptReader& read_script, unsigned jobs = 1);
+RenderedPage render_page(const PageInput& input, const ScriptReader& read_script,
+                         unsigned jobs = 1);
 
 // Throws the Error of render_page for the first value in `models` that the page shows and that is
 // not text: entity and attribute descriptions (null allowed), attribute names and types,
 // relationship entities and types.
 void check_shown_values(const std::vector<ModelEntry>& models);
 
-// An entity's id: its name lower-cased by the full Unicode mapping.
-std::string model_id(std::string_view entity_name);
+// The id of each model's pages, in model order, after the prefix of the kind of page ("logical-",
+// "postgres-"): its entity name lower-cased by the full Unicode mapping, made a valid HTML id (see
+// valid_ids), so distinct even for names that are the same once lower-cased, which build refuses.
+std::vector<std::string> model_ids(const std::vector<ModelEntry>& models);
 
 }  // namespace morvane::docs

@@ -55,12 +55,17 @@ void append_constraints(std::string& out, const generators::TableInfo& table) {
     out += "</table>\n";
 }
 
+// `stale` names the script, by its path in the project, when it is not what the model gives now.
+// The page's markup is held as the text of a data block, which the browser only scans for its end,
+// and put into the page when it is first shown: a large model has thousands of these pages, and
+// parsing them all would hold up the page while it loads. Every text in the markup is escaped, so
+// it holds no "<" that could end the block.
 void append_page(std::string& out, const generators::TableInfo& table,
                  const parser::LogicalModel& model, std::string_view title,
-                 std::string_view page_id, const ScriptFile& script) {
+                 std::string_view page_id, const ScriptFile& script, std::string_view stale) {
     out += "<div class=\"content-page\" id=\"";
-    append_id_attribute(out, page_id);
-    out += "\">\n<h2>";
+    append_html(out, page_id);
+    out += "\"><script type=\"text/html\" class=\"deferred-page\">\n<h2>";
     append_html(out, model.entity_name);
     out += " (";
     append_html(out, title);
@@ -107,12 +112,17 @@ void append_page(std::string& out, const generators::TableInfo& table,
     if (!script.not_read.empty()) {
         out += "<p>The script was not read: ";
         append_html(out, script.not_read);
-        out += ".</p>\n</div>\n";
+        out += ".</p>\n</script></div>\n";
         return;
+    }
+    if (!stale.empty()) {
+        out += "<p class=\"stale-script\">";
+        append_html(out, stale);
+        out += " was built from an older model: run morvane build</p>\n";
     }
     out += "<pre>";
     append_html(out, std::string_view(script.text).substr(text::blank_prefix_size(script.text)));
-    out += "</pre>\n</div>\n";
+    out += "</pre>\n</script></div>\n";
 }
 
 }  // namespace
@@ -125,14 +135,11 @@ std::string dialect_title(std::string_view key) {
 PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script,
                                     unsigned jobs) {
     // The ids and script names of the models, the same in every dialect.
-    std::vector<std::string> ids;
+    const std::vector<std::string> ids = model_ids(input.models);
     std::vector<std::string> script_names;  // empty for a name that cannot name a script
-    ids.reserve(input.models.size());
     script_names.reserve(input.models.size());
-    for (const ModelEntry& entry : input.models) {
-        ids.push_back(model_id(entry.model.entity_name));
+    for (const ModelEntry& entry : input.models)
         script_names.push_back(generators::script_file_name(entry.model.entity_name).name);
-    }
 
     PhysicalPages result;
     // The names are the same in every dialect, so each model is named once. A model whose names
@@ -156,6 +163,7 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
     struct Page {
         std::string item;
         std::string page;
+        bool stale = false;
     };
     for (const generators::Dialect* selected : input.dialects) {
         const generators::Dialect& dialect = *selected;
@@ -175,18 +183,18 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
                 return out;
             const ModelEntry& entry = input.models[i];
             const std::string page_id = key + '-' + ids[i];
-            out.item = "<div class=\"nav-item nav-indent\" onclick=\"";
-            append_show_content(out.item, page_id);
-            out.item += "\">";
-            append_html(out.item, entry.model.entity_name);
-            out.item += "</div>\n";
-            append_page(out.page, statements.table(entry.model, result.names[i]), entry.model,
-                        title, page_id, *script);
+            const generators::TableInfo table = statements.table(entry.model, result.names[i]);
+            // The script as build would write it now.
+            out.stale = script->not_read.empty() && script->text != statements.script(table);
+            const std::string path = out.stale ? "target/" + key + '/' + script_names[i] : "";
+            append_link(out.item, "nav-item nav-indent", page_id, entry.model.entity_name);
+            append_page(out.page, table, entry.model, title, page_id, *script, path);
             return out;
         };
         parallel::for_each_ordered(input.models.size(), jobs, render, [&](std::size_t, Page page) {
             result.navigation += page.item;
             result.pages += page.page;
+            result.stale_scripts += page.stale ? 1 : 0;
         });
     }
     return result;

@@ -15,11 +15,15 @@ struct PhysicalPages {
     // The physical names of each model, in order, the same in every dialect; empty when no
     // dialect is selected.
     std::vector<generators::TableNames> names;
+    // The pages whose script differs from what the model gives now, as build would write it.
+    std::size_t stale_scripts = 0;
 };
 
 // For each entry of the selection, in order: the dialect's heading, then an item and a page for
 // each model whose script `read_script` finds; where the reader did not read the file, the page
-// says so and why in place of the script. A model whose name cannot name a script file gets
+// says so and why in place of the script, and where the script is not what the model gives now,
+// the page says so above it ("target/postgres/customer.sql was built from an older model: run
+// morvane build"). A model whose name cannot name a script file gets
 // none, and no script is asked for. Throws the errors of `read_script`, and the naming's errors
 // with the model file in front; when any dialect is selected, every model is checked for names
 // that need quotes, whether a script of it exists or not.

@@ -29,7 +29,7 @@ struct Attribute {
     // moment current_date or current_timestamp; null when there is none.
     yaml::Value default_value{};
     yaml::Value allowed_values{};  // the list of the values it may hold; null for any
-    yaml::Mark mark{};      // where the entry starts; line 0 for an attribute made in code
+    yaml::Mark mark{};             // where the entry starts; line 0 for an attribute made in code
 };
 
 // The source and target attributes are each a name or a list of names, in order.
@@ -62,6 +62,9 @@ struct LogicalModel {
     std::string entity_name;   // exactly as written, untrimmed; never blank after reading
     yaml::Mark entity_mark{};  // where the name is written; line 0 for a model made in code
     yaml::Value description{};
+    // The subject area or areas that the entity belongs to: a text, a list of texts, or null when
+    // the file names none. Only the documentation reads it (see subject_areas()).
+    yaml::Value subject_area{};
     std::vector<Attribute> attributes{};
     std::vector<Relationship> relationships{};
     // The unique keys of several columns: a list whose entries are each an attribute name or a

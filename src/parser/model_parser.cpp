@@ -14,11 +14,11 @@ constexpr std::string_view k_entity_message = "Model must include a non-empty 'e
 constexpr std::string_view k_attribute_message = "Each attribute must be a mapping";
 constexpr std::string_view k_relationship_message = "Each relationship must be a mapping";
 
-constexpr std::string_view k_model_keys[] = {"entity",        "description", "attributes",
-                                             "relationships", "unique",      "indexes"};
+constexpr std::string_view k_model_keys[] = {
+    "entity", "description", "subject_area", "attributes", "relationships", "unique", "indexes"};
 constexpr std::string_view k_attribute_keys[] = {
-    "name",        "type",   "required", "length",   "precision", "scale",         "primary_key",
-    "description", "unique", "identity", "default",  "allowed_values"};
+    "name",        "type",        "required", "length",   "precision", "scale",
+    "primary_key", "description", "unique",   "identity", "default",   "allowed_values"};
 constexpr std::string_view k_relationship_keys[] = {
     "entity", "type", "source_attribute", "target_attribute", "on_delete", "role"};
 constexpr std::string_view k_relationship_types[] = {"one-to-many", "many-to-one", "one-to-one",
@@ -185,6 +185,7 @@ LogicalModel parse_text(std::string_view text) {
     model.description = field(root, "description", k_null);
     model.unique = field(root, "unique", k_null);
     model.indexes = field(root, "indexes", k_null);
+    model.subject_area = field(root, "subject_area", k_null);
     return model;
 }
 

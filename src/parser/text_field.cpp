@@ -1,5 +1,6 @@
 #include "parser/text_field.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -81,6 +82,17 @@ void require_names(const yaml::Value& value, Null null, std::string_view what, s
 
 void check_text_fields(const LogicalModel& model, TextFields fields) {
     require_script_text(model.description, "", 0, "description");
+    if (fields.subject_areas && model.subject_area.is_sequence()) {
+        for (const yaml::Value& area : *model.subject_area.items) {
+            if (!area.is_text()) {
+                throw Error("an entry of 'subject_area' is " + yaml::describe(area) +
+                                ", not text; write each subject area as a text",
+                            {}, area.mark.line, area.mark.column);
+            }
+        }
+    } else if (fields.subject_areas) {
+        require_text(model.subject_area, Null::allowed, "", 0, "subject_area");
+    }
     for (std::size_t i = 0; i < model.attributes.size(); ++i) {
         const Attribute& a = model.attributes[i];
         require_text(a.name, Null::refused, "attribute", i, "name");
@@ -130,6 +142,22 @@ void check_text_fields(const LogicalModel& model, TextFields fields) {
             require_names(*columns, Null::refused, "index", i, "columns");
         }
     }
+}
+
+std::vector<std::string_view> subject_areas(const LogicalModel& model) {
+    std::vector<std::string_view> areas;
+    const auto add = [&areas](const yaml::Value& area) {
+        if (area.is_text() && !area.scalar.empty() &&
+            std::find(areas.begin(), areas.end(), area.scalar) == areas.end())
+            areas.push_back(area.scalar);
+    };
+    if (model.subject_area.is_sequence()) {
+        for (const yaml::Value& area : *model.subject_area.items)
+            add(area);
+    } else {
+        add(model.subject_area);
+    }
+    return areas;
 }
 
 }  // namespace morvane::parser

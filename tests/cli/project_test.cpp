@@ -121,6 +121,7 @@ TEST(LoadProjectSettings, EmptyConfigsGiveTheDefaults) {
         EXPECT_EQ(s.path, p.root) << config;
         EXPECT_EQ(s.models_dir, p.root / "models") << config;
         EXPECT_EQ(s.standards_dir, p.root / "standards") << config;
+        EXPECT_EQ(s.title, "") << config;
         EXPECT_EQ(keys_of(s.dialects), "oracle;snowflake;postgres;sqlserver;") << config;
         EXPECT_EQ(s.dialects_mark.line, 0u) << config;
         EXPECT_TRUE(s.abbreviations.empty()) << config;
@@ -256,6 +257,34 @@ TEST(LoadProjectSettings, FolderValuesThatAreNotTextFail) {
         EXPECT_THROW_MSG(p.load(), Error,
                          (p.root / "morvane.yml").string() + ":" + std::string(c.place) + ": " +
                              std::string(c.want));
+    }
+}
+
+TEST(LoadProjectSettings, TheTitleIsTextOrLeftOut) {
+    struct Case {
+        std::string_view config;
+        std::string_view title;
+        std::string_view error;  // after the file and the place; empty when loaded
+    };
+    const Case cases[] = {
+        {"title: Sales & Billing\n", "Sales & Billing", ""},
+        {"title: \"  <b>2024</b>  \"\n", "  <b>2024</b>  ", ""},
+        {"title:\n", "", ""},
+        {"title: 2024\n", "",
+         "1:8: title is the number 2024, not text; write the page's title in quotes, as in title: "
+         "\"Sales data model\""},
+        {"title: [a]\n", "",
+         "1:8: title is a list, not text; write the page's title in quotes, as in title: "
+         "\"Sales data model\""},
+    };
+    for (const Case& c : cases) {
+        Project p(c.config);
+        if (c.error.empty()) {
+            EXPECT_EQ(p.load().title, c.title) << c.config;
+            continue;
+        }
+        EXPECT_THROW_MSG(p.load(), Error,
+                         (p.root / "morvane.yml").string() + ":" + std::string(c.error));
     }
 }
 

@@ -46,7 +46,7 @@ relationships:
         "entity: F\n",
         "entity: G\nrelationships:\n  - {entity: E, type: one-to-many}\n",
     }));
-    EXPECT_EQ(got, R"(erDiagram
+    EXPECT_EQ(got, R"x(erDiagram
     E {
         t a PK
         u b
@@ -56,43 +56,38 @@ relationships:
     }
     G {
     }
-    F ||--o{ E : has
-    F ||--o{ E : has
-    F ||--o{ E : has
-    E ||--o{ G : places
-    E ||--o{ G : places
+    F ||--o{ E : "has (id)"
+    F ||--o{ E : "has (id) 2"
+    F ||--o{ E : "has (id) 3"
+    E ||--o{ G : "places (id)"
+    E ||--o{ G : "places (id) 2"
     E ||--|| G : relates_to
     E }o--o{ G : related_to
     E ||--o{ G : belongs_to
-    G ||--o{ E : places)");
+    G ||--o{ E : "places (id) 3")x");
 }
 
-// An attribute that a relationship names as its source is marked FK, one of a unique key UK, after
-// PK where it is part of the primary key too, as Mermaid's list of keys.
+// The columns of a foreign key are marked FK and those of a unique key UK, after PK where the
+// column is part of the primary key too, as Mermaid's list of keys; the page works out which are
+// which from the physical names.
 TEST(DiagramText, MarksForeignKeyAndUniqueColumns) {
-    const std::string got = whole_text(models({
-        R"(entity: Line
-attributes:
-  - {name: order_id, type: integer, primary_key: true}
-  - {name: code, type: text, unique: true}
-  - {name: product_code, type: text}
-  - {name: product_version, type: integer}
-unique:
-  - [product_code, product_version]
-relationships:
-  - {entity: Order, source_attribute: order_id}
-  - {entity: Product, source_attribute: [product_code, product_version]}
-)",
-    }));
+    const std::string got =
+        make_diagrams(models({"entity: Line\nattributes:\n"
+                              "  - {name: order_id, type: integer, primary_key: true}\n"
+                              "  - {name: code, type: text}\n"
+                              "  - {name: product_code, type: text}\n"
+                              "  - {name: note, type: text}\n"}),
+                      {},
+                      {{k_foreign_key_column, k_unique_key_column,
+                        k_foreign_key_column | k_unique_key_column}})
+            .whole.text;
     EXPECT_EQ(got, R"(erDiagram
     Line {
         integer order_id PK, FK
         text code UK
         text product_code FK, UK
-        integer product_version FK, UK
-    }
-    Line ||--o{ Order : places
-    Line ||--o{ Product : places)");
+        text note
+    })");
 }
 
 // Mermaid 10 reads a name bare only when it is an ASCII word that is none of its keywords; any
@@ -121,7 +116,7 @@ relationships:
     }
     "Sales Order" ||--o{ "one" : "one-to-few"
     "Sales Order" ||--o{ "O'Brien & <Söhne>" : "belongs to"
-    "Sales Order" ||--o{ "Say 'Hi'" : "to")");
+    "Sales Order" ||--o{ "Say #34;Hi#34;" : "to")");
 }
 
 // An entity's own diagram uses the whole diagram's block and lines, so its names and words are
@@ -167,18 +162,111 @@ relationships:
     EXPECT_EQ(got.of_model[3].relationships, 1u);
 }
 
-TEST(DrawsQuickly, UpToThirtyFiveEntitiesAndAHundredAndFortyRelationships) {
+// The foreign key is in the model's table: where the referenced entity's end reads exactly one, an
+// optional key reads zero or one. Lines that would share their label between two entities get
+// their source attribute too, since Mermaid would draw them as one.
+TEST(DiagramText, DrawsOptionalReferencesAndEachOfSeveralReferencesBetweenTwoEntities) {
+    const std::vector<ModelEntry> entries = models({R"(entity: Order
+relationships:
+  - {entity: Address, type: many-to-one, source_attribute: billing_address}
+  - {entity: Address, type: many-to-one, source_attribute: shipping_address}
+  - {entity: Customer, type: many-to-one}
+  - {entity: Invoice, type: one-to-one}
+  - {entity: Line, type: one-to-many}
+  - {entity: Tag, type: many-to-many}
+  - {entity: Address, type: one-to-one}
+)"});
+    const std::string mandatory = R"x(
+    Address ||--o{ Order : "has (billing_address)"
+    Address ||--o{ Order : "has (shipping_address)"
+    Customer ||--o{ Order : has
+    Order ||--|| Invoice : relates_to
+    Order ||--o{ Line : places
+    Order }o--o{ Tag : related_to
+    Order ||--|| Address : relates_to)x";
+    const std::string plain = make_diagrams(entries).whole.text;
+    EXPECT_EQ(plain.substr(plain.find('}') + 1), mandatory);
+    const std::string optional = R"x(
+    Address |o--o{ Order : "has (billing_address)"
+    Address ||--o{ Order : "has (shipping_address)"
+    Customer |o--o{ Order : has
+    Order ||--o| Invoice : relates_to
+    Order ||--o{ Line : places
+    Order }o--o{ Tag : related_to
+    Order ||--|| Address : relates_to)x";
+    const std::string got =
+        make_diagrams(entries, {{true, false, true, true, true, true}}).whole.text;
+    EXPECT_EQ(got.substr(got.find('}') + 1), optional);
+}
+
+// An area holds its own entities with their attributes; the lines that touch them bring in the
+// entities outside it, by name, and lines between two outside entities stay out.
+TEST(AreaDiagrams, HoldTheAreasEntitiesAndTheLinesThatTouchThem) {
+    const Diagrams got = make_diagrams(models({
+        "entity: Customer\nsubject_area: Sales\nattributes:\n  - {name: id, type: integer}\n",
+        R"(entity: Order
+subject_area: [Sales, Billing]
+attributes:
+  - {name: number, type: integer}
+relationships:
+  - {entity: Customer, type: many-to-one}
+  - {entity: Product}
+)",
+        "entity: Invoice\nsubject_area: Billing\nrelationships:\n  - {entity: Order}\n",
+        "entity: Product\n",
+        "entity: Warehouse\nsubject_area: []\nrelationships:\n  - {entity: Product}\n",
+    }));
+    ASSERT_EQ(got.of_area.size(), 2u);
+    const AreaDiagram& billing = got.of_area[0];
+    EXPECT_EQ(billing.name, "Billing");
+    EXPECT_EQ(billing.models, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(billing.diagram.text, R"(erDiagram
+    Order {
+        integer number
+    }
+    Invoice {
+    }
+    Customer ||--o{ Order : has
+    Order ||--o{ Product : places
+    Invoice ||--o{ Order : places)");
+    EXPECT_EQ(billing.diagram.entities, 4u);
+    EXPECT_EQ(billing.diagram.relationships, 3u);
+    const AreaDiagram& sales = got.of_area[1];
+    EXPECT_EQ(sales.name, "Sales");
+    EXPECT_EQ(sales.models, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(sales.diagram.text, R"(erDiagram
+    Customer {
+        integer id
+    }
+    Order {
+        integer number
+    }
+    Customer ||--o{ Order : has
+    Order ||--o{ Product : places
+    Invoice ||--o{ Order : places)");
+    EXPECT_EQ(sales.diagram.entities, 4u);
+    EXPECT_EQ(sales.diagram.relationships, 3u);
+    EXPECT_TRUE(make_diagrams(models({"entity: A\n"})).of_area.empty());
+}
+
+// Boxes, attribute rows and lines all cost Mermaid time, so a few entities with many attributes
+// wait for the reader as many small entities do.
+TEST(DrawsQuickly, UpToSixHundredEntitiesAttributesAndRelationshipsTogether) {
     struct SizeCase {
         std::size_t entities;
+        std::size_t attributes;
         std::size_t relationships;
         bool want;
     };
     const SizeCase cases[] = {
-        {0, 0, true}, {35, 140, true}, {36, 0, false}, {1, 141, false}, {1000, 2000, false},
+        {0, 0, 0, true},       {35, 420, 52, true},    {48, 360, 70, true},
+        {100, 300, 200, true}, {100, 301, 200, false}, {30, 4530, 45, false},
+        {3, 2001, 3, false},   {1, 0, 600, false},     {601, 0, 0, false},
     };
     for (const SizeCase& c : cases) {
-        EXPECT_EQ(draws_quickly({"", c.entities, c.relationships}), c.want)
-            << c.entities << " entities, " << c.relationships << " relationships";
+        EXPECT_EQ(draws_quickly({"", c.entities, c.attributes, c.relationships}), c.want)
+            << c.entities << " entities, " << c.attributes << " attributes, " << c.relationships
+            << " relationships";
     }
 }
 
@@ -221,8 +309,11 @@ TEST(DiagramName, IsBareOnlyWhenMermaidReadsItAsOneName) {
         {"ERDIAGRAM-2", R"("ERDIAGRAM-2")"},
         {"accTitle", R"("accTitle")"},
         {"ACCDESCR", R"("ACCDESCR")"},
-        {"Say \"Hi\"", R"("Say 'Hi'")"},
-        {R"(100% a\b)", R"("100_ a_b")"},
+        {"Say \"Hi\"", R"("Say #34;Hi#34;")"},
+        {R"(100% a\b)", R"("100#37; a#92;b")"},
+        {"E6 #lt;img#gt;", R"("E6 #35;lt;img#35;gt;")"},
+        {"#35;", R"("#35;35;")"},
+        {"Lifestyle:A#B;", R"("Lifestyle#58;A#35;B;")"},
         {"Block\n", R"("Block_")"},
         {"a\rb\vc\fd\be", R"("a_b_c_d_e")"},
         {"a\xC2\x85"
@@ -280,12 +371,12 @@ TEST(MermaidOptions, RaiseTheTextLimitOnlyForLongerDiagrams) {
         std::string_view want;
     };
     const LengthCase cases[] = {
-        {"erDiagram", "{ startOnLoad: false }"},
-        {std::string(50000, 'a'), "{ startOnLoad: false }"},
-        {std::string(50001, 'a'), "{ startOnLoad: false, maxTextSize: 50002 }"},
-        {repeat(eszett, 50000), "{ startOnLoad: false }"},
-        {repeat(grinning, 25000), "{ startOnLoad: false }"},
-        {repeat(grinning, 25001), "{ startOnLoad: false, maxTextSize: 50003 }"},
+        {"erDiagram", R"({"startOnLoad": false})"},
+        {std::string(50000, 'a'), R"({"startOnLoad": false})"},
+        {std::string(50001, 'a'), R"({"startOnLoad": false, "maxTextSize": 50002})"},
+        {repeat(eszett, 50000), R"({"startOnLoad": false})"},
+        {repeat(grinning, 25000), R"({"startOnLoad": false})"},
+        {repeat(grinning, 25001), R"({"startOnLoad": false, "maxTextSize": 50003})"},
     };
     for (const LengthCase& c : cases)
         EXPECT_EQ(mermaid_options(c.diagram), c.want) << c.diagram.size() << " bytes";

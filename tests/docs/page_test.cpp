@@ -6,6 +6,7 @@
 
 #include "docs/diagram.hpp"
 #include "docs/fixture.hpp"
+#include "docs/frame.hpp"
 #include "docs/settings.hpp"
 #include "error.hpp"
 #include "parser/model_parser.hpp"
@@ -15,6 +16,13 @@ namespace morvane::docs {
 namespace {
 
 const ScriptReader k_no_scripts = [](const std::string&) { return std::nullopt; };
+
+// The logo, the one line of the frame that starts with "<svg".
+std::string logo() {
+    const std::string_view frame = k_frame_html;
+    const std::size_t start = frame.find("\n<svg ") + 1;
+    return std::string(frame.substr(start, frame.find('\n', start) - start));
+}
 
 // The text between the first `from` and the next `to` after it, both included.
 std::string between(const std::string& page, std::string_view from, std::string_view to) {
@@ -27,94 +35,63 @@ std::string between(const std::string& page, std::string_view from, std::string_
     return page.substr(start, end + to.size() - start);
 }
 
-// The page with the body of its first script, the page's behaviour, left out: the browser tests
-// show what that does.
+// The page with its behaviour, the script of page.js, left out: the browser tests show what that
+// does.
 std::string without_behaviour(const std::string& page) {
-    const std::string from = "<script>\nfunction showContent(id) {\n";
-    const std::size_t start = page.find(from);
-    const std::size_t end = page.find("</script>\n", start);
-    if (start == std::string::npos || end == std::string::npos)
+    const std::size_t start = page.find(k_page_js);
+    if (start == std::string::npos)
         return "<no behaviour script> " + page;
-    return page.substr(0, start) + "<script>\n...\n" + page.substr(end);
+    return page.substr(0, start) + "..." + page.substr(start + k_page_js.size());
 }
 
-// The whole page of a project without models, lexicon or dialects: the frame alone.
-TEST(RenderPage, FrameHoldsTheFourFolderHeadingsAndTheDiagramPage) {
+// The whole page of a project without models, lexicon or dialects: the frame alone, the diagram
+// library at its end.
+TEST(RenderPage, FrameHoldsTheFourFolderHeadingsTheDiagramPageAndTheLibrary) {
     PageInput input;
     input.dialects = dialects({});
-    const std::string want = std::string(R"html(
-<!DOCTYPE html>
-<html>
+    input.diagram_library = "window.mermaid = {};\n";  // in base64 below
+    const std::string want = R"html(<!DOCTYPE html>
+<html lang="en">
 <head>
 <meta charset="utf-8"/>
+<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src ')html" +
+                             std::string(k_page_js_integrity) + "' '" +
+                             std::string(k_mermaid_integrity) +
+                             R"html('; style-src 'unsafe-inline'"/>
 <title>Schema Documentation</title>
 <style>
-body{margin:0;font-family:Segoe UI,Arial,sans-serif;}
-.header{height:70px;padding:0 30px 20px;border-bottom:2px solid #eee;display:flex;align-items:center;gap:15px;}
-.container{display:flex;height:calc(100vh - 70px);}
-.sidebar{width:320px;overflow-y:auto;border-right:1px solid #ddd;padding:20px;box-sizing:border-box;}
-.content{flex:1;overflow-y:auto;padding:40px;}
-.folder{font-weight:bold;margin-top:25px;font-size:18px;}
-.folder-sub{font-weight:bold;margin-top:15px;margin-left:10px;}
-.nav-item{padding:8px;cursor:pointer;border-radius:5px;white-space:nowrap;overflow:hidden;text-overflow:ellipsis;}
-.nav-indent{margin-left:20px;}
-.nav-item:hover{background:#f5f5f5;}
-.content-page{display:none;}
-.content-page.active{display:block;}
-table{width:100%;border-collapse:collapse;}
-th,td{padding:10px;border-bottom:1px solid #ddd;text-align:left;}
-pre{background:#fafafa;padding:20px;overflow-x:auto;border-radius:5px;}
-.mermaid{padding:20px;}
-.header h1 {
-    margin: 0;
-}
-.logo {
-    width: 250px;
-    height: auto;
-}
-.filter{width:100%;box-sizing:border-box;padding:8px;font:inherit;border:1px solid #ddd;border-radius:5px;}
-.mermaid:not(.drawn),.entity-diagram:not(.drawn){display:none;}
-.entity-diagram{padding:20px;}
-.diagram-size,.diagram-notice{padding:20px;background:#fafafa;border-radius:5px;}
-</style>
-<script>
-...
-</script>
-<script>
-startDiagrams({ startOnLoad: false }, 'The diagram needs the Mermaid library from )html") +
-                             std::string(k_mermaid_host) +
-                             R"html( and could not load it.', ')html" +
-                             std::string(k_mermaid_host) + std::string(k_mermaid_path) + "', '" +
-                             std::string(k_mermaid_integrity) + R"html(');
-</script>
+)html" + std::string(k_page_css) +
+                             R"html(</style>
+<script>...</script>
+<script type="application/json" id="diagram-options">{"startOnLoad": false}</script>
 </head>
-<body onload="showContent('erd')">
+<body>
 <div class="header">
-<img src=")html" + std::string(k_logo_url) +
-                             R"html(" alt="Morvane Logo" class="logo"/>
+)html" + logo() + R"html(
 <h1>Schema Documentation</h1>
 </div>
 <div class="container">
-<div class="sidebar">
-<input type="search" class="filter" placeholder="Filter entities" aria-label="Filter entities" oninput="filterEntities(this.value)"/>
-<div class="folder" onclick="showContent('erd')">Entity Relationship Diagram</div>
+<nav class="sidebar" aria-label="Pages">
+<input type="search" class="filter" placeholder="Filter entities" aria-label="Filter entities"/>
+<a class="folder" href="#erd">Entity Relationship Diagram</a>
 <div class="folder">Lexicon</div>
 <div class="folder">Logical Entities</div>
 <div class="folder">Physical Entities</div>
-</div>
-<div class="content">
+</nav>
+<main class="content" tabindex="0">
 <div class="content-page" id="erd">
 <h2>Entity Relationship Diagram</h2>
 <div class="mermaid">
 erDiagram
 </div>
 </div>
+</main>
 </div>
-</div>
+<script type="text/x-mermaid-library" id="diagram-library">d2luZG93Lm1lcm1haWQgPSB7fTsK</script>
 </body>
 </html>
 )html";
-    EXPECT_EQ(without_behaviour(render_page(input, k_no_scripts)), want);
+    EXPECT_EQ(without_behaviour(render_page(input, k_no_scripts).html), want);
 }
 
 TEST(RenderPage, ShowsEveryKindOfPageInOrderWithProjectTextEscaped) {
@@ -140,21 +117,22 @@ relationships:
             return std::string("\n  CREATE TABLE 'x';\n");
         return std::nullopt;
     };
-    const std::string page = render_page(input, read);
-    EXPECT_EQ(page.substr(page.find("<div class=\"sidebar\">")), R"html(<div class="sidebar">
-<input type="search" class="filter" placeholder="Filter entities" aria-label="Filter entities" oninput="filterEntities(this.value)"/>
-<div class="folder" onclick="showContent('erd')">Entity Relationship Diagram</div>
+    const std::string page = render_page(input, read).html;
+    EXPECT_EQ(page.substr(page.find("<nav class=\"sidebar\"")),
+              R"html(<nav class="sidebar" aria-label="Pages">
+<input type="search" class="filter" placeholder="Filter entities" aria-label="Filter entities"/>
+<a class="folder" href="#erd">Entity Relationship Diagram</a>
 <div class="folder">Lexicon</div>
-<div class="nav-item" onclick="showContent('abbreviations')">Abbreviations</div>
-<div class="nav-item" onclick="showContent('glossary')">Glossary</div>
+<a class="nav-item" href="#abbreviations">Abbreviations</a>
+<a class="nav-item" href="#glossary">Glossary</a>
 <div class="folder">Logical Entities</div>
-<div class="nav-item" onclick="showContent('logical-customer')">Customer</div>
-<div class="nav-item" onclick="showContent('logical-r&amp;d')">R&amp;D</div>
+<a class="nav-item" href="#logical-customer">Customer</a>
+<a class="nav-item" href="#logical-r%26d">R&amp;D</a>
 <div class="folder">Physical Entities</div>
 <div class="folder-sub">Postgres</div>
-<div class="nav-item nav-indent" onclick="showContent('postgres-customer')">Customer</div>
-</div>
-<div class="content">
+<a class="nav-item nav-indent" href="#postgres-customer">Customer</a>
+</nav>
+<main class="content" tabindex="0">
 <div class="content-page" id="logical-customer">
 <h2>Customer</h2>
 <p>A &lt;b&gt;buyer&lt;/b&gt;</p>
@@ -173,7 +151,7 @@ relationships:
 <div class="entity-diagram">
 erDiagram
     Customer {
-        integer id PK
+        integer id PK, FK
         text Full_Name
     }
     Customer ||--o{ &quot;R&amp;D&quot; : places
@@ -206,7 +184,7 @@ erDiagram
 <div class="mermaid">
 erDiagram
     Customer {
-        integer id PK
+        integer id PK, FK
         text Full_Name
     }
     &quot;R&amp;D&quot; {
@@ -230,7 +208,7 @@ erDiagram
 <tr><td>Customer</td><td>One who &quot;buys&quot;</td></tr>
 </table>
 </div>
-<div class="content-page" id="postgres-customer">
+<div class="content-page" id="postgres-customer"><script type="text/html" class="deferred-page">
 <h2>Customer (Postgres)</h2>
 <h3>Table</h3>
 <p><b>Name:</b> CUSTOMER</p>
@@ -253,15 +231,35 @@ erDiagram
 <tr><td>IX_CUSTOMER_R_AND_D</td><td>ID</td></tr>
 </table>
 <h3>DDL</h3>
+<p class="stale-script">target/postgres/customer.sql was built from an older model: run morvane build</p>
 <pre>CREATE TABLE &#x27;x&#x27;;
 </pre>
+</script></div>
+</main>
 </div>
-</div>
-</div>
+<script type="text/x-mermaid-library" id="diagram-library"></script>
 </body>
 </html>
 )html");
     EXPECT_EQ(asked, (std::vector<std::string>{"postgres/customer.sql", "postgres/r&d.sql"}));
+}
+
+// The project's title, escaped, in the browser's title bar and as the heading; the default
+// without one.
+TEST(RenderPage, TakesItsTitleFromTheProject) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"", "Schema Documentation"},
+        {"Sales & <Billing>", "Sales &amp; &lt;Billing&gt;"},
+    };
+    for (const auto& [title, shown] : cases) {
+        PageInput input;
+        input.dialects = dialects({});
+        input.title = title;
+        const std::string page = render_page(input, k_no_scripts).html;
+        EXPECT_EQ(between(page, "<title>", "</title>"),
+                  "<title>" + std::string(shown) + "</title>");
+        EXPECT_EQ(between(page, "<h1>", "</h1>"), "<h1>" + std::string(shown) + "</h1>");
+    }
 }
 
 TEST(RenderPage, ListsOnlyTheLexiconPagesThatHaveEntries) {
@@ -274,10 +272,8 @@ TEST(RenderPage, ListsOnlyTheLexiconPagesThatHaveEntries) {
         {{}, {}, ""},
         {{{"Number", "NUM"}},
          {},
-         "<div class=\"nav-item\" onclick=\"showContent('abbreviations')\">Abbreviations</div>\n"},
-        {{},
-         {{"Customer", "Buyer"}},
-         "<div class=\"nav-item\" onclick=\"showContent('glossary')\">Glossary</div>\n"},
+         "<a class=\"nav-item\" href=\"#abbreviations\">Abbreviations</a>\n"},
+        {{}, {{"Customer", "Buyer"}}, "<a class=\"nav-item\" href=\"#glossary\">Glossary</a>\n"},
     };
     for (const Case& c : cases) {
         PageInput input;
@@ -286,7 +282,7 @@ TEST(RenderPage, ListsOnlyTheLexiconPagesThatHaveEntries) {
             input.abbreviations.set(k, v);
         for (const auto& [k, v] : c.glossary)
             input.glossary.set(k, v);
-        const std::string page = render_page(input, k_no_scripts);
+        const std::string page = render_page(input, k_no_scripts).html;
         EXPECT_EQ(between(page, "Lexicon</div>\n", "<div class=\"folder\">Logical"),
                   "Lexicon</div>\n" + std::string(c.items) + "<div class=\"folder\">Logical")
             << c.items;
@@ -295,8 +291,8 @@ TEST(RenderPage, ListsOnlyTheLexiconPagesThatHaveEntries) {
     }
 }
 
-// The id attribute and the onclick argument must reach the browser as the same text, whatever
-// the entity name holds.
+// The id attribute and the link's fragment must reach the browser as the same text, whatever the
+// entity name holds, and the id must be valid HTML: ids that are keep their old form.
 TEST(RenderPage, WritesEntityIdsSoThatTheSidebarFindsThePage) {
     struct Case {
         std::string_view entity;  // as a YAML scalar
@@ -304,32 +300,56 @@ TEST(RenderPage, WritesEntityIdsSoThatTheSidebarFindsThePage) {
         std::string_view page;
     };
     const Case cases[] = {
-        {"Sales Order",
-         R"x(<div class="nav-item" onclick="showContent('logical-sales order')">Sales Order</div>)x",
-         R"x(<div class="content-page" id="logical-sales order">)x"},
+        {"Customer", R"x(<a class="nav-item" href="#logical-customer">Customer</a>)x",
+         R"x(<div class="content-page" id="logical-customer">)x"},
+        {"Sales Order", R"x(<a class="nav-item" href="#logical-sales-order">Sales Order</a>)x",
+         R"x(<div class="content-page" id="logical-sales-order">)x"},
         {"STRASSE Ärger",
-         R"x(<div class="nav-item" onclick="showContent('logical-strasse ärger')">STRASSE Ärger</div>)x",
-         R"x(<div class="content-page" id="logical-strasse ärger">)x"},
-        {R"x("O'Brien & <Sons>")x",
-         R"x(<div class="nav-item" onclick="showContent('logical-o\&#x27;brien &amp; &lt;sons&gt;')">O&#x27;Brien &amp; &lt;Sons&gt;</div>)x",
-         R"x(<div class="content-page" id="logical-o&#x27;brien &amp; &lt;sons&gt;">)x"},
+         R"x(<a class="nav-item" href="#logical-strasse-%C3%A4rger">STRASSE Ärger</a>)x",
+         R"x(<div class="content-page" id="logical-strasse-ärger">)x"},
+        {R"x("O'Brien&<Sons>")x",
+         R"x(<a class="nav-item" href="#logical-o%27brien%26%3Csons%3E">O&#x27;Brien&amp;&lt;Sons&gt;</a>)x",
+         R"x(<div class="content-page" id="logical-o&#x27;brien&amp;&lt;sons&gt;">)x"},
         {R"x('Say "Hi" \ bye')x",
-         R"x(<div class="nav-item" onclick="showContent('logical-say &quot;hi&quot; \\ bye')">Say &quot;Hi&quot; \ bye</div>)x",
-         R"x(<div class="content-page" id="logical-say &quot;hi&quot; \ bye">)x"},
-        {R"x("Block\n")x",
-         "<div class=\"nav-item\" onclick=\"showContent('logical-block\\n')\">Block\n</div>",
-         "<div class=\"content-page\" id=\"logical-block\n\">"},
-        {R"x("A\rB")x",
-         "<div class=\"nav-item\" onclick=\"showContent('logical-a\\rb')\">A\rB</div>",
-         "<div class=\"content-page\" id=\"logical-a&#13;b\">"},
+         R"x(<a class="nav-item" href="#logical-say-%22hi%22-%5C-bye">Say &quot;Hi&quot; \ bye</a>)x",
+         R"x(<div class="content-page" id="logical-say-&quot;hi&quot;-\-bye">)x"},
+        {R"x("Block\n")x", "<a class=\"nav-item\" href=\"#logical-block-\">Block\n</a>",
+         R"x(<div class="content-page" id="logical-block-">)x"},
+        {R"x("A\rB")x", "<a class=\"nav-item\" href=\"#logical-a-b\">A\rB</a>",
+         R"x(<div class="content-page" id="logical-a-b">)x"},
     };
     for (const Case& c : cases) {
         PageInput input;
         input.dialects = dialects({});
         input.models.push_back(model("entity: " + std::string(c.entity) + "\n"));
-        const std::string page = render_page(input, k_no_scripts);
+        const std::string page = render_page(input, k_no_scripts).html;
         EXPECT_NE(page.find(std::string(c.item) + "\n"), std::string::npos) << c.entity;
         EXPECT_NE(page.find(std::string(c.page) + "\n"), std::string::npos) << c.entity;
+    }
+}
+
+// Names that differ only in their blanks and hyphens keep pages of their own, in every dialect,
+// and the name whose id was valid keeps it.
+TEST(RenderPage, GivesNamesThatMeetOnceBlanksAreReplacedPagesOfTheirOwn) {
+    PageInput input;
+    input.dialects = dialects({"postgres"});
+    input.models = {model("entity: Sales Order\n"), model("entity: Sales-Order\n")};
+    const ScriptReader read = [](const std::string&) -> std::optional<ScriptFile> {
+        return ScriptFile("CREATE TABLE x;\n");
+    };
+    const std::string page = render_page(input, read).html;
+    for (
+        std::string_view want : {
+            R"(<a class="nav-item" href="#logical-sales-order-2">Sales Order</a>)",
+            R"(<a class="nav-item" href="#logical-sales-order">Sales-Order</a>)",
+            R"(<a class="nav-item nav-indent" href="#postgres-sales-order-2">Sales Order</a>)",
+            R"(<a class="nav-item nav-indent" href="#postgres-sales-order">Sales-Order</a>)",
+            R"(<div class="content-page" id="logical-sales-order-2">)",
+            R"(<div class="content-page" id="logical-sales-order">)",
+            R"(<div class="content-page" id="postgres-sales-order-2"><script type="text/html" class="deferred-page">)",
+            R"(<div class="content-page" id="postgres-sales-order"><script type="text/html" class="deferred-page">)",
+        }) {
+        EXPECT_NE(page.find(std::string(want) + "\n"), std::string::npos) << want;
     }
 }
 
@@ -342,9 +362,10 @@ TEST(RenderPage, RaisesMermaidsTextLimitForALongDiagram) {
     input.models.push_back(model(text));
     const std::size_t length = make_diagrams(input.models).whole.text.size();
     ASSERT_GT(length, 50000u);
-    EXPECT_EQ(between(render_page(input, k_no_scripts), "\nstartDiagrams(", " }, "),
-              "\nstartDiagrams({ startOnLoad: false, maxTextSize: " + std::to_string(length + 1) +
-                  " }, ");
+    EXPECT_EQ(
+        between(render_page(input, k_no_scripts).html, "id=\"diagram-options\">", "</script>"),
+        "id=\"diagram-options\">{\"startOnLoad\": false, \"maxTextSize\": " +
+            std::to_string(length + 1) + "}</script>");
 }
 
 // The columns are those of the scripts, which a project without a selected dialect does not have.
@@ -354,10 +375,10 @@ TEST(RenderPage, ShowsRelationshipColumnsOnlyWhenADialectIsSelected) {
         "entity: Line\nrelationships:\n  - {entity: Sales Order, source_attribute: order_ref}\n"));
     const std::string row = "<tr><td>Sales Order</td><td>one-to-many</td><td>";
     input.dialects = dialects({"sqlserver", "oracle"});
-    EXPECT_EQ(between(render_page(input, k_no_scripts), row, "</tr>"),
+    EXPECT_EQ(between(render_page(input, k_no_scripts).html, row, "</tr>"),
               row + "ORDER_REF \u2192 SALES_ORDER.ID</td></tr>");
     input.dialects = dialects({});
-    EXPECT_EQ(between(render_page(input, k_no_scripts), row, "</tr>"), row + "</td></tr>");
+    EXPECT_EQ(between(render_page(input, k_no_scripts).html, row, "</tr>"), row + "</td></tr>");
 }
 
 // The keys beyond the primary and foreign keys: a Constraints table on the logical page and on
@@ -380,7 +401,7 @@ indexes:
 relationships:
   - {entity: Address, source_attribute: [a, b], target_attribute: [x, y], role: billing}
 )"));
-    const std::string page = render_page(input, k_no_scripts);
+    const std::string page = render_page(input, k_no_scripts).html;
     EXPECT_EQ(between(page, "<h3>Constraints</h3>\n<table>\n<tr><th>Attributes", "</table>"),
               "<h3>Constraints</h3>\n<table>\n<tr><th>Attributes</th><th>Constraint</th>"
               "<th>Value</th></tr>\n"
@@ -408,7 +429,7 @@ TEST(RenderPage, ShowsTheSizesThatATypeStandardReads) {
               "  - {name: code, type: text, length: 20}\n"
               "  - {name: note, type: text, length: '20'}\n"));
     const auto types_of = [&] {
-        const std::string page = render_page(input, k_no_scripts);
+        const std::string page = render_page(input, k_no_scripts).html;
         std::string out;
         for (const std::string_view name : {"total", "count", "code", "note"}) {
             const std::string row = "<tr><td>" + std::string(name) + "</td><td></td><td>";
@@ -428,20 +449,103 @@ TEST(RenderPage, ShowsTheSizesThatATypeStandardReads) {
 TEST(RenderPage, ALargeModelsDiagramWaitsForTheReader) {
     PageInput input;
     input.dialects = dialects({});
-    for (int i = 0; i < 36; ++i) {
-        input.models.push_back(model("entity: E" + std::to_string(i) +
-                                     "\nrelationships:\n  - {entity: E" + std::to_string(i + 1) +
-                                     "}\n"));
+    // Few entities, but of many attributes, which cost as much to draw.
+    for (int i = 0; i < 3; ++i) {
+        std::string text = "entity: E" + std::to_string(i) + "\nattributes:\n";
+        for (int a = 0; a < 201; ++a)
+            text += "  - {name: a" + std::to_string(a) + "}\n";
+        if (i > 0)
+            text += "relationships:\n  - {entity: E" + std::to_string(i - 1) + "}\n";
+        input.models.push_back(model(text));
     }
-    const std::string page = render_page(input, k_no_scripts);
+    const std::string page = render_page(input, k_no_scripts).html;
     EXPECT_EQ(between(page, "<div class=\"content-page\" id=\"erd\">", "\nerDiagram"),
               R"html(<div class="content-page" id="erd">
 <h2>Entity Relationship Diagram</h2>
-<div class="diagram-size"><p>The model has 36 entities and 36 relationships. Drawing the whole diagram may take long, and the page does not respond until it is done.</p><button type="button" onclick="drawOnRequest(this)">Draw the whole diagram</button></div>
+<div class="diagram-size"><p>The model has 3 entities, 603 attributes and 2 relationships. Drawing the whole diagram may take long, and the page does not respond until it is done.</p><button type="button">Draw the whole diagram</button></div>
 <div class="mermaid" data-on-request>
 erDiagram)html");
     EXPECT_EQ(between(page, "<h3>Diagram</h3>", "\nerDiagram"),
               "<h3>Diagram</h3>\n<div class=\"entity-diagram\">\nerDiagram");
+}
+
+// The areas lead the sidebar after the diagram, each to a page that lists its entities, linked, and
+// draws its diagram; an entity's page links to its areas, in the order its file names them.
+TEST(RenderPage, GivesEachSubjectAreaAPageAndLinksTheEntitiesToIt) {
+    PageInput input;
+    input.dialects = dialects({});
+    input.models = {model("entity: Customer\nsubject_area: [Sales, Human Resources]\n"),
+                    model("entity: Order Line\nsubject_area: Sales\n"), model("entity: Product\n")};
+    const std::string page = render_page(input, k_no_scripts).html;
+    EXPECT_EQ(between(page, "Entity Relationship Diagram</a>\n", "<div class=\"folder\">Lexicon"),
+              R"html(Entity Relationship Diagram</a>
+<div class="folder">Subject Areas</div>
+<a class="nav-item" href="#area-human-resources">Human Resources</a>
+<a class="nav-item" href="#area-sales">Sales</a>
+<div class="folder">Lexicon)html");
+    EXPECT_EQ(between(page, "<div class=\"content-page\" id=\"area-sales\">", "</div>\n</div>"),
+              R"html(<div class="content-page" id="area-sales">
+<h2>Sales</h2>
+<p>The entities of the subject area, and in the diagram, without their attributes, the entities outside it that they relate to.</p>
+<ul class="area-entities">
+<li><a href="#logical-customer">Customer</a></li>
+<li><a href="#logical-order-line">Order Line</a></li>
+</ul>
+<h3>Diagram</h3>
+<div class="area-diagram">
+erDiagram
+    Customer {
+    }
+    &quot;Order Line&quot; {
+    }
+</div>
+</div>)html");
+    EXPECT_EQ(between(page, "<h2>Customer</h2>", "<h3>"),
+              "<h2>Customer</h2>\n<p></p>\n<p>Subject areas: <a href=\"#area-sales\">Sales</a>, <a "
+              "href=\"#area-human-resources\">Human Resources</a></p>\n<h3>");
+    EXPECT_EQ(between(page, "<h2>Order Line</h2>", "<h3>"),
+              "<h2>Order Line</h2>\n<p></p>\n<p>Subject area: <a "
+              "href=\"#area-sales\">Sales</a></p>\n<h3>");
+    EXPECT_EQ(between(page, "<h2>Product</h2>", "<h3>"), "<h2>Product</h2>\n<p></p>\n<h3>");
+    // Without areas, no group.
+    input.models = {model("entity: Product\n")};
+    EXPECT_EQ(render_page(input, k_no_scripts).html.find("Subject Areas"), std::string::npos);
+}
+
+// A reference is optional where its column may be null: the attribute that names it, matched by
+// its physical name as the scripts match it, is neither required nor a key; without a dialect too.
+TEST(RenderPage, DrawsAReferenceThroughAColumnThatMayBeNullAsOptional) {
+    const std::string order = R"(entity: Order
+attributes:
+  - {name: number, type: integer, primary_key: true, required: true}
+  - {name: customer id, type: integer}
+  - {name: region_code, type: text, required: true}
+relationships:
+  - {entity: Customer, type: many-to-one, source_attribute: customer_id}
+  - {entity: Region, type: many-to-one, source_attribute: region code}
+  - {entity: Batch, type: many-to-one, source_attribute: number}
+  - {entity: Elsewhere, type: many-to-one, source_attribute: not_an_attribute}
+)";
+    for (std::initializer_list<std::string_view> keys :
+         {std::initializer_list<std::string_view>{}, {"postgres"}}) {
+        PageInput input;
+        input.dialects = dialects(keys);
+        input.models = {model(order)};
+        const std::string page = render_page(input, k_no_scripts).html;
+        EXPECT_EQ(between(page, "<div class=\"mermaid\">", "</div>"), R"html(<div class="mermaid">
+erDiagram
+    Order {
+        integer number PK, FK
+        integer customer_id FK
+        text region_code FK
+    }
+    Customer |o--o{ Order : has
+    Region ||--o{ Order : has
+    Batch ||--o{ Order : has
+    Elsewhere ||--o{ Order : has
+</div>)html")
+            << keys.size();
+    }
 }
 
 TEST(CheckShownValues, RefusesValuesThatAreNotTextNamingTheFileAndTheEntry) {
@@ -484,6 +588,9 @@ TEST(CheckShownValues, RefusesValuesThatAreNotTextNamingTheFileAndTheEntry) {
          "models/e.yaml:3:23: relationship 1: 'type' is an empty value, not text; give it a value "
          "in "
          "the model file"},
+        {"entity: E\nsubject_area: [Sales, 5]\n",
+         "models/e.yaml:2:23: an entry of 'subject_area' is the number 5, not text; write each "
+         "subject area as a text"},
         {"entity: E\nrelationships:\n  - {entity: F}\n  - {entity: F, type: {a: b}}\n",
          "models/e.yaml:4:23: relationship 2: 'type' is a mapping, not text; quote it in the model "
          "file"},

@@ -9,6 +9,9 @@
 
 #include "docs/fixture.hpp"
 #include "error.hpp"
+#include "generators/naming.hpp"
+#include "generators/registry.hpp"
+#include "generators/statements.hpp"
 #include "parser/model_parser.hpp"
 #include "support/support.hpp"
 
@@ -49,9 +52,11 @@ relationships:
         "COMMENT ON TABLE ORDER_LINE IS 'One ''line'' of an order';\n\n";
     const PhysicalPages got = render_physical_pages(input, scripts.reader());
     EXPECT_EQ(got.navigation, R"x(<div class="folder-sub">Postgres</div>
-<div class="nav-item nav-indent" onclick="showContent('postgres-order line')">Order Line</div>
+<a class="nav-item nav-indent" href="#postgres-order-line">Order Line</a>
 )x");
-    EXPECT_EQ(got.pages, R"x(<div class="content-page" id="postgres-order line">
+    EXPECT_EQ(
+        got.pages,
+        R"x(<div class="content-page" id="postgres-order-line"><script type="text/html" class="deferred-page">
 <h2>Order Line (Postgres)</h2>
 <h3>Table</h3>
 <p><b>Name:</b> ORDER_LINE</p>
@@ -75,13 +80,14 @@ relationships:
 <tr><td>IX_ORDER_LINE_ORDER</td><td>ORDER_NUMBER</td></tr>
 </table>
 <h3>DDL</h3>
+<p class="stale-script">target/postgres/order line.sql was built from an older model: run morvane build</p>
 <pre>CREATE TABLE ORDER_LINE (
     X INTEGER
 );
 COMMENT ON TABLE ORDER_LINE IS &#x27;One &#x27;&#x27;line&#x27;&#x27; of an order&#x27;;
 
 </pre>
-</div>
+</script></div>
 )x");
 }
 
@@ -94,7 +100,7 @@ TEST(PhysicalPages, FollowTheSelectionAndShowOnlyModelsWhoseScriptExists) {
     scripts.files["oracle/customer.sql"] = "CREATE TABLE CUSTOMER ();\n";
     const PhysicalPages got = render_physical_pages(input, scripts.reader());
     const std::string item =
-        R"x(<div class="nav-item nav-indent" onclick="showContent('oracle-customer')">Customer</div>
+        R"x(<a class="nav-item nav-indent" href="#oracle-customer">Customer</a>
 )x";
     EXPECT_EQ(got.navigation, "<div class=\"folder-sub\">Oracle</div>\n" + item +
                                   "<div class=\"folder-sub\">Sqlserver</div>\n"
@@ -103,7 +109,8 @@ TEST(PhysicalPages, FollowTheSelectionAndShowOnlyModelsWhoseScriptExists) {
     const std::string page = got.pages.substr(0, got.pages.size() / 2);
     EXPECT_EQ(got.pages, page + page);
     EXPECT_TRUE(
-        page.starts_with("<div class=\"content-page\" id=\"oracle-customer\">\n"
+        page.starts_with("<div class=\"content-page\" id=\"oracle-customer\"><script "
+                         "type=\"text/html\" class=\"deferred-page\">\n"
                          "<h2>Customer (Oracle)</h2>\n"))
         << page;
     EXPECT_EQ(scripts.asked,
@@ -119,6 +126,47 @@ TEST(PhysicalPages, FollowTheSelectionAndShowOnlyModelsWhoseScriptExists) {
     EXPECT_TRUE(scripts.asked.empty());
 }
 
+// A script that differs from what the model gives now, in any byte, was built from an older model:
+// its page says so above it, and the count says how many pages do; the same script of the same
+// model in another dialect does not count. A script not read is neither.
+TEST(PhysicalPages, SayWhichScriptsAnOlderModelBuilt) {
+    PageInput input;
+    input.dialects = dialects({"postgres", "oracle", "postgres"});
+    input.models = {model("entity: Customer\nattributes:\n  - {name: id, type: integer}\n"),
+                    model("entity: Country\nattributes:\n  - {name: code, type: text}\n")};
+    const generators::Naming naming(input.abbreviations, input.naming);
+    const auto now = [&](std::string_view key, std::size_t i) {
+        const generators::Statements statements(*generators::find_dialect(key));
+        return statements.script(
+            statements.table(input.models[i].model, naming.names(input.models[i].model)));
+    };
+    Scripts scripts;
+    scripts.files["postgres/customer.sql"] = now("postgres", 0);
+    scripts.files["postgres/country.sql"] = now("postgres", 1) + "\n";
+    scripts.files["oracle/customer.sql"] = now("oracle", 0);
+    scripts.files["oracle/country.sql"] = now("postgres", 1);
+    PhysicalPages got = render_physical_pages(input, scripts.reader());
+    // The postgres country page twice, as the selection repeats it, and oracle's.
+    EXPECT_EQ(got.stale_scripts, 3u);
+    const std::string notice = "<p class=\"stale-script\">target/";
+    std::vector<std::string> stale;
+    for (std::size_t at = got.pages.find(notice); at != std::string::npos;
+         at = got.pages.find(notice, at + 1)) {
+        const std::size_t start = at + notice.size() - 7;
+        stale.push_back(got.pages.substr(start, got.pages.find(' ', start) - start));
+    }
+    EXPECT_EQ(stale,
+              (std::vector<std::string>{"target/postgres/country.sql", "target/oracle/country.sql",
+                                        "target/postgres/country.sql"}));
+
+    const ScriptReader refusing = [](const std::string&) -> std::optional<ScriptFile> {
+        return ScriptFile({}, "it leads out");
+    };
+    got = render_physical_pages(input, refusing);
+    EXPECT_EQ(got.stale_scripts, 0u);
+    EXPECT_EQ(got.pages.find("<p class=\"stale-script\">"), std::string::npos);
+}
+
 // A file the reader would not read still gets its page, which says why in place of the script.
 TEST(PhysicalPages, SayWhyAScriptWasNotRead) {
     PageInput input;
@@ -129,13 +177,12 @@ TEST(PhysicalPages, SayWhyAScriptWasNotRead) {
     };
     const PhysicalPages got = render_physical_pages(input, refusing);
     EXPECT_TRUE(got.navigation.ends_with(
-        "<div class=\"nav-item nav-indent\" onclick=\"showContent('postgres-customer')\">"
-        "Customer</div>\n"))
+        "<a class=\"nav-item nav-indent\" href=\"#postgres-customer\">Customer</a>\n"))
         << got.navigation;
     EXPECT_TRUE(got.pages.ends_with(
         "<h3>DDL</h3>\n"
         "<p>The script was not read: target/postgres/customer.sql leads &lt;out&gt;.</p>\n"
-        "</div>\n"))
+        "</script></div>\n"))
         << got.pages;
     EXPECT_EQ(got.pages.find("<pre>"), std::string::npos);
 }
@@ -159,11 +206,12 @@ TEST(PhysicalPages, LookForScriptsOnlyInsideTheDialectFolder) {
     EXPECT_EQ(scripts.asked,
               (std::vector<std::string>{"postgres/order/line.sql", "postgres/customer.sql",
                                         "postgres/customer.sql"}));
-    // Names that differ only in case share the script and the id; each gets its page.
+    // Names that differ only in case share the script, which build refuses; each gets its page,
+    // under an id of its own.
     EXPECT_EQ(got.navigation, R"x(<div class="folder-sub">Postgres</div>
-<div class="nav-item nav-indent" onclick="showContent('postgres-order/line')">Order/Line</div>
-<div class="nav-item nav-indent" onclick="showContent('postgres-customer')">Customer</div>
-<div class="nav-item nav-indent" onclick="showContent('postgres-customer')">CUSTOMER</div>
+<a class="nav-item nav-indent" href="#postgres-order%2Fline">Order/Line</a>
+<a class="nav-item nav-indent" href="#postgres-customer">Customer</a>
+<a class="nav-item nav-indent" href="#postgres-customer-2">CUSTOMER</a>
 )x");
 }
 

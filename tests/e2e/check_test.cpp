@@ -182,8 +182,8 @@ TEST(CheckCommand, ShowsControlCharactersEscaped) {
     const RunResult r = check(p);
     EXPECT_EQ(r.out,
               "models/\\x1b]0;owned\\x07.yaml:2:1: warning: unknown key 'b\\x1b[2J' in the "
-              "model; the keys read there are entity, description, attributes, relationships, "
-              "unique and indexes [unknown-key]\n"
+              "model; the keys read there are entity, description, subject_area, attributes, "
+              "relationships, unique and indexes [unknown-key]\n"
               "models/b.yaml:1:9: error: the entity name \"B\\x1b[31m\" becomes the table "
               "B\\x1b[31M, which no database accepts without quotes: \"\\x1b\" and \"[\" are "
               "not allowed; rename the entity or give it an abbreviation [name-refused]\n");

@@ -9,6 +9,7 @@
 #include "error.hpp"
 #include "fs/files.hpp"
 #include "support/support.hpp"
+#include "yaml/scalar_types.hpp"
 
 namespace morvane::testing {
 namespace {
@@ -32,7 +33,7 @@ relationships:
 };
 
 TEST(DocsCommand, WritesOnePageWithEveryBuiltTableAndSaysWhere) {
-    Project p("dialects: [postgres]\n", k_shop);
+    Project p("dialects: [postgres]\ntitle: Shop & Co\n", k_shop);
     ASSERT_EQ(p.build().status, 0);
     const RunResult run = p.docs();
     EXPECT_EQ(run.status, 0) << run.err;
@@ -42,10 +43,11 @@ TEST(DocsCommand, WritesOnePageWithEveryBuiltTableAndSaysWhere) {
                               "documentation/", "documentation/index.html", "postgres.sql",
                               "postgres/", "postgres/customer.sql", "postgres/sales order.sql"}));
     const std::string page = read_file(p.page());
-    for (std::string_view part : {"<p>A &lt;b&gt;buyer&lt;/b&gt;</p>", "<td>One who buys</td>",
-                                  "<div class=\"content-page\" id=\"logical-sales order\">",
+    for (std::string_view part : {"<title>Shop &amp; Co</title>", "<h1>Shop &amp; Co</h1>",
+                                  "<p>A &lt;b&gt;buyer&lt;/b&gt;</p>", "<td>One who buys</td>",
+                                  "<div class=\"content-page\" id=\"logical-sales-order\">",
                                   "<div class=\"content-page\" id=\"postgres-customer\">",
-                                  "<div class=\"content-page\" id=\"postgres-sales order\">",
+                                  "<div class=\"content-page\" id=\"postgres-sales-order\">",
                                   "    Customer ||--o{ &quot;Sales Order&quot; : places\n"})
         EXPECT_NE(page.find(part), std::string::npos) << part;
 
@@ -57,7 +59,7 @@ TEST(DocsCommand, WritesOnePageWithEveryBuiltTableAndSaysWhere) {
 }
 
 TEST(DocsCommand, WithoutModelsOrScriptsWritesThePageAlone) {
-    Project p("");
+    Project p("", {{"models/notes.txt", "no model here\n"}});
     const RunResult run = p.docs();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, done(p));
@@ -68,8 +70,119 @@ TEST(DocsCommand, WithoutModelsOrScriptsWritesThePageAlone) {
                         "<div class=\"folder-sub\">Oracle</div>\n"
                         "<div class=\"folder-sub\">Snowflake</div>\n"
                         "<div class=\"folder-sub\">Postgres</div>\n"
-                        "<div class=\"folder-sub\">Sqlserver</div>\n</div>"),
+                        "<div class=\"folder-sub\">Sqlserver</div>\n</nav>"),
               std::string::npos);
+}
+
+// After a model changed and before the next build, the page shows the model's columns beside its
+// old scripts: it says so on exactly those pages, and docs says how many there are.
+TEST(DocsCommand, SaysWhichScriptsAnOlderModelBuilt) {
+    Project p("dialects: [postgres, oracle]\n", k_shop);
+    ASSERT_EQ(p.build().status, 0);
+    RunResult run = p.docs();
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(read_file(p.page()).find("<p class=\"stale-script\">"), std::string::npos);
+
+    p.write("models/customer.yaml", R"(entity: Customer
+attributes:
+  - {name: id, type: integer, primary_key: true, required: true}
+  - {name: loyalty points, type: integer}
+relationships:
+  - {entity: Sales Order}
+)");
+    run = p.docs();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, done(p));
+    EXPECT_EQ(run.err,
+              "warning: 2 scripts were built from an older model; run \"morvane build\" to bring "
+              "them up to date\n");
+    const std::string page = read_file(p.page());
+    std::vector<std::string> stale;
+    for (std::size_t at = page.find("<p class=\"stale-script\">"); at != std::string::npos;
+         at = page.find("<p class=\"stale-script\">", at + 1))
+        stale.push_back(page.substr(at, page.find('\n', at) - at));
+    EXPECT_EQ(stale, (std::vector<std::string>{
+                         "<p class=\"stale-script\">target/postgres/customer.sql was built from an "
+                         "older model: run morvane build</p>",
+                         "<p class=\"stale-script\">target/oracle/customer.sql was built from an "
+                         "older model: run morvane build</p>",
+                     }));
+    // The columns are the model's; the script is the old one.
+    EXPECT_NE(page.find("<td>LOYALTY_POINTS</td>"), std::string::npos);
+
+    ASSERT_EQ(p.build().status, 0);
+    run = p.docs();
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(read_file(p.page()).find("<p class=\"stale-script\">"), std::string::npos);
+}
+
+// What build refuses, docs refuses too, with the same messages and before it makes anything: a page
+// of two entities whose scripts would be one file would show one of them under both names.
+TEST(DocsCommand, RefusesWhatBuildRefuses) {
+    struct Case {
+        std::string name;
+        Files files;
+    };
+    const Case cases[] = {
+        {"one script for two entities",
+         {{"models/a.yaml", "entity: Customer\n"}, {"models/b.yaml", "entity: customer\n"}}},
+        {"names that cannot name a script",
+         {{"models/a.yaml", "entity: ../x\n"},
+          {"models/b.yaml", "entity: /tmp/y\n"},
+          {"standards/abbreviations.yml", "abbreviations: {../x: x, /tmp/y: y}\n"},
+          // Were these read, their bytes would fail the command otherwise.
+          {"target/x.sql", "\xff"},
+          {"target/postgres/x.sql", "\xff"}}},
+        {"no models folder", {}},
+    };
+    for (const Case& c : cases) {
+        Project p("dialects: [postgres]\n", c.files);
+        const std::vector<std::string> before = p.target();
+        const RunResult build = p.build();
+        const RunResult docs = p.docs();
+        EXPECT_EQ(build.status, 1) << c.name;
+        EXPECT_NE(build.err, "") << c.name;
+        EXPECT_EQ(docs.status, 1) << c.name;
+        EXPECT_EQ(docs.out, "") << c.name;
+        EXPECT_EQ(docs.err, build.err) << c.name;
+        EXPECT_EQ(p.target(), before) << c.name;
+    }
+}
+
+// The page holds the diagram library that the program ships, byte for byte, so that it draws
+// without the network. A program whose data folder lacks the library, or holds a file of another
+// size, fails before it makes anything.
+TEST(DocsCommand, HoldsTheShippedDiagramLibraryAndRefusesAnother) {
+    Project p("dialects: []\n", k_shop);
+    ASSERT_EQ(p.docs().status, 0);
+    const std::string library =
+        read_file(stdfs::path(MORVANE_SOURCE_DIR) / "third_party/mermaid/mermaid.min.js");
+    const std::string page = read_file(p.page());
+    const std::string start = "<script type=\"text/x-mermaid-library\" id=\"diagram-library\">";
+    const std::string end = "</script>\n</body>\n</html>\n";
+    ASSERT_NE(page.find(start), std::string::npos);
+    ASSERT_TRUE(page.ends_with(end));
+    const std::size_t at = page.find(start) + start.size();
+    EXPECT_EQ(yaml::decode_base64(page.substr(at, page.size() - end.size() - at)), library);
+
+    TempDir dir;
+    const stdfs::path bin = dir.path() / "opt" / "bin";
+    stdfs::create_directories(bin);
+    stdfs::copy_file(MORVANE_BINARY, bin / "morvane");
+    const stdfs::path shipped = dir.path() / "opt/share/morvane/mermaid/mermaid.min.js";
+    const RunOptions copy{.program = bin / "morvane"};
+    stdfs::remove_all(p.root / "target");
+    RunResult run = run_morvane({"docs", p.root.string()}, ".", "", copy);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: Cannot read " + shipped.string() + ": No such file or directory\n");
+    dir.write("opt/share/morvane/mermaid/mermaid.min.js", library.substr(1));
+    run = run_morvane({"docs", p.root.string()}, ".", "", copy);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: " + shipped.string() +
+                           " is not the diagram library that morvane was built with (Mermaid "
+                           "10.9.8, " +
+                           std::to_string(library.size()) + " bytes); install morvane again\n");
+    EXPECT_FALSE(stdfs::exists(p.root / "target"));
 }
 
 TEST(DocsCommand, FailsBeforeMakingAnythingWhenTheProjectCannotBeRead) {
@@ -198,28 +311,12 @@ TEST(DocsCommand, ShowsAScriptTooLargeToReadAsNotRead) {
     for (const std::string script : {"sales order.sql", "order/line.sql"}) {
         EXPECT_NE(page.find("<h3>DDL</h3>\n<p>The script was not read: target/postgres/" + script +
                             " is larger than 64 MiB, the limit for a file that morvane "
-                            "reads.</p>\n</div>"),
+                            "reads.</p>\n</script></div>"),
                   std::string::npos)
             << script;
     }
     // The script within the limit is shown as ever.
     EXPECT_NE(page.find("<h3>DDL</h3>\n<pre>CREATE TABLE CUSTOMER ("), std::string::npos);
-}
-
-TEST(DocsCommand, OpensNoScriptOutsideTheDialectFolder) {
-    Project p("dialects: [postgres]\n",
-              {{"models/a.yaml", "entity: ../x\n"},
-               {"models/b.yaml", "entity: /tmp/y\n"},
-               // Table names without the slashes and dots.
-               {"standards/abbreviations.yml", "abbreviations: {../x: x, /tmp/y: y}\n"},
-               // Were these read, their bytes would fail the command.
-               {"target/x.sql", "\xff"},
-               {"target/postgres/x.sql", "\xff"}});
-    const RunResult run = p.docs();
-    EXPECT_EQ(run.status, 0) << run.err;
-    const std::string page = read_file(p.page());
-    EXPECT_NE(page.find("<div class=\"content-page\" id=\"logical-../x\">"), std::string::npos);
-    EXPECT_EQ(page.find("postgres-"), std::string::npos);
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST(HostileFiles, DocsReadsAScriptOnlyInsideItsDialectFolder) {
         if (start == std::string::npos)
             return "<no page " + id + ">";
         const std::size_t ddl = page.find("<h3>DDL</h3>\n", start);
-        return page.substr(ddl + 13, page.find("</div>", ddl) - ddl - 13);
+        return page.substr(ddl + 13, page.find("</script></div>", ddl) - ddl - 13);
     };
     auto not_read = [](const std::string& reason) {
         return "<p>The script was not read: " + reason + " through a link.</p>\n";

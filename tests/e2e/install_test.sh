@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build under a temporary prefix and checks that the installed program finds its
-# template there: init copies exactly the template's files, and the new project builds.
+# template there: init copies exactly the template's files, and the new project builds; and its
+# diagram library, with its licence: docs puts that library into the page.
 #   usage: install_test.sh path/to/cmake BUILD_DIR SOURCE_DIR
 set -euo pipefail
 cmake=$1
@@ -35,4 +36,15 @@ if ! diff -r "$source_dir/templates/project" "$prefix/shop"; then
     echo "build rewrote the template's scripts with other text" >&2
     exit 1
 fi
-echo "The installed morvane found its template under $prefix/share."
+for file in mermaid.min.js LICENSE; do
+    if ! cmp -s "$source_dir/third_party/mermaid/$file" "$prefix/share/morvane/mermaid/$file"; then
+        echo "The installed diagram library's $file differs from third_party/mermaid" >&2
+        exit 1
+    fi
+done
+"$prefix/bin/morvane" docs >/dev/null
+if ! grep -qF "$(head -c 150 "$source_dir/third_party/mermaid/mermaid.min.js" | base64 -w 0)" target/documentation/index.html; then
+    echo "docs did not put the installed diagram library into the page" >&2
+    exit 1
+fi
+echo "The installed morvane found its template and its diagram library under $prefix/share."

@@ -69,6 +69,8 @@ want=$(
         echo usr/bin/morvane
         echo usr/share/bash-completion/completions/morvane
         echo usr/share/man/man1/morvane.1.gz
+        echo usr/share/morvane/mermaid/LICENSE
+        echo usr/share/morvane/mermaid/mermaid.min.js
         (cd "$source_dir/templates" && find project -type f -printf 'usr/share/morvane/templates/%p\n')
     } | sort
 )
@@ -119,6 +121,11 @@ out=$(/usr/bin/morvane check)
 out=$(/usr/bin/morvane build 2>/dev/null)
 [ "$out" = "Build complete for $work/shop" ] || fail "build printed: $out"
 [ -s target/postgres.sql ] && [ -s target/oracle.sql ] || fail "build wrote no install scripts"
+out=$(/usr/bin/morvane docs)
+[ "$out" = "Documentation generated at $work/shop/target/documentation/index.html" ] ||
+    fail "docs printed: $out"
+grep -qF "$(head -c 150 "$source_dir/third_party/mermaid/mermaid.min.js" | base64 -w 0)" target/documentation/index.html ||
+    fail "docs did not put the packaged diagram library into the page"
 out=$(/usr/bin/morvane init --yes </dev/null)
 [ "$out" = "Initialized morvane project in $work/shop" ] || fail "init --yes printed: $out"
 cd "$work"

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "error.hpp"
+#include "parser/text_field.hpp"
 #include "support/support.hpp"
 #include "yaml/loader.hpp"
 
@@ -422,6 +423,50 @@ relationships:
     EXPECT_EQ(m.attributes[1].mark.column, 5u);
     EXPECT_EQ(m.relationships[0].mark.line, 8u);
     EXPECT_EQ(parse("entity: A\nattributes: [{name: a, required: true}]\n").notes.size(), 0u);
+}
+
+// A model names its subject areas by one text or a list of them; the reader keeps the value as
+// written, notes no unknown key, and the documentation takes each area once.
+TEST(ParseText, ReadsTheSubjectAreasAsWritten) {
+    const Case cases[] = {
+        {"entity: A\n", ""},
+        {"entity: A\nsubject_area:\n", ""},
+        {"entity: A\nsubject_area: Sales\n", "Sales;"},
+        {"entity: A\nsubject_area: [Sales, Billing, Sales, \"\"]\n", "Sales;Billing;"},
+        {"entity: A\nsubject_area:\n  - Human Resources\n  - \"Sales & Marketing\"\n",
+         "Human Resources;Sales & Marketing;"},
+    };
+    for (const Case& c : cases) {
+        const LogicalModel m = parse(c.in);
+        EXPECT_TRUE(m.notes.empty()) << c.in;
+        EXPECT_NO_THROW(check_text_fields(m, {.subject_areas = true})) << c.in;
+        std::string areas;
+        for (std::string_view area : subject_areas(m))
+            areas.append(area).append(";");
+        EXPECT_EQ(areas, c.want) << c.in;
+    }
+}
+
+TEST(CheckTextFields, RefusesSubjectAreasThatAreNotTextWhereAsked) {
+    const Case cases[] = {
+        {"entity: A\nsubject_area: 5\n",
+         "2:15: 'subject_area' is the number 5, not text; quote it in the model file"},
+        {"entity: A\nsubject_area: {a: b}\n",
+         "2:15: 'subject_area' is a mapping, not text; quote it in the model file"},
+        {"entity: A\nsubject_area: [Sales, 2024]\n",
+         "2:23: an entry of 'subject_area' is the number 2024, not text; write each "
+         "subject area as a text"},
+    };
+    for (const Case& c : cases) {
+        const LogicalModel m = parse(c.in);
+        EXPECT_NO_THROW(check_text_fields(m, {})) << c.in;
+        try {
+            check_text_fields(m, {.subject_areas = true});
+            ADD_FAILURE() << "no error for " << c.in;
+        } catch (const Error& e) {
+            EXPECT_EQ(format_error(e), c.want) << c.in;
+        }
+    }
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ RunResult run_morvane(const std::vector<std::string>& args, const stdfs::path& c
         // The alarm outlives exec, and its signal ends the program.
         alarm(options.timeout_seconds);
         std::vector<char*> argv;
-        std::string binary = MORVANE_BINARY;
+        std::string binary = options.program.empty() ? MORVANE_BINARY : options.program.string();
         argv.push_back(binary.data());
         std::vector<std::string> copy = args;
         for (auto& a : copy)

@@ -49,6 +49,8 @@ struct RunOptions {
     // A run that takes longer is killed, so that a run that hangs fails its test instead of
     // stopping the suite.
     unsigned timeout_seconds = 120;
+    // The program to run in place of the built morvane, such as a copy of it elsewhere.
+    stdfs::path program{};
 };
 
 // Runs the built morvane with `args` in folder `cwd`, feeding `input` to its standard input.
