@@ -4,27 +4,33 @@
 // the floor that the real commands are measured against.
 //
 //   morvane_floor record PROJECT LAYOUT SIZES   after a real build and docs: note output sizes
-//   morvane_floor build PROJECT SIZES [--dialects LIST] [--atomic]
-//   morvane_floor docs PROJECT SIZES [--atomic] [--with-scripts]
+//   morvane_floor build PROJECT SIZES [--dialects LIST] [--atomic] [--jobs N]
+//   morvane_floor docs PROJECT SIZES [--atomic] [--with-scripts] [--jobs N]
 //
 // --atomic writes each file to a temporary file in the same folder and renames it over the
 // target, as morvane does, to show what the safe write costs on its own. --with-scripts makes the
-// docs floor also read back every recorded script, as the physical pages do.
+// docs floor also read back every recorded script, as the physical pages do. --jobs N spreads
+// the same reads and writes over N threads, each taking the next model (then the next install
+// script) as it is done: the floor of a command that runs on N threads.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -228,8 +234,43 @@ void check_listing(const std::vector<std::string>& listed, const Sizes& sizes) {
     }
 }
 
+// Runs work(i) for every i in [0, count) on `jobs` threads, each taking the next i as it is done.
+// The first failure is rethrown once every thread has ended.
+template <class Work>
+void spread(std::size_t count, unsigned jobs, Work work) {
+    if (jobs <= 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            work(i);
+        }
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < jobs; ++t) {
+        threads.emplace_back([&] {
+            for (std::size_t i; (i = next++) < count;) {
+                try {
+                    work(i);
+                } catch (...) {
+                    const std::lock_guard lock(mutex);
+                    failure = std::current_exception();
+                    next = count;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
 int build(const std::string& project, const Sizes& sizes, const std::vector<std::string>& dialects,
-          bool atomic) {
+          bool atomic, unsigned jobs) {
     std::string buffer;
     read_settings(project, false, buffer);
     check_listing(list_models(project + "/models"), sizes);
@@ -246,39 +287,46 @@ int build(const std::string& project, const Sizes& sizes, const std::vector<std:
     for (const auto& d : dialects) {
         stdfs::create_directories(project + "/target/" + d);
     }
-    for (const auto& m : sizes.models) {
-        read_whole(project + "/" + m.model, buffer);
+    const auto selected = [&](std::string_view dialect) {
+        return std::find(dialects.begin(), dialects.end(), dialect) != dialects.end();
+    };
+    spread(sizes.models.size(), jobs, [&](std::size_t i) {
+        thread_local std::string model;
+        const ModelOutputs& m = sizes.models[i];
+        read_whole(project + "/" + m.model, model);
         for (const auto& o : m.outputs) {
-            std::string_view dialect = std::string_view(o.path).substr(0, o.path.find('/'));
-            if (std::find(dialects.begin(), dialects.end(), dialect) != dialects.end()) {
+            if (selected(std::string_view(o.path).substr(0, o.path.find('/')))) {
                 write_whole(project + "/target/" + o.path,
                             std::string_view(bytes).substr(0, o.size), atomic);
             }
         }
-    }
-    for (const auto& o : sizes.installs) {
-        std::string_view dialect = std::string_view(o.path).substr(0, o.path.find('.'));
-        if (std::find(dialects.begin(), dialects.end(), dialect) != dialects.end()) {
+    });
+    spread(sizes.installs.size(), jobs, [&](std::size_t i) {
+        const Output& o = sizes.installs[i];
+        if (selected(std::string_view(o.path).substr(0, o.path.find('.')))) {
             write_whole(project + "/target/" + o.path, std::string_view(bytes).substr(0, o.size),
                         atomic);
         }
-    }
+    });
     return 0;
 }
 
-int docs(const std::string& project, const Sizes& sizes, bool atomic, bool with_scripts) {
+int docs(const std::string& project, const Sizes& sizes, bool atomic, bool with_scripts,
+         unsigned jobs) {
     std::string buffer;
     read_settings(project, true, buffer);
     check_listing(list_models(project + "/models"), sizes);
-    for (const auto& m : sizes.models) {
-        read_whole(project + "/" + m.model, buffer);
-    }
+    spread(sizes.models.size(), jobs, [&](std::size_t i) {
+        thread_local std::string text;
+        read_whole(project + "/" + sizes.models[i].model, text);
+    });
     if (with_scripts) {
-        for (const auto& m : sizes.models) {
-            for (const auto& o : m.outputs) {
-                read_whole(project + "/target/" + o.path, buffer);
+        spread(sizes.models.size(), jobs, [&](std::size_t i) {
+            thread_local std::string text;
+            for (const auto& o : sizes.models[i].outputs) {
+                read_whole(project + "/target/" + o.path, text);
             }
-        }
+        });
     }
     stdfs::create_directories(project + "/target/documentation");
     const std::string page(sizes.page, 'x');
@@ -288,8 +336,8 @@ int docs(const std::string& project, const Sizes& sizes, bool atomic, bool with_
 
 constexpr std::string_view k_usage =
     "Usage: morvane_floor record PROJECT LAYOUT SIZES\n"
-    "       morvane_floor build PROJECT SIZES [--dialects LIST] [--atomic]\n"
-    "       morvane_floor docs PROJECT SIZES [--atomic] [--with-scripts]\n";
+    "       morvane_floor build PROJECT SIZES [--dialects LIST] [--atomic] [--jobs N]\n"
+    "       morvane_floor docs PROJECT SIZES [--atomic] [--with-scripts] [--jobs N]\n";
 
 }  // namespace
 
@@ -303,11 +351,14 @@ int main(int argc, char** argv) {
             std::vector<std::string> dialects(std::begin(k_dialects), std::end(k_dialects));
             bool atomic = false;
             bool with_scripts = false;
+            unsigned jobs = 1;
             for (std::size_t i = 3; i < args.size(); ++i) {
                 if (args[i] == "--atomic") {
                     atomic = true;
                 } else if (args[i] == "--with-scripts" && args[0] == "docs") {
                     with_scripts = true;
+                } else if (args[i] == "--jobs" && i + 1 < args.size()) {
+                    jobs = static_cast<unsigned>(std::max(1UL, std::stoul(args[++i])));
                 } else if (args[i] == "--dialects" && i + 1 < args.size()) {
                     dialects = split_list(args[++i]);
                 } else {
@@ -316,8 +367,8 @@ int main(int argc, char** argv) {
                 }
             }
             const Sizes sizes = read_sizes(args[2]);
-            return args[0] == "build" ? build(args[1], sizes, dialects, atomic)
-                                      : docs(args[1], sizes, atomic, with_scripts);
+            return args[0] == "build" ? build(args[1], sizes, dialects, atomic, jobs)
+                                      : docs(args[1], sizes, atomic, with_scripts, jobs);
         }
         std::cerr << k_usage;
         return 2;

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Times `morvane build` (four dialects: into an empty target folder, again with nothing changed,
-# and after one model changed; and postgres only), `morvane check` and `morvane docs`, each on one
-# thread (-j 1) and on the default number, on synthetic projects of 1,000 and 10,000 entities,
-# beside the I/O floor of the same work and, when it is installed, the peer converter on the
-# equivalent schema; and the page that docs writes, in headless Chromium. Each case runs several
-# times, interleaved; the report gives medians, peak memory and the ratios that the targets are
-# stated in, and checks that the output does not depend on the number of threads and that a
-# rebuild touches only the scripts that changed.
+# after one model changed and after a standards file changed; and postgres only), `morvane check`,
+# `morvane docs` and `morvane diff` of two different projects, each on 2 and on 8 threads (the
+# process pinned to that many cores with taskset, and -j of the same number), on synthetic
+# projects of 1,000 and 10,000 entities, beside the I/O floor of the same work on one thread and
+# on as many as the command, and, when it is installed, the peer converter on the equivalent
+# schema; and the page that docs writes, in headless Chromium. Each case runs several times,
+# interleaved; the report gives medians, peak memory and the ratios that the targets are stated
+# in, and checks that the output does not depend on the number of threads, that a rebuild touches
+# only the scripts that changed and that one with nothing changed opens no model and no script.
+# `morvane import` reads the tables that the postgres install script made, on a throwaway
+# PostgreSQL server, beside the build of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +26,7 @@ Usage: bench/run.sh [options]
   --no-peer          leave the peer converter out
   --no-page          leave out the page in the browser
   --micro            also run the microbenchmarks (morvane_micro)
+  --threads "T ..."  numbers of threads to measure on, each pinned to as many cores (default "2 8")
   --build-dir DIR    build tree to use (default build/release)
 Writes projects and results under bench/out/ and the report to bench/out/report.txt.
 EOF
@@ -35,6 +40,7 @@ peer_mode=ask
 micro=no
 page_mode=yes
 build_dir=build/release
+threads=(2 8)
 while [ $# -gt 0 ]; do
   case "$1" in
     --large) sizes+=(50000) ;;
@@ -47,6 +53,7 @@ while [ $# -gt 0 ]; do
     --no-page) page_mode=no ;;
     --micro) micro=yes ;;
     --build-dir) build_dir=$2; shift ;;
+    --threads) read -r -a threads <<<"$2"; shift ;;
     -h|--help) usage; exit 0 ;;
     *) echo "Unknown option: $1" >&2; usage >&2; exit 2 ;;
   esac
@@ -54,6 +61,15 @@ while [ $# -gt 0 ]; do
 done
 
 scripts/install-deps.sh
+cores=$(nproc)
+for t in "${threads[@]}"; do
+  if [ "$t" -gt "$cores" ]; then
+    echo "This machine has $cores cores; $t threads cannot each have one" >&2
+    exit 2
+  fi
+done
+# The first N cores, for taskset.
+cpus() { echo "0-$(($1 - 1))"; }
 # The tree that is measured is the one built now; later commits do not change the figures.
 measured="commit $(git rev-parse --short HEAD)"
 git diff --quiet HEAD -- src CMakeLists.txt || measured="$measured with uncommitted changes"
@@ -95,6 +111,10 @@ else
   echo "Leaving out the peer converter (install it with --install-peer)."
 fi
 
+# The server that the tables to import live on, stopped when the script ends.
+source tests/postgres/server.sh
+declare -A import_db
+
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 out=$PWD/bench/out
 results=$out/results
@@ -122,12 +142,12 @@ median() {
     if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2] + v[NR/2+1]) / 2 }'
 }
 
-jobs_arg() { [ "$1" = default ] || echo "-j $1"; }
 
-# Removes the scripts, so that build and the floor write into an empty target folder.
+# Removes the scripts and the build record, so that build and the floor write into an empty
+# target folder; the page stays, for docs' floor to overwrite.
 clean() {
   rm -rf "$1/target/oracle" "$1/target/snowflake" "$1/target/postgres" "$1/target/sqlserver" \
-    "$1"/target/*.sql
+    "$1"/target/*.sql "$1/target/.morvane-build"
 }
 
 # The inode and modification time of every script.
@@ -150,6 +170,19 @@ next_model() {
   local model
   model=$(cat "$1/changing")
   if cmp -s "$model" "$1/model-a"; then cp "$1/model-b" "$model"; else cp "$1/model-a" "$model"; fi
+}
+
+# Puts the other version of the abbreviations in place.
+next_standards() {
+  local file=$1/project/standards/abbreviations.yml
+  if cmp -s "$file" "$1/abbreviations-a"; then cp "$1/abbreviations-b" "$file"; else cp "$1/abbreviations-a" "$file"; fi
+}
+
+# How many model files and scripts a build opens, from strace; empty without strace.
+opened() {
+  command -v strace >/dev/null || return 0
+  strace -f -qq -e trace=open,openat -o "$2" "$morvane" build "$1" >/dev/null 2>&1
+  grep -v ENOENT "$2" | grep -cE '\.(sql|ya?ml)"' || true
 }
 
 prepare() {
@@ -185,6 +218,16 @@ prepare() {
   sed 's/^description: "Each /description: "Every /' "$first" >"$dir/model-b"
   cmp -s "$dir/model-a" "$dir/model-b" && { echo "Cannot make a changed model" >&2; exit 1; }
   echo "$first" >"$dir/changing"
+  # The tables of the postgres scripts, for import to read.
+  fresh_database
+  in_database "$db" -f "$dir/project-pg/target/postgres.sql" >/dev/null
+  import_db[$size]=$db
+  # A standards file in two versions: the second adds an abbreviation that no name uses, so that
+  # the build after it is a whole one that writes nothing new.
+  cp "$dir/project/standards/abbreviations.yml" "$dir/abbreviations-a"
+  { cat "$dir/abbreviations-a"; printf '  zzzunused: zzu\n'; } >"$dir/abbreviations-b"
+  # Another project of as many entities, for diff: all its tables differ by name.
+  "$gen" --out "$dir/other" --entities "$size" --attributes "$attributes" --seed 2 >/dev/null
   # Both tools must make the same tables of the same names.
   if ! diff -q <(grep -h '^CREATE TABLE ' -r "$dir/project-pg/target/postgres" | awk '{print $3}' | sort) \
     <(awk '/^Table /{print $2}' "$dir/schema.dbml" | sort) >/dev/null; then
@@ -209,27 +252,39 @@ for round in $(seq 1 "$runs"); do
     # real command that writes the same files: docs always reads real scripts.
     measure "$size" floorpg "$floor" build "$dir/project" "$dir/sizes.txt" --dialects postgres
     measure "$size" buildpg "$morvane" build "$dir/project-pg"
+    rm -rf "$dir/imported"
+    mkdir "$dir/imported"
+    measure "$size" importpg "$morvane" import "host=$server_dir user=morvane dbname=${import_db[$size]}" "$dir/imported"
     clean "$dir/project"
     measure "$size" floor4 "$floor" build "$dir/project" "$dir/sizes.txt"
-    for j in 1 default; do
+    for j in "${threads[@]}"; do
       clean "$dir/project"
-      measure "$size" "build4.$j" "$morvane" build $(jobs_arg $j) "$dir/project"
+      measure "$size" "floor4.$j" taskset -c "$(cpus "$j")" "$floor" build "$dir/project" "$dir/sizes.txt" --jobs "$j"
+      clean "$dir/project"
+      measure "$size" "build4.$j" taskset -c "$(cpus "$j")" "$morvane" build -j "$j" "$dir/project"
       snapshot "$dir/project" "$dir/before"
-      measure "$size" "rebuild4.$j" "$morvane" build $(jobs_arg $j) "$dir/project"
+      measure "$size" "rebuild4.$j" taskset -c "$(cpus "$j")" "$morvane" build -j "$j" "$dir/project"
       snapshot "$dir/project" "$dir/after"
       touched "$dir/before" "$dir/after" >"$results/$size.rebuild4.$j.touched"
       tree_hash "$dir/project" >>"$results/$size.hash.$j"
       next_model "$dir"
-      measure "$size" "changed4.$j" "$morvane" build $(jobs_arg $j) "$dir/project"
+      measure "$size" "changed4.$j" taskset -c "$(cpus "$j")" "$morvane" build -j "$j" "$dir/project"
       snapshot "$dir/project" "$dir/changed"
       touched "$dir/after" "$dir/changed" >"$results/$size.changed4.$j.touched"
-      measure "$size" "check4.$j" "$morvane" check $(jobs_arg $j) "$dir/project"
+      measure "$size" "check4.$j" taskset -c "$(cpus "$j")" "$morvane" check -j "$j" "$dir/project"
       # Back to the version that the other number of threads builds from.
       next_model "$dir"
+      next_standards "$dir"
+      measure "$size" "standards4.$j" taskset -c "$(cpus "$j")" "$morvane" build -j "$j" "$dir/project"
+      next_standards "$dir"
+      "$morvane" build "$dir/project" >/dev/null 2>&1
+      measure "$size" "diff4.$j" taskset -c "$(cpus "$j")" "$morvane" diff -j "$j" "$dir/project" "$dir/other"
     done
     measure "$size" floordocs "$floor" docs "$dir/project" "$dir/sizes.txt" --with-scripts
-    for j in 1 default; do
-      measure "$size" "docs.$j" "$morvane" docs $(jobs_arg $j) "$dir/project"
+    for j in "${threads[@]}"; do
+      measure "$size" "floordocs.$j" taskset -c "$(cpus "$j")" "$floor" docs "$dir/project" "$dir/sizes.txt" \
+        --with-scripts --jobs "$j"
+      measure "$size" "docs.$j" taskset -c "$(cpus "$j")" "$morvane" docs -j "$j" "$dir/project"
       md5sum <"$dir/project/target/documentation/index.html" >>"$results/$size.hash.$j"
     done
     if [ "$have_peer" = yes ] && [ "$round" -le "$peer_runs" ] &&
@@ -239,6 +294,12 @@ for round in $(seq 1 "$runs"); do
         peer_failed+=("$size")
     fi
   done
+done
+
+# What a rebuild with nothing changed opens: no model file and no script.
+for size in "${sizes[@]}"; do
+  "$morvane" build "$out/n$size/project" >/dev/null 2>&1
+  opened "$out/n$size/project" "$results/$size.strace" >"$results/$size.opened"
 done
 
 echo "Measuring start-up ..."
@@ -316,17 +377,23 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
         "$(fmt_mem "$mv")" "$(awk -v s="$tv" -v n="$size" 'BEGIN { print s / n * 1e6 }')"
     }
     row "floor, 4 dialects, empty folder" floor4
-    for j in 1 default; do
-      row "morvane build -j $j, scripts absent" "build4.$j"
-      row "morvane build -j $j, nothing changed" "rebuild4.$j"
-      row "morvane build -j $j, one model changed" "changed4.$j"
-      row "morvane check -j $j" "check4.$j"
+    for j in "${threads[@]}"; do
+      row "floor on $j threads, 4 dialects" "floor4.$j"
+      row "build -j $j, scripts absent" "build4.$j"
+      row "build -j $j, nothing changed" "rebuild4.$j"
+      row "build -j $j, one model changed" "changed4.$j"
+      row "build -j $j, a standards file changed" "standards4.$j"
+      row "check -j $j" "check4.$j"
+      row "diff -j $j, another project" "diff4.$j"
     done
     row "floor, postgres" floorpg
     row "morvane build, postgres" buildpg
+    row "morvane import of those tables" importpg
     row "floor, docs (models, scripts, page)" floordocs
-    row "morvane docs -j 1" docs.1
-    row "morvane docs -j default" docs.default
+    for j in "${threads[@]}"; do
+      row "floor on $j threads, docs" "floordocs.$j"
+      row "morvane docs -j $j" "docs.$j"
+    done
     row "peer dbml2sql --postgres" peer
   done
   echo
@@ -357,19 +424,31 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
   big=${sizes[-1]}
   for s in "${sizes[@]}"; do [ "$s" = 10000 ] && big=10000; done
   small=${sizes[0]}
-  f4=$(t "$big" floor4) b4=$(t "$big" build4.default) r4=$(t "$big" rebuild4.default)
-  c4=$(t "$big" check4.default) d=$(t "$big" docs.default) fd=$(t "$big" floordocs)
-  bpg=$(t "$big" buildpg)
-  echo "  (at $(commas "$big") entities, on the default number of threads, $(nproc) here)"
-  check "build, 4 dialects, scripts absent, vs floor" "$(ratio "$b4" "$f4")" "<=" 1 "$(ratio "$b4" "$f4")x (at most 1x)"
-  check "build, nothing changed, vs floor" "$(ratio "$r4" "$f4")" "<=" 0.5 "$(ratio "$r4" "$f4")x (at most 0.5x)"
+  f4=$(t "$big" floor4) fd=$(t "$big" floordocs) bpg=$(t "$big" buildpg)
+  echo "  (at $(commas "$big") entities; the single-threaded floor $(fmt_time "$f4"))"
+  for j in "${threads[@]}"; do
+    echo "  on $j threads (taskset to $j cores, -j $j)"
+    b4=$(t "$big" "build4.$j") r4=$(t "$big" "rebuild4.$j") c4=$(t "$big" "changed4.$j")
+    s4=$(t "$big" "standards4.$j") pf=$(t "$big" "floor4.$j") d=$(t "$big" "docs.$j")
+    pfd=$(t "$big" "floordocs.$j") df=$(t "$big" "diff4.$j")
+    check "nothing changed, vs the single-threaded floor" "$(ratio "$r4" "$f4")" "<=" 0.05 "$(ratio "$r4" "$f4")x (at most 0.05x)"
+    check "one model changed, vs the single-threaded floor" "$(ratio "$c4" "$f4")" "<=" 0.1 "$(ratio "$c4" "$f4")x (at most 0.1x)"
+    check "a standards file changed, vs scripts absent" "$(ratio "$s4" "$b4")" "<=" 1 "$(ratio "$s4" "$b4")x (at most 1x)"
+    check "scripts absent, vs the floor on $j threads" "$(ratio "$b4" "$pf")" "<=" 1.2 "$(ratio "$b4" "$pf")x (at most 1.2x; $(ratio "$b4" "$f4")x the single-threaded one)"
+    check "docs, vs its floor on $j threads" "$(ratio "$d" "$pfd")" "<=" 1.5 "$(ratio "$d" "$pfd")x (at most 1.5x; $(ratio "$d" "$fd")x the single-threaded one)"
+    check "diff of another project, vs build, scripts absent" "$(ratio "$df" "$b4")" "<=" 2 "$(ratio "$df" "$b4")x (at most 2x)"
+    dm=$(m "$big" "diff4.$j") bm=$(m "$big" "build4.$j")
+    check "diff peak memory, vs build's" "$(ratio "$dm" "$bm")" "<=" 2 "$(fmt_mem "$dm") against $(fmt_mem "$bm"), $(ratio "$dm" "$bm")x (at most 2x)"
+    cc=$(t "$big" "check4.$j")
+    echo "  [info] check, nothing changed: $(fmt_time "$cc"), $(ratio "$cc" "$f4")x the single-threaded floor (check reads every model; it keeps no record)"
+  done
   # Every run of every size: no script touched by a rebuild of the unchanged project; exactly
   # the changed model's four scripts and the four install scripts after it changed.
   untouched=0 exact=0 runs_seen=0
   for s in "${sizes[@]}"; do
     changing=$(basename "$(cat "$out/n$s/changing")")
     want=$(printf '%s\n' oracle.sql postgres.sql snowflake.sql sqlserver.sql)
-    for j in 1 default; do
+    for j in "${threads[@]}"; do
       [ -f "$results/$s.rebuild4.$j.touched" ] || continue
       runs_seen=$((runs_seen + 1))
       [ -s "$results/$s.rebuild4.$j.touched" ] || untouched=$((untouched + 1))
@@ -378,28 +457,40 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
       [ -n "$script" ] && [ "$(cat "$results/$s.changed4.$j.touched")" = "$expected" ] && exact=$((exact + 1))
     done
   done
-  check "build, nothing changed: no script touched" "$untouched" ">=" "$runs_seen" "$untouched of $runs_seen checked runs (inode and modification time)"
-  check "build, one model changed: only its scripts rewritten" "$exact" ">=" "$runs_seen" "$exact of $runs_seen checked runs (4 scripts of $changing + 4 install scripts)"
-  check "check vs build, scripts absent" "$(ratio "$c4" "$b4")" "<=" 0.5 "$(ratio "$c4" "$b4")x (at most 0.5x)"
-  check "docs vs floor (models, scripts, page)" "$(ratio "$d" "$fd")" "<=" 2 "$(ratio "$d" "$fd")x (at most 2x)"
+  check "nothing changed: no script touched" "$untouched" ">=" "$runs_seen" "$untouched of $runs_seen checked runs (inode and modification time)"
+  check "one model changed: only its scripts rewritten" "$exact" ">=" "$runs_seen" "$exact of $runs_seen checked runs (4 scripts of $changing + 4 install scripts)"
+  if [ -s "$results/$big.opened" ]; then
+    o=$(cat "$results/$big.opened")
+    check "nothing changed: no model or script opened" "$o" "<=" 0 "$o opened (strace)"
+  fi
   same=0
-  for s in "${sizes[@]}"; do cmp -s "$results/$s.hash.1" "$results/$s.hash.default" && same=$((same + 1)); done
-  check "output at -j 1 and the default byte-identical" "$same" ">=" "${#sizes[@]}" "$same of ${#sizes[@]} sizes (scripts and page, every run)"
+  first=${threads[0]}
+  for s in "${sizes[@]}"; do
+    all=yes
+    for j in "${threads[@]}"; do cmp -s "$results/$s.hash.$first" "$results/$s.hash.$j" || all=no; done
+    [ "$all" = yes ] && same=$((same + 1))
+  done
+  check "output byte-identical whatever the threads" "$same" ">=" "${#sizes[@]}" "$same of ${#sizes[@]} sizes (scripts and page, every run)"
   peer_t=$(t "$big" peer)
   if [ -n "$peer_t" ]; then
     check "peer vs build, postgres" "$(ratio "$peer_t" "$bpg")" ">=" 100 "$(ratio "$peer_t" "$bpg")x faster (at least 100x)"
   fi
   page=$(awk '/^P\t/{print $2}' "$out/n$big/sizes.txt")
-  docs_mem=$(m "$big" docs.default)
+  last=${threads[-1]}
+  docs_mem=$(m "$big" "docs.$last")
   limit=$(awk -v p="$page" 'BEGIN { print (3 * p + 20 * 1048576) / 1024 }')
   check "docs peak memory" "$docs_mem" "<=" "$limit" "$(fmt_mem "$docs_mem") (at most 3 x page + 20 MiB = $(fmt_mem "${limit%.*}"))"
   build_mem=0
-  for name in build4.1 build4.default rebuild4.1 rebuild4.default changed4.1 changed4.default; do
-    build_mem=$(awk -v a="$build_mem" -v b="$(m "$big" "$name")" 'BEGIN { print (b > a ? b : a) }')
+  for j in "${threads[@]}"; do
+    for name in build4 rebuild4 changed4 standards4; do
+      build_mem=$(awk -v a="$build_mem" -v b="$(m "$big" "$name.$j")" 'BEGIN { print (b > a ? b : a) }')
+    done
   done
   check "build peak memory, every case" "$build_mem" "<=" 65536 "$(fmt_mem "$build_mem") (at most 64 MiB)"
-  all_cases=(build4.1 build4.default rebuild4.1 rebuild4.default changed4.1 changed4.default
-    check4.1 check4.default buildpg docs.1 docs.default)
+  all_cases=(buildpg importpg)
+  for j in "${threads[@]}"; do
+    all_cases+=("build4.$j" "changed4.$j" "standards4.$j" "check4.$j" "diff4.$j" "docs.$j")
+  done
   if [ "$small" != "$big" ]; then
     factor=$((big / small))
     for name in "${all_cases[@]}"; do
@@ -418,6 +509,11 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
         check "$name time, $(commas "$big") -> $(commas "$s") entities" "$lin" "<=" "$limit" "${lin}x (at most ${limit}x)"
       done
     fi
+  done
+  for s in "${sizes[@]}"; do
+    [ "$s" = 1000 ] || continue
+    ipg=$(t 1000 importpg) bpg1=$(t 1000 buildpg)
+    check "import of 1,000 tables vs build of them, postgres" "$(ratio "$ipg" "$bpg1")" "<=" 1 "$(ratio "$ipg" "$bpg1")x (at most 1x)"
   done
   sv=$(median "$results/startup.version" '$1') sh=$(median "$results/startup.hello" '$1')
   check "morvane --version vs static hello-world" "$(ratio "$sv" "$sh")" "<=" 3 "$(ratio "$sv" "$sh")x (at most 3x)"

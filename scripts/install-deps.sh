@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config clang-format
-  libyaml-dev libcli11-dev libicu-dev libgtest-dev libbenchmark-dev
+  libyaml-dev libcli11-dev libicu-dev libpq-dev libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   postgresql
   chromium nodejs npm openjdk-17-jre-headless

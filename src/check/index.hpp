@@ -280,13 +280,12 @@ struct ProjectCheck::State {
         return out;
     }
 
-    void check_table_alone(Collector& out, const parser::LogicalModel& model,
-                           Prepared& prepared) const;
+    void check_table_alone(Collector& out, const parser::LogicalModel& model, Facts& facts) const;
     void check_delete_rule(Collector& out, const parser::Relationship& r,
                            const generators::ForeignKeyInfo& fk,
                            const std::vector<std::uint32_t>& sources,
                            const parser::LogicalModel& model) const;
-    void add_table(std::uint32_t file, const parser::LogicalModel& model, Prepared& prepared);
+    void add_table(std::uint32_t file, const Facts& facts);
     // What the type standard itself gives the selected dialects, once; the logical types and the
     // sizes of one model's attributes against it; what the column types, the column count and
     // the descriptions of a model whose names could be made hold in each dialect.

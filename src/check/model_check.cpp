@@ -282,7 +282,7 @@ void ProjectCheck::State::check_delete_rule(Collector& out, const parser::Relati
 }
 
 void ProjectCheck::State::check_table_alone(Collector& out, const parser::LogicalModel& model,
-                                            Prepared& prepared) const {
+                                            Facts& facts) const {
     const Place here = place_of(model.entity_mark);
     generators::ScriptFileName script = generators::script_file_name(model.entity_name);
     if (!script.refused.empty()) {
@@ -291,15 +291,15 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                     " cannot name a script file: " + script.refused + "; rename the entity");
         return;
     }
-    prepared.script = std::move(script.name);
+    facts.script = std::move(script.name);
 
     try {
-        prepared.table = naming.names(model);
+        facts.table = naming.names(model);
     } catch (const Error& e) {
         out.add(place_of(yaml::Mark{e.line, e.column}), rule::name_refused, e.what());
         return;
     }
-    const generators::TableNames& info = *prepared.table;
+    const generators::TableNames& info = *facts.table;
 
     // The names of this table, for its own namespaces and the dialects' limits.
     std::vector<OwnName> own;
@@ -427,14 +427,32 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         out.add(place_of(a.name, a.mark), found);
     }
 
+    // What the checks across models take of the columns and relationships.
+    facts.attributes.reserve(info.columns.size());
+    for (std::size_t i = 0; i < info.columns.size(); ++i) {
+        Facts::Attribute& a = facts.attributes.emplace_back();
+        a.primary_key = model.attributes[i].primary_key;
+        a.mark = mark_of(place_of(model.attributes[i].name, model.attributes[i].mark));
+        for (const generators::Statements& s : statements)
+            a.types.push_back(s.column_type(model.attributes[i]));
+    }
+    facts.relationships.reserve(info.foreign_keys.size());
+    for (std::size_t i = 0; i < info.foreign_keys.size(); ++i) {
+        const parser::Relationship& r = model.relationships[i];
+        facts.relationships.push_back(
+            {.entity = r.entity.scalar,
+             .entity_mark = mark_of(place_of(r.entity, r.mark)),
+             .target_mark = mark_of(place_of(r.target_attribute, r.mark)),
+             .target_given = given(r.target_attribute) || r.target_attribute.is_sequence()});
+    }
     // The indexes that each dialect's script makes, of those of every relationship and the
     // model's own; the last row tells the dialects that give defaults no name.
     const std::size_t unnamed_defaults = info.indexes.size();
-    prepared.index_absent = {dialects.size(),
-                             std::vector<bool>((info.indexes.size() + 1) * dialects.size(), false)};
+    facts.index_absent = {dialects.size(),
+                          std::vector<bool>((info.indexes.size() + 1) * dialects.size(), false)};
     for (std::size_t d = 0; d < dialects.size(); ++d) {
         if (!dialects[d]->named_defaults)
-            prepared.index_absent.set(unnamed_defaults, d);
+            facts.index_absent.set(unnamed_defaults, d);
     }
     for (std::size_t d = 0; d < dialects.size(); ++d) {
         if (dialects[d]->indexes == generators::IndexRule::every_relationship)
@@ -446,7 +464,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
                 return x.name == info.indexes[i].name;
             });
             if (!is_made)
-                prepared.index_absent.set(i, d);
+                facts.index_absent.set(i, d);
         }
     }
 
@@ -472,7 +490,6 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         return out;
     };
 
-    prepared.sources.resize(info.foreign_keys.size());
     for (std::size_t i = 0; i < info.foreign_keys.size(); ++i) {
         const parser::Relationship& r = model.relationships[i];
         const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
@@ -480,8 +497,13 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         own.push_back({fk.name, Kind::foreign_key, place});
         own.push_back({info.indexes[i].name, Kind::index, place, static_cast<std::uint32_t>(i)});
 
-        std::vector<std::uint32_t>& sources = prepared.sources[i];
+        std::vector<std::uint32_t>& sources = facts.relationships[i].sources;
         const auto written = written_names(r.source_attribute, r.mark);
+        for (std::size_t c = 0; c < fk.columns.size(); ++c) {
+            facts.relationships[i].source_marks.push_back(
+                mark_of(r.source_attribute.is_sequence() ? written[c].second
+                                                         : place_of(r.source_attribute, r.mark)));
+        }
         for (std::size_t c = 0; c < fk.columns.size(); ++c) {
             const std::string& name = fk.columns[c];
             const auto column = column_of.find(name);
@@ -528,18 +550,20 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         if (model.attributes[c].unique)
             unique_attributes.push_back(c);
     }
-    prepared.unique_columns.resize(info.unique_keys.size());
+    facts.unique_columns.resize(info.unique_keys.size());
     for (std::size_t k = 0; k < info.unique_keys.size(); ++k) {
         const generators::UniqueKeyInfo& key = info.unique_keys[k];
-        std::vector<std::uint32_t>& columns = prepared.unique_columns[k];
+        std::vector<std::uint32_t>& columns = facts.unique_columns[k];
         if (k < unique_attributes.size()) {
             const parser::Attribute& a = model.attributes[unique_attributes[k]];
             own.push_back({key.name, Kind::unique_key, place_of(a.name, a.mark)});
+            facts.unique_marks.push_back(mark_of(own.back().place));
             columns.push_back(static_cast<std::uint32_t>(unique_attributes[k]));
             continue;
         }
         const yaml::Value* entry = &(*model.unique.items)[k - unique_attributes.size()];
         own.push_back({key.name, Kind::unique_key, place_of(entry->mark)});
+        facts.unique_marks.push_back(entry->mark);
         const auto written = written_names(*entry, entry->mark);
         bool complete = true;
         for (std::size_t c = 0; c < key.columns.size(); ++c) {
@@ -564,6 +588,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         const Place place = place_of(entry.mark);
         const generators::IndexInfo& index = info.indexes[i];
         own.push_back({index.name, Kind::index, place, static_cast<std::uint32_t>(i)});
+        facts.index_marks.push_back(entry.mark);
         const auto written =
             written_names(entry.is_mapping() ? *entry.find("columns") : entry, entry.mark);
         for (std::size_t c = 0; c < index.columns.size(); ++c) {
@@ -575,7 +600,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         }
         Gather found;
         for (std::size_t d = 0; d < dialects.size(); ++d) {
-            if (!prepared.index_absent.test(i, d))
+            if (!facts.index_absent.test(i, d))
                 continue;
             found.add(dialects[d]->key, rule::index_left_out,
                       dialects[d]->indexes == generators::IndexRule::none
@@ -591,7 +616,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
     }
 
     const auto left_out = [&](const OwnName& n, std::size_t d) {
-        return n.absent != k_none && prepared.index_absent.test(n.absent, d);
+        return n.absent != k_none && facts.index_absent.test(n.absent, d);
     };
     for (const OwnName& n : own) {
         Gather found;
@@ -643,15 +668,18 @@ ProjectCheck::Prepared ProjectCheck::prepare(std::string file,
                                              const parser::LogicalModel& model) const {
     Prepared prepared;
     prepared.file = std::move(file);
-    Collector out{m->keep,         m->settings.ignored, prepared.findings,
-                  prepared.errors, prepared.warnings,   prepared.file};
+    Facts& facts = prepared.facts;
+    facts.entity = model.entity_name;
+    facts.entity_mark = model.entity_mark;
+    Collector out{m->keep,      m->settings.ignored, prepared.findings,
+                  facts.errors, facts.warnings,      prepared.file};
     check_notes(out, model);
     check_values(out, model, m->settings.types != nullptr);
     m->check_types(out, model);
     prepared.clash_at = prepared.findings.size();
     // Without a dialect no script is written, and no database has names to refuse.
     if (!m->dialects.empty())
-        m->check_table_alone(out, model, prepared);
+        m->check_table_alone(out, model, facts);
     return prepared;
 }
 

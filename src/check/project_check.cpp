@@ -60,19 +60,23 @@ void ProjectCheck::add_failure(std::string file, const Error& failure) {
 }
 
 void ProjectCheck::add_model(std::string file, const parser::LogicalModel& model) {
-    add_model(model, prepare(std::move(file), model));
+    add_model(prepare(std::move(file), model));
 }
 
-void ProjectCheck::add_model(const parser::LogicalModel& model, Prepared prepared) {
+void ProjectCheck::add_facts(std::string file, Facts facts) {
+    add_model({std::move(file), {}, 0, std::move(facts)});
+}
+
+void ProjectCheck::add_model(Prepared prepared) {
     const auto index = static_cast<std::uint32_t>(m->files.size());
     m->files.push_back(std::move(prepared.file));
-    m->errors += prepared.errors;
-    m->warnings += prepared.warnings;
+    m->errors += prepared.facts.errors;
+    m->warnings += prepared.facts.warnings;
     const auto split = prepared.findings.begin() + static_cast<std::ptrdiff_t>(prepared.clash_at);
     m->findings.insert(m->findings.end(), std::make_move_iterator(prepared.findings.begin()),
                        std::make_move_iterator(split));
     if (!m->dialects.empty())
-        m->add_table(index, model, prepared);
+        m->add_table(index, prepared.facts);
     m->findings.insert(m->findings.end(), std::make_move_iterator(split),
                        std::make_move_iterator(prepared.findings.end()));
 }

@@ -50,6 +50,8 @@ struct LeftOut {
 
     bool test(std::size_t r, std::size_t d) const { return bits[r * dialects + d]; }
     void set(std::size_t r, std::size_t d) { bits[r * dialects + d] = true; }
+
+    bool operator==(const LeftOut&) const = default;
 };
 
 // Checks a project one model at a time, as its files are read, and the models against each other
@@ -72,21 +74,52 @@ class ProjectCheck {
     // that model, in the order the check makes them, and what the checks across models need of
     // it. prepare() may run on other threads while the check takes other models, which is why
     // the findings are made there rather than in file order.
+    // What the checks across models take of one model: prepare() makes it, and a caller may keep
+    // it to add the model again later without reading it (a build keeps it in its record).
+    struct Facts {
+        std::string entity;  // the entity name
+        yaml::Mark entity_mark;
+        std::size_t errors = 0;  // of the findings about the model alone, kept or not
+        std::size_t warnings = 0;
+        std::optional<std::string> script;            // the script file name, when it has one
+        std::optional<generators::TableNames> table;  // when its names could be made
+        struct Attribute {
+            std::vector<std::string> types;  // its column type in each dialect, in order
+            bool primary_key = false;
+            yaml::Mark mark;  // where its name is written, or else the attribute
+
+            bool operator==(const Attribute&) const = default;
+        };
+        std::vector<Attribute> attributes{};  // only with `table`
+        struct Relationship {
+            std::string entity;      // the text of its entity value
+            yaml::Mark entity_mark;  // where each value is written, or else the relationship
+            yaml::Mark target_mark;
+            bool target_given = false;
+            // Of each source column: where it is written, and its place among the table's
+            // columns, UINT32_MAX when it is not one of them.
+            std::vector<yaml::Mark> source_marks{};
+            std::vector<std::uint32_t> sources{};
+
+            bool operator==(const Relationship&) const = default;
+        };
+        std::vector<Relationship> relationships{};  // only with `table`
+        // Of each unique key of the table: where it is written, and its columns among the table's,
+        // empty when one is missing.
+        std::vector<yaml::Mark> unique_marks{};
+        std::vector<std::vector<std::uint32_t>> unique_columns{};
+        std::vector<yaml::Mark> index_marks{};  // of each of the model's own indexes
+        // Per index, those of the relationships and the model's own, whether dialect d makes none
+        // for it; then one row more, whether dialect d gives defaults no name.
+        LeftOut index_absent{};
+
+        bool operator==(const Facts&) const = default;
+    };
     struct Prepared {
         std::string file;
         std::vector<Finding> findings;  // those kept
-        std::size_t errors = 0;         // kept or not
-        std::size_t warnings = 0;
-        std::size_t clash_at = 0;  // where a finding that another model writes its script goes
-        std::optional<std::string> script;            // the script file name, when it has one
-        std::optional<generators::TableNames> table;  // when its names could be made
-        // Per relationship, its source columns among the table's, each UINT32_MAX when missing.
-        std::vector<std::vector<std::uint32_t>> sources;
-        // Per unique key, its columns among the table's; empty when one is missing.
-        std::vector<std::vector<std::uint32_t>> unique_columns;
-        // Per index, those of the relationships and the model's own, whether dialect d makes none
-        // for it; then one row more, whether dialect d gives defaults no name.
-        LeftOut index_absent;
+        std::size_t clash_at = 0;       // where a finding that another model writes its script goes
+        Facts facts;
     };
     // The model that the reader accepted from the file `file`.
     Prepared prepare(std::string file, const parser::LogicalModel& model) const;
@@ -94,7 +127,10 @@ class ProjectCheck {
     // A model that the reader accepted, from the file `file`.
     void add_model(std::string file, const parser::LogicalModel& model);
     // The same with what prepare() made of it.
-    void add_model(const parser::LogicalModel& model, Prepared prepared);
+    void add_model(Prepared prepared);
+    // A model of the file `file` that an earlier check took, by the facts that it made then, as
+    // add_model takes it: what it adds to the counts, and what the checks across models need.
+    void add_facts(std::string file, Facts facts);
     struct Result {
         std::vector<Finding> findings;  // sorted
         std::size_t errors = 0;         // kept or not

@@ -15,6 +15,7 @@
 #include "cli/confirm.hpp"
 #include "cli/diff.hpp"
 #include "cli/docs.hpp"
+#include "cli/import.hpp"
 #include "cli/init.hpp"
 #include "cli/validate.hpp"
 #include "error.hpp"
@@ -42,16 +43,10 @@ CLI::App* add_command(CLI::App& app, const std::string& name, const std::string&
     return command;
 }
 
-using ParallelBody = std::function<void(const std::filesystem::path&, unsigned jobs)>;
-
-// A project command that works on several threads, -j N / --jobs N, by default as many as the
-// process may use.
-CLI::App* add_parallel_command(CLI::App& app, const std::string& name, const std::string& help,
-                               ParallelBody body) {
-    auto jobs = std::make_shared<unsigned>(parallel::available_cores());
-    CLI::App* command = add_command(
-        app, name, help, [jobs, body](const std::filesystem::path& p) { body(p, *jobs); },
-        PathArgument::defaults_to_current_folder);
+// The option -j N / --jobs N of a command that works on several threads, into `jobs`, by default
+// as many as the process may use.
+void add_jobs_option(CLI::App& command, unsigned& jobs) {
+    jobs = parallel::available_cores();
     // The library's own range check would print its range as a 300-digit number.
     const CLI::Validator threads(
         [](const std::string& value) -> std::string {
@@ -62,8 +57,20 @@ CLI::App* add_parallel_command(CLI::App& app, const std::string& name, const std
             return "'" + value + "' is not a number of threads: give a whole number from 1 to 1024";
         },
         "1-1024");
-    command->add_option("-j,--jobs", *jobs, "Threads to work on; default: the cores it may use.")
+    command.add_option("-j,--jobs", jobs, "Threads to work on; default: the cores it may use.")
         ->check(threads);
+}
+
+using ParallelBody = std::function<void(const std::filesystem::path&, unsigned jobs)>;
+
+// A project command that works on several threads.
+CLI::App* add_parallel_command(CLI::App& app, const std::string& name, const std::string& help,
+                               ParallelBody body) {
+    auto jobs = std::make_shared<unsigned>();
+    CLI::App* command = add_command(
+        app, name, help, [jobs, body](const std::filesystem::path& p) { body(p, *jobs); },
+        PathArgument::defaults_to_current_folder);
+    add_jobs_option(*command, *jobs);
     return command;
 }
 
@@ -100,6 +107,26 @@ std::unique_ptr<CLI::App> make_app() {
         PathArgument::defaults_to_current_folder);
     init->add_flag("-y,--yes", *yes, "Go on in a folder that is not empty without asking.")
         ->disable_flag_override();
+    CLI::App* import_command =
+        app->add_subcommand("import", "Write a project from the tables of a PostgreSQL database.");
+    auto connection = std::make_shared<std::string>();
+    auto import_path = std::make_shared<std::string>(".");
+    auto schema = std::make_shared<std::string>("public");
+    auto import_yes = std::make_shared<bool>(false);
+    import_command
+        ->add_option("connection", *connection,
+                     "A libpq connection string or URI: \"host=... dbname=...\" or "
+                     "postgresql://user@host:5432/shop.")
+        ->required();
+    import_command->add_option("path", *import_path, "The project folder.")->capture_default_str();
+    import_command->add_option("--schema", *schema, "The schema to import.")->capture_default_str();
+    import_command
+        ->add_flag("-y,--yes", *import_yes, "Go on in a folder that is not empty without asking.")
+        ->disable_flag_override();
+    import_command->callback([=] {
+        run_import(*connection, std::filesystem::path(*import_path), *schema,
+                   *import_yes ? Question::answered_yes : Question::ask);
+    });
     auto format = std::make_shared<std::string>("text");
     auto strict_check = std::make_shared<bool>(false);
     CLI::App* check =
@@ -131,10 +158,33 @@ std::unique_ptr<CLI::App> make_app() {
         "diff", "Write the migration scripts from an earlier project revision.");
     auto deployed = std::make_shared<std::string>();
     auto project = std::make_shared<std::string>(".");
-    diff->add_option("old", *deployed, "The project folder of the deployed revision.")->required();
-    diff->add_option("path", *project, "The project folder.")->capture_default_str();
-    diff->callback([deployed, project] {
-        run_diff(std::filesystem::path(*deployed), std::filesystem::path(*project));
+    auto database = std::make_shared<std::string>();
+    auto diff_schema = std::make_shared<std::string>("public");
+    CLI::Option* old = diff->add_option(
+        "old", *deployed, "The project folder of the deployed revision; not with --database.");
+    CLI::Option* path =
+        diff->add_option("path", *project, "The project folder.")->capture_default_str();
+    CLI::Option* live = diff->add_option(
+        "--database", *database,
+        "A PostgreSQL database to migrate in place of OLD's schema: a libpq connection string or "
+        "URI.");
+    diff->add_option("--schema", *diff_schema, "The schema of --database.")
+        ->capture_default_str()
+        ->needs(live);
+    auto jobs = std::make_shared<unsigned>();
+    add_jobs_option(*diff, *jobs);
+    diff->callback([=] {
+        // With --database, the one folder given is the project's.
+        if (live->count() != 0 && path->count() != 0)
+            throw CLI::ValidationError("--database", "give OLD or --database, not both");
+        if (live->count() != 0) {
+            run_diff_database(*database, *diff_schema,
+                              std::filesystem::path(old->count() != 0 ? *deployed : "."), *jobs);
+        } else if (old->count() != 0) {
+            run_diff(std::filesystem::path(*deployed), std::filesystem::path(*project), *jobs);
+        } else {
+            throw CLI::RequiredError("OLD or --database");
+        }
     });
 
     // Runs once the whole command line is read and before the named command's callback.
@@ -147,7 +197,7 @@ std::unique_ptr<CLI::App> make_app() {
             std::cout << self->help();
     });
     return app;
-}
+}  // namespace
 
 }  // namespace
 

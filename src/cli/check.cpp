@@ -54,7 +54,8 @@ std::string_view version_number() {
 }  // namespace
 
 ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::Keep keep,
-                         unsigned jobs, const ModelHook& hook) {
+                         unsigned jobs, const ModelHook& hook, const FactsHook& facts_hook,
+                         const KeptFacts& kept) {
     check::ProjectCheck project(check_settings(settings), keep);
     const std::vector<std::string>& files = settings.model_files;
     // A model file as read on a worker thread: its model, or why it could not be loaded.
@@ -62,6 +63,7 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
         std::optional<parser::LogicalModel> model;
         std::optional<Error> failure;  // about the file as build names it
         check::ProjectCheck::Prepared prepared;
+        std::optional<check::ProjectCheck::Facts> kept;  // what `kept` gave in place of reading
     };
     const auto load = [&](std::size_t i) {
         const std::string& file = files[i];
@@ -78,18 +80,44 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
         }
         if (hook)
             hook(i, *loaded.model);
+        if (facts_hook)
+            facts_hook(i, loaded.prepared.facts);
         return loaded;
     };
     std::unordered_map<std::string, Error> failures;
-    parallel::for_each_ordered(files.size(), jobs, load, [&](std::size_t i, Loaded loaded) {
+    const auto add = [&](std::size_t i, Loaded loaded) {
+        if (loaded.kept) {
+            project.add_facts(project_relative(files[i], settings), std::move(*loaded.kept));
+            return;
+        }
         if (!loaded.failure) {
-            project.add_model(*loaded.model, std::move(loaded.prepared));
+            project.add_model(std::move(loaded.prepared));
             return;
         }
         std::string shown = project_relative(files[i], settings);
         project.add_failure(shown, *loaded.failure);
         failures.emplace(std::move(shown), std::move(*loaded.failure));
-    });
+    };
+    if (!kept) {
+        parallel::for_each_ordered(files.size(), jobs, load, add);
+    } else {
+        // Most models are taken by their facts, each a small step: a block of them at a time on
+        // the threads, then added in order, costs less than handing each over on its own, and
+        // holds no more than a block's facts.
+        constexpr std::size_t k_block = 512;
+        std::vector<Loaded> block;
+        for (std::size_t start = 0; start < files.size(); start += k_block) {
+            block.assign(std::min(k_block, files.size() - start), Loaded{});
+            parallel::for_each(block.size(), jobs, [&](std::size_t j) {
+                if (std::optional<check::ProjectCheck::Facts> facts = kept(start + j))
+                    block[j].kept = std::move(facts);
+                else
+                    block[j] = load(start + j);
+            });
+            for (std::size_t j = 0; j < block.size(); ++j)
+                add(start + j, std::move(block[j]));
+        }
+    }
 
     check::ProjectCheck::Result result = project.finish();
     ProjectScan scan{std::move(result.findings), files.size(), result.errors, result.warnings, {}};

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,13 +52,23 @@ struct ProjectScan {
 // Called on a worker thread with each model that was read, by its position in the files.
 using ModelHook = std::function<void(std::size_t position, const parser::LogicalModel& model)>;
 
+// Called on a worker thread with what the check made of each model that was read.
+using FactsHook =
+    std::function<void(std::size_t position, const check::ProjectCheck::Facts& facts)>;
+
+// Called on a worker thread for each model: the facts that an earlier check made of it, for a
+// model that need not be read again, or nothing.
+using KeptFacts = std::function<std::optional<check::ProjectCheck::Facts>(std::size_t position)>;
+
 // Reads each model file of the loaded project and checks them against each other for its
 // dialects. A file that cannot be read or parsed is a finding like the others, and so is a models
-// folder that cannot be listed. The files are read and parsed on `jobs` threads, and `hook`, when
-// given, sees each model there; the check takes them in file order, so the scan is the same
-// whatever the number of threads.
+// folder that cannot be listed. The files are read and parsed on `jobs` threads, and `hook` and
+// `facts_hook`, when given, see each model there; the check takes them in file order, so the
+// scan is the same whatever the number of threads. A model for which `kept` gives facts is not
+// read: the check takes it by them, as add_facts does, and neither hook sees it.
 ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::Keep keep,
-                         unsigned jobs = 1, const ModelHook& hook = {});
+                         unsigned jobs = 1, const ModelHook& hook = {},
+                         const FactsHook& facts_hook = {}, const KeptFacts& kept = {});
 
 // Throws Error with the last of the scan's refusals, when it holds any, after printing the
 // others in the form of failures on standard error: main prints the last like any other.

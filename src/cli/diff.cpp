@@ -2,20 +2,28 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "catalog/connection.hpp"
+#include "catalog/read.hpp"
 #include "cli/check.hpp"
 #include "cli/project.hpp"
+#include "cli/spooled.hpp"
 #include "error.hpp"
 #include "fs/atomic_file.hpp"
 #include "fs/files.hpp"
 #include "generators/naming.hpp"
+#include "generators/registry.hpp"
 #include "generators/statements.hpp"
+#include "importer/import.hpp"
 #include "migrate/script.hpp"
+#include "parallel/ordered.hpp"
 #include "parser/model_parser.hpp"
 #include "text/terminal.hpp"
 
@@ -25,43 +33,112 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-// The physical tables of one revision, in the order of its model files, for each dialect. Its
-// model files are read and checked first, and what build would refuse fails here too.
-std::vector<std::vector<generators::TableInfo>> read_tables(
-    const ProjectSettings& settings, const std::vector<const generators::Dialect*>& dialects) {
+using Tables = std::vector<generators::TableInfo>;
+
+// Makes the tables of one revision in one dialect: the revision's own standards name them.
+struct TableMaker {
+    const generators::Naming& naming;
+    generators::Statements statements;
+
+    generators::TableInfo table(const parser::LogicalModel& model) const {
+        return statements.table(model, naming.names(model));
+    }
+};
+
+// Reads and checks the model files of one revision, as build does: what build would refuse fails
+// here too, and so do two models of one table, which leave nothing to compare. The check's reading
+// of each model, on `jobs` threads, gives its table in the dialect of `first` along the way; they
+// are kept with Keep::yes.
+enum class Keep { no, yes };
+Tables scan_revision(const ProjectSettings& settings, const TableMaker* first, Keep keep,
+                     unsigned jobs) {
     const std::vector<std::string>& files = require_model_files(settings);
-    throw_refusals(scan_project(settings, check::ProjectCheck::Keep::refusals));
-    const generators::Naming naming(settings.abbreviations, settings.naming);
-    std::vector<std::vector<generators::TableInfo>> tables(dialects.size());
-    std::vector<generators::Statements> made;
-    for (const generators::Dialect* d : dialects)
-        made.push_back(statements(settings, *d));
-    // Two models of one name leave nothing to compare.
-    std::unordered_map<std::string, std::string> made_by;
-    for (const std::string& file : files) {
-        // A file that changed since it was checked can still fail here.
-        const std::string text = fs::read_text(file);
-        std::string name;
-        const yaml::Mark entity = in_file(file, [&] {
-            const parser::LogicalModel model = parser::parse_text(text);
-            if (!dialects.empty()) {
-                const generators::TableNames names = naming.names(model);
-                for (std::size_t i = 0; i < dialects.size(); ++i)
-                    tables[i].push_back(made[i].table(model, names));
-                name = names.table_name;
+    struct Made {
+        std::optional<generators::TableInfo> table;
+        std::optional<Error> error;
+        yaml::Mark entity;
+    };
+    std::vector<Made> made(files.size());
+    ModelHook hook;
+    if (first != nullptr) {
+        hook = [&](std::size_t i, const parser::LogicalModel& model) {
+            Made& m = made[i];
+            m.entity = model.entity_mark;
+            try {
+                m.table = in_file(files[i], [&] { return first->table(model); });
+            } catch (const Error& e) {
+                m.error = e;
             }
-            return model.entity_mark;
-        });
-        if (dialects.empty())
-            continue;
-        const auto [earlier, first] = made_by.try_emplace(name, file);
-        if (!first) {
-            throw Error("the table " + name + " is made by " + earlier->second +
+            if (m.table && keep == Keep::no)
+                *m.table = generators::TableInfo{m.table->table_name, {}, {}, {}, {}};
+        };
+    }
+    throw_refusals(scan_project(settings, check::ProjectCheck::Keep::refusals, jobs, hook));
+    Tables tables;
+    if (first == nullptr)
+        return tables;
+    tables.reserve(files.size());
+    // Table names are the same in every dialect.
+    std::unordered_map<std::string_view, std::size_t> made_by;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        Made& m = made[i];
+        if (m.error)
+            throw *m.error;
+        if (!m.table) {
+            // A model that the check could not read, yet did not refuse, fails as it does here.
+            const std::string text = fs::read_text(files[i]);
+            in_file(files[i], [&] {
+                const parser::LogicalModel model = parser::parse_text(text);
+                m.entity = model.entity_mark;
+                m.table = first->table(model);
+            });
+        }
+        tables.push_back(std::move(*m.table));
+        const auto [earlier, unique] = made_by.try_emplace(tables.back().table_name, i);
+        if (!unique) {
+            throw Error("the table " + tables.back().table_name + " is made by " +
+                            files[earlier->second] +
                             " as well, and an install script cannot create it twice; rename one "
                             "of the entities or give it an abbreviation",
-                        file, entity.line, entity.column);
+                        files[i], m.entity.line, m.entity.column);
         }
     }
+    return tables;
+}
+
+// Reads the tables of a revision that scan_revision read, again, in the dialect of `maker`,
+// handing each to `take` in the order of the model files.
+template <class Take>
+void read_tables(const ProjectSettings& settings, const TableMaker& maker, unsigned jobs,
+                 Take take) {
+    const std::vector<std::string>& files = settings.model_files;
+    parallel::for_each_ordered(
+        files.size(), jobs,
+        [&](std::size_t i) {
+            // A file that changed since it was checked can still fail here.
+            const std::string text = fs::read_text(files[i]);
+            return in_file(files[i], [&] { return maker.table(parser::parse_text(text)); });
+        },
+        [&](std::size_t, generators::TableInfo table) { take(std::move(table)); });
+}
+
+// The deployed revision's tables in one dialect, read beside the project's, `project`: where a
+// table is the same in both, or the project lacks it, the two hold only what the migration reads
+// of it, so that the whole of both need not fit in memory.
+Tables read_deployed(const ProjectSettings& deployed, const TableMaker& maker, unsigned jobs,
+                     Tables& project) {
+    std::unordered_map<std::string, std::size_t> by_name;
+    by_name.reserve(project.size());
+    for (std::size_t i = 0; i < project.size(); ++i)
+        by_name.try_emplace(project[i].table_name, i);
+    Tables tables;
+    tables.reserve(deployed.model_files.size());
+    read_tables(deployed, maker, jobs, [&](generators::TableInfo table) {
+        const auto found = by_name.find(table.table_name);
+        migrate::keep_what_differs(table,
+                                   found == by_name.end() ? nullptr : &project[found->second]);
+        tables.push_back(std::move(table));
+    });
     return tables;
 }
 
@@ -69,39 +146,11 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many) 
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-}  // namespace
-
-void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
-    // One migration per dialect, however often the selection names it; the deployed revision is
-    // read for the same dialects.
-    const ProjectSettings settings = load_project_settings(path, Glossary::no);
-    std::vector<const generators::Dialect*> dialects;
-    for (const generators::Dialect* d : settings.dialects) {
-        if (std::find(dialects.begin(), dialects.end(), d) == dialects.end())
-            dialects.push_back(d);
-    }
-    // The database is the same one before and after: its release is the one this revision names.
-    ProjectSettings deployed = load_revision(deployed_argument, dialects);
-    deployed.targets = settings.targets;
-
-    auto old_tables = read_tables(deployed, dialects);
-    auto new_tables = read_tables(settings, dialects);
-    const migrate::Revisions revisions{deployed.path.filename().string(),
-                                       settings.path.filename().string()};
-    std::vector<migrate::Migration> migrations;
-    for (std::size_t i = 0; i < dialects.size(); ++i) {
-        migrations.push_back(migrate::migration_script(statements(settings, *dialects[i]),
-                                                       old_tables[i], new_tables[i], revisions));
-        // A dialect's tables are done with once its script is made.
-        std::vector<generators::TableInfo>().swap(old_tables[i]);
-        std::vector<generators::TableInfo>().swap(new_tables[i]);
-    }
-
-    const stdfs::path folder = settings.path / "target" / "migrations";
-    for (std::size_t i = 0; i < dialects.size(); ++i)
-        fs::write_text(folder / (std::string(dialects[i]->key) + ".sql"), migrations[i].script);
-    fs::remove_stale_temporaries(folder, fs::Subfolders::no);
-
+// Prints the warnings of each dialect's migration and the closing line, which names `deployed`
+// as the schema the scripts start from.
+void report(const ProjectSettings& settings,
+            const std::vector<const generators::Dialect*>& dialects,
+            const std::vector<migrate::Migration>& migrations, const std::string& deployed) {
     // In the order of the scripts' names, as a compiler lists its files.
     std::vector<std::size_t> by_name(dialects.size());
     for (std::size_t i = 0; i < by_name.size(); ++i)
@@ -123,15 +172,109 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path) {
         changed.insert(m.changed_tables.begin(), m.changed_tables.end());
     const std::size_t added = migrations.empty() ? 0 : migrations.front().tables_added;
     const std::size_t dropped = migrations.empty() ? 0 : migrations.front().tables_dropped;
-    std::cout << "Migration from "
-              << text::escape_controls(deployed.path.string(), text::Lines::one) << " written for "
-              << text::escape_controls(settings.path.string(), text::Lines::one) << ": ";
+    std::cout << "Migration from " << text::escape_controls(deployed, text::Lines::one)
+              << " written for " << text::escape_controls(settings.path.string(), text::Lines::one)
+              << ": ";
     if (added == 0 && dropped == 0 && changed.empty()) {
         std::cout << "nothing differs\n";
     } else {
         std::cout << counted(added, "table added", "tables added") << ", " << dropped
                   << " dropped, " << changed.size() << " changed\n";
     }
+}
+
+}  // namespace
+
+void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path, unsigned jobs) {
+    // One migration per dialect, however often the selection names it; the deployed revision is
+    // read for the same dialects.
+    const ProjectSettings settings = load_project_settings(path, Glossary::no);
+    std::vector<const generators::Dialect*> dialects;
+    for (const generators::Dialect* d : settings.dialects) {
+        if (std::find(dialects.begin(), dialects.end(), d) == dialects.end())
+            dialects.push_back(d);
+    }
+    // The database is the same one before and after: its release is the one this revision names.
+    ProjectSettings deployed = load_revision(deployed_argument, dialects);
+    deployed.targets = settings.targets;
+    // Each revision's tables are named and typed with its own standards.
+    const generators::Naming old_naming(deployed.abbreviations, deployed.naming);
+    const generators::Naming new_naming(settings.abbreviations, settings.naming);
+    std::vector<TableMaker> old_makers, new_makers;
+    for (const generators::Dialect* d : dialects) {
+        old_makers.push_back({old_naming, statements(deployed, *d)});
+        new_makers.push_back({new_naming, statements(settings, *d)});
+    }
+    const auto first = [](const std::vector<TableMaker>& makers) {
+        return makers.empty() ? nullptr : &makers.front();
+    };
+    // The deployed revision's tables are read again for each dialect, beside the project's.
+    scan_revision(deployed, first(old_makers), Keep::no, jobs);
+    Tables new_tables = scan_revision(settings, first(new_makers), Keep::yes, jobs);
+
+    // The scripts are made one dialect at a time, each into its temporary file, and all put in
+    // place once every one is made.
+    const migrate::Revisions revisions{deployed.path.filename().string(),
+                                       settings.path.filename().string()};
+    const stdfs::path folder = settings.path / "target" / "migrations";
+    std::vector<fs::AtomicFile> scripts;
+    scripts.reserve(dialects.size());
+    std::vector<migrate::Migration> migrations;
+    for (std::size_t i = 0; i < dialects.size(); ++i) {
+        if (i > 0) {
+            Tables().swap(new_tables);
+            new_tables.reserve(settings.model_files.size());
+            read_tables(settings, new_makers[i], jobs,
+                        [&](generators::TableInfo t) { new_tables.push_back(std::move(t)); });
+        }
+        const Tables old_tables = read_deployed(deployed, old_makers[i], jobs, new_tables);
+        fs::AtomicFile& script = scripts.emplace_back(
+            folder / (std::string(dialects[i]->key) + ".sql"), fs::AtomicFile::Compare::yes);
+        migrations.push_back(migrate::migration_script(
+            new_makers[i].statements, old_tables, new_tables, revisions,
+            [&](std::string_view text) { script.append(text); },
+            [&] { return std::make_unique<SpooledSection>(folder); }));
+        script.close();
+    }
+    Tables().swap(new_tables);
+    for (fs::AtomicFile& script : scripts)
+        script.commit();
+    fs::remove_stale_temporaries(folder, fs::Subfolders::no);
+
+    report(settings, dialects, migrations, deployed.path.string());
+}
+
+void run_diff_database(const std::string& connection, const std::string& schema_name,
+                       const stdfs::path& path, unsigned jobs) {
+    const ProjectSettings settings = load_project_settings(path, Glossary::no);
+    // The registry's profile, which the project's type standard names.
+    const generators::Dialect& dialect = *generators::find_dialect("postgres");
+    const std::vector<const generators::Dialect*> dialects = {&dialect};
+    const generators::Naming naming(settings.abbreviations, settings.naming);
+    const TableMaker maker{naming, statements(settings, dialect)};
+    const Tables new_tables = scan_revision(settings, &maker, Keep::yes, jobs);
+
+    catalog::Connection database(connection);
+    const catalog::Schema schema = catalog::read_schema(database, schema_name);
+    // The live side is read and typed with the project's own column types, as the new side is.
+    const Tables old_tables =
+        importer::live_tables(importer::import_schema(schema, maker.statements), maker.statements);
+    const migrate::Revisions revisions{
+        .deployed = {},
+        .project = settings.path.filename().string(),
+        .live_schema = "the schema " + schema_name + " of the database " + database.name()};
+    const stdfs::path folder = settings.path / "target" / "migrations";
+    fs::AtomicFile script(folder / (std::string(dialect.key) + ".sql"),
+                          fs::AtomicFile::Compare::yes);
+    const std::vector<migrate::Migration> migrations = {migrate::migration_script(
+        maker.statements, old_tables, new_tables, revisions,
+        [&](std::string_view text) { script.append(text); },
+        [&] { return std::make_unique<SpooledSection>(folder); })};
+    script.close();
+    script.commit();
+    fs::remove_stale_temporaries(folder, fs::Subfolders::no);
+    report(settings, dialects, migrations,
+           "the schema " + schema_name + " of " + database.describe());
 }
 
 }  // namespace morvane::cli

@@ -42,11 +42,14 @@ stdfs::path get_template_dir() {
     return fs::data_dir() / "morvane" / "templates" / "project";
 }
 
-void run_init(const stdfs::path& path_argument, Question question) {
+stdfs::path existing_project_folder(const stdfs::path& path_argument) {
     const stdfs::path path = fs::resolve(path_argument);
     if (!fs::exists(path))
         throw UsageError("Project path does not exist: " + path.string());
+    return path;
+}
 
+void confirm_unless_empty(const stdfs::path& path, Question question) {
     std::error_code ec;
     const bool empty = stdfs::directory_iterator(path, ec) == stdfs::directory_iterator();
     if (ec)
@@ -54,6 +57,17 @@ void run_init(const stdfs::path& path_argument, Question question) {
     if (!empty && question == Question::ask)
         confirm(text::escape_controls(path.string(), text::Lines::one) +
                 " is not empty. Continue?");
+}
+
+void make_target_folder(const stdfs::path& path) {
+    const stdfs::path target = path / "target";
+    if (::mkdir(target.c_str(), 0777) != 0 && errno != EEXIST)
+        throw Error("Cannot create " + target.string() + ": " + os_reason(errno));
+}
+
+void run_init(const stdfs::path& path_argument, Question question) {
+    const stdfs::path path = existing_project_folder(path_argument);
+    confirm_unless_empty(path, question);
 
     const stdfs::path template_dir = get_template_dir();
     if (!fs::exists(template_dir))
@@ -62,9 +76,7 @@ void run_init(const stdfs::path& path_argument, Question question) {
     if (const auto failures = fs::copy_tree(template_dir, path); !failures.empty())
         throw Error(describe(failures, path));
 
-    const stdfs::path target = path / "target";
-    if (::mkdir(target.c_str(), 0777) != 0 && errno != EEXIST)
-        throw Error("Cannot create " + target.string() + ": " + os_reason(errno));
+    make_target_folder(path);
 
     std::cout << "Initialized morvane project in "
               << text::escape_controls(path.string(), text::Lines::one) << '\n';

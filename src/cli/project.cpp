@@ -7,6 +7,7 @@
 
 #include "error.hpp"
 #include "fs/files.hpp"
+#include "fs/stamp.hpp"
 #include "generators/registry.hpp"
 #include "text/closest.hpp"
 #include "text/utf8.hpp"
@@ -360,6 +361,10 @@ ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
     if (!fs::present(config_path)) {
         throw UsageError("Missing project config: " + config_path.string());
     }
+    const auto look = [&settings](const stdfs::path& file) {
+        settings.read_files.push_back({file.string(), fs::stamp(file)});
+    };
+    look(config_path);
     const yaml::Value config = read_mapping_file(config_path);
     settings.models_dir =
         folder_setting(config, config_path, k_models_dir, "models", settings.path);
@@ -368,11 +373,18 @@ ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
     settings.standards_dir =
         folder_setting(config, config_path, k_standards_dir, "standards", settings.path);
     settings.title = title_setting(config, config_path);
+    look(settings.standards_dir / k_abbreviations.name);
     settings.abbreviations =
         load_text_map(settings.standards_dir / k_abbreviations.name, k_abbreviations);
-    if (glossary == Glossary::yes)
+    if (glossary == Glossary::yes) {
+        look(settings.standards_dir / k_glossary.name);
         settings.glossary = load_text_map(settings.standards_dir / k_glossary.name, k_glossary);
+    }
+    look(settings.standards_dir / k_naming.name);
+    look(settings.standards_dir / "naming.yaml");
     settings.naming = load_naming(settings.standards_dir);
+    look(settings.standards_dir / k_types.name);
+    look(settings.standards_dir / "types.yaml");
     settings.types = load_types(settings.standards_dir);
     settings.targets = read_targets(config, config_path);
     if (dialects != nullptr) {
@@ -388,6 +400,7 @@ ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
             std::end(k_config_keys))
             settings.unknown_keys.push_back(e.key);
     }
+    look(settings.models_dir);
     settings.models_dir_problem = models_dir_problem(settings.models_dir);
     if (settings.models_dir_problem.empty())
         settings.model_files = list_model_files(settings.models_dir);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/rules.hpp"
+#include "fs/stamp.hpp"
 #include "generators/naming_standard.hpp"
 #include "generators/registry.hpp"
 #include "generators/statements.hpp"
@@ -42,6 +43,14 @@ struct ProjectSettings {
     std::string models_dir_problem;
     std::vector<check::Ignore> ignored;     // the rules that `ignore` lists
     std::vector<yaml::Value> unknown_keys;  // the keys of morvane.yml that are not read
+    // The files that the loading read or looked for, each with its stamp from just before: the
+    // config file, each standards file (absent ones too) and the models folder, whose stamp
+    // changes when a model file is added, removed or renamed. A build keeps them in its record.
+    struct ReadFile {
+        std::string path;
+        fs::FileStamp stamp;
+    };
+    std::vector<ReadFile> read_files;
 };
 
 enum class Glossary { no, yes };

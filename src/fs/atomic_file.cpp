@@ -324,6 +324,44 @@ void AtomicFile::append(std::string_view bytes) {
     m_gathered += bytes;
 }
 
+void AtomicFile::append_from(int source, std::uint64_t offset, std::uint64_t size) {
+    if (m_same) {
+        // The comparison needs the bytes themselves.
+        std::string bytes(size, '\0');
+        const ssize_t n = ::pread(source, bytes.data(), size, static_cast<off_t>(offset));
+        if (n != static_cast<ssize_t>(size))
+            fail(n < 0 ? errno : EIO);
+        append(bytes);
+        return;
+    }
+    if (!m_gathered.empty()) {
+        write_all(m_gathered);
+        m_gathered.clear();
+    }
+    // The kernel copies from file to file without the bytes passing through this process; where
+    // it cannot between these two files, they are read and written.
+    auto from = static_cast<off_t>(offset);
+    while (size > 0) {
+        const ssize_t n = ::copy_file_range(source, &from, m_fd.get(), nullptr, size, 0);
+        if (n > 0) {
+            size -= static_cast<std::uint64_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            fail(errno);
+        std::string chunk(std::min<std::uint64_t>(size, 1 << 20), '\0');
+        const ssize_t got = ::pread(source, chunk.data(), chunk.size(), from);
+        if (got <= 0)
+            fail(got < 0 ? errno : EIO);
+        chunk.resize(static_cast<std::size_t>(got));
+        write_all(chunk);
+        from += got;
+        size -= static_cast<std::uint64_t>(got);
+    }
+}
+
 int AtomicFile::fd() {
     if (m_fd.get() >= 0 && !m_gathered.empty()) {
         write_all(m_gathered);

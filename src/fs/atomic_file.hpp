@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -40,6 +41,8 @@ class AtomicFile {
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     void append(std::string_view bytes);
+    // Appends `size` bytes of the open file `source` from `offset` on, which must be there.
+    void append_from(int source, std::uint64_t offset, std::uint64_t size);
     // The open temporary file with every byte appended so far written to it, for its metadata (a
     // tree copy gives it its source's); -1 once closed.
     int fd();

@@ -44,16 +44,48 @@ std::string not_a_file(const struct stat& info) {
     return "it is not a regular file";
 }
 
-void check_readable(const stdfs::path& path, const struct stat& info) {
+void check_regular(const stdfs::path& path, const struct stat& info) {
     if (S_ISDIR(info.st_mode))
         fail_read(path, EISDIR);
     if (!S_ISREG(info.st_mode))
         fail_read(path, not_a_file(info));
+}
+
+void check_readable(const stdfs::path& path, const struct stat& info) {
+    check_regular(path, info);
     if (static_cast<std::uintmax_t>(info.st_size) > k_max_read_size)
         fail_too_large(path);
 }
 
 }  // namespace
+
+std::string read_bytes(const stdfs::path& path, std::size_t limit) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        fail_read(path, errno);
+    check_regular(path, info);
+    Descriptor fd =
+        Descriptor::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, Hold::brief);
+    if (fd.get() < 0)
+        fail_read(path, fd.error());
+    if (::fstat(fd.get(), &info) != 0)
+        fail_read(path, errno);
+    check_regular(path, info);
+    std::string bytes(std::min(static_cast<std::size_t>(info.st_size), limit), '\0');
+    std::size_t length = 0;
+    while (length < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + length, bytes.size() - length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail_read(path, errno);
+        if (n == 0)
+            break;
+        length += static_cast<std::size_t>(n);
+    }
+    bytes.resize(length);
+    return bytes;
+}
 
 std::string read_text(const stdfs::path& path) {
     // Look before opening, since opening a device can act on it; look again at what was opened,

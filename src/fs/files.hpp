@@ -19,6 +19,11 @@ constexpr std::uintmax_t k_max_read_size = std::uintmax_t{64} << 20;
 // UTF-8.
 std::string read_text(const stdfs::path& path);
 
+// The first `limit` bytes of the regular file at `path`, or all of it when it is shorter, as they
+// are, of any size: for a file that the program wrote itself and reads back in part. Throws Error
+// naming the path where read_text would for what is there, its size apart.
+std::string read_bytes(const stdfs::path& path, std::size_t limit);
+
 // Writes `text` whole as UTF-8 without byte-order mark through an AtomicFile, creating missing
 // parent folders and replacing any file there. A regular file that holds the text already is left
 // untouched, with its inode and modification time, so that tools that watch the files see only

@@ -62,8 +62,8 @@ TableChange compare_table(const TableInfo& from, const TableInfo& to) {
     change.added_indexes = missing_from(to.indexes, from.indexes);
     change.dropped_indexes = missing_from(from.indexes, to.indexes);
     change.comment_changed = from.comment != to.comment;
-    change.from = from;
-    change.to = to;
+    change.from = &from;
+    change.to = &to;
     return change;
 }
 
@@ -86,7 +86,7 @@ SchemaDiff compare(std::span<const TableInfo> from, std::span<const TableInfo> t
             continue;
         const auto found = old_tables.find(t.table_name);
         if (found == old_tables.end()) {
-            diff.added.push_back(t);
+            diff.added.push_back(&t);
             continue;
         }
         TableChange change = compare_table(*found->second, t);
@@ -95,9 +95,25 @@ SchemaDiff compare(std::span<const TableInfo> from, std::span<const TableInfo> t
     }
     for (const TableInfo& t : from) {
         if (old_tables.at(t.table_name) == &t && !new_tables.contains(t.table_name))
-            diff.dropped.push_back(t);
+            diff.dropped.push_back(&t);
     }
     return diff;
+}
+
+void keep_what_differs(TableInfo& deployed, TableInfo* project) {
+    if (project != nullptr && *project != deployed)
+        return;
+    TableInfo part;
+    part.table_name = std::move(deployed.table_name);
+    part.foreign_keys = std::move(deployed.foreign_keys);
+    if (project == nullptr) {
+        part.columns.reserve(deployed.columns.size());
+        for (ColumnInfo& c : deployed.columns)
+            part.columns.push_back({std::move(c.name), std::move(c.type)});
+    } else {
+        *project = {project->table_name, {}, {}, project->foreign_keys, {}};
+    }
+    deployed = std::move(part);
 }
 
 }  // namespace morvane::migrate

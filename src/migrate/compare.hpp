@@ -18,8 +18,8 @@ struct ColumnChange {
 // A table that both revisions hold, and what differs in it. Columns are matched by name, keys and
 // indexes as whole records: one whose name stays while its columns change is dropped and added.
 struct TableChange {
-    generators::TableInfo from;
-    generators::TableInfo to;
+    const generators::TableInfo* from = nullptr;  // in the revisions compared
+    const generators::TableInfo* to = nullptr;
     std::vector<generators::ColumnInfo> added_columns;    // in the order of `to`
     std::vector<generators::ColumnInfo> dropped_columns;  // in the order of `from`
     std::vector<ColumnChange> changed_columns;            // in the order of `to`
@@ -37,11 +37,12 @@ struct TableChange {
     bool operator==(const TableChange&) const = default;
 };
 
-// How the physical schema of one revision differs from that of another, in one dialect.
+// How the physical schema of one revision differs from that of another, in one dialect. It points
+// into the tables compared, which a schema's size makes too large to copy.
 struct SchemaDiff {
-    std::vector<generators::TableInfo> added;    // in the order of the new revision
-    std::vector<generators::TableInfo> dropped;  // in the order of the old revision
-    std::vector<TableChange> changed;            // in the order of the new revision
+    std::vector<const generators::TableInfo*> added;    // in the order of the new revision
+    std::vector<const generators::TableInfo*> dropped;  // in the order of the old revision
+    std::vector<TableChange> changed;                   // in the order of the new revision
 
     bool empty() const { return added.empty() && dropped.empty() && changed.empty(); }
     bool operator==(const SchemaDiff&) const = default;
@@ -49,8 +50,17 @@ struct SchemaDiff {
 
 // Compares two revisions' tables, each in the order of its model files. Tables are matched by
 // name, so a renamed table is one dropped and one added. Within a revision, table names and the
-// column names of a table are meant to be unique; of repeated ones the first counts.
+// column names of a table are meant to be unique; of repeated ones the first counts. The result
+// points into `from` and `to`.
 SchemaDiff compare(std::span<const generators::TableInfo> from,
                    std::span<const generators::TableInfo> to);
+
+// Puts in place of a table of the deployed revision, and of the project's table of the same
+// name (nullptr when the project lacks it), only what the migration reads of them: their names
+// and foreign keys where the two are the same, since such a key goes where what it references
+// changes; the names, foreign keys and columns' names and types of a table that the project
+// lacks; all of both where they differ. The script stays the same, and a caller that holds a
+// large schema may do this as it reads the deployed revision.
+void keep_what_differs(generators::TableInfo& deployed, generators::TableInfo* project);
 
 }  // namespace morvane::migrate

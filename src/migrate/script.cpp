@@ -1,7 +1,10 @@
 #include "migrate/script.hpp"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -41,15 +44,32 @@ std::string comment_line(std::string_view message) {
     return out;
 }
 
+// A section kept in memory.
+class Held final : public schema::Deferred {
+  public:
+    void append(std::string_view text) override { m_text += text; }
+    void drain(const schema::Sink& out) override {
+        out(m_text);
+        std::string().swap(m_text);
+    }
+
+  private:
+    std::string m_text;
+};
+
 // A run of statements of the script, with the warnings about them.
 struct Section {
     std::string heading;  // comment lines before the statements, or empty
-    std::string text;
+    std::unique_ptr<schema::Deferred> text;
+    std::size_t bytes = 0;  // of `text`
     std::size_t lines = 0;
     std::vector<Warning> warnings;  // lines counted from the first of `text`
 
     void add(std::string_view statements) {
-        text += statements;
+        if (statements.empty())
+            return;
+        text->append(statements);
+        bytes += statements.size();
         lines += line_count(statements);
     }
     void note(std::string_view message) { add(comment_line(message)); }
@@ -144,8 +164,8 @@ std::string qualified(std::string_view table, std::string_view column) {
 std::string spare_column_name(const TableChange& change) {
     const auto taken = [&](const std::string& name) {
         const auto named = [&](const ColumnInfo& c) { return c.name == name; };
-        return std::any_of(change.from.columns.begin(), change.from.columns.end(), named) ||
-               std::any_of(change.to.columns.begin(), change.to.columns.end(), named);
+        return std::any_of(change.from->columns.begin(), change.from->columns.end(), named) ||
+               std::any_of(change.to->columns.begin(), change.to->columns.end(), named);
     };
     std::string name = "MORVANE_OLD";
     for (std::size_t n = 2; taken(name); ++n)
@@ -153,25 +173,65 @@ std::string spare_column_name(const TableChange& change) {
     return name;
 }
 
-// The added table that a dropped one most likely became: the one that shares the most columns
-// with it, by name and type; nullptr when none shares any.
-const TableInfo* likely_rename(const TableInfo& dropped, const std::vector<TableInfo>& added) {
-    const TableInfo* best = nullptr;
-    std::size_t best_shared = 0;
-    for (const TableInfo& a : added) {
-        std::size_t shared = 0;
-        for (const ColumnInfo& c : a.columns) {
-            shared += static_cast<std::size_t>(std::count_if(
-                dropped.columns.begin(), dropped.columns.end(),
-                [&](const ColumnInfo& d) { return d.name == c.name && d.type == c.type; }));
+// The added tables indexed by their columns, to find the one that a dropped table most likely
+// became without comparing every dropped table with every added one.
+class RenameIndex {
+  public:
+    explicit RenameIndex(const std::vector<const TableInfo*>& added)
+        : m_added(added), m_shared(added.size()) {
+        for (std::size_t t = 0; t < added.size(); ++t) {
+            for (const ColumnInfo& c : added[t]->columns)
+                m_columns.push_back({&c, t});
         }
-        if (shared > best_shared) {
-            best = &a;
-            best_shared = shared;
-        }
+        std::sort(m_columns.begin(), m_columns.end(), [](const Entry& a, const Entry& b) {
+            return std::tie(a.column->name, a.column->type, a.table) <
+                   std::tie(b.column->name, b.column->type, b.table);
+        });
     }
-    return best;
-}
+
+    // The added table that shares the most columns with `dropped`, by name and type, counting
+    // each pair of equal columns, the first of the best; nullptr when none shares any.
+    const TableInfo* likely_rename(const TableInfo& dropped) {
+        for (const ColumnInfo& d : dropped.columns) {
+            const auto same = std::equal_range(m_columns.begin(), m_columns.end(), d, Order{});
+            for (auto e = same.first; e != same.second; ++e) {
+                if (m_shared[e->table]++ == 0)
+                    m_touched.push_back(e->table);
+            }
+        }
+        std::size_t best = m_added.size();
+        std::size_t best_shared = 0;
+        for (std::size_t t : m_touched) {
+            const std::size_t shared = std::exchange(m_shared[t], 0);
+            if (shared > best_shared || (shared == best_shared && t < best)) {
+                best = t;
+                best_shared = shared;
+            }
+        }
+        m_touched.clear();
+        return best == m_added.size() ? nullptr : m_added[best];
+    }
+
+  private:
+    struct Entry {
+        const ColumnInfo* column;
+        std::size_t table;  // its position in the added tables
+    };
+    // Entries by name and type, against a column looked up.
+    struct Order {
+        bool operator()(const Entry& e, const ColumnInfo& c) const {
+            return std::tie(e.column->name, e.column->type) < std::tie(c.name, c.type);
+        }
+        bool operator()(const ColumnInfo& c, const Entry& e) const {
+            return std::tie(c.name, c.type) < std::tie(e.column->name, e.column->type);
+        }
+    };
+
+    const std::vector<const TableInfo*>& m_added;
+    std::vector<Entry> m_columns;        // of every added table, by name and type
+    std::vector<std::size_t> m_shared;   // by added table, nonzero only for those in m_touched
+    std::vector<std::size_t> m_touched;  // tables that share a column with the dropped one
+};
 
 // The added column that a dropped one most likely became: the first of its type, or nullptr.
 const ColumnInfo* likely_rename(const ColumnInfo& dropped, const std::vector<ColumnInfo>& added) {
@@ -204,23 +264,25 @@ std::string rename_hint(std::string_view from, const std::string* to) {
 class Planner {
   public:
     Planner(const Statements& statements, std::span<const TableInfo> from,
-            std::span<const TableInfo> to)
+            std::span<const TableInfo> to, const PutAside& put_aside)
         : m_statements(statements),
           m_dialect(statements.dialect()),
           m_from(from),
           m_to(to),
           m_diff(compare(from, to)) {
+        for (Section* s : sections())
+            s->text = put_aside();
         for (const TableInfo& t : from)
             m_old.try_emplace(t.table_name, &t);
         for (const TableInfo& t : to)
             m_new.try_emplace(t.table_name, &t);
-        for (const TableInfo& t : m_diff.dropped)
-            m_dropped_tables.insert(t.table_name);
+        for (const TableInfo* t : m_diff.dropped)
+            m_dropped_tables.insert(t->table_name);
         for (const TableChange& c : m_diff.changed)
             plan_table(c);
     }
 
-    Migration run(const Revisions& revisions) {
+    Migration run(const Revisions& revisions, const schema::Sink& out) {
         drop_keys_and_indexes();
         drop_tables();
         change_columns();
@@ -229,12 +291,12 @@ class Planner {
         add_foreign_keys();
         change_comments();
         create_indexes();
-        return assemble(revisions);
+        return assemble(revisions, out);
     }
 
   private:
     void plan_table(const TableChange& change) {
-        TablePlan& plan = m_plans[change.to.table_name];
+        TablePlan& plan = m_plans[change.to->table_name];
         plan.change = &change;
         for (const ColumnInfo& c : change.dropped_columns)
             plan.in_the_way.insert(c.name);
@@ -247,28 +309,28 @@ class Planner {
             if (alters)
                 plan.in_the_way.insert(c.to.name);
         }
-        const std::vector<std::string>& old_key = change.from.primary_keys;
+        const std::vector<std::string>& old_key = change.from->primary_keys;
         plan.primary_key_dropped =
             !old_key.empty() &&
             (change.primary_key_changed ||
              std::any_of(old_key.begin(), old_key.end(),
                          [&](const std::string& c) { return plan.in_the_way.contains(c); }));
         plan.primary_key_added =
-            !change.to.primary_keys.empty() && (plan.primary_key_dropped || old_key.empty());
-        for (const UniqueKeyInfo& k : change.from.unique_keys) {
-            if (!holds(change.to.unique_keys, k) || plan.in_the_way_any(k.columns)) {
+            !change.to->primary_keys.empty() && (plan.primary_key_dropped || old_key.empty());
+        for (const UniqueKeyInfo& k : change.from->unique_keys) {
+            if (!holds(change.to->unique_keys, k) || plan.in_the_way_any(k.columns)) {
                 plan.dropped_unique_keys.push_back(k);
                 plan.dropped_unique_columns.insert(list_key(k.columns));
             }
         }
-        for (const CheckInfo& k : change.from.checks) {
-            if (!holds(change.to.checks, k) || plan.in_the_way.contains(k.column))
+        for (const CheckInfo& k : change.from->checks) {
+            if (!holds(change.to->checks, k) || plan.in_the_way.contains(k.column))
                 plan.dropped_checks.push_back(k);
         }
         // A named default stands in the way of a change of its column, as a key does; PostgreSQL
         // refuses to cast a default to a new type (as a boolean's to an integer), so it goes
         // before the type changes and the new one comes after.
-        for (const ColumnInfo& c : change.from.columns) {
+        for (const ColumnInfo& c : change.from->columns) {
             if (c.default_value.empty())
                 continue;
             const auto column = plan.columns.find(c.name);
@@ -307,7 +369,7 @@ class Planner {
     // as it is.
     bool keeps(const std::string& table, const ForeignKeyInfo& key) const {
         if (const TablePlan* own = plan_of(table)) {
-            if (!holds(own->change->to.foreign_keys, key) || own->in_the_way_any(key.columns))
+            if (!holds(own->change->to->foreign_keys, key) || own->in_the_way_any(key.columns))
                 return false;
         }
         return reference_stays(key);
@@ -334,49 +396,50 @@ class Planner {
             }
         }
         for (const TableChange& c : m_diff.changed) {
-            TablePlan& plan = m_plans.at(c.to.table_name);
-            for (const IndexInfo& i : c.from.indexes) {
-                if (holds(c.to.indexes, i) && !plan.in_the_way_any(i.columns))
+            TablePlan& plan = m_plans.at(c.to->table_name);
+            for (const IndexInfo& i : c.from->indexes) {
+                if (holds(c.to->indexes, i) && !plan.in_the_way_any(i.columns))
                     continue;
                 s.add(m_statements.drop_index_statement(i));
                 plan.dropped_indexes.insert(i.name);
             }
         }
         for (const TableChange& c : m_diff.changed) {
-            const TablePlan& plan = m_plans.at(c.to.table_name);
+            const TablePlan& plan = m_plans.at(c.to->table_name);
             for (const UniqueKeyInfo& k : plan.dropped_unique_keys)
-                s.add(m_statements.drop_constraint_statement(c.from.table_name, k.name));
+                s.add(m_statements.drop_constraint_statement(c.from->table_name, k.name));
             for (const CheckInfo& k : plan.dropped_checks)
-                s.add(m_statements.drop_constraint_statement(c.from.table_name, k.name));
-            for (const ColumnInfo& column : c.from.columns) {
+                s.add(m_statements.drop_constraint_statement(c.from->table_name, k.name));
+            for (const ColumnInfo& column : c.from->columns) {
                 if (!plan.dropped_defaults.contains(column.name))
                     continue;
                 ColumnInfo without = column;
                 without.default_value.clear();
                 without.default_name.clear();
-                s.add(m_statements.change_default_statement(c.from.table_name, column, without)
+                s.add(m_statements.change_default_statement(c.from->table_name, column, without)
                           .value_or(std::string()));
             }
         }
         for (const TableChange& c : m_diff.changed) {
-            if (m_plans.at(c.to.table_name).primary_key_dropped)
-                s.add(m_statements.drop_constraint_statement(c.from.table_name,
-                                                             c.from.primary_key_name));
+            if (m_plans.at(c.to->table_name).primary_key_dropped)
+                s.add(m_statements.drop_constraint_statement(c.from->table_name,
+                                                             c.from->primary_key_name));
         }
     }
 
     void drop_tables() {
-        for (const TableInfo& t : m_diff.dropped) {
-            const TableInfo* renamed = likely_rename(t, m_diff.added);
-            m_tables.warn("dropping the table " + t.table_name + " destroys every row in it" +
-                          rename_hint(t.table_name, renamed ? &renamed->table_name : nullptr));
-            m_tables.add(m_statements.drop_table_statement(t.table_name));
+        RenameIndex added(m_diff.added);
+        for (const TableInfo* t : m_diff.dropped) {
+            const TableInfo* renamed = added.likely_rename(*t);
+            m_tables.warn("dropping the table " + t->table_name + " destroys every row in it" +
+                          rename_hint(t->table_name, renamed ? &renamed->table_name : nullptr));
+            m_tables.add(m_statements.drop_table_statement(t->table_name));
         }
     }
 
     void change_columns() {
         for (const TableChange& c : m_diff.changed) {
-            const std::string& table = c.to.table_name;
+            const std::string& table = c.to->table_name;
             const TablePlan& plan = m_plans.at(table);
             for (const ColumnInfo& d : c.dropped_columns) {
                 const ColumnInfo* renamed = likely_rename(d, c.added_columns);
@@ -385,7 +448,7 @@ class Planner {
                                rename_hint(d.name, renamed ? &renamed->name : nullptr));
                 m_columns.add(m_statements.drop_column_statement(table, d.name));
             }
-            for (const ColumnInfo& column : c.to.columns) {
+            for (const ColumnInfo& column : c.to->columns) {
                 if (holds(c.added_columns, column)) {
                     ColumnInfo added = column;
                     added.nullable = !not_null(column);
@@ -415,7 +478,7 @@ class Planner {
     }
 
     void change_column(const TableChange& c, const TablePlan& plan, const ColumnChange& change) {
-        const std::string& table = c.to.table_name;
+        const std::string& table = c.to->table_name;
         const ColumnInfo& from = change.from;
         ColumnInfo to = change.to;
         const ColumnPlan& column = plan.columns.at(to.name);
@@ -511,18 +574,18 @@ class Planner {
     // The primary keys, then the unique keys, before any foreign key that may reference them.
     void add_primary_keys() {
         for (const TableChange& c : m_diff.changed) {
-            if (m_plans.at(c.to.table_name).primary_key_added)
-                m_keys.add(m_statements.add_primary_key_statement(c.to));
+            if (m_plans.at(c.to->table_name).primary_key_added)
+                m_keys.add(m_statements.add_primary_key_statement(*c.to));
         }
         for (const TableChange& c : m_diff.changed) {
-            const TablePlan& plan = m_plans.at(c.to.table_name);
-            for (const UniqueKeyInfo& k : c.to.unique_keys) {
-                if (!holds(c.from.unique_keys, k) || holds(plan.dropped_unique_keys, k))
-                    m_keys.add(m_statements.add_unique_key_statement(c.to.table_name, k));
+            const TablePlan& plan = m_plans.at(c.to->table_name);
+            for (const UniqueKeyInfo& k : c.to->unique_keys) {
+                if (!holds(c.from->unique_keys, k) || holds(plan.dropped_unique_keys, k))
+                    m_keys.add(m_statements.add_unique_key_statement(c.to->table_name, k));
             }
-            for (const CheckInfo& k : c.to.checks) {
-                if (!holds(c.from.checks, k) || holds(plan.dropped_checks, k))
-                    m_keys.add(m_statements.add_check_statement(c.to.table_name, k));
+            for (const CheckInfo& k : c.to->checks) {
+                if (!holds(c.from->checks, k) || holds(plan.dropped_checks, k))
+                    m_keys.add(m_statements.add_check_statement(c.to->table_name, k));
             }
         }
     }
@@ -535,7 +598,7 @@ class Planner {
     }
 
     void create_tables() {
-        const std::vector<TableInfo>& added = m_diff.added;
+        const std::vector<const TableInfo*>& added = m_diff.added;
         Names outside_references;
         for (const TableInfo& t : m_from) {
             for (const ForeignKeyInfo& k : t.foreign_keys) {
@@ -545,11 +608,11 @@ class Planner {
         }
         std::vector<schema::TableNode> nodes;
         nodes.reserve(added.size());
-        for (const TableInfo& t : added)
-            nodes.push_back(schema::table_node(t.table_name, t.foreign_keys));
+        for (const TableInfo* t : added)
+            nodes.push_back(schema::table_node(t->table_name, t->foreign_keys));
         const schema::CreationOrder order = schema::creation_order(nodes);
         for (std::size_t position : order.tables) {
-            const TableInfo& t = added[position];
+            const TableInfo& t = *added[position];
             std::vector<ForeignKeyInfo> in_table;
             for (std::size_t k = 0; k < t.foreign_keys.size(); ++k) {
                 const ForeignKeyInfo& key = t.foreign_keys[k];
@@ -608,7 +671,7 @@ class Planner {
             [&](const TableInfo& t, const TablePlan& plan) {
                 const TableChange& c = *plan.change;
                 m_comments.add(m_statements.change_comment_statement(t.table_name, nullptr,
-                                                                     c.from.comment, t.comment));
+                                                                     c.from->comment, t.comment));
                 for (const ColumnInfo& column : t.columns) {
                     std::string_view old_comment;
                     if (const ColumnChange* changed = changed_column(c, column.name)) {
@@ -630,50 +693,62 @@ class Planner {
             [&](const TableInfo& t) { m_indexes.add(m_statements.index_statements(t)); },
             [&](const TableInfo& t, const TablePlan& plan) {
                 for (const IndexInfo& i : t.indexes) {
-                    if (!holds(plan.change->from.indexes, i) ||
+                    if (!holds(plan.change->from->indexes, i) ||
                         plan.dropped_indexes.contains(i.name))
                         m_indexes.add(m_statements.create_index_statement(i));
                 }
             });
     }
 
-    Migration assemble(const Revisions& revisions) {
+    // The sections in the order of the script.
+    std::array<Section*, 9> sections() {
+        return {&m_drops,        &m_tables,   &m_columns, &m_keys,   &m_created,
+                &m_foreign_keys, &m_comments, &m_indexes, &m_outside};
+    }
+
+    Migration assemble(const Revisions& revisions, const schema::Sink& out) {
         Migration m;
         const std::string deployed = text::one_line(revisions.deployed);
         const std::string project = text::one_line(revisions.project);
-        m.script = "-- Migration for " + std::string(m_dialect.key) +
-                   ", written by morvane, from the schema that the install script of \"" +
-                   deployed + "\" made to that of \"" + project + "\". Review it before it runs.\n";
+        const std::string from =
+            revisions.live_schema.empty()
+                ? "the schema that the install script of \"" + deployed + "\" made"
+                : text::one_line(revisions.live_schema);
+        std::string header = "-- Migration for " + std::string(m_dialect.key) +
+                             ", written by morvane, from " + from + " to that of \"" + project +
+                             "\". Review it before it runs.\n";
         if (m_diff.empty()) {
-            m.script += "-- Nothing differs: the schema of \"" + deployed +
-                        "\" is already that of \"" + project + "\".\n";
+            const std::string deployed_schema =
+                revisions.live_schema.empty() ? "the schema of \"" + deployed + "\"" : from;
+            header += "-- Nothing differs: " + deployed_schema + " is already that of \"" +
+                      project + "\".\n";
         } else {
-            m.script += "-- Tables added: " + std::to_string(m_diff.added.size()) +
-                        ". Tables dropped: " + std::to_string(m_diff.dropped.size()) +
-                        ". Tables changed: " + std::to_string(m_diff.changed.size()) + ".\n";
+            header += "-- Tables added: " + std::to_string(m_diff.added.size()) +
+                      ". Tables dropped: " + std::to_string(m_diff.dropped.size()) +
+                      ". Tables changed: " + std::to_string(m_diff.changed.size()) + ".\n";
         }
+        out(header);
         m_outside.heading = schema::k_outside_project_heading;
-        std::size_t lines = line_count(m.script);
-        for (Section* s : {&m_drops, &m_tables, &m_columns, &m_keys, &m_created, &m_foreign_keys,
-                           &m_comments, &m_indexes, &m_outside}) {
-            if (s->text.empty())
+        std::size_t lines = line_count(header);
+        for (Section* s : sections()) {
+            if (s->bytes == 0)
                 continue;
-            m.script += '\n';
-            m.script += s->heading;
+            out("\n");
+            out(s->heading);
             lines += 1 + line_count(s->heading);
             for (Warning& w : s->warnings)
                 m.warnings.push_back({lines + w.line, std::move(w.message)});
-            m.script += s->text;
+            s->text->drain(out);
             lines += s->lines;
         }
         m.tables_added = m_diff.added.size();
         m.tables_dropped = m_diff.dropped.size();
         for (const TableChange& c : m_diff.changed)
-            m.changed_tables.push_back(c.to.table_name);
+            m.changed_tables.push_back(c.to->table_name);
         return m;
     }
 
-    const Statements m_statements;
+    const Statements& m_statements;
     const Dialect& m_dialect;
     std::span<const TableInfo> m_from, m_to;
     SchemaDiff m_diff;
@@ -688,8 +763,19 @@ class Planner {
 }  // namespace
 
 Migration migration_script(const Statements& statements, std::span<const TableInfo> from,
+                           std::span<const TableInfo> to, const Revisions& revisions,
+                           const schema::Sink& out, const PutAside& put_aside) {
+    return Planner(statements, from, to, put_aside).run(revisions, out);
+}
+
+Migration migration_script(const Statements& statements, std::span<const TableInfo> from,
                            std::span<const TableInfo> to, const Revisions& revisions) {
-    return Planner(statements, from, to).run(revisions);
+    std::string script;
+    Migration m = migration_script(
+        statements, from, to, revisions, [&](std::string_view text) { script += text; },
+        [] { return std::make_unique<Held>(); });
+    m.script = std::move(script);
+    return m;
 }
 
 }  // namespace morvane::migrate

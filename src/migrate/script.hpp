@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,6 +11,7 @@
 #include "generators/statements.hpp"
 #include "generators/table.hpp"
 #include "migrate/compare.hpp"
+#include "schema/install.hpp"
 
 namespace morvane::migrate {
 
@@ -22,7 +25,7 @@ struct Warning {
 };
 
 struct Migration {
-    std::string script;  // ends in a line feed
+    std::string script;  // ends in a line feed; empty when the script went to a sink
     std::vector<Warning> warnings;
     std::size_t tables_added = 0;
     std::size_t tables_dropped = 0;
@@ -33,6 +36,10 @@ struct Migration {
 struct Revisions {
     std::string deployed;
     std::string project;
+    // The live schema that the script starts from, as the header names it ("the schema public of
+    // the database shop"), in place of the schema that `deployed`'s install script made; empty
+    // for that.
+    std::string live_schema{};
 };
 
 // The script, in the dialect of `statements`, that turns the schema that the install script of
@@ -58,5 +65,16 @@ struct Revisions {
 Migration migration_script(const generators::Statements& statements,
                            std::span<const generators::TableInfo> from,
                            std::span<const generators::TableInfo> to, const Revisions& revisions);
+
+// Makes the place where one section of a migration waits until the script is put together: the
+// sections grow with the schema, so that a caller may keep them on disk.
+using PutAside = std::function<std::unique_ptr<schema::Deferred>()>;
+
+// The same script, handed to `out` in order instead of kept in `script`, once every section is
+// made; the sections wait in what `put_aside` makes, one each.
+Migration migration_script(const generators::Statements& statements,
+                           std::span<const generators::TableInfo> from,
+                           std::span<const generators::TableInfo> to, const Revisions& revisions,
+                           const schema::Sink& out, const PutAside& put_aside);
 
 }  // namespace morvane::migrate

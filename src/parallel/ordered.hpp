@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -107,6 +108,57 @@ void for_each_ordered(std::size_t count, unsigned jobs, Work&& work, Consume&& c
         throw;
     }
     finish();
+}
+
+// Runs work(i) for every i in [0, count) on `jobs` threads, in no set order, each thread taking
+// the next run of items as it is done: for many small steps whose results need no order (a stat
+// of each of many files). When work throws, the items not started yet are left, and the first
+// exception is rethrown here once every thread has ended. With jobs 1 it is the plain loop.
+template <class Work>
+void for_each(std::size_t count, unsigned jobs, Work&& work) {
+    if (jobs <= 1 || count <= 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    constexpr std::size_t k_run = 64;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::exception_ptr error;
+    const auto worker = [&] {
+        for (;;) {
+            const std::size_t first = next.fetch_add(k_run);
+            if (first >= count)
+                return;
+            try {
+                for (std::size_t i = first; i < std::min(count, first + k_run); ++i)
+                    work(i);
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                if (!error)
+                    error = std::current_exception();
+                next = count;
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    const std::size_t started = std::min<std::size_t>(jobs, (count + k_run - 1) / k_run);
+    threads.reserve(started);
+    try {
+        for (std::size_t t = 1; t < started; ++t)
+            threads.emplace_back(worker);
+    } catch (...) {
+        next = count;
+        for (std::thread& t : threads)
+            t.join();
+        throw;
+    }
+    worker();
+    for (std::thread& t : threads)
+        t.join();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 }  // namespace morvane::parallel

@@ -29,12 +29,17 @@ InstallScript::InstallScript(std::string_view project, std::string_view dialect,
       m_comments(comments),
       m_indexes(indexes),
       m_comments_heading(after_blank_line(comments_preamble)) {
-    m_out("-- Install script of the project \"" + text::one_line(project) + "\" for " +
-          std::string(dialect) + ", written by morvane. Run it on an empty schema.\n" +
-          "-- Tables: " + std::to_string(order.tables.size()) +
-          ". Foreign keys added after the tables to close cycles: " +
-          std::to_string(order.after_tables) + ". Foreign keys to tables outside the project: " +
-          std::to_string(order.outside_project) + ".\n");
+    emit("-- Install script of the project \"" + text::one_line(project) + "\" for " +
+         std::string(dialect) + ", written by morvane. Run it on an empty schema.\n" +
+         "-- Tables: " + std::to_string(order.tables.size()) +
+         ". Foreign keys added after the tables to close cycles: " +
+         std::to_string(order.after_tables) + ". Foreign keys to tables outside the project: " +
+         std::to_string(order.outside_project) + ".\n");
+}
+
+void InstallScript::emit(std::string_view text) {
+    m_out(text);
+    m_written += text.size();
 }
 
 void InstallScript::add(const std::vector<KeyPlace>& keys, TablePieces pieces) {
@@ -42,38 +47,67 @@ void InstallScript::add(const std::vector<KeyPlace>& keys, TablePieces pieces) {
         keys.begin(), keys.end(), [](KeyPlace p) { return p != KeyPlace::in_table; }));
     if (pieces.added_keys.size() != left_out)
         throw Error("the statements of a table do not match its foreign keys");
+    std::string cycles;
+    std::string outside;
     std::size_t added = 0;
     for (KeyPlace place : keys) {
         if (place != KeyPlace::in_table)
-            (place == KeyPlace::after_tables ? m_cycles : m_outside) += pieces.added_keys[added++];
+            (place == KeyPlace::after_tables ? cycles : outside) += pieces.added_keys[added++];
     }
+    add(PieceTexts{pieces.create_table, cycles, pieces.comments, pieces.indexes, outside});
+}
+
+void InstallScript::add(const PieceTexts& pieces) {
+    PieceSpans& spans = m_spans.emplace_back();
+    spans.cycle_keys = {m_cycles.size(), pieces.cycle_keys.size()};
+    m_cycles += pieces.cycle_keys;
+    spans.outside_keys = {m_outside.size(), pieces.outside_keys.size()};
+    m_outside += pieces.outside_keys;
     // Each section's heading comes with its first statement.
-    const auto put = [](bool& any, std::string_view heading, const std::string& statements,
-                        const auto& append) {
+    const auto put = [](bool& any, std::string_view heading, std::string_view statements,
+                        std::uint64_t& written, PieceSpans::Span& span, const auto& append) {
         if (statements.empty())
             return;
-        if (!any)
+        if (!any) {
             append(heading);
+            written += heading.size();
+        }
         any = true;
+        span = {written, statements.size()};
         append(statements);
+        written += statements.size();
     };
-    put(m_any_table, "\n", pieces.create_table, m_out);
-    put(m_any_comment, m_comments_heading, pieces.comments,
+    std::uint64_t table_written = m_written;
+    put(m_any_table, "\n", pieces.create_table, table_written, spans.create_table,
+        [this](std::string_view text) { m_out(text); });
+    m_written = table_written;
+    put(m_any_comment, m_comments_heading, pieces.comments, m_deferred[0], spans.comments,
         [this](std::string_view text) { m_comments.append(text); });
-    put(m_any_index, "\n", pieces.indexes,
+    put(m_any_index, "\n", pieces.indexes, m_deferred[1], spans.indexes,
         [this](std::string_view text) { m_indexes.append(text); });
 }
 
 void InstallScript::finish() {
+    const auto place = [this](PieceSpans::Span PieceSpans::*span, std::uint64_t start) {
+        for (PieceSpans& s : m_spans) {
+            if ((s.*span).size != 0)
+                (s.*span).offset += start;
+        }
+    };
     if (!m_cycles.empty()) {
-        m_out(after_blank_line(k_cycles_heading));
-        m_out(m_cycles);
+        emit(after_blank_line(k_cycles_heading));
+        place(&PieceSpans::cycle_keys, m_written);
+        emit(m_cycles);
     }
-    m_comments.drain(m_out);
-    m_indexes.drain(m_out);
+    const Sink counted = [this](std::string_view text) { emit(text); };
+    place(&PieceSpans::comments, m_written);
+    m_comments.drain(counted);
+    place(&PieceSpans::indexes, m_written);
+    m_indexes.drain(counted);
     if (!m_outside.empty()) {
-        m_out(after_blank_line(k_outside_project_heading));
-        m_out(m_outside);
+        emit(after_blank_line(k_outside_project_heading));
+        place(&PieceSpans::outside_keys, m_written);
+        emit(m_outside);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,30 @@ struct TablePieces {
     std::vector<std::string> added_keys;
     std::string comments;
     std::string indexes;
+};
+
+// The pieces of one table as texts held elsewhere, each a run of whole statements or empty: the
+// keys that CREATE TABLE leaves out already apart by where they go. A table's pieces as an
+// earlier install script holds them, for a table that did not change since.
+struct PieceTexts {
+    std::string_view create_table;
+    std::string_view cycle_keys;  // the keys placed after_tables, in key order
+    std::string_view comments;
+    std::string_view indexes;
+    std::string_view outside_keys;  // the keys placed outside_project, in key order
+};
+
+// Where one table's pieces lie in the install script that holds them, by byte offset and size;
+// a piece that the table lacks has size 0.
+struct PieceSpans {
+    struct Span {
+        std::uint64_t offset = 0;
+        std::uint64_t size = 0;
+        bool operator==(const Span&) const = default;
+    };
+    Span create_table, cycle_keys, comments, indexes, outside_keys;
+
+    bool operator==(const PieceSpans&) const = default;
 };
 
 // The comment line before the foreign keys to tables that no model defines, which come last in a
@@ -60,10 +85,18 @@ class InstallScript {
     // The pieces of the next table of the creation order, whose foreign keys go where `keys`
     // says. Throws Error when the keys left out of CREATE TABLE are not as many as `keys` says.
     void add(const std::vector<KeyPlace>& keys, TablePieces pieces);
+    // The same for a table whose pieces are held elsewhere; `out` and the deferred sections get
+    // views of them.
+    void add(const PieceTexts& pieces);
     // Hands over the rest of the script; call once, after the last table.
     void finish();
+    // Where the pieces of each table lie in the script, in the order they were added; whole once
+    // finish() has run.
+    const std::vector<PieceSpans>& spans() const { return m_spans; }
 
   private:
+    void emit(std::string_view text);
+
     Sink m_out;
     Deferred& m_comments;
     Deferred& m_indexes;
@@ -73,6 +106,10 @@ class InstallScript {
     bool m_any_index = false;
     std::string m_cycles;
     std::string m_outside;
+    std::uint64_t m_written = 0;    // bytes handed to m_out
+    std::uint64_t m_deferred[2]{};  // bytes appended to m_comments, m_indexes
+    // Until finish(), the offsets of all but create_table are within their section.
+    std::vector<PieceSpans> m_spans;
 };
 
 }  // namespace morvane::schema

@@ -539,7 +539,7 @@ TEST(BuildCommand, WithoutATypeStandardSizesChangeNoScript) {
         ASSERT_EQ(run_morvane({"docs"}, project).status, 0);
         std::string all;
         for (const std::string& file : list_tree(project / "target")) {
-            if (!file.ends_with("/"))
+            if (!file.ends_with("/") && file != k_build_record)
                 all += "== " + file + "\n" + read_file(project / "target" / file);
         }
         outputs.push_back(all);

@@ -19,6 +19,7 @@ Options:
 Subcommands:
   validate                    Validate a logical model YAML file.
   init                        Initialize a new morvane project directory.
+  import                      Write a project from the tables of a PostgreSQL database.
   check                       Check a morvane project directory.
   build                       Build a morvane project directory.
   docs                        Generate HTML documentation for a morvane project.
@@ -183,6 +184,11 @@ TEST(CliTest, CommandLineMistakesAreUsageErrors) {
          "Error: The following argument was not expected: build\n"},
         {{"build", "--version"}, "Error: The following argument was not expected: --version\n"},
         {{"build", "a", "b"}, "Error: The following argument was not expected: b\n"},
+        {{"diff"}, "Error: OLD or --database is required\n"},
+        {{"diff", "--database", "dbname=shop", "a", "b"},
+         "Error: --database: give OLD or --database, not both\n"},
+        {{"diff", "--schema", "sales", "a"}, "Error: --schema requires --database\n"},
+        {{"import"}, "Error: connection is required\n"},
         {{"--version=false"}, "Error: version was given a disallowed flag override\n"},
         {{"build", "-j", "0"},
          "Error: --jobs: '0' is not a number of threads: give a whole number from 1 to 1024\n"},

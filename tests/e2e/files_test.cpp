@@ -245,6 +245,8 @@ Tree tree_of(const stdfs::path& root) {
         if (!entry.is_regular_file())
             continue;
         const std::string relative = entry.path().lexically_relative(root).string();
+        if (relative == k_build_record)
+            continue;
         if (entry.path().filename().string().starts_with(".morvane-tmp-")) {
             tree.temporaries.push_back(relative);
         } else {

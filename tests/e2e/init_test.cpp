@@ -366,12 +366,12 @@ TEST(InitCommand, MakesAProjectThatValidatesBuildsAndDocuments) {
     // the models or standards change, write them anew with: morvane build templates/project
     for (const char* script : k_scripts)
         EXPECT_EQ(read_file(project / script), read_file(committed_template() / script)) << script;
-    // Beside them, the install script of each dialect.
+    // Beside them, the install script of each dialect and the build's record.
     EXPECT_EQ(list_tree(project / "target"),
-              (std::vector<std::string>{"oracle.sql", "oracle/", "oracle/country.sql",
-                                        "oracle/customer.sql", "oracle/order.sql", "postgres.sql",
-                                        "postgres/", "postgres/country.sql",
-                                        "postgres/customer.sql", "postgres/order.sql"}));
+              (std::vector<std::string>{
+                  ".morvane-build", "oracle.sql", "oracle/", "oracle/country.sql",
+                  "oracle/customer.sql", "oracle/order.sql", "postgres.sql", "postgres/",
+                  "postgres/country.sql", "postgres/customer.sql", "postgres/order.sql"}));
 
     r = run_morvane({"docs"}, project);
     const stdfs::path page = project / "target/documentation/index.html";

@@ -30,8 +30,9 @@ if ! diff -r "$source_dir/templates/project" "$prefix/shop"; then
     exit 1
 fi
 "$prefix/bin/morvane" build >/dev/null
-# The template holds no install scripts; build writes them beside its scripts.
-rm "$prefix/shop/target/oracle.sql" "$prefix/shop/target/postgres.sql"
+# The template holds no install scripts and no build record; build writes them beside its scripts.
+rm "$prefix/shop/target/oracle.sql" "$prefix/shop/target/postgres.sql" \
+  "$prefix/shop/target/.morvane-build"
 if ! diff -r "$source_dir/templates/project" "$prefix/shop"; then
     echo "build rewrote the template's scripts with other text" >&2
     exit 1

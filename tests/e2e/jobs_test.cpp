@@ -41,7 +41,7 @@ std::map<std::string, std::string> contents(const stdfs::path& root) {
     if (!stdfs::exists(root))
         return out;
     for (const std::string& entry : list_tree(root)) {
-        if (!entry.ends_with('/'))
+        if (!entry.ends_with('/') && entry != k_build_record)
             out[entry] = read_file(root / entry);
     }
     return out;
@@ -52,7 +52,8 @@ std::map<std::string, std::pair<ino_t, long long>> identities(const stdfs::path&
     std::map<std::string, std::pair<ino_t, long long>> out;
     for (const std::string& entry : list_tree(root)) {
         struct stat info {};
-        if (entry.ends_with('/') || ::lstat((root / entry).c_str(), &info) != 0)
+        if (entry.ends_with('/') || entry == k_build_record ||
+            ::lstat((root / entry).c_str(), &info) != 0)
             continue;
         out[entry] = {info.st_ino, info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec};
     }
@@ -104,6 +105,38 @@ TEST(Jobs, OutputIsTheSameWhateverTheNumberOfThreads) {
         pages.push_back(read_file(p.page()));
     }
     EXPECT_TRUE(pages[0] == pages[1]);
+}
+
+TEST(Jobs, MigrationsAreTheSameWhateverTheNumberOfThreads) {
+    const Project::Files deployed = models(150);
+    // Models changed, dropped, renamed and added, so that every section of the scripts has
+    // statements.
+    Project::Files project(deployed.begin() + 10, deployed.end());
+    for (std::size_t i = 0; i < 30; ++i) {
+        std::string& text = project[i].second;
+        text.insert(text.find("attributes:\n") + 12,
+                    "  - {name: note " + std::to_string(i) + ", type: date, required: true}\n");
+    }
+    for (std::size_t i = 30; i < 40; ++i) {
+        std::string& text = project[i].second;
+        text.replace(text.find("Thing"), 5, "Item");
+    }
+    for (std::size_t i = 150; i < 170; ++i)
+        project.push_back(models(i + 1).back());
+    std::vector<Outcome> outcomes;
+    for (const std::string jobs : {"1", "8"}) {
+        Project old("dialects: [postgres]\n", deployed);
+        Project p("dialects: [oracle, postgres, sqlserver]\n", project);
+        const RunResult r = run_morvane({"diff", "-j", jobs, old.root.string(), p.root.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        outcomes.push_back({r, contents(p.root / "target" / "migrations")});
+    }
+    EXPECT_NE(outcomes[0].result.out.find("30 tables added, 20 dropped, 30 changed"),
+              std::string::npos)
+        << outcomes[0].result.out;
+    EXPECT_EQ(outcomes[0].result.err, outcomes[1].result.err);
+    EXPECT_EQ(outcomes[0].target.size(), 3u);
+    EXPECT_TRUE(outcomes[0].target == outcomes[1].target);
 }
 
 TEST(Jobs, FailuresAreTheSameWhateverTheNumberOfThreads) {

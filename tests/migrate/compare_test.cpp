@@ -20,12 +20,12 @@ std::string flags(const ColumnInfo& c) {
 // The difference in a line per table: "+ T", "- T", or "~ T:" and each change.
 std::string describe(const SchemaDiff& diff) {
     std::string out;
-    for (const TableInfo& t : diff.added)
-        out += "+ " + t.table_name + "\n";
-    for (const TableInfo& t : diff.dropped)
-        out += "- " + t.table_name + "\n";
+    for (const TableInfo* t : diff.added)
+        out += "+ " + t->table_name + "\n";
+    for (const TableInfo* t : diff.dropped)
+        out += "- " + t->table_name + "\n";
     for (const TableChange& c : diff.changed) {
-        out += "~ " + c.to.table_name + ":";
+        out += "~ " + c.to->table_name + ":";
         for (const ColumnInfo& a : c.added_columns)
             out += " +" + a.name;
         for (const ColumnInfo& d : c.dropped_columns)

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generators/registry.hpp"
@@ -13,12 +16,39 @@ namespace {
 
 using namespace testing;
 
+class InMemory final : public schema::Deferred {
+  public:
+    void append(std::string_view text) override { m_text += text; }
+    void drain(const schema::Sink& out) override { out(std::exchange(m_text, {})); }
+
+  private:
+    std::string m_text;
+};
+
 const std::string_view k_dialects[] = {"oracle", "snowflake", "postgres", "sqlserver"};
 
+// The migration, made as well from the tables that keep_what_differs leaves and through a sink,
+// which must give the same script.
 Migration migrate(std::string_view dialect, const std::vector<TableInfo>& from,
                   const std::vector<TableInfo>& to) {
-    return migration_script(generators::Statements(*generators::find_dialect(dialect)), from, to,
-                            {"v1", "shop"});
+    const generators::Statements g(*generators::find_dialect(dialect));
+    Migration m = migration_script(g, from, to, {"v1", "shop"});
+    std::vector<TableInfo> lean_from = from;
+    std::vector<TableInfo> lean_to = to;
+    for (TableInfo& t : lean_from) {
+        const auto same = std::find_if(lean_to.begin(), lean_to.end(), [&](const TableInfo& n) {
+            return n.table_name == t.table_name;
+        });
+        keep_what_differs(t, same == lean_to.end() ? nullptr : &*same);
+    }
+    std::string streamed;
+    const Migration lean = migration_script(
+        g, lean_from, lean_to, {"v1", "shop"}, [&](std::string_view s) { streamed += s; },
+        [] { return std::make_unique<InMemory>(); });
+    EXPECT_EQ(streamed, m.script) << dialect;
+    EXPECT_EQ(lean.warnings, m.warnings) << dialect;
+    EXPECT_TRUE(lean.script.empty());
+    return m;
 }
 
 // The script after its two header lines and the blank line that follows them.
@@ -748,6 +778,48 @@ ALTER TABLE PRODUCT ADD CONSTRAINT UQ_PRODUCT_CODE UNIQUE (CODE);
 
 ALTER TABLE LINE ADD CONSTRAINT FK_LINE_PRODUCT FOREIGN KEY (PRODUCT_CODE) REFERENCES PRODUCT(CODE);
 )");
+}
+
+// The added table that a dropped one may have become is the one that shares the most columns
+// with it by name and type, each pair of equal columns counted, and the first in the project's
+// order of those that share as many.
+TEST(MigrationScript, ADroppedTableNamesTheAddedOneThatSharesTheMostColumns) {
+    struct Case {
+        std::string_view name;
+        std::vector<TableInfo> added;
+        std::string_view hint;  // the table named, or empty for none
+    };
+    const std::vector<ColumnInfo> old_columns = {column("A"), column("B"), column("C", "INTEGER"),
+                                                 column("B")};
+    const Case cases[] = {
+        {"none shares a column",
+         {table("X", {column("Z")}), table("Y", {column("A", "DATE")})},
+         ""},
+        {"the most shared",
+         {table("X", {column("A")}), table("Y", {column("A"), column("C", "INTEGER")})},
+         "Y"},
+        {"a repeated column counts each time",
+         {table("X", {column("A")}), table("Y", {column("B")})},
+         "Y"},
+        {"a tie goes to the first",
+         {table("Y", {column("C", "INTEGER")}), table("X", {column("A")})},
+         "Y"},
+        {"a tie goes to the first, either way",
+         {table("X", {column("A")}), table("Y", {column("C", "INTEGER")})},
+         "X"},
+    };
+    for (const Case& c : cases) {
+        std::vector<TableInfo> to = c.added;
+        to.insert(to.begin(), table("KEPT", {key("ID")}));
+        const Migration m =
+            migrate("postgres", {table("KEPT", {key("ID")}), table("OLD", old_columns)}, to);
+        ASSERT_FALSE(m.warnings.empty()) << c.name;
+        std::string want = "dropping the table OLD destroys every row in it";
+        if (!c.hint.empty())
+            want +=
+                "; if OLD became " + std::string(c.hint) + ", edit the script to rename instead";
+        EXPECT_EQ(m.warnings[0].message, want) << c.name;
+    }
 }
 
 }  // namespace

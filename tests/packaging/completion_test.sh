@@ -40,11 +40,13 @@ while IFS='|' read -r line want; do
         failures=$((failures + 1))
     fi
 done <<'CASES'
-|build check diff docs init validate
+|build check diff docs import init validate
 d|diff docs
 -|--help --version -h
---version |build check diff docs init validate
+--version |build check diff docs import init validate
 init -|--help --yes -h -y
+import -|--help --schema --yes -h -y
+import --schema |
 build --|--help --jobs --strict
 check --|--format --help --jobs --strict
 check -j |

@@ -80,7 +80,8 @@ $(diff <(echo "$want") <(echo "$got"))"
 owners=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv | awk '{ print $2 }' | sort -u)
 [ "$owners" = root/root ] || fail "Files in the package belong to: $owners"
 
-# Depends names the package of every shared library the packaged program loads, and no other.
+# Depends names the package of every shared library the packaged program loads, and no other:
+# those it is linked with, and libpq5, whose libpq.so.5 it opens when it connects to a database.
 dpkg-deb -x "$deb" "$work/root"
 libraries=$(ldd "$work/root/usr/bin/morvane" | awk '$2 == "=>" { print $3 } $1 ~ /^\// { print $1 }')
 # With /lib a link to /usr/lib, dpkg may know a library under either path.
@@ -91,7 +92,7 @@ owner() {
     done
     fail "No package holds $1"
 }
-need=$(for library in $libraries; do owner "$library"; done | sort -u)
+need=$({ for library in $libraries; do owner "$library"; done; echo libpq5; } | sort -u)
 depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | awk 'NF { print $1 }' | sort -u)
 [ "$depends" = "$need" ] || fail "Depends: $(dpkg-deb -f "$deb" Depends); the program loads the \
 libraries of: $(echo $need)"
@@ -121,6 +122,12 @@ out=$(/usr/bin/morvane check)
 out=$(/usr/bin/morvane build 2>/dev/null)
 [ "$out" = "Build complete for $work/shop" ] || fail "build printed: $out"
 [ -s target/postgres.sql ] && [ -s target/oracle.sql ] || fail "build wrote no install scripts"
+# The installed program opens libpq, which the package depends on, when it connects.
+mkdir "$work/imported"
+if out=$(/usr/bin/morvane import "host=$work/no-server dbname=shop" "$work/imported" 2>&1); then
+    fail "import without a server printed: $out"
+fi
+grep -q "^Error: cannot connect to the database shop" <<<"$out" || fail "import printed: $out"
 out=$(/usr/bin/morvane docs)
 [ "$out" = "Documentation generated at $work/shop/target/documentation/index.html" ] ||
     fail "docs printed: $out"

@@ -24,10 +24,12 @@ class InMemory final : public Deferred {
     std::string m_text;
 };
 
-// The whole script, with the pieces of each table asked of `source` in creation order.
+// The whole script, with the pieces of each table asked of `source` in creation order; and where
+// they lie in it, when asked.
 template <class Source>
 std::string script(std::string_view project, std::string_view dialect,
-                   const std::vector<TableNode>& tables, Source& source) {
+                   const std::vector<TableNode>& tables, Source& source,
+                   std::vector<PieceSpans>* spans = nullptr) {
     const CreationOrder order = creation_order(tables);
     std::string text;
     InMemory comments, indexes;
@@ -37,6 +39,8 @@ std::string script(std::string_view project, std::string_view dialect,
     for (std::size_t t : order.tables)
         install.add(order.keys[t], source.table(t, order.keys[t]));
     install.finish();
+    if (spans != nullptr)
+        *spans = install.spans();
     return text;
 }
 
@@ -104,6 +108,51 @@ CREATE INDEX IX_ROOM ON ROOM(ID);
 ALTER TABLE DEPT ADD FK SITE;
 )");
     EXPECT_EQ(source.calls, 3);
+}
+
+// The pieces of each table, taken from where the spans say they lie in a script, make the same
+// script again: a rebuild takes an unchanged table's pieces from the script it wrote before.
+TEST(InstallScript, ItsSpansHoldEachTablesPiecesAndMakeTheScriptAgain) {
+    const std::vector<TableNode> tables = {
+        {"DEPT", {"EMP", "SITE"}}, {"EMP", {"DEPT", "EMP"}}, {"ROOM", {"DEPT"}}, {"Z", {}}};
+    for (bool comments : {true, false}) {
+        FakeSource source(tables, "DECLARE @schema sysname = SCHEMA_NAME();\n", comments);
+        std::vector<PieceSpans> spans;
+        const std::string text = script("shop", "sqlserver", tables, source, &spans);
+        const CreationOrder order = creation_order(tables);
+        ASSERT_EQ(spans.size(), order.tables.size());
+        const auto at = [&](PieceSpans::Span span) {
+            return std::string_view(text).substr(span.offset, span.size);
+        };
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            const std::string& name = tables[order.tables[k]].name;
+            EXPECT_TRUE(at(spans[k].create_table).starts_with("CREATE TABLE " + name + " ("))
+                << name;
+            EXPECT_EQ(at(spans[k].indexes), "CREATE INDEX IX_" + name + " ON " + name + "(ID);\n");
+            EXPECT_EQ(at(spans[k].comments),
+                      comments ? "COMMENT ON TABLE " + name + " IS 'x';\n" : "")
+                << name;
+        }
+        // DEPT comes first, with the key that closes the cycle and the one to a table outside.
+        ASSERT_EQ(tables[order.tables[0]].name, "DEPT");
+        EXPECT_EQ(at(spans[0].cycle_keys), "ALTER TABLE DEPT ADD FK EMP;\n");
+        EXPECT_EQ(at(spans[0].outside_keys), "ALTER TABLE DEPT ADD FK SITE;\n");
+        EXPECT_EQ(at(spans[1].cycle_keys), "");
+
+        std::string again;
+        InMemory deferred_comments, deferred_indexes;
+        InstallScript install(
+            "shop", "sqlserver", order, source.comments_preamble(),
+            [&again](std::string_view piece) { again += piece; }, deferred_comments,
+            deferred_indexes);
+        for (const PieceSpans& s : spans) {
+            install.add(PieceTexts{at(s.create_table), at(s.cycle_keys), at(s.comments),
+                                   at(s.indexes), at(s.outside_keys)});
+        }
+        install.finish();
+        EXPECT_EQ(again, text);
+        EXPECT_TRUE(install.spans() == spans);
+    }
 }
 
 TEST(InstallScript, LeavesOutEmptySectionsAndThePreambleWithoutComments) {

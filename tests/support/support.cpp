@@ -167,7 +167,11 @@ void Project::write(const std::string& path, std::string_view content) const {
 }
 
 std::vector<std::string> Project::target() const {
-    return stdfs::exists(root / "target") ? list_tree(root / "target") : std::vector<std::string>{};
+    if (!stdfs::exists(root / "target"))
+        return {};
+    std::vector<std::string> entries = list_tree(root / "target");
+    std::erase(entries, std::string(k_build_record));
+    return entries;
 }
 
 }  // namespace morvane::testing

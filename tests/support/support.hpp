@@ -70,9 +70,13 @@ struct Project {
     RunResult docs() const { return run_morvane({"docs", root.string()}); }
     std::string model(std::string_view name) const { return (root / "models" / name).string(); }
     stdfs::path page() const { return root / "target" / "documentation" / "index.html"; }
-    // Every path below target/, or nothing when it does not exist.
+    // Every path below target/ but the build record, or nothing when it does not exist.
     std::vector<std::string> target() const;
 };
+
+// The record that build keeps of itself in target/. Its stamps differ in every run, so the
+// listings of target/ below leave it out; the tests of the record look at it on their own.
+inline constexpr std::string_view k_build_record = ".morvane-build";
 
 // Every path below `root`, relative and sorted, folders with a trailing slash.
 std::vector<std::string> list_tree(const stdfs::path& root);

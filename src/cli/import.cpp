@@ -1,0 +1,87 @@
+#include "cli/import.hpp"
+
+#include <iostream>
+#include <memory>
+
+#include "catalog/connection.hpp"
+#include "catalog/read.hpp"
+#include "error.hpp"
+#include "fs/copy_tree.hpp"
+#include "fs/files.hpp"
+#include "generators/registry.hpp"
+#include "generators/type_standard.hpp"
+#include "importer/import.hpp"
+#include "text/terminal.hpp"
+
+namespace morvane::cli {
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+// The shipped type standard, which the imported project holds: its text, and PostgreSQL's
+// column types with it at the default release; the type map's where the template has none.
+struct ShippedTypes {
+    std::string text;
+    // The registry's profile, which the type standard names.
+    generators::Statements postgres{*generators::find_dialect("postgres")};
+};
+
+ShippedTypes shipped_types() {
+    ShippedTypes out;
+    const stdfs::path file = get_template_dir() / "standards" / "types.yml";
+    if (!fs::exists(file))
+        return out;
+    out.text = fs::read_text(file);
+    auto standard = std::make_shared<const generators::TypeStandard>(
+        generators::read_type_standard(out.text, file.string()));
+    const generators::Dialect& postgres = out.postgres.dialect();
+    out.postgres =
+        generators::Statements(postgres, standard, generators::Targets().version(postgres));
+    return out;
+}
+
+}  // namespace
+
+void run_import(const std::string& connection, const stdfs::path& path_argument,
+                const std::string& schema_name, Question question) {
+    const stdfs::path path = existing_project_folder(path_argument);
+    const ShippedTypes types = shipped_types();
+    catalog::Connection database(connection);
+    const catalog::Schema schema = catalog::read_schema(database, schema_name);
+    if (schema.tables.empty()) {
+        throw Error("the schema " + schema_name + " of " + database.describe() +
+                    " holds no tables; there is nothing to import");
+    }
+    const importer::ImportedSchema imported = importer::import_schema(schema, types.postgres);
+    confirm_unless_empty(path, question);
+
+    // The schemas that editors check the files against, as init copies them.
+    const stdfs::path schemas = get_template_dir() / ".morvane";
+    if (fs::exists(schemas)) {
+        if (const auto failures = fs::copy_tree(schemas, path / ".morvane"); !failures.empty()) {
+            throw Error("Cannot copy " + failures.front().source.string() + " to " +
+                        failures.front().destination.string() + ": " + failures.front().reason);
+        }
+    }
+    fs::write_text(path / "morvane.yml", importer::config_text(imported));
+    fs::write_text(path / "standards" / "abbreviations.yml",
+                   importer::abbreviations_text(imported.abbreviations));
+    fs::write_text(path / "standards" / "naming.yml", importer::naming_text(imported.naming));
+    if (!types.text.empty())
+        fs::write_text(path / "standards" / "types.yml", types.text);
+    for (const importer::ImportedTable& t : imported.tables)
+        fs::write_text(path / "models" / t.file_name, importer::model_text(t));
+    make_target_folder(path);
+
+    const auto shown = [](std::string_view s) {
+        return text::escape_controls(s, text::Lines::one);
+    };
+    const std::size_t n = imported.tables.size();
+    std::cout << "Imported " << n << (n == 1 ? " table" : " tables") << " of the schema "
+              << shown(schema_name) << " from " << shown(database.describe()) << " into "
+              << shown(path.string()) << '\n'
+              << importer::summary(imported.skipped) << '\n';
+}
+
+}  // namespace morvane::cli
