@@ -19,6 +19,7 @@ constexpr std::string_view k_usage =
     "Usage: morvane_benchgen --out DIR [--entities N] [--attributes K] [--dialects LIST]\n"
     "                        [--seed S] [--no-cycles] [--mutate S] [--dbml FILE]\n"
     "                        [--layout FILE] [--catalog FILE] [--types FILE] [--areas N]\n"
+    "                        [--keys]\n"
     "  --out DIR         project folder to create; must not exist or be empty\n"
     "  --entities N      number of entities (default 1000)\n"
     "  --attributes K    attributes per entity, key and foreign-key columns included (default 12)\n"
@@ -39,7 +40,10 @@ constexpr std::string_view k_usage =
     "                    the attributes every logical type of it, with lengths, precisions and\n"
     "                    scales\n"
     "  --areas N         put each run of N entities into a subject area of its own, with most\n"
-    "                    relationships within it\n";
+    "                    relationships within it\n"
+    "  --keys            give the models identities, unique keys, defaults, allowed values, "
+    "roles,\n"
+    "                    delete rules and indexes of their own (not with --catalog)\n";
 
 void write_file(const stdfs::path& path, std::string_view text) {
     std::ofstream out(path, std::ios::binary);
@@ -97,6 +101,10 @@ int main(int argc, char** argv) {
                 options.no_cycles = true;
                 continue;
             }
+            if (arg == "--keys") {
+                options.keys = true;
+                continue;
+            }
             if (i + 1 >= argc) {
                 throw std::invalid_argument("unknown option or missing value: " + std::string(arg));
             }
@@ -130,6 +138,11 @@ int main(int argc, char** argv) {
         }
         if (out_dir.empty()) {
             throw std::invalid_argument("--out DIR is required");
+        }
+        if (options.keys && !catalog_path.empty()) {
+            throw std::invalid_argument(
+                "--catalog derives no keys beyond primary and foreign "
+                "keys; leave out --keys");
         }
         if (stdfs::exists(out_dir) && !stdfs::is_empty(out_dir)) {
             throw std::invalid_argument(out_dir.string() +

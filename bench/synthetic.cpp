@@ -521,6 +521,40 @@ void mutate(std::vector<Entity>& entities, const ProjectOptions& options,
     }
 }
 
+// With `keys`, what an attribute adds beyond its type, chosen by its place and its entity's: the
+// key of every third entity an identity, the first text after the foreign-key columns unique,
+// defaults of each logical type, allowed values of some texts and integers.
+std::string key_lines(const Entity& e, std::size_t position, std::size_t index) {
+    const Attribute& a = e.attributes[position];
+    const std::string_view type = a.type->logical;
+    const std::size_t first_rest = 1 + e.relationships.size();
+    std::string out;
+    if (position == 0) {
+        if (index % 3 == 0 && (type == "identifier" || type == "integer"))
+            out += "    identity: true\n";
+        return out;
+    }
+    if (position < first_rest)
+        return out;
+    bool first_text = type == "text";
+    for (std::size_t i = first_rest; i < position && first_text; ++i)
+        first_text = e.attributes[i].type->logical != "text";
+    if (first_text) {
+        out += "    unique: true\n";
+    } else if (type == "text" && position % 2 == 0) {
+        out += "    default: open\n    allowed_values: [open, \"on hold\", closed]\n";
+    } else if (type == "boolean") {
+        out += "    default: false\n";
+    } else if (type == "integer") {
+        out += position % 2 ? "    default: 0\n" : "    allowed_values: [0, 1, 2, 3]\n";
+    } else if (type == "date") {
+        out += "    default: current_date\n";
+    } else if (type == "datetime") {
+        out += "    default: current_timestamp\n";
+    }
+    return out;
+}
+
 // The name of the subject area of the entity at `index`, for an area of `size` entities.
 std::string area_name(std::size_t index, std::size_t size) {
     std::string number = std::to_string(index / size + 1);
@@ -531,14 +565,15 @@ std::string area_name(std::size_t index, std::size_t size) {
 }
 
 std::string model_text(const Entity& e, const std::vector<Entity>& entities, std::size_t index,
-                       std::size_t area_size) {
+                       std::size_t area_size, bool keys) {
     std::string out = "entity: " + yaml_text(e.name) + "\n";
     out += "description: " + yaml_text(e.description) + "\n";
     if (area_size != 0) {
         out += "subject_area: " + yaml_text(area_name(index, area_size)) + "\n";
     }
     out += "attributes:\n";
-    for (const auto& a : e.attributes) {
+    for (std::size_t position = 0; position < e.attributes.size(); ++position) {
+        const Attribute& a = e.attributes[position];
         out += "  - name: " + yaml_text(a.name) + "\n";
         out += "    type: " + std::string(a.type->logical) + "\n";
         if (a.required) {
@@ -560,6 +595,8 @@ std::string model_text(const Entity& e, const std::vector<Entity>& entities, std
         if (!a.description.empty()) {
             out += "    description: " + yaml_text(a.description) + "\n";
         }
+        if (keys)
+            out += key_lines(e, position, index);
     }
     if (!e.relationships.empty()) {
         out += "relationships:\n";
@@ -570,7 +607,24 @@ std::string model_text(const Entity& e, const std::vector<Entity>& entities, std
             out += "    type: " + r.type + "\n";
             out += "    source_attribute: " + yaml_text(e.attributes[1 + k].name) + "\n";
             out += "    target_attribute: " + yaml_text(target_key) + "\n";
+            if (!keys)
+                continue;
+            if (k > 0)
+                out += "    role: r" + std::to_string(k + 1) + "\n";
+            const bool optional = !e.attributes[1 + k].required;
+            const std::string_view rules[] = {optional ? "set null" : "cascade", "cascade",
+                                              "no action", "restrict"};
+            if ((index + k) % 5 != 4)
+                out += "    on_delete: " + std::string(rules[(index + k) % 4]) + "\n";
         }
+    }
+    const std::size_t first_rest = 1 + e.relationships.size();
+    if (keys && e.attributes.size() >= first_rest + 2) {
+        out += "indexes:\n  - [" + yaml_text(e.attributes[first_rest].name) + ", " +
+               yaml_text(e.attributes[first_rest + 1].name) + "]\n";
+        if (index % 4 == 0)
+            out += "  - {columns: " + yaml_text(e.attributes[first_rest + 1].name) +
+                   ", unique: true}\n";
     }
     return out;
 }
@@ -779,7 +833,7 @@ Project make_project(const ProjectOptions& options) {
         ModelFile m;
         m.file_name = number + "_" + file_stem(entities[i].name) + (i % 3 ? ".yaml" : ".yml");
         m.script_name = lower(entities[i].name) + ".sql";
-        m.text = model_text(entities[i], entities, i, options.area_size);
+        m.text = model_text(entities[i], entities, i, options.area_size, options.keys);
         p.models.push_back(std::move(m));
     }
     p.dbml = dbml_schema(entities);

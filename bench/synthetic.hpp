@@ -29,6 +29,9 @@ struct ProjectOptions {
     // "Area 02", ...), and most relationships stay within their area, as in a model that its
     // modellers split by subject. 0 leaves the project as without the option.
     std::size_t area_size = 0;
+    // The models use the keys beyond primary and foreign keys: identities, unique keys, defaults,
+    // allowed values, roles, delete rules and indexes of their own. Not with the catalog.
+    bool keys = false;
 };
 
 struct ModelFile {

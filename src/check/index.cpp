@@ -38,6 +38,17 @@ void ProjectCheck::State::add_table(std::uint32_t file, const Facts& facts) {
             physical.push_back(type_number(type));
     }
 
+    // The unique keys whose columns are all the table's, which a foreign key may refer to.
+    table.first_unique = static_cast<std::uint32_t>(unique_keys.size());
+    for (const std::vector<std::uint32_t>& key : facts.unique_columns) {
+        if (key.empty())
+            continue;
+        unique_keys.push_back({static_cast<std::uint32_t>(unique_columns.size()),
+                               static_cast<std::uint32_t>(key.size())});
+        unique_columns.insert(unique_columns.end(), key.begin(), key.end());
+    }
+    table.uniques = static_cast<std::uint32_t>(unique_keys.size()) - table.first_unique;
+
     // The names that the schema keeps apart, in the order of the table's own.
     const Place here = table.place;
     names.push_back({keep_text(info.table_name), Kind::table, index, here});
@@ -50,14 +61,40 @@ void ProjectCheck::State::add_table(std::uint32_t file, const Facts& facts) {
         names.push_back({keep_text(fk.name), Kind::foreign_key, index, place});
         names.push_back({keep_text(info.indexes[i].name), Kind::index, index, place,
                          keep_left_out(facts.index_absent, i)});
+        const Span sources{static_cast<std::uint32_t>(link_sources.size()),
+                           static_cast<std::uint32_t>(r.sources.size())};
+        link_sources.insert(link_sources.end(), r.sources.begin(), r.sources.end());
+        for (const yaml::Mark& mark : r.source_marks)
+            link_source_places.push_back(place_of(mark));
+        const Span targets{static_cast<std::uint32_t>(link_targets.size()),
+                           static_cast<std::uint32_t>(fk.reference_columns.size())};
+        for (const std::string& column : fk.reference_columns)
+            link_targets.push_back(keep_text(column));
         links.push_back({.table = index,
                          .entity = entity_number(r.entity),
-                         .source = r.source,
-                         .target = keep_text(fk.reference_column),
+                         .sources = sources,
+                         .targets = targets,
                          .entity_place = place,
-                         .source_place = place_of(r.source_mark),
                          .target_place = place_of(r.target_mark),
                          .target_given = r.target_given});
+    }
+    for (std::size_t i = info.foreign_keys.size(); i < info.indexes.size(); ++i) {
+        names.push_back({keep_text(info.indexes[i].name), Kind::index, index,
+                         place_of(facts.index_marks[i - info.foreign_keys.size()]),
+                         keep_left_out(facts.index_absent, i)});
+    }
+    for (std::size_t i = 0; i < info.columns.size(); ++i) {
+        const Place place = place_of(facts.attributes[i].mark);
+        if (!info.check_names[i].empty())
+            names.push_back({keep_text(info.check_names[i]), Kind::check, index, place});
+        if (!info.default_names[i].empty()) {
+            names.push_back({keep_text(info.default_names[i]), Kind::default_value, index, place,
+                             keep_left_out(facts.index_absent, info.indexes.size())});
+        }
+    }
+    for (std::size_t k = 0; k < info.unique_keys.size(); ++k) {
+        names.push_back({keep_text(info.unique_keys[k].name), Kind::unique_key, index,
+                         place_of(facts.unique_marks[k])});
     }
 }
 

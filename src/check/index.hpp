@@ -46,6 +46,16 @@ inline yaml::Mark mark_of(Place place) {
     return {place.line, place.column};
 }
 
+// Where the k-th unique key of a model is written, in Naming's order: the attributes marked
+// unique first, then the entries of the model's `unique`.
+inline Place unique_key_place(const parser::LogicalModel& model, std::size_t k) {
+    for (const parser::Attribute& a : model.attributes) {
+        if (a.unique && k-- == 0)
+            return place_of(a.name, a.mark);
+    }
+    return place_of((*model.unique.items)[k].mark);
+}
+
 // A text kept in the index's one buffer.
 struct Text {
     std::uint32_t offset = 0;
@@ -67,18 +77,27 @@ struct Table {
     Text name{};
     std::uint32_t first_column = 0;
     std::uint32_t columns = 0;
+    std::uint32_t first_unique = 0;  // its unique keys in State::unique_keys
+    std::uint32_t uniques = 0;
     bool complete = false;  // false when its names could not be made
     bool clashes = false;   // its script is another model's, which is reported already
+};
+
+// A run of entries of one of the State's lists.
+struct Span {
+    std::uint32_t first = 0;
+    std::uint32_t size = 0;
 };
 
 // One relationship, checked against the table it refers to once every model is read.
 struct Link {
     std::uint32_t table = 0;
     std::uint32_t entity = 0;
-    std::uint32_t source = k_none;  // the source column among the table's; k_none when missing
-    Text target{};
+    // The source columns among the table's, in State::link_sources, each k_none when missing; the
+    // names of the target columns in State::link_targets.
+    Span sources{};
+    Span targets{};
     Place entity_place{};
-    Place source_place{};
     Place target_place{};
     bool target_given = false;
 };
@@ -184,7 +203,12 @@ struct ProjectCheck::State {
     std::string buffer;  // every Text
     std::vector<Table> tables;
     std::vector<Column> columns;
+    std::vector<Span> unique_keys;              // of each table, columns in unique_columns
+    std::vector<std::uint32_t> unique_columns;  // positions among their table's columns
     std::vector<Link> links;
+    std::vector<std::uint32_t> link_sources;
+    std::vector<Place> link_source_places;  // where each source column is written
+    std::vector<Text> link_targets;
     std::vector<Name> names;
     LeftOut absent;  // the rows of the names that some dialect's script does not make
     // Entity names, defined or referred to, by number; the table of each number that defines it.
@@ -257,6 +281,10 @@ struct ProjectCheck::State {
     }
 
     void check_table_alone(Collector& out, const parser::LogicalModel& model, Facts& facts) const;
+    void check_delete_rule(Collector& out, const parser::Relationship& r,
+                           const generators::ForeignKeyInfo& fk,
+                           const std::vector<std::uint32_t>& sources,
+                           const parser::LogicalModel& model) const;
     void add_table(std::uint32_t file, const Facts& facts);
     // What the type standard itself gives the selected dialects, once; the logical types and the
     // sizes of one model's attributes against it; what the column types, the column count and

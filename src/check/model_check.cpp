@@ -7,9 +7,11 @@
 #include "check/index.hpp"
 #include "check/namespaces.hpp"
 #include "error.hpp"
+#include "generators/literal.hpp"
 #include "generators/registry.hpp"
 #include "generators/statements.hpp"
 #include "parser/model_parser.hpp"
+#include "text/ascii.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
 
@@ -223,6 +225,62 @@ void check_identifier(const Dialect& dialect, generators::Version target, Kind k
 
 }  // namespace
 
+// The delete rule of a relationship: one that no database knows, one that a selected database
+// lacks or writes otherwise, one that it records without applying, SET NULL on a required column.
+void ProjectCheck::State::check_delete_rule(Collector& out, const parser::Relationship& r,
+                                            const generators::ForeignKeyInfo& fk,
+                                            const std::vector<std::uint32_t>& sources,
+                                            const parser::LogicalModel& model) const {
+    const Place place = place_of(r.on_delete, r.mark);
+    const std::optional<generators::DeleteRule> rule = generators::read_delete_rule(r.on_delete);
+    if (!rule) {
+        const std::vector<std::string_view> words = views(generators::delete_rule_words());
+        std::string message = "the delete rule ";
+        message += r.on_delete.is_text() ? text::quoted(r.on_delete.scalar) + " is not"
+                                         : "is " + yaml::describe(r.on_delete) + ", not";
+        message += " one of " + listed(words) + ", so the foreign key gets none";
+        if (r.on_delete.is_text()) {
+            const std::string_view close = closest(text::to_lower(r.on_delete.scalar), words);
+            if (!close.empty())
+                message += "; did you mean " + text::quoted(close) + "?";
+        }
+        out.add(place, rule::unknown_delete_rule, std::move(message));
+        return;
+    }
+    if (*rule == generators::DeleteRule::none)
+        return;
+    const std::string word(generators::delete_rule_words()[static_cast<std::size_t>(*rule) - 1]);
+    Gather found;
+    for (const Dialect* d : dialects) {
+        const generators::DeleteRuleForm* form = generators::delete_rule_form(*d, *rule);
+        if (form == nullptr) {
+            found.add(d->key, rule::delete_rule_missing,
+                      std::string(d->title) + " has no ON DELETE " + text::ascii_upper(word) +
+                          ", so the script writes the foreign key " + fk.name +
+                          " without a delete rule");
+        } else if (!form->approximation.empty()) {
+            found.add(d->key, rule::delete_rule_approximated, std::string(form->approximation));
+        }
+        if (!d->enforces_keys) {
+            found.add(d->key, rule::delete_rule_not_enforced,
+                      "the database does not enforce foreign keys: the delete rule of " + fk.name +
+                          " is recorded, never applied");
+        }
+    }
+    out.add(place, found);
+    if (*rule == generators::DeleteRule::set_null) {
+        for (std::size_t c = 0; c < sources.size(); ++c) {
+            const std::uint32_t s = sources[c];
+            if (s != k_none && (model.attributes[s].required || model.attributes[s].primary_key)) {
+                out.add(place, rule::set_null_required,
+                        "on_delete set null empties the referring columns, but " + fk.columns[c] +
+                            " is required: a delete that reaches its rows fails");
+                break;
+            }
+        }
+    }
+}
+
 void ProjectCheck::State::check_table_alone(Collector& out, const parser::LogicalModel& model,
                                             Facts& facts) const {
     const Place here = place_of(model.entity_mark);
@@ -266,25 +324,136 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         }
     }
 
-    // The indexes that each dialect's script makes, of those of every relationship.
+    // Defaults and allowed values, typed by each dialect's column type; a value that does not fit
+    // is left out of the script.
+    for (std::size_t i = 0; i < info.columns.size(); ++i) {
+        const parser::Attribute& a = model.attributes[i];
+        const std::string& column = info.columns[i];
+        const auto check_value = [&](const yaml::Value& value, generators::ValueUse use,
+                                     const std::string& what) {
+            Gather found;
+            for (std::size_t d = 0; d < dialects.size(); ++d) {
+                const std::string physical = statements[d].column_type(a);
+                const generators::Literal literal =
+                    generators::column_literal(*dialects[d], physical, value, use);
+                if (!literal.problem.empty()) {
+                    found.add(dialects[d]->key, rule::value_does_not_fit,
+                              what + " does not fit the " + physical + " column " + column +
+                                  ", so the script leaves it out: " + literal.problem);
+                }
+            }
+            out.add(place_of(value, a.mark), found);
+        };
+        const Place place = place_of(a.name, a.mark);
+        if (!info.check_names[i].empty())
+            own.push_back({info.check_names[i], Kind::check, place});
+        if (!info.default_names[i].empty())
+            own.push_back({info.default_names[i], Kind::default_value, place,
+                           static_cast<std::uint32_t>(info.indexes.size())});
+        if (!a.default_value.is_null()) {
+            if (a.identity) {
+                out.add(place_of(a.default_value, a.mark), rule::identity_refused,
+                        "the identity column " + column +
+                            " takes its values from the database and no default; remove one of "
+                            "them");
+            } else {
+                check_value(a.default_value, generators::ValueUse::default_value, "the default");
+            }
+        }
+        if (a.allowed_values.is_null())
+            continue;
+        if (!a.allowed_values.is_sequence() || a.allowed_values.items->empty()) {
+            out.add(place_of(a.allowed_values, a.mark), rule::allowed_values_not_list,
+                    "allowed_values must be a list of the values that " + column +
+                        " may hold, not " + yaml::describe(a.allowed_values) +
+                        "; the script makes no check of it");
+            continue;
+        }
+        for (const yaml::Value& v : *a.allowed_values.items)
+            check_value(v, generators::ValueUse::allowed_value, "the allowed value");
+    }
+
+    // Identity columns: whole numbers, of a release that has them, and one a table where the
+    // database allows no more.
+    std::size_t first_identity = info.columns.size();
+    for (std::size_t i = 0; i < info.columns.size(); ++i) {
+        const parser::Attribute& a = model.attributes[i];
+        if (!a.identity)
+            continue;
+        Gather kinds;
+        for (std::size_t d = 0; d < dialects.size(); ++d) {
+            const Dialect& dialect = *dialects[d];
+            const std::string type = statements[d].column_type(a);
+            const std::optional<generators::TypeKind> kind = generators::type_kind(dialect, type);
+            const std::optional<generators::TypeShape> shape =
+                generators::type_shape(dialect, type);
+            const bool scaled = shape && shape->sized && type.find(',') != std::string::npos &&
+                                type.find(",0)") == std::string::npos &&
+                                type.find(", 0)") == std::string::npos;
+            const bool whole = kind && (*kind == generators::TypeKind::small_integer ||
+                                        *kind == generators::TypeKind::integer ||
+                                        *kind == generators::TypeKind::big_integer ||
+                                        (*kind == generators::TypeKind::number && !scaled));
+            if (!whole) {
+                kinds.add(dialect.key, rule::identity_refused,
+                          "the column " + info.columns[i] +
+                              " is an identity, whose values are whole numbers, but its type is " +
+                              type + "; make it identifier or integer");
+            }
+            const generators::Version target = settings.targets.version(dialect);
+            if (!dialect.identity_from.empty() &&
+                target < *generators::parse_version(dialect.identity_from)) {
+                kinds.add(dialect.key, rule::identity_refused,
+                          "an identity column needs release " + std::string(dialect.identity_from) +
+                              " or later, and the scripts are for an older one");
+            }
+        }
+        out.add(place_of(a.type, a.mark), kinds);
+        if (first_identity == info.columns.size()) {
+            first_identity = i;
+            continue;
+        }
+        Gather found;
+        for (const Dialect* d : dialects) {
+            if (d->single_identity) {
+                found.add(d->key, rule::identity_twice,
+                          "the table " + info.table_name + " has an identity column already, " +
+                              info.columns[first_identity] + " at " +
+                              where(place_of(model.attributes[first_identity].name,
+                                             model.attributes[first_identity].mark)) +
+                              ", and the database allows one");
+            }
+        }
+        out.add(place_of(a.name, a.mark), found);
+    }
+
+    // What the checks across models take of the columns and relationships.
     facts.attributes.reserve(info.columns.size());
     for (std::size_t i = 0; i < info.columns.size(); ++i) {
         Facts::Attribute& a = facts.attributes.emplace_back();
         a.primary_key = model.attributes[i].primary_key;
+        a.mark = mark_of(place_of(model.attributes[i].name, model.attributes[i].mark));
         for (const generators::Statements& s : statements)
             a.types.push_back(s.column_type(model.attributes[i]));
     }
     facts.relationships.reserve(info.foreign_keys.size());
     for (std::size_t i = 0; i < info.foreign_keys.size(); ++i) {
         const parser::Relationship& r = model.relationships[i];
-        facts.relationships.push_back({.entity = r.entity.scalar,
-                                       .entity_mark = mark_of(place_of(r.entity, r.mark)),
-                                       .source_mark = mark_of(place_of(r.source_attribute, r.mark)),
-                                       .target_mark = mark_of(place_of(r.target_attribute, r.mark)),
-                                       .target_given = given(r.target_attribute)});
+        facts.relationships.push_back(
+            {.entity = r.entity.scalar,
+             .entity_mark = mark_of(place_of(r.entity, r.mark)),
+             .target_mark = mark_of(place_of(r.target_attribute, r.mark)),
+             .target_given = given(r.target_attribute) || r.target_attribute.is_sequence()});
     }
+    // The indexes that each dialect's script makes, of those of every relationship and the
+    // model's own; the last row tells the dialects that give defaults no name.
+    const std::size_t unnamed_defaults = info.indexes.size();
     facts.index_absent = {dialects.size(),
-                          std::vector<bool>(info.indexes.size() * dialects.size(), false)};
+                          std::vector<bool>((info.indexes.size() + 1) * dialects.size(), false)};
+    for (std::size_t d = 0; d < dialects.size(); ++d) {
+        if (!dialects[d]->named_defaults)
+            facts.index_absent.set(unnamed_defaults, d);
+    }
     for (std::size_t d = 0; d < dialects.size(); ++d) {
         if (dialects[d]->indexes == generators::IndexRule::every_relationship)
             continue;
@@ -299,6 +468,28 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         }
     }
 
+    // Where an attribute that a relationship or a key names is missing: its closest name.
+    const auto did_you_mean = [&](std::string_view written) {
+        std::vector<std::string_view> names;
+        for (const parser::Attribute& a : model.attributes) {
+            if (a.name.is_text())
+                names.push_back(a.name.scalar);
+        }
+        const std::string_view close = closest(written, names);
+        return close.empty() ? std::string() : "; did you mean " + text::quoted(close) + "?";
+    };
+    // The written names of a name or a list of them, with their places.
+    const auto written_names = [](const yaml::Value& value, yaml::Mark entry) {
+        std::vector<std::pair<std::string_view, Place>> out;
+        if (value.is_sequence()) {
+            for (const yaml::Value& v : *value.items)
+                out.push_back({v.scalar, place_of(v, entry)});
+        } else {
+            out.push_back({value.scalar, place_of(value, entry)});
+        }
+        return out;
+    };
+
     for (std::size_t i = 0; i < info.foreign_keys.size(); ++i) {
         const parser::Relationship& r = model.relationships[i];
         const generators::ForeignKeyInfo& fk = info.foreign_keys[i];
@@ -306,37 +497,122 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         own.push_back({fk.name, Kind::foreign_key, place});
         own.push_back({info.indexes[i].name, Kind::index, place, static_cast<std::uint32_t>(i)});
 
-        const auto column = column_of.find(fk.column);
-        if (column == column_of.end()) {
+        std::vector<std::uint32_t>& sources = facts.relationships[i].sources;
+        const auto written = written_names(r.source_attribute, r.mark);
+        for (std::size_t c = 0; c < fk.columns.size(); ++c) {
+            facts.relationships[i].source_marks.push_back(
+                mark_of(r.source_attribute.is_sequence() ? written[c].second
+                                                         : place_of(r.source_attribute, r.mark)));
+        }
+        for (std::size_t c = 0; c < fk.columns.size(); ++c) {
+            const std::string& name = fk.columns[c];
+            const auto column = column_of.find(name);
+            if (column != column_of.end()) {
+                sources.push_back(static_cast<std::uint32_t>(column->second));
+                continue;
+            }
+            sources.push_back(k_none);
             std::string message;
-            if (given(r.source_attribute)) {
-                message =
-                    "the source column " + fk.column + " is not a column of " + info.table_name;
-                std::vector<std::string_view> written;
-                for (const parser::Attribute& a : model.attributes) {
-                    if (a.name.is_text())
-                        written.push_back(a.name.scalar);
-                }
-                const std::string_view close = closest(r.source_attribute.scalar, written);
-                if (!close.empty())
-                    message += "; did you mean " + text::quoted(close) + "?";
+            if (given(r.source_attribute) || r.source_attribute.is_sequence()) {
+                message = "the source column " + name + " is not a column of " + info.table_name +
+                          did_you_mean(written[c].first);
             } else {
-                message = "the relationship gives no source_attribute, so its column is " +
-                          fk.column + ", which " + info.table_name +
+                message = "the relationship gives no source_attribute, so its column is " + name +
+                          ", which " + info.table_name +
                           " lacks; name the column that holds the reference";
             }
-            out.add(place_of(r.source_attribute, r.mark), rule::missing_source_column,
-                    std::move(message));
-        } else {
-            facts.relationships[i].source = static_cast<std::uint32_t>(column->second);
-            if (!given(r.source_attribute) && model.attributes[column->second].primary_key) {
-                out.add(place_of(r.mark), rule::source_is_primary_key,
-                        "the relationship gives no source_attribute, so its column is " +
-                            fk.column +
-                            ", the table's own primary key; name the column that holds the "
-                            "reference");
+            out.add(r.source_attribute.is_sequence() ? written[c].second
+                                                     : place_of(r.source_attribute, r.mark),
+                    rule::missing_source_column, std::move(message));
+        }
+        if (!given(r.source_attribute) && !r.source_attribute.is_sequence() &&
+            sources[0] != k_none && model.attributes[sources[0]].primary_key) {
+            out.add(place_of(r.mark), rule::source_is_primary_key,
+                    "the relationship gives no source_attribute, so its column is " +
+                        fk.columns[0] +
+                        ", the table's own primary key; name the column that holds the "
+                        "reference");
+        }
+        check_delete_rule(out, r, fk, sources, model);
+        if (fk.columns.size() != fk.reference_columns.size()) {
+            out.add(place_of(r.target_attribute, r.mark), rule::key_column_count,
+                    "the source_attribute names " + std::to_string(fk.columns.size()) +
+                        (fk.columns.size() == 1 ? " column" : " columns") +
+                        " and the target_attribute " + std::to_string(fk.reference_columns.size()) +
+                        "; a foreign key pairs them in order, so name as many on each side");
+        }
+    }
+
+    // The columns of each unique key, which must be the table's: those of the attributes marked
+    // unique come first, in order.
+    std::vector<std::size_t> unique_attributes;
+    for (std::size_t c = 0; c < model.attributes.size(); ++c) {
+        if (model.attributes[c].unique)
+            unique_attributes.push_back(c);
+    }
+    facts.unique_columns.resize(info.unique_keys.size());
+    for (std::size_t k = 0; k < info.unique_keys.size(); ++k) {
+        const generators::UniqueKeyInfo& key = info.unique_keys[k];
+        std::vector<std::uint32_t>& columns = facts.unique_columns[k];
+        if (k < unique_attributes.size()) {
+            const parser::Attribute& a = model.attributes[unique_attributes[k]];
+            own.push_back({key.name, Kind::unique_key, place_of(a.name, a.mark)});
+            facts.unique_marks.push_back(mark_of(own.back().place));
+            columns.push_back(static_cast<std::uint32_t>(unique_attributes[k]));
+            continue;
+        }
+        const yaml::Value* entry = &(*model.unique.items)[k - unique_attributes.size()];
+        own.push_back({key.name, Kind::unique_key, place_of(entry->mark)});
+        facts.unique_marks.push_back(entry->mark);
+        const auto written = written_names(*entry, entry->mark);
+        bool complete = true;
+        for (std::size_t c = 0; c < key.columns.size(); ++c) {
+            const auto column = column_of.find(key.columns[c]);
+            if (column == column_of.end()) {
+                out.add(written[c].second, rule::missing_key_column,
+                        "the unique key's column " + key.columns[c] + " is not a column of " +
+                            info.table_name + did_you_mean(written[c].first));
+                complete = false;
+            } else {
+                columns.push_back(static_cast<std::uint32_t>(column->second));
             }
         }
+        if (!complete)
+            columns.clear();
+    }
+
+    // The model's own indexes: their columns, and the dialects that leave them out.
+    for (std::size_t i = info.foreign_keys.size(); i < info.indexes.size(); ++i) {
+        const std::size_t n = i - info.foreign_keys.size();
+        const yaml::Value& entry = (*model.indexes.items)[n];
+        const Place place = place_of(entry.mark);
+        const generators::IndexInfo& index = info.indexes[i];
+        own.push_back({index.name, Kind::index, place, static_cast<std::uint32_t>(i)});
+        facts.index_marks.push_back(entry.mark);
+        const auto written =
+            written_names(entry.is_mapping() ? *entry.find("columns") : entry, entry.mark);
+        for (std::size_t c = 0; c < index.columns.size(); ++c) {
+            if (!column_of.contains(index.columns[c])) {
+                out.add(written[c].second, rule::missing_key_column,
+                        "the index's column " + index.columns[c] + " is not a column of " +
+                            info.table_name + did_you_mean(written[c].first));
+            }
+        }
+        Gather found;
+        for (std::size_t d = 0; d < dialects.size(); ++d) {
+            if (!facts.index_absent.test(i, d))
+                continue;
+            found.add(dialects[d]->key, rule::index_left_out,
+                      dialects[d]->indexes == generators::IndexRule::none
+                          ? "the database creates no indexes on the tables the scripts make, so "
+                            "the script leaves out the index " +
+                                index.name
+                          : "the columns of the index " + index.name +
+                                " are indexed already, by a key or an earlier index, and the "
+                                "database refuses a second index on them, so the script leaves "
+                                "it out");
+        }
+        out.add(place, found);
     }
 
     const auto left_out = [&](const OwnName& n, std::size_t d) {

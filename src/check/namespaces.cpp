@@ -20,6 +20,12 @@ std::string_view kind_name(Kind kind) {
             return "foreign key";
         case Kind::index:
             return "index";
+        case Kind::unique_key:
+            return "unique key";
+        case Kind::check:
+            return "check constraint";
+        case Kind::default_value:
+            return "default constraint";
     }
     return "name";
 }
@@ -36,6 +42,7 @@ std::string_view cut(std::string_view name, std::size_t bytes) {
 std::string the_name(Kind kind, std::string_view name) {
     const std::string_view what = kind == Kind::primary_key   ? "primary-key"
                                   : kind == Kind::foreign_key ? "foreign-key"
+                                  : kind == Kind::unique_key  ? "unique-key"
                                                               : kind_name(kind);
     return "the " + std::string(what) + " name " + std::string(name);
 }

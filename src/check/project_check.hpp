@@ -86,6 +86,7 @@ class ProjectCheck {
         struct Attribute {
             std::vector<std::string> types;  // its column type in each dialect, in order
             bool primary_key = false;
+            yaml::Mark mark;  // where its name is written, or else the attribute
 
             bool operator==(const Attribute&) const = default;
         };
@@ -93,15 +94,24 @@ class ProjectCheck {
         struct Relationship {
             std::string entity;      // the text of its entity value
             yaml::Mark entity_mark;  // where each value is written, or else the relationship
-            yaml::Mark source_mark;
             yaml::Mark target_mark;
             bool target_given = false;
-            std::uint32_t source = UINT32_MAX;  // the source column, among the table's
+            // Of each source column: where it is written, and its place among the table's
+            // columns, UINT32_MAX when it is not one of them.
+            std::vector<yaml::Mark> source_marks{};
+            std::vector<std::uint32_t> sources{};
 
             bool operator==(const Relationship&) const = default;
         };
         std::vector<Relationship> relationships{};  // only with `table`
-        LeftOut index_absent{};  // per relationship, whether dialect d makes no index for it
+        // Of each unique key of the table: where it is written, and its columns among the table's,
+        // empty when one is missing.
+        std::vector<yaml::Mark> unique_marks{};
+        std::vector<std::vector<std::uint32_t>> unique_columns{};
+        std::vector<yaml::Mark> index_marks{};  // of each of the model's own indexes
+        // Per index, those of the relationships and the model's own, whether dialect d makes none
+        // for it; then one row more, whether dialect d gives defaults no name.
+        LeftOut index_absent{};
 
         bool operator==(const Facts&) const = default;
     };

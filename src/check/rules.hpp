@@ -115,9 +115,47 @@ inline constexpr Rule missing_target_column{
     "missing-target-column", "A foreign key refers to a column that its table lacks.",
     Severity::error};
 inline constexpr Rule target_not_key{"target-not-key",
-                                     "A foreign key refers to a column that is not the primary "
-                                     "key.",
+                                     "A foreign key refers to columns that are neither the primary "
+                                     "key nor a unique key.",
                                      Severity::error};
+inline constexpr Rule entity_case{
+    "entity-case", "A relationship writes an entity in another case than its model file.",
+    Severity::warning};
+inline constexpr Rule key_column_count{
+    "key-column-count",
+    "A foreign key's source and target attributes name different numbers of columns.",
+    Severity::error};
+inline constexpr Rule missing_key_column{
+    "missing-key-column", "A unique key or an index names an attribute that the entity lacks.",
+    Severity::error};
+inline constexpr Rule index_left_out{
+    "index-left-out", "A dialect's script leaves out an index of the model.", Severity::warning};
+inline constexpr Rule unknown_delete_rule{
+    "unknown-delete-rule", "A relationship's on_delete is not a delete rule.", Severity::error};
+inline constexpr Rule delete_rule_missing{"delete-rule-missing",
+                                          "A database has no form of a relationship's delete rule.",
+                                          Severity::error};
+inline constexpr Rule delete_rule_approximated{
+    "delete-rule-approximated", "A database writes a delete rule as the closest one it has.",
+    Severity::warning};
+inline constexpr Rule delete_rule_not_enforced{
+    "delete-rule-not-enforced", "A database records a delete rule without applying it.",
+    Severity::warning};
+inline constexpr Rule set_null_required{
+    "set-null-required", "A delete rule sets a required column to null.", Severity::warning};
+inline constexpr Rule value_does_not_fit{
+    "value-does-not-fit", "A default or an allowed value does not fit the column's type.",
+    Severity::error};
+inline constexpr Rule allowed_values_not_list{
+    "allowed-values-not-list", "An attribute's allowed_values is not a list of values.",
+    Severity::error};
+inline constexpr Rule identity_refused{
+    "identity-refused",
+    "An identity column is no whole number, has a default, or is for a release without them.",
+    Severity::error};
+inline constexpr Rule identity_twice{
+    "identity-twice", "A table has a second identity column where the database takes one.",
+    Severity::error};
 inline constexpr Rule key_type_refused{"key-type-refused",
                                        "A foreign-key column's type differs from the column it "
                                        "refers to, and the database refuses the key.",

@@ -287,23 +287,38 @@ std::string format_facts(const check::ProjectCheck::Facts& f) {
         put_field(out, t.primary_keys.size());
         for (const std::string& c : t.primary_keys)
             put_field(out, c);
+        const auto put_list = [&out](const std::vector<std::string>& items) {
+            put_field(out, items.size());
+            for (const std::string& item : items)
+                put_field(out, item);
+        };
         put_field(out, t.foreign_keys.size());
         for (const generators::ForeignKeyInfo& k : t.foreign_keys) {
             put_field(out, k.name);
-            put_field(out, k.column);
+            put_list(k.columns);
             put_field(out, k.reference_table);
-            put_field(out, k.reference_column);
+            put_list(k.reference_columns);
+            put_field(out, static_cast<std::uint64_t>(k.on_delete));
         }
+        put_field(out, t.unique_keys.size());
+        for (const generators::UniqueKeyInfo& k : t.unique_keys) {
+            put_field(out, k.name);
+            put_list(k.columns);
+        }
+        put_list(t.check_names);
+        put_list(t.default_names);
         put_field(out, t.indexes.size());
         for (const generators::IndexInfo& i : t.indexes) {
             put_field(out, i.name);
             put_field(out, i.table);
-            put_field(out, i.column);
+            put_list(i.columns);
+            put_field(out, i.unique ? 1 : 0);
         }
     }
     put_field(out, f.attributes.size());
     for (const check::ProjectCheck::Facts::Attribute& a : f.attributes) {
         put_field(out, a.primary_key ? 1 : 0);
+        put_field(out, a.mark);
         put_field(out, a.types.size());
         for (const std::string& t : a.types)
             put_field(out, t);
@@ -312,11 +327,25 @@ std::string format_facts(const check::ProjectCheck::Facts& f) {
     for (const check::ProjectCheck::Facts::Relationship& r : f.relationships) {
         put_field(out, r.entity);
         put_field(out, r.entity_mark);
-        put_field(out, r.source_mark);
         put_field(out, r.target_mark);
         put_field(out, r.target_given ? 1 : 0);
-        put_field(out, r.source);
+        put_field(out, r.sources.size());
+        for (std::size_t c = 0; c < r.sources.size(); ++c) {
+            put_field(out, r.sources[c]);
+            put_field(out, c < r.source_marks.size() ? r.source_marks[c] : yaml::Mark{});
+        }
     }
+    put_field(out, f.unique_marks.size());
+    for (std::size_t k = 0; k < f.unique_marks.size(); ++k) {
+        put_field(out, f.unique_marks[k]);
+        const std::vector<std::uint32_t>& columns = f.unique_columns[k];
+        put_field(out, columns.size());
+        for (std::uint32_t c : columns)
+            put_field(out, c);
+    }
+    put_field(out, f.index_marks.size());
+    for (const yaml::Mark& m : f.index_marks)
+        put_field(out, m);
     put_field(out, f.index_absent.dialects);
     std::string bits;
     for (bool b : f.index_absent.bits)
@@ -342,23 +371,40 @@ std::optional<check::ProjectCheck::Facts> read_facts(std::string_view text) {
             t.columns.push_back(in.text());
         for (std::size_t n = in.count(); n > 0 && in.ok(); --n)
             t.primary_keys.push_back(in.text());
+        const auto read_list = [&in](std::vector<std::string>& items) {
+            for (std::size_t n = in.count(); n > 0 && in.ok(); --n)
+                items.push_back(in.text());
+        };
         for (std::size_t n = in.count(); n > 0 && in.ok(); --n) {
             generators::ForeignKeyInfo& k = t.foreign_keys.emplace_back();
             k.name = in.text();
-            k.column = in.text();
+            read_list(k.columns);
             k.reference_table = in.text();
-            k.reference_column = in.text();
+            read_list(k.reference_columns);
+            const auto rule = in.number<std::uint8_t>();
+            if (rule > static_cast<std::uint8_t>(generators::DeleteRule::set_default))
+                in.fail();
+            k.on_delete = static_cast<generators::DeleteRule>(rule);
         }
+        for (std::size_t n = in.count(); n > 0 && in.ok(); --n) {
+            generators::UniqueKeyInfo& k = t.unique_keys.emplace_back();
+            k.name = in.text();
+            read_list(k.columns);
+        }
+        read_list(t.check_names);
+        read_list(t.default_names);
         for (std::size_t n = in.count(); n > 0 && in.ok(); --n) {
             generators::IndexInfo& i = t.indexes.emplace_back();
             i.name = in.text();
             i.table = in.text();
-            i.column = in.text();
+            read_list(i.columns);
+            i.unique = in.flag();
         }
     }
     for (std::size_t n = in.count(); n > 0 && in.ok(); --n) {
         check::ProjectCheck::Facts::Attribute& a = f.attributes.emplace_back();
         a.primary_key = in.flag();
+        a.mark = in.mark();
         for (std::size_t t = in.count(); t > 0 && in.ok(); --t)
             a.types.push_back(in.text());
     }
@@ -366,11 +412,21 @@ std::optional<check::ProjectCheck::Facts> read_facts(std::string_view text) {
         check::ProjectCheck::Facts::Relationship& r = f.relationships.emplace_back();
         r.entity = in.text();
         r.entity_mark = in.mark();
-        r.source_mark = in.mark();
         r.target_mark = in.mark();
         r.target_given = in.flag();
-        r.source = in.number<std::uint32_t>();
+        for (std::size_t c = in.count(); c > 0 && in.ok(); --c) {
+            r.sources.push_back(in.number<std::uint32_t>());
+            r.source_marks.push_back(in.mark());
+        }
     }
+    for (std::size_t n = in.count(); n > 0 && in.ok(); --n) {
+        f.unique_marks.push_back(in.mark());
+        std::vector<std::uint32_t>& columns = f.unique_columns.emplace_back();
+        for (std::size_t c = in.count(); c > 0 && in.ok(); --c)
+            columns.push_back(in.number<std::uint32_t>());
+    }
+    for (std::size_t n = in.count(); n > 0 && in.ok(); --n)
+        f.index_marks.push_back(in.mark());
     f.index_absent.dialects = in.number<std::size_t>();
     for (char c : in.field()) {
         if (c != '0' && c != '1')
@@ -385,9 +441,12 @@ std::optional<check::ProjectCheck::Facts> read_facts(std::string_view text) {
         !f.table ||
         (f.table->columns.size() == f.attributes.size() &&
          f.table->foreign_keys.size() == f.relationships.size() &&
-         f.table->indexes.size() == f.relationships.size() &&
+         f.table->indexes.size() == f.relationships.size() + f.index_marks.size() &&
+         f.table->unique_keys.size() == f.unique_marks.size() &&
+         f.table->check_names.size() == f.attributes.size() &&
+         f.table->default_names.size() == f.attributes.size() &&
          std::all_of(f.attributes.begin(), f.attributes.end(), of_each_dialect) &&
-         f.index_absent.bits.size() == f.relationships.size() * f.index_absent.dialects);
+         f.index_absent.bits.size() == (f.table->indexes.size() + 1) * f.index_absent.dialects);
     if (!in.ok() || !in.line_done() || !whole)
         return std::nullopt;
     return f;

@@ -176,7 +176,8 @@ std::string mermaid_options(std::string_view diagram) {
 }
 
 Diagrams make_diagrams(const std::vector<ModelEntry>& models,
-                       const std::vector<std::vector<bool>>& optional_keys) {
+                       const std::vector<std::vector<bool>>& optional_keys,
+                       const std::vector<std::vector<std::uint8_t>>& key_columns) {
     // Spelling a word in ASCII is slow, and models repeat their attribute names and types.
     std::unordered_map<std::string, std::string> spelled;
     auto append_word = [&spelled](std::string& out, std::string_view word) {
@@ -199,13 +200,27 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models,
         out += "    ";
         out += diagram_name(model.entity_name);
         out += " {";
+        const std::size_t m = blocks.size() - 1;
         for (const parser::Attribute& attribute : model.attributes) {
             out += "\n        ";
             append_word(out, text_of(attribute.type));
             out += ' ';
             append_word(out, text_of(attribute.name));
-            if (attribute.primary_key)
-                out += " PK";
+            // Mermaid's keys, as a list after the name.
+            const std::size_t a = static_cast<std::size_t>(&attribute - model.attributes.data());
+            const std::uint8_t marks =
+                m < key_columns.size() && a < key_columns[m].size() ? key_columns[m][a] : 0;
+            const char* separator = " ";
+            for (const auto& [marked, key] :
+                 {std::pair{attribute.primary_key, "PK"},
+                  std::pair{(marks & k_foreign_key_column) != 0, "FK"},
+                  std::pair{(marks & k_unique_key_column) != 0, "UK"}}) {
+                if (!marked)
+                    continue;
+                out += separator;
+                out += key;
+                separator = ", ";
+            }
         }
         out += "\n    }";
     }
@@ -223,7 +238,7 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models,
         std::string_view right;
         std::string_view symbol;
         std::string label;
-        std::string_view source;
+        std::string source;
     };
     std::vector<Drawn> drawn;
     using Pair = std::pair<std::string_view, std::string_view>;
@@ -245,11 +260,19 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models,
                     line.label = relation.label;
                 }
             }
+            // A role tells two relationships to one entity apart.
+            if (!text_of(relationship.role).empty())
+                line.label = text_of(relationship.role);
             line.left = model.entity_name;
             line.right = text_of(relationship.entity);
             line.source = relationship.source_attribute.is_text()
-                              ? std::string_view(relationship.source_attribute.scalar)
-                              : std::string_view("id");
+                              ? relationship.source_attribute.scalar
+                              : std::string("id");
+            if (relationship.source_attribute.is_sequence()) {
+                line.source.clear();
+                for (const yaml::Value& name : *relationship.source_attribute.items)
+                    line.source += (line.source.empty() ? "" : ", ") + std::string(text_of(name));
+            }
             if (type == "many-to-one")
                 std::swap(line.left, line.right);
             ++between[{std::minmax(line.left, line.right), line.label}];

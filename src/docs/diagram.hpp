@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -51,8 +52,14 @@ struct Diagrams {
 // (billing_address)"), numbered where that repeats, since Mermaid draws lines of one label as
 // one. Text fields are expected to be text (see check_shown_values); a relationship type that is
 // null or empty counts as "one-to-many".
+// `key_columns[m][a]` marks the a-th attribute of model m as a column of a foreign key
+// (k_foreign_key_column) or of a unique key (k_unique_key_column), which the diagram writes FK
+// and UK after PK; a missing entry marks none.
+inline constexpr std::uint8_t k_foreign_key_column = 1;
+inline constexpr std::uint8_t k_unique_key_column = 2;
 Diagrams make_diagrams(const std::vector<ModelEntry>& models,
-                       const std::vector<std::vector<bool>>& optional_keys = {});
+                       const std::vector<std::vector<bool>>& optional_keys = {},
+                       const std::vector<std::vector<std::uint8_t>>& key_columns = {});
 
 // Whether the page draws a diagram of this size as soon as it is shown: at most 600 entities,
 // attributes and relationships together. A larger one waits for the reader to ask, since the

@@ -1,5 +1,6 @@
 #include "docs/physical.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,44 @@
 namespace morvane::docs {
 
 namespace {
+
+std::string joined(const std::vector<std::string>& columns) {
+    std::string out;
+    for (const std::string& c : columns) {
+        if (!out.empty())
+            out += ", ";
+        out += c;
+    }
+    return out;
+}
+
+// The table's constraints beside its primary and foreign keys, one row each: unique keys, checks
+// of allowed values, defaults (named where the dialect names them) and identities; nothing when
+// it has none, so that the page of a table without them stays as it was.
+void append_constraints(std::string& out, const generators::TableInfo& table) {
+    std::vector<std::array<std::string, 3>> rows;
+    for (const generators::UniqueKeyInfo& k : table.unique_keys)
+        rows.push_back({k.name, "UNIQUE", joined(k.columns)});
+    for (const generators::CheckInfo& c : table.checks)
+        rows.push_back({c.name, "CHECK", c.column + " IN (" + joined(c.values) + ")"});
+    for (const generators::ColumnInfo& c : table.columns) {
+        if (!c.default_value.empty())
+            rows.push_back({c.default_name, "DEFAULT", c.name + " = " + c.default_value});
+        if (c.identity)
+            rows.push_back({"", "IDENTITY", c.name});
+    }
+    if (rows.empty())
+        return;
+    out +=
+        "<h3>Constraints</h3>\n<table>\n<tr><th>Name</th><th>Kind</th><th>Definition</th></tr>\n";
+    for (const auto& row : rows) {
+        out += "<tr>";
+        for (const std::string& cell : row)
+            append_cell(out, cell);
+        out += "</tr>\n";
+    }
+    out += "</table>\n";
+}
 
 // `stale` names the script, by its path in the project, when it is not what the model gives now.
 // The page's markup is held as the text of a data block, which the browser only scans for its end,
@@ -52,18 +91,21 @@ void append_page(std::string& out, const generators::TableInfo& table,
         "<tr><th>Referenced Entity</th><th>Relationship</th></tr>\n";
     for (const generators::ForeignKeyInfo& key : table.foreign_keys) {
         out += "<tr>";
-        append_cell(out, key.column);
+        append_cell(out, joined(key.columns));
         out += "<td>";
         append_html(out, key.reference_table);
         out += " (";
-        append_html(out, key.reference_column);
+        append_html(out, joined(key.reference_columns));
         out += ")</td></tr>\n";
     }
-    out += "</table>\n<h3>Indexes</h3>\n<table>\n<tr><th>Name</th><th>Column</th></tr>\n";
+    out += "</table>\n";
+    append_constraints(out, table);
+    out += "<h3>Indexes</h3>\n<table>\n<tr><th>Name</th><th>Column</th></tr>\n";
     for (const generators::IndexInfo& index : table.indexes) {
         out += "<tr>";
         append_cell(out, index.name);
-        append_cell(out, index.column);
+        append_cell(out,
+                    index.unique ? joined(index.columns) + " (unique)" : joined(index.columns));
         out += "</tr>\n";
     }
     out += "</table>\n<h3>DDL</h3>\n";

@@ -24,6 +24,17 @@ std::size_t identifier_length(const IdentifierLimit& limit, std::string_view ide
     return identifier.size();
 }
 
+const DeleteRuleForm* delete_rule_form(const Dialect& dialect, DeleteRule rule) {
+    static constexpr DeleteRuleForm k_none{DeleteRule::none, ""};
+    if (rule == DeleteRule::none)
+        return &k_none;
+    for (const DeleteRuleForm& f : dialect.delete_rules) {
+        if (f.rule == rule)
+            return &f;
+    }
+    return nullptr;
+}
+
 std::optional<Version> release_version(const Dialect& dialect, std::string_view name) {
     for (std::string_view r : dialect.releases) {
         if (r == name)

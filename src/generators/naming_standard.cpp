@@ -4,7 +4,8 @@ namespace morvane::generators {
 
 namespace {
 
-constexpr std::string_view k_sections[] = {"primary_key", "foreign_key", "index"};
+constexpr std::string_view k_sections[] = {"primary_key", "foreign_key", "index",
+                                           "unique_key",  "check",       "default"};
 constexpr std::string_view k_affix_keys[] = {"prefix", "suffix"};
 
 Affixes read_affixes(const yaml::Value& naming, std::string_view section,
@@ -27,7 +28,10 @@ NamingStandard read_naming_standard(const yaml::Value& naming) {
     const NamingStandard defaults;
     return {read_affixes(naming, k_sections[0], defaults.primary_key),
             read_affixes(naming, k_sections[1], defaults.foreign_key),
-            read_affixes(naming, k_sections[2], defaults.index)};
+            read_affixes(naming, k_sections[2], defaults.index),
+            read_affixes(naming, k_sections[3], defaults.unique_key),
+            read_affixes(naming, k_sections[4], defaults.check),
+            read_affixes(naming, k_sections[5], defaults.default_value)};
 }
 
 std::string naming_value(const yaml::Value& naming, std::string_view section, std::string_view key,

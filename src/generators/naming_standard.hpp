@@ -22,6 +22,9 @@ struct NamingStandard {
     Affixes primary_key{"PK_", ""};
     Affixes foreign_key{"FK_", ""};
     Affixes index{"IX_", ""};
+    Affixes unique_key{"UQ_", ""};
+    Affixes check{"CK_", ""};
+    Affixes default_value{"DF_", ""};  // SQL Server's default constraints, under `default`
 
     bool operator==(const NamingStandard&) const = default;
 };

@@ -37,12 +37,27 @@ constexpr std::string_view k_reserved[] = {
 // one namespace with views, sequences and synonyms, and indexes and constraints have one each, per
 // schema. A primary key creates a unique index of the constraint's name (CREATE TABLE,
 // "using_index_clause"), so it takes a name among the indexes too. A name without quotes must
-// begin with an alphabetic character.
+// begin with an alphabetic character. A unique key creates an index of its name as a primary key
+// does. Defaults have no name.
 constexpr Namespace k_namespaces[] = {
     {kinds(ObjectKind::table), false},
-    {kinds(ObjectKind::index, ObjectKind::primary_key), false},
-    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key), false},
+    {kinds(ObjectKind::index, ObjectKind::primary_key, ObjectKind::unique_key), false},
+    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key, ObjectKind::unique_key,
+           ObjectKind::check),
+     false},
     {kinds(ObjectKind::column), true},
+};
+
+// Oracle Database 19c SQL Language Reference, "constraint", references_clause: ON DELETE CASCADE
+// or SET NULL only. Without a rule the database refuses to delete a row that others refer to,
+// which is NO ACTION; nothing checks earlier than the end of the statement, as RESTRICT would.
+constexpr DeleteRuleForm k_delete_rules[] = {
+    {DeleteRule::no_action, ""},
+    {DeleteRule::restrict, "",
+     "Oracle has no ON DELETE RESTRICT: without a rule it refuses the delete as NO ACTION does, "
+     "at the end of the statement"},
+    {DeleteRule::cascade, " ON DELETE CASCADE"},
+    {DeleteRule::set_null, " ON DELETE SET NULL"},
 };
 
 // Oracle Database 19c SQL Language Reference, "Data Types" (23ai for BOOLEAN, 21c for JSON):
@@ -113,6 +128,10 @@ constexpr std::string_view k_releases[] = {"11g", "12c", "12.1", "12.2", "18c",
 
 }  // namespace
 
+// DEFAULT takes the date and timestamp literals (DATE '2024-01-31'; a TIMESTAMP literal with an
+// offset is one WITH TIME ZONE); SYSDATE holds the time of day too, which TRUNC cuts. MODIFY c DEFAULT sets a default, DEFAULT NULL takes it away.
+// Identity columns from release 12.1 on, one per table (ORA-30669); an existing column cannot be
+// made one (ORA-30673), and MODIFY ... DROP IDENTITY makes one a plain column.
 // Names are limited to 128 bytes from release 12.2 on (30 before). MODIFY changes the type of a
 // column that holds rows only to a number of more digits (ORA-01439, ORA-01440); it refuses to set
 // a nullability that the column has already (ORA-01442, ORA-01451); and the NOT NULL that a
@@ -133,6 +152,13 @@ constinit const Dialect k_oracle{
     // "$" and "#".
     .marks_unquoted = false,
     .letter_first = true,
+    .single_identity = true,
+    .identity_changes = IdentityChangeForm::drop_only,
+    .values = {.timestamp_tz_prefix = "TIMESTAMP ",
+               .current_date = "TRUNC(SYSDATE)",
+               .current_timestamp_tz = "SYSTIMESTAMP"},
+    .default_changes = DefaultChangeForm::modify,
+    .delete_rules = k_delete_rules,
     .older_limit = {30, LengthUnit::bytes, OverLimit::refused},
     .older_limit_until = "12.2",
     .releases = k_releases,

@@ -45,11 +45,25 @@ constexpr std::string_view k_reserved[] = {
 // table and the name). Tried on PostgreSQL 15: a foreign key may share the name of a table, an
 // index or another table's foreign key, while a primary key named after a table fails with
 // "relation ... already exists". "Identifiers and Key Words": letters beyond A-Z may stand
-// unquoted, but only A-Z are folded to lower case.
+// unquoted, but only A-Z are folded to lower case. A unique key makes an index of its own name too;
+// a check constraint is a constraint of its table, and a default has no name.
 constexpr Namespace k_namespaces[] = {
-    {kinds(ObjectKind::table, ObjectKind::primary_key, ObjectKind::index), false},
-    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key), true},
+    {kinds(ObjectKind::table, ObjectKind::primary_key, ObjectKind::index, ObjectKind::unique_key),
+     false},
+    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key, ObjectKind::unique_key,
+           ObjectKind::check),
+     true},
     {kinds(ObjectKind::column), true},
+};
+
+// PostgreSQL 15 documentation, CREATE TABLE, "REFERENCES": every referential action of the
+// standard. RESTRICT is checked at once, NO ACTION at the end of the statement.
+constexpr DeleteRuleForm k_delete_rules[] = {
+    {DeleteRule::no_action, " ON DELETE NO ACTION"},
+    {DeleteRule::restrict, " ON DELETE RESTRICT"},
+    {DeleteRule::cascade, " ON DELETE CASCADE"},
+    {DeleteRule::set_null, " ON DELETE SET NULL"},
+    {DeleteRule::set_default, " ON DELETE SET DEFAULT"},
 };
 
 // PostgreSQL 15 documentation, "Data Types": varchar(n) and char(n) take at most 10485760
@@ -135,6 +149,8 @@ constexpr std::string_view k_releases[] = {"9.6", "10", "11", "12", "13",
 
 }  // namespace
 
+// LOCALTIMESTAMP is the moment without a time zone that a TIMESTAMP holds.
+// Identity columns from release 10 on; ALTER COLUMN adds and drops them.
 // Names are at most 63 bytes (NAMEDATALEN - 1); a longer one is cut to that length, with a notice
 // only, so two long names can end up the same.
 constinit const Dialect k_postgres{
@@ -152,6 +168,7 @@ constinit const Dialect k_postgres{
     .other_letters = OtherLetters::not_folded,
     // The lexer takes every byte above 127 as a letter, so marks are part of a name.
     .marks_unquoted = true,
+    .delete_rules = k_delete_rules,
     .releases = k_releases,
     .default_release = "15",
     .type_rules = k_rules,

@@ -35,8 +35,20 @@ constexpr std::string_view k_reserved[] = {
 // recorded, not enforced.
 constexpr Namespace k_namespaces[] = {
     {kinds(ObjectKind::table), false},
-    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key), true},
+    {kinds(ObjectKind::primary_key, ObjectKind::foreign_key, ObjectKind::unique_key,
+           ObjectKind::check),
+     true},
     {kinds(ObjectKind::column), true},
+};
+
+// Snowflake documentation, "CREATE | ALTER TABLE ... CONSTRAINT": a foreign key takes ON DELETE
+// with every action of the standard, and on a standard table records it without applying it.
+constexpr DeleteRuleForm k_delete_rules[] = {
+    {DeleteRule::no_action, " ON DELETE NO ACTION"},
+    {DeleteRule::restrict, " ON DELETE RESTRICT"},
+    {DeleteRule::cascade, " ON DELETE CASCADE"},
+    {DeleteRule::set_null, " ON DELETE SET NULL"},
+    {DeleteRule::set_default, " ON DELETE SET DEFAULT"},
 };
 
 // Snowflake documentation, "Summary of data types" and "String & binary data types": VARCHAR
@@ -125,6 +137,10 @@ constexpr TypeRule k_rules[] = {
 
 }  // namespace
 
+// "ALTER TABLE ... ALTER COLUMN": a default can be dropped, not added to an existing column nor
+// changed. CURRENT_TIMESTAMP is a TIMESTAMP_LTZ, which the TIMESTAMP_NTZ columns take cast.
+// IDENTITY (a synonym of AUTOINCREMENT) with start and step, CREATE TABLE's column options;
+// ALTER COLUMN has no form that adds one to a column or removes it.
 // Standard tables take no indexes (only hybrid tables do), and a backslash starts an escape
 // sequence inside a string literal. COMMENT ON ... IS '' leaves an empty comment; ALTER TABLE's
 // UNSET COMMENT removes one ("ALTER TABLE" and "ALTER TABLE ... ALTER COLUMN" in the SQL
@@ -145,6 +161,13 @@ constinit const Dialect k_snowflake{
     .other_letters = OtherLetters::refused,
     .marks_unquoted = false,  // as any character beyond A-Z
     .enforces_keys = false,
+    .identity_clause = " IDENTITY(1,1)",
+    .identity_changes = IdentityChangeForm::none,
+    .values = {.timestamp_tz_prefix = "TIMESTAMP_TZ ",
+               .current_timestamp = "CAST(CURRENT_TIMESTAMP AS TIMESTAMP_NTZ)",
+               .current_timestamp_tz = "CAST(CURRENT_TIMESTAMP AS TIMESTAMP_TZ)"},
+    .default_changes = DefaultChangeForm::drop_only,
+    .delete_rules = k_delete_rules,
     .type_rules = k_rules,
     // Snowflake documents no limit of columns per table, nor of a comment's length; CREATE TABLE
     // takes at least one column.

@@ -46,11 +46,27 @@ constexpr std::string_view k_reserved[] = {
 // SQL Server 2022 documentation: CREATE TABLE, "Constraint names must be unique within the schema
 // to which the table belongs", and tables and constraints are both rows of sys.objects, whose
 // names are unique per schema; CREATE INDEX, "Index names must be unique within a table or view",
-// and a primary key creates an index named after the constraint.
+// and a primary key creates an index named after the constraint, as does a unique key. Unique,
+// check and default constraints are rows of sys.objects too.
 constexpr Namespace k_namespaces[] = {
-    {kinds(ObjectKind::table, ObjectKind::primary_key, ObjectKind::foreign_key), false},
-    {kinds(ObjectKind::primary_key, ObjectKind::index), true},
+    {kinds(ObjectKind::table, ObjectKind::primary_key, ObjectKind::foreign_key,
+           ObjectKind::unique_key, ObjectKind::check, ObjectKind::default_value),
+     false},
+    {kinds(ObjectKind::primary_key, ObjectKind::index, ObjectKind::unique_key), true},
     {kinds(ObjectKind::column), true},
+};
+
+// SQL Server 2022 documentation, CREATE TABLE: ON DELETE { NO ACTION | CASCADE | SET NULL | SET
+// DEFAULT }; Transact-SQL's conformance notes: the RESTRICT rule is not supported. Its NO ACTION
+// refuses the delete at the end of the statement.
+constexpr DeleteRuleForm k_delete_rules[] = {
+    {DeleteRule::no_action, " ON DELETE NO ACTION"},
+    {DeleteRule::restrict, " ON DELETE NO ACTION",
+     "SQL Server has no ON DELETE RESTRICT: the script writes NO ACTION, which refuses the delete "
+     "as well, at the end of the statement"},
+    {DeleteRule::cascade, " ON DELETE CASCADE"},
+    {DeleteRule::set_null, " ON DELETE SET NULL"},
+    {DeleteRule::set_default, " ON DELETE SET DEFAULT"},
 };
 
 // SQL Server 2022 documentation, "Data types (Transact-SQL)": char and varchar up to 8000 bytes,
@@ -116,8 +132,12 @@ constexpr std::string_view k_releases[] = {"2012", "2014", "2016", "2017", "2019
 
 // T-SQL has no COMMENT statement: descriptions are the MS_Description extended property. Names are
 // at most 128 UTF-16 code units (sysname is nvarchar(128), so a character beyond U+FFFF takes two).
-// ALTER COLUMN converts a column's values in place, but not while an index or a key uses the
-// column (Msg 5074), and index names belong to their table.
+// A default is a constraint of its own, named in CREATE TABLE and dropped by its name (ALTER TABLE
+// ... ADD CONSTRAINT n DEFAULT v FOR c). BIT holds 1 and 0; T-SQL has no typed date literal, and a
+// text in the ISO 8601 form with a T converts to a date and a DATETIME2 whatever the settings.
+// IDENTITY (seed, increment), one column per table, which ALTER TABLE cannot add to a column or
+// take from it. ALTER COLUMN converts a column's values in place, but not while an index or a key
+// uses the column (Msg 5074), and index names belong to their table.
 constinit const Dialect k_sqlserver{
     .key = "sqlserver",
     .title = "Sqlserver",
@@ -132,6 +152,22 @@ constinit const Dialect k_sqlserver{
     // Regular identifiers continue with letters of Unicode 3.2, decimal digits, "@", "$", "#"
     // and "_".
     .marks_unquoted = false,
+    .identity_clause = " IDENTITY(1,1)",
+    .single_identity = true,
+    .identity_changes = IdentityChangeForm::none,
+    .values = {.true_value = "1",
+               .false_value = "0",
+               .date_prefix = "",
+               .timestamp_prefix = "",
+               .timestamp_tz_prefix = "",
+               .time_prefix = "",
+               .time_separator = 'T',
+               .current_date = "CAST(GETDATE() AS DATE)",
+               .current_timestamp = "SYSDATETIME()",
+               .current_timestamp_tz = "SYSDATETIMEOFFSET()"},
+    .named_defaults = true,
+    .default_changes = DefaultChangeForm::named_constraint,
+    .delete_rules = k_delete_rules,
     .releases = k_releases,
     .default_release = "2017",
     .type_rules = k_rules,

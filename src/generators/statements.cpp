@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "generators/literal.hpp"
+
 namespace morvane::generators {
 
 namespace {
@@ -11,40 +13,54 @@ const std::string* comment_of(const yaml::Value& description) {
     return description.is_text() && !description.scalar.empty() ? &description.scalar : nullptr;
 }
 
-void append_escaped(std::string& out, std::string_view value, LiteralForm form) {
-    // Whole runs of ordinary characters at a time: most descriptions hold no character to escape.
-    const auto next_special = [form](std::string_view v) {
-        if (form == LiteralForm::standard)
-            return v.find('\'');
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            if (v[i] == '\'' || v[i] == '\\')
-                return i;
-        }
-        return std::string_view::npos;
-    };
-    for (std::size_t at = next_special(value); at != std::string_view::npos;
-         at = next_special(value)) {
-        out.append(value.substr(0, at + 1));
-        if (value[at] == '\'') {
-            out += '\'';
-        } else if (form == LiteralForm::backslash_escapes) {
-            out += '\\';
-        } else if (at + 1 < value.size() && (value[at + 1] == '\n' || value[at + 1] == '\r')) {
-            // T-SQL drops a backslash and the line break after it. A second backslash and a line
-            // break of our own give it a pair to drop, and the text's own pair stays.
-            out += "\\\n";
-        }
-        value.remove_prefix(at + 1);
+void append_list(std::string& out, const std::vector<std::string>& columns) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            out += ", ";
+        out += columns[i];
     }
-    out.append(value);
 }
 
-void append_literal(std::string& out, std::string_view value, LiteralForm form) {
-    if (form == LiteralForm::national_with_continuations)
-        out += 'N';
-    out += '\'';
-    append_escaped(out, value, form);
-    out += '\'';
+// A column list as one key, for telling lists apart.
+std::string list_key(const std::vector<std::string>& columns) {
+    std::string out;
+    for (const std::string& c : columns) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+void append_foreign_key(std::string& out, const ForeignKeyInfo& k, const Dialect& dialect) {
+    out += "CONSTRAINT ";
+    out += k.name;
+    out += " FOREIGN KEY (";
+    append_list(out, k.columns);
+    out += ") REFERENCES ";
+    out += k.reference_table;
+    out += '(';
+    append_list(out, k.reference_columns);
+    out += ')';
+    if (const DeleteRuleForm* rule = delete_rule_form(dialect, k.on_delete))
+        out += rule->clause;
+}
+
+void append_check(std::string& out, const CheckInfo& c) {
+    out += "CONSTRAINT ";
+    out += c.name;
+    out += " CHECK (";
+    out += c.column;
+    out += " IN (";
+    append_list(out, c.values);
+    out += "))";
+}
+
+void append_unique_key(std::string& out, const UniqueKeyInfo& k) {
+    out += "CONSTRAINT ";
+    out += k.name;
+    out += " UNIQUE (";
+    append_list(out, k.columns);
+    out += ')';
 }
 
 }  // namespace
@@ -71,12 +87,35 @@ TableInfo Statements::table(const parser::LogicalModel& model, const TableNames&
     for (std::size_t i = 0; i < model.attributes.size(); ++i) {
         const parser::Attribute& a = model.attributes[i];
         ColumnInfo& c = t.columns.emplace_back(
-            ColumnInfo{names.columns[i], column_type(a), !a.required, a.primary_key});
+            ColumnInfo{names.columns[i], column_type(a),
+                       !a.required && !a.identity, a.primary_key});
+        c.identity = a.identity;
+        // A value that does not fit the column is left out; the check reports it.
+        if (!a.default_value.is_null() && !a.identity) {
+            Literal value =
+                column_literal(*m_dialect, c.type, a.default_value, ValueUse::default_value);
+            if (!value.text.empty()) {
+                c.default_value = std::move(value.text);
+                if (m_dialect->named_defaults)
+                    c.default_name = names.default_names[i];
+            }
+        }
+        if (a.allowed_values.is_sequence()) {
+            CheckInfo check{names.check_names[i], c.name, {}};
+            for (const yaml::Value& v : *a.allowed_values.items) {
+                Literal value = column_literal(*m_dialect, c.type, v, ValueUse::allowed_value);
+                if (!value.text.empty())
+                    check.values.push_back(std::move(value.text));
+            }
+            if (!check.values.empty())
+                t.checks.push_back(std::move(check));
+        }
         if (const std::string* d = comment_of(a.description))
             c.comment = *d;
     }
     t.primary_keys = names.primary_keys;
     t.foreign_keys = names.foreign_keys;
+    t.unique_keys = names.unique_keys;
     t.indexes = created_indexes(names);
     t.primary_key_name = names.primary_key_name;
     if (const std::string* d = comment_of(model.description))
@@ -90,12 +129,13 @@ std::vector<IndexInfo> Statements::created_indexes(const TableNames& names) cons
     std::vector<IndexInfo> indexes;
     if (m_dialect->indexes == IndexRule::none)
         return indexes;
-    // The columns that the single-column primary key or an earlier index covers.
-    std::unordered_set<std::string_view> covered;
-    if (names.primary_keys.size() == 1)
-        covered.insert(names.primary_keys[0]);
+    // The column lists that the primary key, a unique key or an earlier index covers.
+    std::unordered_set<std::string> covered;
+    covered.insert(list_key(names.primary_keys));
+    for (const UniqueKeyInfo& k : names.unique_keys)
+        covered.insert(list_key(k.columns));
     for (const IndexInfo& i : names.indexes) {
-        if (covered.insert(i.column).second)
+        if (covered.insert(list_key(i.columns)).second)
             indexes.push_back(i);
     }
     return indexes;
@@ -126,35 +166,27 @@ std::string Statements::create_table_statement(const TableInfo& table,
     };
     for (const ColumnInfo& c : table.columns) {
         begin_body_line();
-        out += c.name;
-        out += ' ';
-        out += c.type;
-        if (!c.nullable)
-            out += " NOT NULL";
+        append_column_definition(out, c);
     }
     if (!table.primary_keys.empty()) {
         begin_body_line();
         out += "CONSTRAINT ";
         out += table.primary_key_name;
         out += " PRIMARY KEY (";
-        for (std::size_t i = 0; i < table.primary_keys.size(); ++i) {
-            if (i > 0)
-                out += ", ";
-            out += table.primary_keys[i];
-        }
+        append_list(out, table.primary_keys);
         out += ')';
+    }
+    for (const UniqueKeyInfo& k : table.unique_keys) {
+        begin_body_line();
+        append_unique_key(out, k);
+    }
+    for (const CheckInfo& c : table.checks) {
+        begin_body_line();
+        append_check(out, c);
     }
     for (const ForeignKeyInfo& k : foreign_keys) {
         begin_body_line();
-        out += "CONSTRAINT ";
-        out += k.name;
-        out += " FOREIGN KEY (";
-        out += k.column;
-        out += ") REFERENCES ";
-        out += k.reference_table;
-        out += '(';
-        out += k.reference_column;
-        out += ')';
+        append_foreign_key(out, k, *m_dialect);
     }
     if (!first)
         out += '\n';
@@ -164,9 +196,16 @@ std::string Statements::create_table_statement(const TableInfo& table,
 
 std::string Statements::add_foreign_key_statement(const TableInfo& table,
                                                   const ForeignKeyInfo& foreign_key) const {
-    return "ALTER TABLE " + table.table_name + " ADD CONSTRAINT " + foreign_key.name +
-           " FOREIGN KEY (" + foreign_key.column + ") REFERENCES " + foreign_key.reference_table +
-           "(" + foreign_key.reference_column + ");\n";
+    std::string out = "ALTER TABLE " + table.table_name + " ADD ";
+    append_foreign_key(out, foreign_key, *m_dialect);
+    return out + ";\n";
+}
+
+std::string Statements::add_unique_key_statement(std::string_view table,
+                                                 const UniqueKeyInfo& key) const {
+    std::string out = "ALTER TABLE " + std::string(table) + " ADD ";
+    append_unique_key(out, key);
+    return out + ";\n";
 }
 
 std::string Statements::comment_preamble() const {
@@ -183,7 +222,6 @@ void Statements::append_comment_statement(std::string& out, std::string_view tab
     using namespace std::string_view_literals;
     if (old_comment == new_comment)
         return;
-    const LiteralForm form = m_dialect->literals;
     if (m_dialect->comments == CommentForm::extended_property) {
         // A property is added where there is none and updated where there is one: each of the
         // two procedures fails on the other case.
@@ -193,15 +231,15 @@ void Statements::append_comment_statement(std::string& out, std::string_view tab
             out += old_comment.empty() ? "EXEC sys.sp_addextendedproperty"sv
                                        : "EXEC sys.sp_updateextendedproperty"sv;
             out += " @name = N'MS_Description', @value = "sv;
-            append_literal(out, new_comment, form);
+            out += string_literal(*m_dialect, new_comment);
         }
         out +=
             ", @level0type = N'SCHEMA', @level0name = @schema, @level1type = N'TABLE', "
             "@level1name = "sv;
-        append_literal(out, table, form);
+        out += string_literal(*m_dialect, table);
         if (column != nullptr) {
             out += ", @level2type = N'COLUMN', @level2name = "sv;
-            append_literal(out, *column, form);
+            out += string_literal(*m_dialect, *column);
         }
     } else if (new_comment.empty() && m_dialect->comment_removal == CommentRemoval::unset) {
         out += "ALTER TABLE "sv;
@@ -219,7 +257,7 @@ void Statements::append_comment_statement(std::string& out, std::string_view tab
             out += *column;
         }
         out += " IS "sv;
-        append_literal(out, new_comment, form);
+        out += string_literal(*m_dialect, new_comment);
     }
     out += ";\n"sv;
 }
@@ -248,7 +286,10 @@ std::string Statements::index_statements(const TableInfo& table) const {
 }
 
 std::string Statements::create_index_statement(const IndexInfo& index) const {
-    return "CREATE INDEX " + index.name + " ON " + index.table + "(" + index.column + ");\n";
+    std::string out = index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+    out += index.name + " ON " + index.table + "(";
+    append_list(out, index.columns);
+    return out + ");\n";
 }
 
 std::string Statements::drop_index_statement(const IndexInfo& index) const {
@@ -263,8 +304,27 @@ std::string Statements::drop_table_statement(std::string_view table) const {
 
 std::string Statements::add_column_statement(std::string_view table,
                                              const ColumnInfo& column) const {
-    return "ALTER TABLE " + std::string(table) + " ADD " + column.name + " " + column.type +
-           (column.nullable ? "" : " NOT NULL") + ";\n";
+    std::string out = "ALTER TABLE " + std::string(table) + " ADD ";
+    append_column_definition(out, column);
+    return out + ";\n";
+}
+
+void Statements::append_column_definition(std::string& out, const ColumnInfo& c) const {
+    out += c.name;
+    out += ' ';
+    out += c.type;
+    if (!c.default_value.empty()) {
+        if (!c.default_name.empty()) {
+            out += " CONSTRAINT ";
+            out += c.default_name;
+        }
+        out += " DEFAULT ";
+        out += c.default_value;
+    }
+    if (c.identity)
+        out += m_dialect->identity_clause;
+    if (!c.nullable)
+        out += " NOT NULL";
 }
 
 std::string Statements::drop_column_statement(std::string_view table,
@@ -321,14 +381,65 @@ std::string Statements::alter_column_statements(std::string_view table, const Co
     return out;
 }
 
+std::string Statements::add_check_statement(std::string_view table, const CheckInfo& check) const {
+    std::string out = "ALTER TABLE " + std::string(table) + " ADD ";
+    append_check(out, check);
+    return out + ";\n";
+}
+
+std::optional<std::string> Statements::change_default_statement(std::string_view table,
+                                                                const ColumnInfo& from,
+                                                                const ColumnInfo& to) const {
+    const std::string head = "ALTER TABLE " + std::string(table);
+    const bool none = to.default_value.empty();
+    switch (m_dialect->default_changes) {
+        case DefaultChangeForm::alter_column:
+            return head + " ALTER COLUMN " + to.name +
+                   (none ? " DROP DEFAULT" : " SET DEFAULT " + to.default_value) + ";\n";
+        case DefaultChangeForm::modify:
+            return head + " MODIFY " + to.name + " DEFAULT " +
+                   (none ? std::string("NULL") : to.default_value) + ";\n";
+        case DefaultChangeForm::named_constraint: {
+            std::string out;
+            if (!from.default_name.empty())
+                out += drop_constraint_statement(table, from.default_name);
+            if (!none) {
+                out += head + " ADD CONSTRAINT " + to.default_name + " DEFAULT " +
+                       to.default_value + " FOR " + to.name + ";\n";
+            }
+            return out;
+        }
+        case DefaultChangeForm::drop_only:
+            if (none)
+                return head + " ALTER COLUMN " + to.name + " DROP DEFAULT;\n";
+            break;
+    }
+    return std::nullopt;
+}
+
+std::string Statements::change_identity_statement(std::string_view table,
+                                                  const ColumnInfo& column) const {
+    const std::string head = "ALTER TABLE " + std::string(table);
+    switch (m_dialect->identity_changes) {
+        case IdentityChangeForm::alter_column:
+            return head + " ALTER COLUMN " + column.name +
+                   (column.identity ? " ADD" + std::string(m_dialect->identity_clause)
+                                    : std::string(" DROP IDENTITY")) +
+                   ";\n";
+        case IdentityChangeForm::drop_only:
+            if (!column.identity)
+                return head + " MODIFY " + column.name + " DROP IDENTITY;\n";
+            break;
+        case IdentityChangeForm::none:
+            break;
+    }
+    return {};
+}
+
 std::string Statements::add_primary_key_statement(const TableInfo& table) const {
     std::string out = "ALTER TABLE " + table.table_name + " ADD CONSTRAINT " +
                       table.primary_key_name + " PRIMARY KEY (";
-    for (std::size_t i = 0; i < table.primary_keys.size(); ++i) {
-        if (i > 0)
-            out += ", ";
-        out += table.primary_keys[i];
-    }
+    append_list(out, table.primary_keys);
     return out + ");\n";
 }
 

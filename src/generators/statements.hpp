@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,7 +37,7 @@ class Statements {
     // the column types, the indexes that the dialect creates, the descriptions.
     TableInfo table(const parser::LogicalModel& model, const TableNames& names) const;
     // Of `names.indexes`, in order, those that the dialect creates: none for Snowflake, and for
-    // Oracle none that an earlier index or the single-column primary key already covers.
+    // Oracle none on a column list that the primary key, a unique key or an earlier index has.
     std::vector<IndexInfo> created_indexes(const TableNames& names) const;
 
     // The whole script of one table, ending in a line feed: its CREATE TABLE with every foreign
@@ -45,8 +46,8 @@ class Statements {
 
     // The statements of a table, each ending in a line feed, for scripts that hold one table or a
     // whole schema.
-    // CREATE TABLE with the columns, the primary key and `foreign_keys` (some or all of
-    // table.foreign_keys) as constraints.
+    // CREATE TABLE with the columns, the primary key, the unique keys and `foreign_keys` (some or
+    // all of table.foreign_keys) as constraints.
     std::string create_table_statement(const TableInfo& table,
                                        std::span<const ForeignKeyInfo> foreign_keys) const;
     // ALTER TABLE ... ADD CONSTRAINT for one foreign key of `table`.
@@ -63,7 +64,7 @@ class Statements {
     // The statements that change a deployed schema, each line ending in a line feed. Where the
     // dialects differ in how a change reads, the profile says which form each takes.
     std::string drop_table_statement(std::string_view table) const;
-    // ALTER TABLE ... ADD, with NOT NULL unless `column` is nullable.
+    // ALTER TABLE ... ADD, with the column's identity and NOT NULL unless it is nullable.
     std::string add_column_statement(std::string_view table, const ColumnInfo& column) const;
     std::string drop_column_statement(std::string_view table, std::string_view column) const;
     std::string rename_column_statement(std::string_view table, std::string_view from,
@@ -76,8 +77,19 @@ class Statements {
     // nullable) or both; SQL Server always writes the whole definition.
     std::string alter_column_statements(std::string_view table, const ColumnInfo& column,
                                         Alteration alteration) const;
+    // Makes `column` of `table` an identity column, or a plain one when it is not one, in the
+    // profile's form; empty where the dialect has none.
+    std::string change_identity_statement(std::string_view table, const ColumnInfo& column) const;
     std::string add_primary_key_statement(const TableInfo& table) const;
-    // ALTER TABLE ... DROP CONSTRAINT, for a primary or a foreign key.
+    std::string add_unique_key_statement(std::string_view table, const UniqueKeyInfo& key) const;
+    std::string add_check_statement(std::string_view table, const CheckInfo& check) const;
+    // Gives `to`, a column of `table` whose default was that of `from`, the default of `to`, or
+    // none; nullopt where the dialect cannot (Snowflake gives no existing column a default).
+    // A default constraint that `from` names is dropped first.
+    std::optional<std::string> change_default_statement(std::string_view table,
+                                                        const ColumnInfo& from,
+                                                        const ColumnInfo& to) const;
+    // ALTER TABLE ... DROP CONSTRAINT, for a primary, unique or foreign key.
     std::string drop_constraint_statement(std::string_view table, std::string_view name) const;
     std::string drop_index_statement(const IndexInfo& index) const;
     // Changes the comment of `table`, or of its `column` when that is not null, from `old_comment`
@@ -88,6 +100,9 @@ class Statements {
                                          std::string_view new_comment) const;
 
   private:
+    // The name, the type, the identity and the nullability of a column, as CREATE TABLE and ADD
+    // write them.
+    void append_column_definition(std::string& out, const ColumnInfo& column) const;
     void append_comment_statement(std::string& out, std::string_view table,
                                   const std::string* column, std::string_view old_comment,
                                   std::string_view new_comment) const;

@@ -9,11 +9,13 @@
 
 #include "generators/dialect.hpp"
 #include "generators/identifier.hpp"
+#include "generators/literal.hpp"
 #include "generators/naming.hpp"
 #include "generators/postgres.hpp"
 #include "importer/types.hpp"
 #include "text/ascii.hpp"
 #include "text/terminal.hpp"
+#include "yaml/scalar_types.hpp"
 #include "yaml/writer.hpp"
 
 namespace morvane::importer {
@@ -205,6 +207,203 @@ std::string definition(const catalog::Index& i, std::string_view schema) {
 }
 
 // A table on its way to a model.
+// A constant as the database writes it in an expression: 'text' with its cast, a number, true,
+// false or a keyword such as CURRENT_DATE.
+struct Constant {
+    std::string text;  // the text inside the quotes, or the word as written
+    bool quoted = false;
+};
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+// The position of the quote that ends the quoted text that begins at `open`, a doubled quote
+// being part of it; npos when there is none.
+std::size_t closing_quote(std::string_view s, std::size_t open) {
+    for (std::size_t i = open + 1; i < s.size(); ++i) {
+        if (s[i] != '\'')
+            continue;
+        if (i + 1 < s.size() && s[i + 1] == '\'') {
+            ++i;
+            continue;
+        }
+        return i;
+    }
+    return std::string_view::npos;
+}
+
+// The position of the parenthesis or bracket that closes the one at `open`, passing over quoted
+// texts; npos when there is none.
+std::size_t closing(std::string_view s, std::size_t open) {
+    const char o = s[open];
+    const char c = o == '(' ? ')' : ']';
+    int depth = 0;
+    for (std::size_t i = open; i < s.size(); ++i) {
+        if (s[i] == '\'') {
+            i = closing_quote(s, i);
+            if (i == std::string_view::npos)
+                return i;
+        } else if (s[i] == o) {
+            ++depth;
+        } else if (s[i] == c && --depth == 0) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// `s` without the parentheses around all of it.
+std::string_view unwrapped(std::string_view s) {
+    for (s = trimmed(s); !s.empty() && s.front() == '(' && closing(s, 0) == s.size() - 1;
+         s = trimmed(s.substr(1, s.size() - 2))) {
+    }
+    return s;
+}
+
+// `s` without the parentheses around all of it and without a cast after it ("::text").
+std::string_view bare(std::string_view s) {
+    for (;;) {
+        s = trimmed(s);
+        if (!s.empty() && s.front() == '(' && closing(s, 0) == s.size() - 1) {
+            s = s.substr(1, s.size() - 2);
+            continue;
+        }
+        // A cast after the value: the last "::" outside quotes and brackets.
+        std::size_t cast = std::string_view::npos;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '\'' || s[i] == '(' || s[i] == '[') {
+                const std::size_t end = s[i] == '\'' ? closing_quote(s, i) : closing(s, i);
+                if (end == std::string_view::npos)
+                    return s;
+                i = end;
+            } else if (s.substr(i, 2) == "::") {
+                cast = i;
+                break;
+            }
+        }
+        if (cast == std::string_view::npos)
+            return s;
+        s = s.substr(0, cast);
+    }
+}
+
+std::optional<Constant> constant_of(std::string_view written) {
+    const std::string_view s = bare(written);
+    if (s.empty())
+        return std::nullopt;
+    if (s.front() == '\'') {
+        if (closing_quote(s, 0) != s.size() - 1)
+            return std::nullopt;
+        Constant c{{}, true};
+        for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+            c.text += s[i];
+            if (s[i] == '\'')
+                ++i;  // a doubled quote
+        }
+        return c;
+    }
+    for (char ch : s) {
+        const bool word = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') ||
+                          (ch >= 'A' && ch <= 'Z') || ch == '_' || ch == '.' || ch == '-';
+        if (!word)
+            return std::nullopt;
+    }
+    return Constant{std::string(s), false};
+}
+
+// The value of the model that gives `c` back in a column of the physical type `physical`, for a
+// default (the keywords of the day and the moment read too) or an allowed value; nullopt where
+// none does.
+std::optional<yaml::Value> model_value(const Constant& c, const std::string& physical,
+                                       generators::ValueUse use) {
+    using generators::TypeKind;
+    const std::optional<TypeKind> kind = generators::type_kind(k_postgres, physical);
+    std::optional<yaml::Value> value;
+    const std::string word = text::ascii_upper(c.text);
+    if (!c.quoted && use == generators::ValueUse::default_value && word == "CURRENT_DATE") {
+        value = yaml::Value::make_text("current_date");
+    } else if (!c.quoted && use == generators::ValueUse::default_value &&
+               (word == "LOCALTIMESTAMP" || word == "CURRENT_TIMESTAMP")) {
+        value = yaml::Value::make_text("current_timestamp");
+    } else if (kind == TypeKind::boolean) {
+        if (word == "TRUE" || word == "FALSE")
+            value = yaml::Value::make_boolean(word == "TRUE");
+    } else if (kind == TypeKind::small_integer || kind == TypeKind::integer ||
+               kind == TypeKind::big_integer || kind == TypeKind::number ||
+               kind == TypeKind::floating) {
+        yaml::Value v;
+        v.kind = c.text.find_first_of(".eE") == std::string::npos ? yaml::Kind::integer
+                                                                  : yaml::Kind::floating;
+        v.scalar = c.text;
+        value = v;
+    } else if (kind == TypeKind::date || kind == TypeKind::timestamp ||
+               kind == TypeKind::timestamp_tz) {
+        if (c.quoted && yaml::is_timestamp_form(c.text)) {
+            yaml::Value v;
+            v.kind = yaml::Kind::timestamp;
+            v.scalar = c.text;
+            value = v;
+        }
+    } else if (c.quoted) {
+        value = yaml::Value::make_text(c.text);
+    }
+    // Only a value that the scripts write back as the database holds it.
+    if (value && !generators::column_literal(k_postgres, physical, *value, use).problem.empty())
+        return std::nullopt;
+    return value;
+}
+
+// The column and the values of a check of allowed values as build writes it, CHECK (c IN (...)),
+// which the database keeps as c = ANY (ARRAY[...]), or c = value for one; nullopt for any other
+// check.
+std::optional<std::pair<std::string, std::vector<Constant>>> allowed_values_of(
+    std::string_view definition) {
+    if (!definition.starts_with("CHECK (") || !definition.ends_with(")"))
+        return std::nullopt;
+    const std::string_view inner = unwrapped(definition.substr(6));
+    const std::size_t equals = inner.find(" = ");
+    if (equals == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view column = bare(inner.substr(0, equals));
+    if (column.empty() || column.find_first_of(" ()'\"") != std::string_view::npos)
+        return std::nullopt;
+    std::string_view right = trimmed(inner.substr(equals + 3));
+    std::vector<Constant> values;
+    if (right.starts_with("ANY (")) {
+        right = bare(right.substr(4));
+        if (!right.starts_with("ARRAY[") || closing(right, 5) != right.size() - 1)
+            return std::nullopt;
+        const std::string_view items = right.substr(6, right.size() - 7);
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= items.size(); ++i) {
+            if (i < items.size() && items[i] == '\'') {
+                i = closing_quote(items, i);
+                if (i == std::string_view::npos)
+                    return std::nullopt;
+                continue;
+            }
+            if (i < items.size() && items[i] != ',')
+                continue;
+            std::optional<Constant> c = constant_of(items.substr(start, i - start));
+            if (!c)
+                return std::nullopt;
+            values.push_back(std::move(*c));
+            start = i + 1;
+        }
+    } else {
+        std::optional<Constant> c = constant_of(right);
+        if (!c)
+            return std::nullopt;
+        values.push_back(std::move(*c));
+    }
+    return std::pair{std::string(column), std::move(values)};
+}
+
 struct Draft {
     const catalog::Table* table = nullptr;
     ImportedTable out;
@@ -273,17 +472,33 @@ void add_attributes(Draft& d, ImportedSchema& schema, const generators::Terms& t
                  "column " + c.name + ": " + c.type + ", written as " + a.type.scalar +
                      ", which is " + statements.column_type(a));
         }
+        const std::string physical = statements.column_type(a);
+        const std::optional<generators::TypeKind> kind =
+            generators::type_kind(k_postgres, physical);
+        const bool whole = kind == generators::TypeKind::small_integer ||
+                           kind == generators::TypeKind::integer ||
+                           kind == generators::TypeKind::big_integer;
         if (c.generated) {
             skip(schema, &d.out, Kind::generated_column,
                  "column " + c.name + ": GENERATED ALWAYS AS (" + c.default_expression + ")");
+        } else if (c.identity == catalog::Identity::by_default && whole) {
+            a.identity = true;
         } else if (c.identity != catalog::Identity::none) {
             skip(schema, &d.out, Kind::identity,
                  "column " + c.name + ": GENERATED " +
                      (c.identity == catalog::Identity::always ? "ALWAYS" : "BY DEFAULT") +
                      " AS IDENTITY");
         } else if (!c.default_expression.empty()) {
-            skip(schema, &d.out, Kind::default_value,
-                 "column " + c.name + ": DEFAULT " + c.default_expression);
+            const std::optional<Constant> constant = constant_of(c.default_expression);
+            std::optional<yaml::Value> value =
+                constant ? model_value(*constant, physical, generators::ValueUse::default_value)
+                         : std::nullopt;
+            if (value) {
+                a.default_value = std::move(*value);
+            } else {
+                skip(schema, &d.out, Kind::default_value,
+                     "column " + c.name + ": DEFAULT " + c.default_expression);
+            }
         }
         d.attribute_at.emplace(c.name, d.out.model.attributes.size());
         d.out.model.attributes.push_back(std::move(a));
@@ -292,7 +507,8 @@ void add_attributes(Draft& d, ImportedSchema& schema, const generators::Terms& t
 }
 
 void add_constraints(Draft& d, ImportedSchema& schema,
-                     const std::unordered_map<std::string, const Draft*>& imported) {
+                     const std::unordered_map<std::string, const Draft*>& imported,
+                     const generators::Statements& statements) {
     const auto has_all = [&](const std::vector<std::string>& columns) {
         return std::all_of(columns.begin(), columns.end(),
                            [&](const std::string& c) { return d.attribute_at.contains(c); });
@@ -322,12 +538,55 @@ void add_constraints(Draft& d, ImportedSchema& schema,
                 }
                 break;
             }
-            case 'u':
-                skip(schema, &d.out, Kind::unique_constraint, "unique constraint " + named(k));
+            case 'u': {
+                if (!has_all(k.columns)) {
+                    skip(schema, &d.out, Kind::unique_constraint,
+                         "unique constraint " + named(k) + ", on a column left out");
+                    break;
+                }
+                if (k.columns.size() == 1) {
+                    d.out.model.attributes[d.attribute_at.at(k.columns.front())].unique = true;
+                } else {
+                    yaml::Sequence columns;
+                    for (const std::string& c : k.columns)
+                        columns.push_back(yaml::Value::make_text(c));
+                    yaml::Sequence keys = d.out.model.unique.is_sequence()
+                                              ? *d.out.model.unique.items
+                                              : yaml::Sequence{};
+                    keys.push_back(yaml::Value::make_sequence(std::move(columns)));
+                    d.out.model.unique = yaml::Value::make_sequence(std::move(keys));
+                }
+                d.out.unique_names[k.columns] = k.name;
                 break;
-            case 'c':
-                skip(schema, &d.out, Kind::check_constraint, "check constraint " + named(k));
+            }
+            case 'c': {
+                // A check of allowed values, as build writes it; any other is listed.
+                const auto allowed = allowed_values_of(k.definition);
+                std::optional<yaml::Sequence> values;
+                if (allowed && d.attribute_at.contains(allowed->first) &&
+                    !d.out.check_names.contains(allowed->first)) {
+                    parser::Attribute& a =
+                        d.out.model.attributes[d.attribute_at.at(allowed->first)];
+                    const std::string physical = statements.column_type(a);
+                    values.emplace();
+                    for (const Constant& c : allowed->second) {
+                        std::optional<yaml::Value> v =
+                            model_value(c, physical, generators::ValueUse::allowed_value);
+                        if (!v) {
+                            values.reset();
+                            break;
+                        }
+                        values->push_back(std::move(*v));
+                    }
+                    if (values) {
+                        a.allowed_values = yaml::Value::make_sequence(std::move(*values));
+                        d.out.check_names[allowed->first] = k.name;
+                    }
+                }
+                if (!values)
+                    skip(schema, &d.out, Kind::check_constraint, "check constraint " + named(k));
                 break;
+            }
             case 'x':
                 skip(schema, &d.out, Kind::exclusion_constraint,
                      "exclusion constraint " + named(k));
@@ -356,31 +615,39 @@ void add_constraints(Draft& d, ImportedSchema& schema,
             problem = "it references the schema " + k->reference_schema;
         } else if (!imported.contains(k->reference_table)) {
             problem = "it references a table left out";
-        } else if (k->columns.size() != 1) {
-            problem = "a relationship has one column";
         } else if (!has_all(k->columns) ||
-                   !imported.at(k->reference_table)
-                        ->attribute_at.contains(k->reference_columns.front())) {
+                   !std::all_of(
+                       k->reference_columns.begin(), k->reference_columns.end(),
+                       [&](const std::string& c) {
+                           return imported.at(k->reference_table)->attribute_at.contains(c);
+                       })) {
             problem = "on a column left out";
         }
         if (!problem.empty()) {
             skip(schema, &d.out, Kind::foreign_key, "foreign key " + named(*k) + ", " + problem);
             continue;
         }
-        d.out.model.relationships.push_back(
-            {.entity = yaml::Value::make_text(k->reference_table),
-             .type = yaml::Value::make_text("many-to-one"),
-             .source_attribute = yaml::Value::make_text(k->columns.front()),
-             .target_attribute = yaml::Value::make_text(k->reference_columns.front())});
+        // One column as a name, several as the list of them.
+        const auto names = [](const std::vector<std::string>& columns) {
+            if (columns.size() == 1)
+                return yaml::Value::make_text(columns.front());
+            yaml::Sequence items;
+            for (const std::string& c : columns)
+                items.push_back(yaml::Value::make_text(c));
+            return yaml::Value::make_sequence(std::move(items));
+        };
+        d.out.model.relationships.push_back({.entity = yaml::Value::make_text(k->reference_table),
+                                             .type = yaml::Value::make_text("many-to-one"),
+                                             .source_attribute = names(k->columns),
+                                             .target_attribute = names(k->reference_columns)});
+        if (k->on_delete != catalog::Action::no_action) {
+            d.out.model.relationships.back().on_delete =
+                yaml::Value::make_text(text::ascii_lower(action_text(k->on_delete)));
+        }
         d.out.foreign_key_names.push_back(k->name);
         const std::size_t n = ++to_table[k->reference_table];
         d.bases.push_back(d.table->name + "_" + k->reference_table +
                           (n > 1 ? "_" + std::to_string(n) : ""));
-        if (k->on_delete != catalog::Action::no_action) {
-            skip(
-                schema, &d.out, Kind::delete_rule,
-                "foreign key " + k->name + ": ON DELETE " + std::string(action_text(k->on_delete)));
-        }
         if (k->on_update != catalog::Action::no_action) {
             skip(
                 schema, &d.out, Kind::update_rule,
@@ -391,28 +658,58 @@ void add_constraints(Draft& d, ImportedSchema& schema,
     }
 }
 
-// The relationship indexes among the table's indexes; the others, but those that back a key,
-// are listed.
+// The relationship indexes among the table's indexes, and the model's own: each other plain index
+// of columns; the others, but those that back a key, are listed.
 void add_indexes(Draft& d, ImportedSchema& schema,
                  const std::vector<const catalog::Index*>& indexes) {
     d.out.index_names.assign(d.out.model.relationships.size(), {});
+    const auto columns_of = [](const yaml::Value& names) {
+        std::vector<std::string> out;
+        if (names.is_sequence()) {
+            for (const yaml::Value& n : *names.items)
+                out.push_back(n.scalar);
+        } else {
+            out.push_back(names.scalar);
+        }
+        return out;
+    };
+    yaml::Sequence own;
     for (const catalog::Index* i : indexes) {
         if (!i->constraint.empty())
             continue;
         bool taken = false;
-        if (i->plain && !i->unique && i->columns.size() == 1) {
+        if (i->plain && !i->unique) {
             for (std::size_t r = 0; r < d.out.model.relationships.size() && !taken; ++r) {
                 if (d.out.index_names[r].empty() &&
-                    d.out.model.relationships[r].source_attribute.scalar == i->columns.front()) {
+                    columns_of(d.out.model.relationships[r].source_attribute) == i->columns) {
                     d.out.index_names[r] = i->name;
                     taken = true;
                 }
             }
         }
+        const bool on_columns = i->plain && std::all_of(i->columns.begin(), i->columns.end(),
+                                                        [&](const std::string& c) {
+                                                            return d.attribute_at.contains(c);
+                                                        });
+        if (!taken && on_columns) {
+            yaml::Sequence columns;
+            for (const std::string& c : i->columns)
+                columns.push_back(yaml::Value::make_text(c));
+            yaml::Mapping entry = {{yaml::Value::make_text("columns"),
+                                    yaml::Value::make_sequence(std::move(columns))}};
+            if (i->unique)
+                entry.push_back(
+                    {yaml::Value::make_text("unique"), yaml::Value::make_boolean(true)});
+            own.push_back(yaml::Value::make_mapping(std::move(entry)));
+            d.out.own_index_names[i->columns] = i->name;
+            taken = true;
+        }
         if (!taken)
             skip(schema, &d.out, Kind::index,
                  "index " + i->name + ": " + definition(*i, schema.schema));
     }
+    if (!own.empty())
+        d.out.model.indexes = yaml::Value::make_sequence(std::move(own));
 }
 
 // The names that build gives each model with `schema`'s standards, and what differs from the
@@ -433,7 +730,8 @@ void name_tables(ImportedSchema& schema) {
             compare(t.names.indexes[r].name, t.index_names[r], "index");
             if (t.index_names[r].empty()) {
                 t.added.push_back("the index " + t.names.indexes[r].name + " on " +
-                                  t.names.indexes[r].column + ", for the relationship to " +
+                                  joined(t.names.indexes[r].columns) +
+                                  ", for the relationship to " +
                                   t.model.relationships[r].entity.scalar);
             }
         }
@@ -504,7 +802,7 @@ ImportedSchema import_schema(const catalog::Schema& schema,
         add_attributes(d, out, terms, statements);
     }
     for (Draft& d : drafts) {
-        add_constraints(d, out, imported);
+        add_constraints(d, out, imported, statements);
         add_indexes(d, out, indexes[d.table->name]);
         for (const catalog::Named& trigger : schema.triggers) {
             if (trigger.table == d.table->name)
@@ -558,6 +856,31 @@ std::vector<generators::TableInfo> live_tables(const ImportedSchema& schema,
                 live.indexes.push_back(std::move(index));
             }
         }
+        // The database's own names of the other keys and indexes, found by their columns.
+        const auto as_catalog = [](const std::vector<std::string>& columns) {
+            std::vector<std::string> out;
+            for (const std::string& c : columns)
+                out.push_back(text::ascii_lower(c));
+            return out;
+        };
+        for (generators::UniqueKeyInfo& k : live.unique_keys) {
+            if (const auto found = t.unique_names.find(as_catalog(k.columns));
+                found != t.unique_names.end())
+                k.name = kept(k.name, found->second);
+        }
+        for (generators::CheckInfo& c : live.checks) {
+            if (const auto found = t.check_names.find(text::ascii_lower(c.column));
+                found != t.check_names.end())
+                c.name = kept(c.name, found->second);
+        }
+        for (std::size_t i = live.foreign_keys.size(); i < t.names.indexes.size(); ++i) {
+            generators::IndexInfo index = t.names.indexes[i];
+            if (const auto found = t.own_index_names.find(as_catalog(index.columns));
+                found != t.own_index_names.end()) {
+                index.name = kept(index.name, found->second);
+                live.indexes.push_back(std::move(index));
+            }
+        }
         tables.push_back(std::move(live));
     }
     return tables;
@@ -575,6 +898,18 @@ void comment_lines(std::string& out, const std::vector<std::string>& items) {
 }
 
 }  // namespace
+
+// A value of a model in the file's form: text quoted where YAML needs it, other scalars as written,
+// a list in brackets.
+std::string value_text(const yaml::Value& value) {
+    if (value.is_sequence()) {
+        std::string out = "[";
+        for (const yaml::Value& v : *value.items)
+            out += (out.size() > 1 ? ", " : "") + value_text(v);
+        return out + "]";
+    }
+    return value.is_text() ? yaml::scalar_text(value.scalar) : value.scalar;
+}
 
 std::string model_text(const ImportedTable& table) {
     const parser::LogicalModel& m = table.model;
@@ -607,14 +942,38 @@ std::string model_text(const ImportedTable& table) {
             out += "    primary_key: true\n";
         if (a.description.is_text())
             out += "    description: " + yaml::scalar_text(a.description.scalar) + "\n";
+        if (a.unique)
+            out += "    unique: true\n";
+        if (a.identity)
+            out += "    identity: true\n";
+        if (!a.default_value.is_null())
+            out += "    default: " + value_text(a.default_value) + "\n";
+        if (!a.allowed_values.is_null())
+            out += "    allowed_values: " + value_text(a.allowed_values) + "\n";
     }
     if (!m.relationships.empty())
         out += "relationships:\n";
     for (const parser::Relationship& r : m.relationships) {
         out += "  - entity: " + yaml::scalar_text(r.entity.scalar) + "\n";
         out += "    type: " + yaml::scalar_text(r.type.scalar) + "\n";
-        out += "    source_attribute: " + yaml::scalar_text(r.source_attribute.scalar) + "\n";
-        out += "    target_attribute: " + yaml::scalar_text(r.target_attribute.scalar) + "\n";
+        out += "    source_attribute: " + value_text(r.source_attribute) + "\n";
+        out += "    target_attribute: " + value_text(r.target_attribute) + "\n";
+        if (r.on_delete.is_text())
+            out += "    on_delete: " + yaml::scalar_text(r.on_delete.scalar) + "\n";
+    }
+    if (m.unique.is_sequence()) {
+        out += "unique:\n";
+        for (const yaml::Value& key : *m.unique.items)
+            out += "  - " + value_text(key) + "\n";
+    }
+    if (m.indexes.is_sequence()) {
+        out += "indexes:\n";
+        for (const yaml::Value& index : *m.indexes.items) {
+            out += "  - {columns: " + value_text(*index.find("columns"));
+            if (index.find("unique") != nullptr)
+                out += ", unique: true";
+            out += "}\n";
+        }
     }
     return out;
 }

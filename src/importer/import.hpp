@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,6 +62,11 @@ struct ImportedTable {
     std::string primary_key_name;
     std::vector<std::string> foreign_key_names;
     std::vector<std::string> index_names;
+    // The database's names of the unique keys, the checks of allowed values and the model's own
+    // indexes, by their columns as the catalog holds them (the check's column alone).
+    std::map<std::vector<std::string>, std::string> unique_names;
+    std::map<std::string, std::string> check_names;
+    std::map<std::vector<std::string>, std::string> own_index_names;
     // The type of each attribute's column as the database writes it, upper-cased, where build
     // writes another; empty where it writes the same.
     std::vector<std::string> database_types;

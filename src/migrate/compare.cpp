@@ -55,6 +55,10 @@ TableChange compare_table(const TableInfo& from, const TableInfo& to) {
         from.primary_keys != to.primary_keys || from.primary_key_name != to.primary_key_name;
     change.added_foreign_keys = missing_from(to.foreign_keys, from.foreign_keys);
     change.dropped_foreign_keys = missing_from(from.foreign_keys, to.foreign_keys);
+    change.added_unique_keys = missing_from(to.unique_keys, from.unique_keys);
+    change.dropped_unique_keys = missing_from(from.unique_keys, to.unique_keys);
+    change.added_checks = missing_from(to.checks, from.checks);
+    change.dropped_checks = missing_from(from.checks, to.checks);
     change.added_indexes = missing_from(to.indexes, from.indexes);
     change.dropped_indexes = missing_from(from.indexes, to.indexes);
     change.comment_changed = from.comment != to.comment;
@@ -66,8 +70,9 @@ TableChange compare_table(const TableInfo& from, const TableInfo& to) {
 bool differs(const TableChange& c) {
     return !c.added_columns.empty() || !c.dropped_columns.empty() || !c.changed_columns.empty() ||
            c.primary_key_changed || !c.added_foreign_keys.empty() ||
-           !c.dropped_foreign_keys.empty() || !c.added_indexes.empty() ||
-           !c.dropped_indexes.empty() || c.comment_changed;
+           !c.dropped_foreign_keys.empty() || !c.added_unique_keys.empty() ||
+           !c.dropped_unique_keys.empty() || !c.added_checks.empty() || !c.dropped_checks.empty() ||
+           !c.added_indexes.empty() || !c.dropped_indexes.empty() || c.comment_changed;
 }
 
 }  // namespace

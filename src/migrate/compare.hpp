@@ -15,9 +15,8 @@ struct ColumnChange {
     bool operator==(const ColumnChange&) const = default;
 };
 
-// A table that both revisions hold, and what differs in it. Columns are matched by name, foreign
-// keys and indexes as whole records: one whose name stays while its columns change is dropped and
-// added.
+// A table that both revisions hold, and what differs in it. Columns are matched by name, keys and
+// indexes as whole records: one whose name stays while its columns change is dropped and added.
 struct TableChange {
     const generators::TableInfo* from = nullptr;  // in the revisions compared
     const generators::TableInfo* to = nullptr;
@@ -27,6 +26,10 @@ struct TableChange {
     bool primary_key_changed = false;                     // its name or its columns
     std::vector<generators::ForeignKeyInfo> added_foreign_keys;
     std::vector<generators::ForeignKeyInfo> dropped_foreign_keys;
+    std::vector<generators::UniqueKeyInfo> added_unique_keys;
+    std::vector<generators::UniqueKeyInfo> dropped_unique_keys;
+    std::vector<generators::CheckInfo> added_checks;
+    std::vector<generators::CheckInfo> dropped_checks;
     std::vector<generators::IndexInfo> added_indexes;
     std::vector<generators::IndexInfo> dropped_indexes;
     bool comment_changed = false;

@@ -19,6 +19,7 @@ namespace morvane::migrate {
 
 namespace {
 
+using generators::CheckInfo;
 using generators::ColumnInfo;
 using generators::Conversion;
 using generators::Dialect;
@@ -26,6 +27,7 @@ using generators::ForeignKeyInfo;
 using generators::IndexInfo;
 using generators::Statements;
 using generators::TableInfo;
+using generators::UniqueKeyInfo;
 using Names = std::unordered_set<std::string>;
 
 std::size_t line_count(std::string_view s) {
@@ -87,6 +89,16 @@ bool holds(const std::vector<T>& items, const T& item) {
     return std::find(items.begin(), items.end(), item) != items.end();
 }
 
+// A column list as one key, for telling lists apart.
+std::string list_key(const std::vector<std::string>& columns) {
+    std::string out;
+    for (const std::string& c : columns) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
 // How a column gets its new type.
 enum class Method {
     unchanged,
@@ -129,6 +141,15 @@ struct TablePlan {
     bool primary_key_dropped = false;
     bool primary_key_added = false;
     Names dropped_indexes;
+    std::vector<UniqueKeyInfo> dropped_unique_keys;  // in the order of the deployed table
+    Names dropped_unique_columns;                    // list_key of each of their column lists
+    std::vector<CheckInfo> dropped_checks;           // in the order of the deployed table
+    Names dropped_defaults;  // columns whose named default is dropped before they change
+
+    bool in_the_way_any(const std::vector<std::string>& columns) const {
+        return std::any_of(columns.begin(), columns.end(),
+                           [&](const std::string& c) { return in_the_way.contains(c); });
+    }
 };
 
 std::string qualified(std::string_view table, std::string_view column) {
@@ -296,6 +317,29 @@ class Planner {
                          [&](const std::string& c) { return plan.in_the_way.contains(c); }));
         plan.primary_key_added =
             !change.to->primary_keys.empty() && (plan.primary_key_dropped || old_key.empty());
+        for (const UniqueKeyInfo& k : change.from->unique_keys) {
+            if (!holds(change.to->unique_keys, k) || plan.in_the_way_any(k.columns)) {
+                plan.dropped_unique_keys.push_back(k);
+                plan.dropped_unique_columns.insert(list_key(k.columns));
+            }
+        }
+        for (const CheckInfo& k : change.from->checks) {
+            if (!holds(change.to->checks, k) || plan.in_the_way.contains(k.column))
+                plan.dropped_checks.push_back(k);
+        }
+        // A named default stands in the way of a change of its column, as a key does; PostgreSQL
+        // refuses to cast a default to a new type (as a boolean's to an integer), so it goes
+        // before the type changes and the new one comes after.
+        for (const ColumnInfo& c : change.from->columns) {
+            if (c.default_value.empty())
+                continue;
+            const auto column = plan.columns.find(c.name);
+            const bool retyped_in_place =
+                column != plan.columns.end() && column->second.method == Method::in_place &&
+                m_dialect.column_changes == generators::ColumnChangeForm::alter_type_using;
+            if ((!c.default_name.empty() && plan.in_the_way.contains(c.name)) || retyped_in_place)
+                plan.dropped_defaults.insert(c.name);
+        }
     }
 
     const TablePlan* plan_of(const std::string& table) const {
@@ -315,15 +359,17 @@ class Planner {
         if (m_dropped_tables.contains(key.reference_table))
             return false;
         const TablePlan* referenced = plan_of(key.reference_table);
-        return referenced == nullptr || (!referenced->primary_key_dropped &&
-                                         !referenced->in_the_way.contains(key.reference_column));
+        return referenced == nullptr ||
+               (!referenced->primary_key_dropped &&
+                !referenced->in_the_way_any(key.reference_columns) &&
+                !referenced->dropped_unique_columns.contains(list_key(key.reference_columns)));
     }
 
     // Whether the deployed foreign key `key` of `table`, a table that both revisions hold, stays
     // as it is.
     bool keeps(const std::string& table, const ForeignKeyInfo& key) const {
         if (const TablePlan* own = plan_of(table)) {
-            if (!holds(own->change->to->foreign_keys, key) || own->in_the_way.contains(key.column))
+            if (!holds(own->change->to->foreign_keys, key) || own->in_the_way_any(key.columns))
                 return false;
         }
         return reference_stays(key);
@@ -352,10 +398,26 @@ class Planner {
         for (const TableChange& c : m_diff.changed) {
             TablePlan& plan = m_plans.at(c.to->table_name);
             for (const IndexInfo& i : c.from->indexes) {
-                if (holds(c.to->indexes, i) && !plan.in_the_way.contains(i.column))
+                if (holds(c.to->indexes, i) && !plan.in_the_way_any(i.columns))
                     continue;
                 s.add(m_statements.drop_index_statement(i));
                 plan.dropped_indexes.insert(i.name);
+            }
+        }
+        for (const TableChange& c : m_diff.changed) {
+            const TablePlan& plan = m_plans.at(c.to->table_name);
+            for (const UniqueKeyInfo& k : plan.dropped_unique_keys)
+                s.add(m_statements.drop_constraint_statement(c.from->table_name, k.name));
+            for (const CheckInfo& k : plan.dropped_checks)
+                s.add(m_statements.drop_constraint_statement(c.from->table_name, k.name));
+            for (const ColumnInfo& column : c.from->columns) {
+                if (!plan.dropped_defaults.contains(column.name))
+                    continue;
+                ColumnInfo without = column;
+                without.default_value.clear();
+                without.default_name.clear();
+                s.add(m_statements.change_default_statement(c.from->table_name, column, without)
+                          .value_or(std::string()));
             }
         }
         for (const TableChange& c : m_diff.changed) {
@@ -390,13 +452,27 @@ class Planner {
                 if (holds(c.added_columns, column)) {
                     ColumnInfo added = column;
                     added.nullable = !not_null(column);
-                    if (!added.nullable)
+                    // A default or an identity fills the rows that the table holds.
+                    if (!added.nullable && added.default_value.empty() && !added.identity)
                         m_columns.warn(added_required(qualified(table, added.name)));
                     m_columns.add(m_statements.add_column_statement(table, added));
                     continue;
                 }
-                if (const ColumnChange* changed = changed_column(c, column.name))
+                if (const ColumnChange* changed = changed_column(c, column.name)) {
+                    // An identity goes before the column may become nullable, and comes once
+                    // it is NOT NULL.
+                    const Method method = plan.columns.at(column.name).method;
+                    const bool in_place = method != Method::rebuild && method != Method::replace;
+                    const bool identity_changes =
+                        in_place && changed->from.identity != changed->to.identity;
+                    if (identity_changes && !changed->to.identity)
+                        change_identity(table, changed->to);
                     change_column(c, plan, *changed);
+                    if (identity_changes && changed->to.identity)
+                        change_identity(table, changed->to);
+                    if (in_place)
+                        change_default(table, plan, *changed);
+                }
             }
         }
     }
@@ -460,10 +536,57 @@ class Planner {
         m_columns.add(m_statements.alter_column_statements(table, to, alteration));
     }
 
+    // Gives a column that stays its new default, where the dialect can.
+    void change_default(const std::string& table, const TablePlan& plan,
+                        const ColumnChange& change) {
+        ColumnInfo from = change.from;
+        if (plan.dropped_defaults.contains(from.name)) {
+            from.default_value.clear();
+            from.default_name.clear();
+        }
+        const ColumnInfo& to = change.to;
+        if (from.default_value == to.default_value && from.default_name == to.default_name)
+            return;
+        if (const std::optional<std::string> s =
+                m_statements.change_default_statement(table, from, to)) {
+            m_columns.add(*s);
+            return;
+        }
+        m_columns.warn(std::string(m_dialect.title) + " cannot give the existing column " +
+                       qualified(table, to.name) +
+                       (from.default_value.empty() ? " a default" : " another default") +
+                       ": the script leaves it as it is; make the column anew to change it");
+    }
+
+    // Makes a column an identity column or a plain one, where the dialect can.
+    void change_identity(const std::string& table, const ColumnInfo& to) {
+        const std::string statement = m_statements.change_identity_statement(table, to);
+        if (!statement.empty()) {
+            m_columns.add(statement);
+            return;
+        }
+        m_columns.warn(std::string(m_dialect.title) + " cannot make the existing column " +
+                       qualified(table, to.name) +
+                       (to.identity ? " an identity column" : " a plain column again") +
+                       ": the script leaves it as it is; make the column anew to change it");
+    }
+
+    // The primary keys, then the unique keys, before any foreign key that may reference them.
     void add_primary_keys() {
         for (const TableChange& c : m_diff.changed) {
             if (m_plans.at(c.to->table_name).primary_key_added)
                 m_keys.add(m_statements.add_primary_key_statement(*c.to));
+        }
+        for (const TableChange& c : m_diff.changed) {
+            const TablePlan& plan = m_plans.at(c.to->table_name);
+            for (const UniqueKeyInfo& k : c.to->unique_keys) {
+                if (!holds(c.from->unique_keys, k) || holds(plan.dropped_unique_keys, k))
+                    m_keys.add(m_statements.add_unique_key_statement(c.to->table_name, k));
+            }
+            for (const CheckInfo& k : c.to->checks) {
+                if (!holds(c.from->checks, k) || holds(plan.dropped_checks, k))
+                    m_keys.add(m_statements.add_check_statement(c.to->table_name, k));
+            }
         }
     }
 

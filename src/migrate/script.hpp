@@ -46,14 +46,16 @@ struct Revisions {
 // the revision with the tables `from` made into the one that the install script of `to` makes
 // (both in the order of their model files, each the table of its model in that dialect). It runs
 // top to bottom:
-//   1. foreign keys, indexes and primary keys that are to change, or that stand in the way of a
-//      change (on a column that is dropped or changes its type, a key that references a primary
-//      key that is dropped, a key to a table that is dropped), are dropped first;
+//   1. foreign keys, indexes, unique keys and primary keys that are to change, or that stand in
+//      the way of a change (on a column that is dropped or changes its type, a key that references
+//      a primary or unique key that is dropped, a key to a table that is dropped), are dropped
+//      first;
 //   2. the tables that `to` lacks are dropped;
 //   3. columns are dropped, added and changed, each in the way the dialect allows: in place, made
 //      anew with their values copied over, or, where the database has no conversion between the
 //      two types, dropped and added;
-//   4. primary keys are added, then the new tables in creation order, then foreign keys;
+//   4. primary keys and unique keys are added, then the new tables in creation order, then
+//      foreign keys;
 //   5. comments, indexes, and last the foreign keys to tables outside the project, as in the
 //      install script.
 // Dropped tables and columns, changes of type that may lose values and changes the script makes

@@ -14,12 +14,13 @@ constexpr std::string_view k_entity_message = "Model must include a non-empty 'e
 constexpr std::string_view k_attribute_message = "Each attribute must be a mapping";
 constexpr std::string_view k_relationship_message = "Each relationship must be a mapping";
 
-constexpr std::string_view k_model_keys[] = {"entity", "description", "subject_area", "attributes",
-                                             "relationships"};
+constexpr std::string_view k_model_keys[] = {
+    "entity", "description", "subject_area", "attributes", "relationships", "unique", "indexes"};
 constexpr std::string_view k_attribute_keys[] = {
-    "name", "type", "required", "length", "precision", "scale", "primary_key", "description"};
-constexpr std::string_view k_relationship_keys[] = {"entity", "type", "source_attribute",
-                                                    "target_attribute"};
+    "name",        "type",        "required", "length",   "precision", "scale",
+    "primary_key", "description", "unique",   "identity", "default",   "allowed_values"};
+constexpr std::string_view k_relationship_keys[] = {
+    "entity", "type", "source_attribute", "target_attribute", "on_delete", "role"};
 constexpr std::string_view k_relationship_types[] = {"one-to-many", "many-to-one", "one-to-one",
                                                      "many-to-many"};
 
@@ -155,6 +156,10 @@ LogicalModel parse_text(std::string_view text) {
                 .scale = field(item, "scale", k_null),
                 .primary_key = truth(item, "primary_key", Section::attribute, i, model.notes),
                 .description = field(item, "description", k_null),
+                .unique = truth(item, "unique", Section::attribute, i, model.notes),
+                .identity = truth(item, "identity", Section::attribute, i, model.notes),
+                .default_value = field(item, "default", k_null),
+                .allowed_values = field(item, "allowed_values", k_null),
                 .mark = item.mark,
             });
         }
@@ -170,12 +175,16 @@ LogicalModel parse_text(std::string_view text) {
                 .type = field(item, "type", k_default_relationship_type),
                 .source_attribute = field(item, "source_attribute", k_null),
                 .target_attribute = field(item, "target_attribute", k_null),
+                .on_delete = field(item, "on_delete", k_null),
+                .role = field(item, "role", k_null),
                 .mark = item.mark,
             });
         }
     }
 
     model.description = field(root, "description", k_null);
+    model.unique = field(root, "unique", k_null);
+    model.indexes = field(root, "indexes", k_null);
     model.subject_area = field(root, "subject_area", k_null);
     return model;
 }

@@ -10,8 +10,8 @@ namespace morvane::parser {
 // Reads the text of one model file, `text`, the whole file already decoded from UTF-8. An empty
 // or false document (none at all, null, false, zero, empty text, an empty list or mapping) reads
 // as an empty mapping.
-// Every value is kept as the YAML reading gives it, except `required` and `primary_key`, which
-// follow yaml::is_truthy.
+// Every value is kept as the YAML reading gives it, except the truth values of an attribute
+// (`required`, `primary_key`, `unique`, `identity`), which follow yaml::is_truthy.
 //
 // Throws Error with exactly "Model must include a non-empty 'entity' field", "Each attribute
 // must be a mapping" or "Each relationship must be a mapping", checked in that order; with the

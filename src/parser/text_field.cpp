@@ -52,6 +52,32 @@ void require_script_text(const yaml::Value& value, std::string_view what, std::s
     }
 }
 
+// A name or a list of names, in order: a relationship's columns, a unique key's. Null stands for
+// the default where `null` allows it.
+void require_names(const yaml::Value& value, Null null, std::string_view what, std::size_t index,
+                   std::string_view field) {
+    if (!value.is_sequence()) {
+        require_text(value, null, what, index, field);
+        return;
+    }
+    if (value.items->empty()) {
+        throw Error(item(what, index) + "'" + std::string(field) +
+                        "' is an empty list; name at least one attribute",
+                    {}, value.mark.line, value.mark.column);
+    }
+    for (std::size_t i = 0; i < value.items->size(); ++i) {
+        const yaml::Value& name = (*value.items)[i];
+        if (!name.is_text()) {
+            std::string message = item(what, index);
+            message += "item " + std::to_string(i + 1) + " of '";
+            message += field;
+            message += "' is " + yaml::describe(name) + ", not an attribute name; " +
+                       (name.is_null() ? "give it a value" : "quote it") + " in the model file";
+            throw Error(message, {}, name.mark.line, name.mark.column);
+        }
+    }
+}
+
 }  // namespace
 
 void check_text_fields(const LogicalModel& model, TextFields fields) {
@@ -77,11 +103,43 @@ void check_text_fields(const LogicalModel& model, TextFields fields) {
     for (std::size_t i = 0; i < model.relationships.size(); ++i) {
         const Relationship& r = model.relationships[i];
         require_text(r.entity, Null::refused, "relationship", i, "entity");
+        require_text(r.role, Null::allowed, "relationship", i, "role");
         if (fields.types)
             require_text(r.type, Null::refused, "relationship", i, "type");
         if (fields.columns) {
-            require_text(r.source_attribute, Null::allowed, "relationship", i, "source_attribute");
-            require_text(r.target_attribute, Null::allowed, "relationship", i, "target_attribute");
+            require_names(r.source_attribute, Null::allowed, "relationship", i, "source_attribute");
+            require_names(r.target_attribute, Null::allowed, "relationship", i, "target_attribute");
+        }
+    }
+    if (fields.columns && !model.unique.is_null()) {
+        if (!model.unique.is_sequence()) {
+            throw Error(
+                "'unique' must be a list of unique keys, each an attribute name or a list "
+                "of them, not " +
+                    yaml::describe(model.unique),
+                {}, model.unique.mark.line, model.unique.mark.column);
+        }
+        for (std::size_t i = 0; i < model.unique.items->size(); ++i)
+            require_names((*model.unique.items)[i], Null::refused, "unique key", i, "unique");
+    }
+    if (fields.columns && !model.indexes.is_null()) {
+        if (!model.indexes.is_sequence()) {
+            throw Error(
+                "'indexes' must be a list of indexes, each a mapping of columns and "
+                "unique, not " +
+                    yaml::describe(model.indexes),
+                {}, model.indexes.mark.line, model.indexes.mark.column);
+        }
+        for (std::size_t i = 0; i < model.indexes.items->size(); ++i) {
+            const yaml::Value& entry = (*model.indexes.items)[i];
+            const yaml::Value* columns = entry.is_mapping() ? entry.find("columns") : &entry;
+            if (columns == nullptr) {
+                throw Error(item("index", i) +
+                                "the index names no columns; list them under "
+                                "'columns'",
+                            {}, entry.mark.line, entry.mark.column);
+            }
+            require_names(*columns, Null::refused, "index", i, "columns");
         }
     }
 }

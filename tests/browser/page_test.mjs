@@ -574,7 +574,8 @@ const scriptKeys = (page, dialect) => page.$$eval(`.content-page[id^="${dialect}
 
 const relationshipColumns = (page) => page.$$eval('.content-page[id^="logical-"]', (pages) => Object.fromEntries(pages.map((p) => [
     p.querySelector('h2').textContent,
-    [...p.querySelectorAll('table:nth-of-type(2) tr')].slice(1).map((r) => r.cells[2].textContent),
+    [...[...p.querySelectorAll('h3')].find((h) => h.textContent === 'Relationships').nextElementSibling.querySelectorAll('tr')]
+        .slice(1).map((r) => r.cells[2].textContent),
 ])));
 
 // A physical page is put into the page when it is first shown: until then the browser has not
@@ -864,5 +865,24 @@ describe('a model in subject areas', { skip: !benchgen && 'MORVANE_BENCHGEN is n
         for (let i = 0; i < 7; ++i) await page.click('#erd button[aria-label="Zoom in"]');
         assert.ok(await width() > fitted * 4.7);
         if (screenshotDir) await page.screenshot({ path: path.join(screenshotDir, 'zoomed-diagram.png') });
+    });
+});
+
+// tests/postgres/keys: Mermaid draws columns marked with several keys (PK, FK) and unique ones
+// (UK), and relationships labelled by their role, without an error.
+describe('a model with every kind of key', () => {
+    test('draws its diagram and an entity page with keys of several columns', async () => {
+        const root = path.join(workDir, 'keys');
+        fs.cpSync(path.join(here, '..', 'postgres', 'keys'), root, { recursive: true });
+        const { url, html } = generate(root);
+        assert.match(html, /integer line_no PK\n/);
+        assert.match(html, /identifier order_id PK, FK\n/);
+        assert.match(html, /text name UK\n/);
+        const { page, problems } = await open(url);
+        assert.equal((await diagramCounts(page)).boxes, 6);
+        await page.click('.sidebar > a[href="#logical-order-line"]');
+        await page.waitForSelector('#logical-order-line .entity-diagram svg');
+        assert.deepEqual(problems, []);
+        await page.close();
     });
 });

@@ -83,7 +83,8 @@ TEST(ProjectCheck, WarnsOfWhatTheReaderLetsPass) {
          "[unknown-key]\n"},
         {"  - {name: code, nullable: true}\n",
          "4:18: warning: unknown key 'nullable' in an attribute; the keys read there are name, "
-         "type, required, length, precision, scale, primary_key and description [unknown-key]\n"},
+         "type, required, length, precision, scale, primary_key, description, unique, identity, "
+         "default and allowed_values [unknown-key]\n"},
         {"  - {name: code, required: maybe}\n",
          "4:28: warning: 'required' is the text \"maybe\", which counts as true; write true or "
          "false [not-boolean]\n"},
@@ -124,7 +125,8 @@ TEST(ProjectCheck, WarnsOfWhatTheReaderLetsPass) {
               "one-to-many, many-to-one, one-to-one and many-to-many, so the diagram draws it as "
               "one-to-many; did you mean \"one-to-many\"? [unknown-relationship-type]\n"
               "models/a.yaml:8:41: warning: unknown key 'target' in a relationship; the keys read "
-              "there are entity, type, source_attribute and target_attribute [unknown-key]\n");
+              "there are entity, type, source_attribute, target_attribute, on_delete and role "
+              "[unknown-key]\n");
 }
 
 TEST(ProjectCheck, FindsTheColumnsOfATableThatCannotBe) {
@@ -183,13 +185,15 @@ TEST(ProjectCheck, FindsWhatARelationshipRefersTo) {
         report(selecting({"postgres", "snowflake"}), models),
         "models/line.yaml:7:14: error: no model defines the entity \"Ghost\" that this "
         "relationship refers to [unknown-entity]\n"
-        "models/line.yaml:8:14: error: no model defines the entity \"product\" that this "
-        "relationship refers to; did you mean \"Product\"? [unknown-entity]\n"
+        "models/line.yaml:8:14: warning: no model defines the entity \"product\", but "
+        "\"Product\" at models/product.yaml:1:9 differs only in case: the scripts refer to its "
+        "table, whose name is upper-cased, while the diagram draws two entities; write it as its "
+        "model file does [entity-case]\n"
         "models/line.yaml:9:65: error: the primary key of PRODUCT is ID, not NAME: a foreign key "
-        "must refer to the primary key [postgres] [target-not-key]\n"
+        "must refer to the primary key or a unique key [postgres] [target-not-key]\n"
         "models/line.yaml:9:65: warning: the primary key of PRODUCT is ID, not NAME: a foreign "
-        "key must refer to the primary key (the database does not enforce keys) [snowflake] "
-        "[target-not-key]\n"
+        "key must refer to the primary key or a unique key (the database does not enforce keys) "
+        "[snowflake] [target-not-key]\n"
         "models/line.yaml:10:65: error: PRODUCT has no column NAM for the foreign key to refer "
         "to; did you mean NAME? [missing-target-column]\n"
         "models/line.yaml:11:62: error: the primary key of PAIR has 2 columns (A, B), so a "
@@ -201,6 +205,178 @@ TEST(ProjectCheck, FindsWhatARelationshipRefersTo) {
         "ID [postgres] [target-not-key]\n"
         "models/line.yaml:12:5: warning: LOOSE has no primary key, so no foreign key can refer "
         "to ID (the database does not enforce keys) [snowflake] [target-not-key]\n");
+}
+
+// What the keys of a model get wrong, each at its place in models/a.yaml, beside a model Pair
+// whose primary key is (A, B) and whose CODE is unique.
+TEST(ProjectCheck, FindsWhatTheKeysGetWrong) {
+    struct Case {
+        std::string_view text;  // models/a.yaml
+        std::string_view want;  // its findings, without "models/a.yaml:"
+    };
+    const std::string_view pair =
+        "entity: Pair\nattributes:\n"
+        "  - {name: a, type: identifier, primary_key: true}\n"
+        "  - {name: b, type: integer, primary_key: true}\n"
+        "  - {name: code, unique: true}\n"
+        "  - {name: x, type: identifier}\n"
+        "  - {name: y, type: integer}\n"
+        "unique:\n  - [x, y]\n";
+    const Case cases[] = {
+        {"entity: A\nattributes:\n  - {name: id, primary_key: true}\n  - {name: name}\n"
+         "unique:\n  - [id, nam]\n",
+         "6:10: error: the unique key's column NAM is not a column of A; did you mean \"name\"? "
+         "[missing-key-column]\n"},
+        // A whole unique key, in another order, and the whole primary key: both are keys.
+        {"entity: A\nattributes:\n  - {name: p, type: identifier}\n  - {name: q, type: integer}\n"
+         "  - {name: c}\nrelationships:\n"
+         "  - {entity: Pair, source_attribute: [p, q], target_attribute: [a, b]}\n"
+         "  - {entity: Pair, source_attribute: [q, p], target_attribute: [y, x]}\n"
+         "  - {entity: Pair, source_attribute: c, target_attribute: code}\n",
+         ""},
+        {"entity: A\nattributes:\n  - {name: p, type: identifier}\nrelationships:\n"
+         "  - {entity: Pair, source_attribute: [p], target_attribute: [a, b]}\n",
+         "5:61: error: the source_attribute names 1 column and the target_attribute 2; a foreign "
+         "key pairs them in order, so name as many on each side [key-column-count]\n"},
+        {"entity: A\nattributes:\n  - {name: p, type: identifier}\n"
+         "  - {name: q, type: identifier}\nrelationships:\n"
+         "  - {entity: Pair, source_attribute: [p, q], target_attribute: [a, x]}\n",
+         "6:64: error: PAIR has no primary key or unique key of the columns A, X, so no foreign "
+         "key can refer to it; mark the attribute unique or list the columns under the model's "
+         "unique [postgres] [target-not-key]\n"},
+        {"entity: A\nattributes:\n  - {name: p, type: identifier}\nrelationships:\n"
+         "  - {entity: Pair, source_attribute: p, target_attribute: x}\n",
+         "5:59: error: PAIR has no primary key or unique key of the column X, so no foreign key "
+         "can refer to it; mark the attribute unique or list the columns under the model's "
+         "unique [postgres] [target-not-key]\n"},
+        {"entity: A\nattributes:\n  - {name: p, type: identifier}\n  - {name: q, type: text}\n"
+         "relationships:\n"
+         "  - {entity: Pair, source_attribute: [p, q], target_attribute: [a, b]}\n",
+         "6:42: error: the column Q is TEXT, but PAIR.B, which it refers to, is INTEGER: the "
+         "database refuses the foreign key; give both attributes one type and size [postgres] "
+         "[key-type-refused]\n"},
+        {"entity: A\nattributes:\n  - {name: n, type: integer, default: ten}\n",
+         "3:39: error: the default does not fit the INTEGER column N, so the script leaves it "
+         "out: the text \"ten\" is not a number [postgres] [value-does-not-fit]\n"},
+        {"entity: A\nattributes:\n  - {name: d, type: date, allowed_values: [2024-01-31, "
+         "2024-02-03T10:00:00]}\n",
+         "3:56: error: the allowed value does not fit the DATE column D, so the script leaves it "
+         "out: a date column holds no time of day, but 2024-02-03T10:00:00 has one [postgres] "
+         "[value-does-not-fit]\n"},
+        {"entity: A\nattributes:\n  - {name: s, allowed_values: open}\n",
+         "3:31: error: allowed_values must be a list of the values that S may hold, not the text "
+         "\"open\"; the script makes no check of it [allowed-values-not-list]\n"},
+        {"entity: A\nattributes:\n  - {name: n, type: integer, identity: true, default: 1}\n",
+         "3:55: error: the identity column N takes its values from the database and no default; "
+         "remove one of them [identity-refused]\n"},
+        {"entity: A\nattributes:\n  - {name: id, primary_key: true}\n  - {name: name}\n"
+         "indexes:\n  - {columns: [name, id]}\n  - {columns: nme}\n",
+         "7:15: error: the index's column NME is not a column of A; did you mean \"name\"? "
+         "[missing-key-column]\n"},
+        {"entity: A\nattributes:\n  - {name: p, type: identifier}\nrelationships:\n"
+         "  - {entity: Pair, source_attribute: [p, z], target_attribute: [a, b]}\n",
+         "5:42: error: the source column Z is not a column of A; did you mean \"p\"? "
+         "[missing-source-column]\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string got =
+            report({model("models/a.yaml", c.text), model("models/pair.yaml", pair)});
+        std::string want;
+        for (std::size_t at = 0; at < c.want.size();) {
+            const std::size_t end = c.want.find('\n', at) + 1;
+            want += "models/a.yaml:" + std::string(c.want.substr(at, end - at));
+            at = end;
+        }
+        EXPECT_EQ(got, want) << c.text;
+    }
+}
+
+// Each delete rule against the four dialects, at the rule in models/a.yaml.
+TEST(ProjectCheck, FindsDeleteRulesThatADialectLacks) {
+    struct Case {
+        std::string_view rule;
+        std::string_view want;  // without "models/a.yaml:6:"
+    };
+    const Case cases[] = {
+        {"cascade",
+         "52: warning: the database does not enforce foreign keys: the delete rule of FK_A_B is "
+         "recorded, never applied [snowflake] [delete-rule-not-enforced]\n"},
+        {"set default",
+         "52: error: Oracle has no ON DELETE SET DEFAULT, so the script writes the foreign key "
+         "FK_A_B without a delete rule [oracle] [delete-rule-missing]\n"
+         "models/a.yaml:6:52: warning: the database does not enforce foreign keys: the delete "
+         "rule of FK_A_B is recorded, never applied [snowflake] [delete-rule-not-enforced]\n"},
+        {"restrict",
+         "52: warning: Oracle has no ON DELETE RESTRICT: without a rule it refuses the delete as "
+         "NO ACTION does, at the end of the statement [oracle] [delete-rule-approximated]\n"
+         "models/a.yaml:6:52: warning: the database does not enforce foreign keys: the delete "
+         "rule of FK_A_B is recorded, never applied [snowflake] [delete-rule-not-enforced]\n"
+         "models/a.yaml:6:52: warning: SQL Server has no ON DELETE RESTRICT: the script writes NO "
+         "ACTION, which refuses the delete as well, at the end of the statement [sqlserver] "
+         "[delete-rule-approximated]\n"},
+        {"set null",
+         "52: warning: the database does not enforce foreign keys: the delete rule of FK_A_B is "
+         "recorded, never applied [snowflake] [delete-rule-not-enforced]\n"
+         "models/a.yaml:6:52: warning: on_delete set null empties the referring columns, but B_ID "
+         "is required: a delete that reaches its rows fails [set-null-required]\n"},
+        {"cascde",
+         "52: error: the delete rule \"cascde\" is not one of no action, restrict, cascade, set "
+         "null and set default, so the foreign key gets none; did you mean \"cascade\"? "
+         "[unknown-delete-rule]\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string a = entity(
+            "A", "  - {name: b_id, type: identifier, required: true}\n",
+            "  - {entity: B, source_attribute: b_id, on_delete: " + std::string(c.rule) + "}\n");
+        EXPECT_EQ(report(selecting({"oracle", "snowflake", "postgres", "sqlserver"}),
+                         {model("models/b.yaml", entity("B")), model("models/a.yaml", a)}),
+                  "models/a.yaml:6:" + std::string(c.want))
+            << c.rule;
+    }
+}
+
+// An identity holds whole numbers, Oracle and SQL Server take one per table, and Oracle has them
+// from 12.1 on.
+TEST(ProjectCheck, FindsIdentitiesThatCannotBe) {
+    const std::string a = entity("A",
+                                 "  - {name: code, type: text, identity: true}\n"
+                                 "  - {name: n, type: integer, identity: true}\n",
+                                 "");
+    EXPECT_EQ(report(selecting({"oracle", "postgres", "sqlserver"}), {model("models/a.yaml", a)}),
+              "models/a.yaml:4:24: error: the column CODE is an identity, whose values are whole "
+              "numbers, but its type is VARCHAR2(255); make it identifier or integer [oracle] "
+              "[identity-refused]\n"
+              "models/a.yaml:4:24: error: the column CODE is an identity, whose values are whole "
+              "numbers, but its type is TEXT; make it identifier or integer [postgres] "
+              "[identity-refused]\n"
+              "models/a.yaml:4:24: error: the column CODE is an identity, whose values are whole "
+              "numbers, but its type is VARCHAR(255); make it identifier or integer [sqlserver] "
+              "[identity-refused]\n"
+              "models/a.yaml:5:12: error: the table A has an identity column already, CODE at line "
+              "4, and the database allows one [oracle, sqlserver] [identity-twice]\n");
+    Settings old = selecting({"oracle"});
+    old.targets.set(generators::k_oracle, "11g");
+    EXPECT_EQ(
+        report(old, {model("models/b.yaml",
+                           entity("B", "  - {name: n, type: integer, identity: true}\n", ""))}),
+        "models/b.yaml:4:21: error: an identity column needs release 12.1 or later, and the "
+        "scripts are for an older one [oracle] [identity-refused]\n");
+}
+
+// The dialects that leave out an index of the model say so at the index.
+TEST(ProjectCheck, SaysWhereAScriptLeavesOutAnIndexOfTheModel) {
+    const std::string a =
+        entity("A", "  - {name: code}\n", "") + "indexes:\n  - [id]\n  - [code]\n";
+    EXPECT_EQ(
+        report(selecting({"oracle", "snowflake", "postgres"}), {model("models/a.yaml", a)}),
+        "models/a.yaml:6:5: warning: the columns of the index IX_A_ID are indexed already, "
+        "by a key or an earlier index, and the database refuses a second index on them, so "
+        "the script leaves it out [oracle] [index-left-out]\n"
+        "models/a.yaml:6:5: warning: the database creates no indexes on the tables the "
+        "scripts make, so the script leaves out the index IX_A_ID [snowflake] [index-left-out]\n"
+        "models/a.yaml:7:5: warning: the database creates no indexes on the tables the "
+        "scripts make, so the script leaves out the index IX_A_CODE [snowflake] "
+        "[index-left-out]\n");
 }
 
 TEST(ProjectCheck, TwoModelsCannotShareAScriptOrATable) {

@@ -130,11 +130,23 @@ TEST(BuildRecord, ReadsBackTheFactsAndPiecesOfAModel) {
                                .columns = {"ID", "ORDER_ID"},
                                .primary_keys = {"ID"},
                                .primary_key_name = "PK_ORDER_LINE",
-                               .foreign_keys = {{"FK_LINE_ORDER", "ORDER_ID", "ORDERS", "ID"}},
-                               .indexes = {{"IX_LINE_ORDER", "ORDER_LINE", "ORDER_ID"}}};
-    f.attributes = {{{"BIGINT", "NUMBER(19)"}, true}, {{"TEXT", "VARCHAR2(4000)"}, false}};
-    f.relationships = {{"Orders", {7, 5}, {8, 7}, {0, 0}, false, 1}};
-    f.index_absent = {2, {false, true}};
+                               .foreign_keys = {{"FK_LINE_ORDER",
+                                                 {"ORDER_ID", "ID"},
+                                                 "ORDERS",
+                                                 {"ID", "NO"},
+                                                 generators::DeleteRule::cascade}},
+                               .unique_keys = {{"UQ_ORDER_LINE_ORDER_ID", {"ORDER_ID"}}},
+                               .check_names = {"", "CK_ORDER_LINE_ORDER_ID"},
+                               .default_names = {"", ""},
+                               .indexes = {{"IX_LINE_ORDER", "ORDER_LINE", {"ORDER_ID", "ID"}},
+                                           {"IX_ORDER_LINE_ID", "ORDER_LINE", {"ID"}, true}}};
+    f.attributes = {{{"BIGINT", "NUMBER(19)"}, true, {4, 5}},
+                    {{"TEXT", "VARCHAR2(4000)"}, false, {5, 5}}};
+    f.relationships = {{"Orders", {7, 5}, {0, 0}, false, {{8, 7}, {8, 12}}, {1, 0}}};
+    f.unique_marks = {{5, 5}};
+    f.unique_columns = {{1}};
+    f.index_marks = {{12, 5}};
+    f.index_absent = {2, {false, true, false, false, true, false}};
     EXPECT_EQ(read_facts(format_facts(f)), f);
     EXPECT_EQ(read_facts(format_facts(Facts{})), Facts{});
     const std::string text = format_facts(f);

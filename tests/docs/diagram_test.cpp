@@ -67,6 +67,29 @@ relationships:
     G ||--o{ E : "places (id) 3")x");
 }
 
+// The columns of a foreign key are marked FK and those of a unique key UK, after PK where the
+// column is part of the primary key too, as Mermaid's list of keys; the page works out which are
+// which from the physical names.
+TEST(DiagramText, MarksForeignKeyAndUniqueColumns) {
+    const std::string got =
+        make_diagrams(models({"entity: Line\nattributes:\n"
+                              "  - {name: order_id, type: integer, primary_key: true}\n"
+                              "  - {name: code, type: text}\n"
+                              "  - {name: product_code, type: text}\n"
+                              "  - {name: note, type: text}\n"}),
+                      {},
+                      {{k_foreign_key_column, k_unique_key_column,
+                        k_foreign_key_column | k_unique_key_column}})
+            .whole.text;
+    EXPECT_EQ(got, R"(erDiagram
+    Line {
+        integer order_id PK, FK
+        text code UK
+        text product_code FK, UK
+        text note
+    })");
+}
+
 // Mermaid 10 reads a name bare only when it is an ASCII word that is none of its keywords; any
 // other name or label is quoted, and attribute names and types become ASCII words.
 TEST(DiagramText, QuotesNamesAndSpellsWordsThatMermaidCannotReadBare) {

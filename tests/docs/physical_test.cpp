@@ -243,5 +243,42 @@ TEST(DialectTitle, UpperCasesTheFirstLetter) {
         EXPECT_EQ(dialect_title(key), title);
 }
 
+// The Constraints table of a physical page: unique keys, checks, defaults with the names that the
+// dialect gives them, identities; none for a table without them.
+TEST(PhysicalPages, ListTheConstraintsBesideTheKeys) {
+    PageInput input;
+    input.dialects = dialects({"sqlserver", "postgres"});
+    input.models.push_back(model(R"(entity: Ticket
+attributes:
+  - {name: id, type: identifier, primary_key: true, identity: true}
+  - {name: code, type: text, unique: true}
+  - {name: status, type: text, default: open, allowed_values: [open, closed]}
+)"));
+    input.models.push_back(model("entity: Plain\nattributes:\n  - {name: id}\n"));
+    Scripts scripts;
+    for (const char* path : {"sqlserver/ticket.sql", "postgres/ticket.sql", "sqlserver/plain.sql"})
+        scripts.files[path] = "";
+    const std::string pages = render_physical_pages(input, scripts.reader()).pages;
+    const auto table_of = [&](std::string_view id) {
+        const std::size_t page = pages.find(id);
+        const std::size_t start = pages.find("<h3>Constraints</h3>", page);
+        const std::size_t end = pages.find("<h3>Indexes</h3>", page);
+        return start < end ? pages.substr(start, end - start) : std::string();
+    };
+    EXPECT_EQ(table_of("id=\"sqlserver-ticket\""),
+              "<h3>Constraints</h3>\n<table>\n<tr><th>Name</th><th>Kind</th><th>Definition</th>"
+              "</tr>\n"
+              "<tr><td>UQ_TICKET_CODE</td><td>UNIQUE</td><td>CODE</td></tr>\n"
+              "<tr><td>CK_TICKET_STATUS</td><td>CHECK</td><td>STATUS IN (N&#x27;open&#x27;, "
+              "N&#x27;closed&#x27;)</td></tr>\n"
+              "<tr><td></td><td>IDENTITY</td><td>ID</td></tr>\n"
+              "<tr><td>DF_TICKET_STATUS</td><td>DEFAULT</td><td>STATUS = N&#x27;open&#x27;</td>"
+              "</tr>\n</table>\n");
+    EXPECT_NE(table_of("id=\"postgres-ticket\"")
+                  .find("<tr><td></td><td>DEFAULT</td><td>STATUS = &#x27;open&#x27;</td></tr>"),
+              std::string::npos);
+    EXPECT_EQ(table_of("id=\"sqlserver-plain\""), "");
+}
+
 }  // namespace
 }  // namespace morvane::docs

@@ -99,7 +99,8 @@ TEST(CheckCommand, FindsWhatTheDatabasesWouldRefuse) {
         "models/customer.yaml:17:23: error: the source column COUNTRY_COD is not a column "
         "of CUSTOMER; did you mean \"country_code\"? [missing-source-column]\n"
         "models/customer.yaml:20:23: error: the primary key of PRODUCT is ID, not NAME: a "
-        "foreign key must refer to the primary key [oracle, postgres] [target-not-key]\n"
+        "foreign key must refer to the primary key or a unique key [oracle, postgres] "
+        "[target-not-key]\n"
         "models/customer_copy.yaml:1:9: error: the entity \"Customer\" writes the script "
         "customer.sql, as the entity \"Customer\" at models/customer.yaml:1:9 does, and one "
         "would overwrite the other; rename one of them [script-clash]\n"
@@ -181,8 +182,8 @@ TEST(CheckCommand, ShowsControlCharactersEscaped) {
     const RunResult r = check(p);
     EXPECT_EQ(r.out,
               "models/\\x1b]0;owned\\x07.yaml:2:1: warning: unknown key 'b\\x1b[2J' in the "
-              "model; the keys read there are entity, description, subject_area, attributes and "
-              "relationships [unknown-key]\n"
+              "model; the keys read there are entity, description, subject_area, attributes, "
+              "relationships, unique and indexes [unknown-key]\n"
               "models/b.yaml:1:9: error: the entity name \"B\\x1b[31m\" becomes the table "
               "B\\x1b[31M, which no database accepts without quotes: \"\\x1b\" and \"[\" are "
               "not allowed; rename the entity or give it an abbreviation [name-refused]\n");

@@ -22,22 +22,30 @@ inline void PrintTo(const ColumnInfo& c, std::ostream* os) {
         << c.primary_key << ", " << ::testing::PrintToString(c.comment) << "}";
 }
 inline void PrintTo(const ForeignKeyInfo& f, std::ostream* os) {
-    *os << "{" << f.name << ", " << f.column << ", " << f.reference_table << ", "
-        << f.reference_column << "}";
+    *os << "{" << f.name << ", " << ::testing::PrintToString(f.columns) << ", " << f.reference_table
+        << ", " << ::testing::PrintToString(f.reference_columns) << "}";
+}
+inline void PrintTo(const UniqueKeyInfo& k, std::ostream* os) {
+    *os << "{" << k.name << ", " << ::testing::PrintToString(k.columns) << "}";
 }
 inline void PrintTo(const IndexInfo& i, std::ostream* os) {
-    *os << "{" << i.name << ", " << i.table << ", " << i.column << "}";
+    *os << "{" << i.name << ", " << i.table << ", " << ::testing::PrintToString(i.columns)
+        << (i.unique ? ", unique" : "") << "}";
 }
 inline void PrintTo(const TableNames& t, std::ostream* os) {
     *os << "{" << t.table_name << ", " << ::testing::PrintToString(t.columns) << ", "
         << ::testing::PrintToString(t.primary_keys) << ", " << t.primary_key_name << ", "
-        << ::testing::PrintToString(t.foreign_keys) << ", " << ::testing::PrintToString(t.indexes)
+        << ::testing::PrintToString(t.foreign_keys) << ", "
+        << ::testing::PrintToString(t.unique_keys) << ", "
+        << ::testing::PrintToString(t.check_names) << ", "
+        << ::testing::PrintToString(t.default_names) << ", " << ::testing::PrintToString(t.indexes)
         << "}";
 }
 inline void PrintTo(const TableInfo& t, std::ostream* os) {
     *os << "{" << t.table_name << ", " << ::testing::PrintToString(t.columns) << ", "
         << ::testing::PrintToString(t.primary_keys) << ", "
-        << ::testing::PrintToString(t.foreign_keys) << ", " << ::testing::PrintToString(t.indexes)
+        << ::testing::PrintToString(t.foreign_keys) << ", "
+        << ::testing::PrintToString(t.unique_keys) << ", " << ::testing::PrintToString(t.indexes)
         << ", " << t.primary_key_name << ", " << ::testing::PrintToString(t.comment) << "}";
 }
 

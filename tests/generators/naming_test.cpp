@@ -23,10 +23,12 @@ TEST(Naming, WorkedExampleNames) {
                     "SEGMENT_ID", "CREATED_AT"},
         .primary_keys = {"CUSTOMER_ID"},
         .primary_key_name = "PK_CUSTOMER",
-        .foreign_keys = {{"FK_CUSTOMER_COUNTRY", "COUNTRY_CODE", "COUNTRY", "CODE"},
-                         {"FK_CUSTOMER_SEGMENT", "SEGMENT_ID", "SEGMENT", "ID"}},
-        .indexes = {{"IX_CUSTOMER_COUNTRY", "CUSTOMER", "COUNTRY_CODE"},
-                    {"IX_CUSTOMER_SEGMENT", "CUSTOMER", "SEGMENT_ID"}},
+        .foreign_keys = {{"FK_CUSTOMER_COUNTRY", {"COUNTRY_CODE"}, "COUNTRY", {"CODE"}},
+                         {"FK_CUSTOMER_SEGMENT", {"SEGMENT_ID"}, "SEGMENT", {"ID"}}},
+        .check_names = std::vector<std::string>(7),
+        .default_names = std::vector<std::string>(7),
+        .indexes = {{"IX_CUSTOMER_COUNTRY", "CUSTOMER", {"COUNTRY_CODE"}},
+                    {"IX_CUSTOMER_SEGMENT", "CUSTOMER", {"SEGMENT_ID"}}},
     };
     EXPECT_EQ(Naming().names(customer_model()), want);
 }
@@ -51,12 +53,41 @@ CREATE INDEX IDX_CUSTOMER_COUNTRY_I ON CUSTOMER(COUNTRY_CODE);
 )");
 }
 
+// A role names the foreign key and its index in place of a number; without one, a second key to
+// the same table is still numbered.
+TEST(Naming, RolesNameTheKeysToOneTable) {
+    const LogicalModel m = read_model(R"(entity: Invoice
+relationships:
+  - {entity: Address, source_attribute: billing_address_id, role: billing}
+  - {entity: Address, source_attribute: delivery_address_id, role: delivery address}
+  - {entity: Address, source_attribute: other_address_id}
+  - {entity: Address, source_attribute: last_address_id}
+)");
+    const TableNames names = Naming().names(m);
+    std::vector<std::string> got;
+    for (std::size_t i = 0; i < names.foreign_keys.size(); ++i)
+        got.push_back(names.foreign_keys[i].name + " " + names.indexes[i].name);
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"FK_INVOICE_ADDRESS_BILLING IX_INVOICE_ADDRESS_BILLING",
+                                        "FK_INVOICE_ADDRESS_DELIVERY_ADDRESS "
+                                        "IX_INVOICE_ADDRESS_DELIVERY_ADDRESS",
+                                        "FK_INVOICE_ADDRESS IX_INVOICE_ADDRESS",
+                                        "FK_INVOICE_ADDRESS_2 IX_INVOICE_ADDRESS_2"}));
+    EXPECT_THROW_MSG(
+        Naming().names(read_model("entity: A\nrelationships:\n"
+                                  "  - {entity: B, role: \"x (y)\"}\n")),
+        Error,
+        "3:23: the role \"x (y)\" becomes the name part X_(Y), which no database accepts "
+        "without quotes: \"(\" and \")\" are not allowed; rename the role or give it "
+        "an abbreviation");
+}
+
 TEST(Naming, DefaultColumnTakesTheAbbreviationOfId) {
     LogicalModel m;
     m.entity_name = "Line";
     m.relationships = {relationship("Order")};
     EXPECT_EQ(Naming(abbreviation_map({{"id", "key"}})).names(m).foreign_keys,
-              (std::vector<ForeignKeyInfo>{{"FK_LINE_ORDER", "KEY", "ORDER", "KEY"}}));
+              (std::vector<ForeignKeyInfo>{{"FK_LINE_ORDER", {"KEY"}, "ORDER", {"KEY"}}}));
 }
 
 TEST(Naming, NullColumnsOfARelationshipTakeTheDefault) {
@@ -64,7 +95,7 @@ TEST(Naming, NullColumnsOfARelationshipTakeTheDefault) {
     m.entity_name = "Line";
     m.relationships = {relationship("Order", Value{}, Value{})};
     EXPECT_EQ(Naming().names(m).foreign_keys,
-              (std::vector<ForeignKeyInfo>{{"FK_LINE_ORDER", "ID", "ORDER", "ID"}}));
+              (std::vector<ForeignKeyInfo>{{"FK_LINE_ORDER", {"ID"}, "ORDER", {"ID"}}}));
 }
 
 TEST(Naming, LettersOfAnyScriptNeedNoQuotes) {
@@ -101,11 +132,25 @@ TEST(Naming, ValuesThatAreNotText) {
         {"related entity a number",
          [](LogicalModel& m) { m.relationships[0].entity = scalar(Kind::integer, "7"); },
          "relationship 1: 'entity' is the number 7, not text; quote it in the model file"},
-        {"source attribute a list",
+        {"source attribute a list holding a number",
          [](LogicalModel& m) {
-             m.relationships[0].source_attribute = Value::make_sequence({txt("a")});
+             m.relationships[0].source_attribute =
+                 Value::make_sequence({txt("a"), scalar(Kind::integer, "5")});
          },
-         "relationship 1: 'source_attribute' is a list, not text; quote it in the model file"},
+         "relationship 1: item 2 of 'source_attribute' is the number 5, not an attribute name; "
+         "quote it in the model file"},
+        {"source attribute an empty list",
+         [](LogicalModel& m) { m.relationships[0].source_attribute = Value::make_sequence({}); },
+         "relationship 1: 'source_attribute' is an empty list; name at least one attribute"},
+        {"unique keys a mapping", [](LogicalModel& m) { m.unique = Value::make_mapping({}); },
+         "'unique' must be a list of unique keys, each an attribute name or a list of them, not "
+         "a mapping"},
+        {"unique key holding a null",
+         [](LogicalModel& m) {
+             m.unique = Value::make_sequence({Value::make_sequence({txt("a"), Value{}})});
+         },
+         "unique key 1: item 2 of 'unique' is an empty value, not an attribute name; give it a "
+         "value in the model file"},
         {"target attribute a number",
          [](LogicalModel& m) { m.relationships[1].target_attribute = scalar(Kind::integer, "1"); },
          "relationship 2: 'target_attribute' is the number 1, not text; quote it in the model "

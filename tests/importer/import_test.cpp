@@ -118,9 +118,7 @@ attributes:
               R"(# yaml-language-server: $schema=../.morvane/schemas/model.schema.json
 # What the table holds that this model does not:
 #   - column id: GENERATED ALWAYS AS IDENTITY
-#   - column rating: DEFAULT 3
 #   - check constraint ck_customer_rating: CHECK ((rating > 0))
-#   - foreign key fk_customer_country: ON DELETE CASCADE
 #   - trigger customer_touched
 entity: customer
 description: "It's \"ours\""
@@ -131,6 +129,7 @@ attributes:
     primary_key: true
   - name: rating
     type: integer
+    default: 3
   - name: born_on
     type: date
     description: "no"
@@ -142,10 +141,10 @@ relationships:
     type: many-to-one
     source_attribute: country_code
     target_attribute: country_code
+    on_delete: cascade
 )");
     EXPECT_EQ(summary(schema.skipped),
-              "skipped: 1 view, 1 trigger, 1 column type, 1 default, 1 identity, "
-              "1 check constraint, 1 delete rule");
+              "skipped: 1 view, 1 trigger, 1 column type, 1 identity, 1 check constraint");
     EXPECT_EQ(config_text(schema),
               R"(# yaml-language-server: $schema=.morvane/schemas/morvane.schema.json
 # Imported from the schema public of a PostgreSQL database.

@@ -25,12 +25,14 @@ inline ColumnInfo key(std::string name, std::string type = "BIGINT") {
 inline ForeignKeyInfo foreign_key(const std::string& table, std::string column,
                                   const std::string& reference,
                                   std::string reference_column = "ID") {
-    return {"FK_" + table + "_" + reference, std::move(column), reference,
-            std::move(reference_column)};
+    return {"FK_" + table + "_" + reference,
+            {std::move(column)},
+            reference,
+            {std::move(reference_column)}};
 }
 
 inline IndexInfo index_of(const std::string& table, const ForeignKeyInfo& key) {
-    return {"IX" + key.name.substr(2), table, key.column};
+    return {"IX" + key.name.substr(2), table, key.columns};
 }
 
 // A table whose primary key is its key columns, under the name PK_<table>, with an index for

@@ -160,3 +160,58 @@ YAML
     revision standard-removed
     rm standards/types.yml
 )
+
+# The keys of the template taken away: its unique key, its defaults and its allowed values.
+(
+    revision keys-removed
+    edit models/customer.yaml '/    unique: true/d'
+    edit models/customer.yaml '/    default: true/d'
+    edit models/order.yaml '/    default: placed/d'
+    edit models/order.yaml '/    allowed_values:/d'
+)
+
+(
+    revision defaults-changed
+    edit models/customer.yaml 's/    default: true/    default: false/'
+    edit models/order.yaml 's/    default: placed/    default: paid/'
+    edit models/order.yaml 's/allowed_values: \[placed, paid, shipped, delivered\]/allowed_values: [placed, paid, shipped, delivered, returned]/'
+    edit models/order.yaml '/- name: item_count/{n;s/$/\n    default: 1/}'
+)
+
+(
+    revision identity-added
+    edit models/order.yaml '/- name: order_id/{n;s/$/\n    identity: true/}'
+)
+
+(
+    revision indexes-added
+    cat >>models/order.yaml <<'YAML'
+indexes:
+  - [placed_at]
+  - {columns: [customer_id, order_number], unique: true}
+YAML
+)
+
+(
+    revision delete-rule-changed
+    edit models/order.yaml '/    source_attribute: customer_id/{s/$/\n    on_delete: cascade/}'
+    edit models/order.yaml '/    source_attribute: delivery_country_code/{s/$/\n    on_delete: restrict/}'
+)
+
+# A foreign key of two columns to a unique key of two, beside the key of one to the same table.
+(
+    revision composite-reference
+    cat >>models/customer.yaml <<'YAML'
+unique:
+  - [id, country_code]
+YAML
+    insert_before models/order.yaml '^relationships:' "  - name: customer_country_code
+    type: text"
+    cat >>models/order.yaml <<'YAML'
+  - entity: Customer
+    type: many-to-one
+    role: home
+    source_attribute: [customer_id, customer_country_code]
+    target_attribute: [id, country_code]
+YAML
+)

@@ -27,3 +27,18 @@ JOIN pg_class c ON c.oid = d.objoid
 LEFT JOIN pg_attribute a ON a.attrelid = d.objoid AND a.attnum = d.objsubid
 WHERE d.classoid = 'pg_class'::regclass AND c.relnamespace = 'public'::regnamespace
 ORDER BY c.relname, d.objsubid;
+
+\echo == defaults: table|column|default
+SELECT c.relname, a.attname, pg_get_expr(d.adbin, d.adrelid)
+FROM pg_attrdef d
+JOIN pg_class c ON c.oid = d.adrelid
+JOIN pg_attribute a ON a.attrelid = d.adrelid AND a.attnum = d.adnum
+WHERE c.relnamespace = 'public'::regnamespace
+ORDER BY c.relname, a.attname;
+
+\echo == identities: table|column|identity
+SELECT c.relname, a.attname, a.attidentity
+FROM pg_attribute a
+JOIN pg_class c ON c.oid = a.attrelid
+WHERE c.relnamespace = 'public'::regnamespace AND c.relkind = 'r' AND a.attidentity <> ''
+ORDER BY c.relname, a.attname;

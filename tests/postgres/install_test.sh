@@ -9,7 +9,9 @@
 #   - a generated project of 300 entities with random relationships: the rows that the generator
 #     derives from the models it wrote (morvane_benchgen --catalog), by its own naming code;
 #   - the same with the template's type standard and attributes of every logical type with
-#     lengths, precisions and scales, whose column types the generator derives too.
+#     lengths, precisions and scales, whose column types the generator derives too;
+#   - a generated project with the keys beyond primary and foreign keys (--keys): it runs, and
+#     makes unique and check constraints.
 #   usage: install_test.sh path/to/morvane path/to/morvane_benchgen path/to/templates/project
 set -euo pipefail
 
@@ -117,6 +119,18 @@ in_database "$db" -f "$work/typed/target/postgres.sql"
 catalog "$db" | sorted_rows >"$work/typed-got.txt"
 LC_ALL=C sort "$work/typed-want.txt" >"$work/typed-want-sorted.txt"
 expect_same "typed" "$work/typed-want-sorted.txt" "$work/typed-got.txt"
+
+echo "== a generated project of 300 entities with keys beyond primary and foreign keys"
+"$benchgen" --out "$work/keys" --entities 300 --dialects postgres --keys
+"$morvane" build "$work/keys" >/dev/null 2>&1
+fresh_database
+in_database "$db" -f "$work/keys/target/postgres.sql"
+for kind in u c; do
+    if [ "$(in_database "$db" -At -c "SELECT count(*) FROM pg_constraint WHERE contype = '$kind'")" -eq 0 ]; then
+        echo "The generated project with keys made no constraint of kind $kind" >&2
+        exit 1
+    fi
+done
 
 echo "PostgreSQL ran every install script on an empty database; each catalog matches its model."
 echo "$(head -n 2 "$install" | tail -n 1 | cut -c 4-)"

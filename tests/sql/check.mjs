@@ -82,7 +82,23 @@ function splitList(text) {
 // the parser knows that keeps every part of it but the one the parser lacks, so the parser still
 // reads its names, types and options.
 const narrowings = {
+    postgres: [
+        {
+            // ALTER TABLE name ALTER [ COLUMN ] column DROP IDENTITY [ IF EXISTS ], which makes an
+            // identity column a plain one. The parser knows ADD GENERATED only; the statement is
+            // checked as the DROP DEFAULT of the same column.
+            pattern: /^ALTER\s+TABLE\s+(\S+)\s+ALTER\s+(?:COLUMN\s+)?(\S+)\s+DROP\s+IDENTITY$/i,
+            rewrite: ([, table, column]) => `ALTER TABLE ${table} ALTER COLUMN ${column} DROP DEFAULT`,
+        },
+    ],
     sqlserver: [
+        {
+            // ALTER TABLE table ADD [ CONSTRAINT name ] DEFAULT constant_expression FOR column,
+            // SQL Server's only way to give an existing column a default. The parser knows no
+            // default constraint; the expression is checked as the SET DEFAULT of other databases.
+            pattern: /^ALTER\s+TABLE\s+(\S+)\s+ADD\s+CONSTRAINT\s+\S+\s+DEFAULT\s+([\s\S]+)\s+FOR\s+(\S+)$/i,
+            rewrite: ([, table, value, column]) => `ALTER TABLE ${table} ALTER COLUMN ${column} SET DEFAULT ${value}`,
+        },
         {
             // ALTER TABLE table_name ALTER COLUMN column_name
             //     [ type_schema_name. ] type_name [ ( { precision [ , scale ] | max } ) ]
@@ -117,6 +133,13 @@ const narrowings = {
         },
     ],
     oracle: [
+        {
+            // ALTER TABLE table MODIFY column DEFAULT expr, which changes the default alone (DEFAULT
+            // NULL takes it away). The parser's MODIFY takes a whole column definition; the
+            // statement is checked with a type put before the default.
+            pattern: /^ALTER\s+TABLE\s+(\S+)\s+MODIFY\s+(\S+)\s+DEFAULT\s+([\s\S]+)$/i,
+            rewrite: ([, table, column, value]) => `ALTER TABLE ${table} MODIFY ${column} NUMBER DEFAULT ${value}`,
+        },
         {
             // ALTER TABLE table MODIFY ( column [ datatype ] [ NULL | NOT NULL ] [, ...] )
             // The parser knows MODIFY without the parentheses, one column at a time.

@@ -3,7 +3,10 @@
 // it exists.
 //   node projects_test.mjs template   the project that `morvane init` makes, all dialects selected
 //   node projects_test.mjs fixture    awkward but valid content; its comments must arrive unchanged
+//   node projects_test.mjs keys       tests/postgres/keys, which uses every key a model can give
 //   node projects_test.mjs generated  a synthetic project of a few hundred entities
+//   node projects_test.mjs generated-keys  the same with identities, unique keys, defaults,
+//                                     allowed values, roles, delete rules and indexes
 //   node projects_test.mjs typed      the same with the template's type standard, its attributes of
 //                                     every logical type with lengths, precisions and scales
 //   node projects_test.mjs migrations the migration scripts between revisions of the template
@@ -241,11 +244,36 @@ const projects = {
         });
     },
 
+    // tests/postgres/keys: every key a model can give, in all four dialects.
+    keys() {
+        withFolder((dir) => {
+            const project = path.join(dir, 'keys');
+            fs.cpSync(path.join(here, '..', 'postgres', 'keys'), project, { recursive: true });
+            build(project);
+            const models = fs.readdirSync(path.join(project, 'models'));
+            const scripts = models.map((n) => fs.readFileSync(path.join(project, 'models', n), 'utf8'))
+                .map((text) => /^entity: (.*)$/m.exec(text)[1].toLowerCase() + '.sql');
+            checkProject(project, scripts);
+        });
+    },
+
     generated() {
         withFolder((dir) => {
             const project = path.join(dir, 'generated');
             const layout = path.join(dir, 'layout.txt');
             run(required('MORVANE_BENCHGEN'), ['--out', project, '--entities', '300', '--layout', layout]);
+            build(project);
+            const scripts = fs.readFileSync(layout, 'utf8').trim().split('\n').map((line) => line.split('\t')[1]);
+            checkProject(project, scripts);
+        });
+    },
+
+    // A synthetic project whose models use the keys beyond primary and foreign keys.
+    'generated-keys'() {
+        withFolder((dir) => {
+            const project = path.join(dir, 'generated');
+            const layout = path.join(dir, 'layout.txt');
+            run(required('MORVANE_BENCHGEN'), ['--out', project, '--entities', '300', '--keys', '--layout', layout]);
             build(project);
             const scripts = fs.readFileSync(layout, 'utf8').trim().split('\n').map((line) => line.split('\t')[1]);
             checkProject(project, scripts);
