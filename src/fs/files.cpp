@@ -57,20 +57,29 @@ void check_readable(const stdfs::path& path, const struct stat& info) {
         fail_too_large(path);
 }
 
-}  // namespace
-
-std::string read_bytes(const stdfs::path& path, std::size_t limit) {
-    struct stat info {};
+// Opens `path` for reading after `check` has accepted what stands there, and checks again what was
+// opened, in case the entry was replaced in between. A FIFO put there meanwhile does not make the
+// open wait, thanks to O_NONBLOCK, which a regular file ignores.
+Descriptor open_checked(const stdfs::path& path, struct stat& info,
+                        void (*check)(const stdfs::path&, const struct stat&)) {
     if (::stat(path.c_str(), &info) != 0)
         fail_read(path, errno);
-    check_regular(path, info);
+    check(path, info);
     Descriptor fd =
         Descriptor::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, Hold::brief);
     if (fd.get() < 0)
         fail_read(path, fd.error());
     if (::fstat(fd.get(), &info) != 0)
         fail_read(path, errno);
-    check_regular(path, info);
+    check(path, info);
+    return fd;
+}
+
+}  // namespace
+
+std::string read_bytes(const stdfs::path& path, std::size_t limit) {
+    struct stat info {};
+    Descriptor fd = open_checked(path, info, check_regular);
     std::string bytes(std::min(static_cast<std::size_t>(info.st_size), limit), '\0');
     std::size_t length = 0;
     while (length < bytes.size()) {
@@ -88,20 +97,9 @@ std::string read_bytes(const stdfs::path& path, std::size_t limit) {
 }
 
 std::string read_text(const stdfs::path& path) {
-    // Look before opening, since opening a device can act on it; look again at what was opened,
-    // in case the entry was replaced in between. A FIFO put there meanwhile does not make the
-    // open wait, thanks to O_NONBLOCK, which a regular file ignores.
+    // Looked at before opening, since opening a device can act on it.
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        fail_read(path, errno);
-    check_readable(path, info);
-    Descriptor fd =
-        Descriptor::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, Hold::brief);
-    if (fd.get() < 0)
-        fail_read(path, fd.error());
-    if (::fstat(fd.get(), &info) != 0)
-        fail_read(path, errno);
-    check_readable(path, info);
+    Descriptor fd = open_checked(path, info, check_readable);
 
     // Read straight into the text. A regular file hands over all that is asked for unless its
     // end comes first, so a short read ends it without a second call; asking for one byte more
