@@ -11,6 +11,7 @@
 #include "generators/registry.hpp"
 #include "generators/type_standard.hpp"
 #include "importer/import.hpp"
+#include "parallel/ordered.hpp"
 #include "text/terminal.hpp"
 
 namespace morvane::cli {
@@ -44,7 +45,7 @@ ShippedTypes shipped_types() {
 }  // namespace
 
 void run_import(const std::string& connection, const stdfs::path& path_argument,
-                const std::string& schema_name, Question question) {
+                const std::string& schema_name, Question question, unsigned jobs) {
     const stdfs::path path = existing_project_folder(path_argument);
     const ShippedTypes types = shipped_types();
     catalog::Connection database(connection);
@@ -70,8 +71,11 @@ void run_import(const std::string& connection, const stdfs::path& path_argument,
     fs::write_text(path / "standards" / "naming.yml", importer::naming_text(imported.naming));
     if (!types.text.empty())
         fs::write_text(path / "standards" / "types.yml", types.text);
-    for (const importer::ImportedTable& t : imported.tables)
-        fs::write_text(path / "models" / t.file_name, importer::model_text(t));
+    const stdfs::path models = path / "models";
+    parallel::for_each(imported.tables.size(), jobs, [&](std::size_t i) {
+        const importer::ImportedTable& t = imported.tables[i];
+        fs::write_text(models / t.file_name, importer::model_text(t));
+    });
     make_target_folder(path);
 
     const auto shown = [](std::string_view s) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -453,15 +454,51 @@ void add_schema_objects(const catalog::Schema& schema, ImportedSchema& out) {
     add(schema.other_types, Kind::other_type, "type");
 }
 
+// The logical type of each kind of column met so far: finding one tries every logical type of
+// the standard, and a schema of many tables has few kinds of columns.
+class LogicalTypes {
+  public:
+    struct Found {
+        LogicalType type;
+        std::string physical{};  // the column type that build writes for it
+        bool whole = false;      // of whole numbers, which an identity may be
+    };
+
+    explicit LogicalTypes(const generators::Statements& statements) : m_statements(statements) {}
+
+    const Found& of(const Column& c) {
+        Key key{c.type_name, c.type_kind, c.array, c.length, c.precision, c.scale};
+        const auto known = m_found.find(key);
+        if (known != m_found.end())
+            return known->second;
+        Found f{.type = logical_type(m_statements, c)};
+        f.physical = m_statements.column_type(f.type.attribute);
+        const std::optional<generators::TypeKind> kind =
+            generators::type_kind(k_postgres, f.physical);
+        f.whole = kind == generators::TypeKind::small_integer ||
+                  kind == generators::TypeKind::integer ||
+                  kind == generators::TypeKind::big_integer;
+        return m_found.emplace(std::move(key), std::move(f)).first->second;
+    }
+
+  private:
+    // What logical_type reads of a column.
+    using Key = std::tuple<std::string, char, bool, std::optional<int>, std::optional<int>,
+                           std::optional<int>>;
+    const generators::Statements& m_statements;
+    std::map<Key, Found> m_found;
+};
+
 // The attributes of a table's columns; a column whose name cannot come back is left out.
 void add_attributes(Draft& d, ImportedSchema& schema, const generators::Terms& terms,
-                    const generators::Statements& statements) {
+                    LogicalTypes& types) {
     for (const Column& c : d.table->columns) {
         if (const std::string problem = name_problem(c.name, terms); !problem.empty()) {
             skip(schema, &d.out, Kind::column, "column " + c.name + ": " + problem);
             continue;
         }
-        const LogicalType type = logical_type(statements, c);
+        const LogicalTypes::Found& found = types.of(c);
+        const LogicalType& type = found.type;
         parser::Attribute a = type.attribute;
         a.name = yaml::Value::make_text(c.name);
         a.required = c.not_null;
@@ -470,14 +507,10 @@ void add_attributes(Draft& d, ImportedSchema& schema, const generators::Terms& t
         if (!type.exact) {
             skip(schema, &d.out, Kind::column_type,
                  "column " + c.name + ": " + c.type + ", written as " + a.type.scalar +
-                     ", which is " + statements.column_type(a));
+                     ", which is " + found.physical);
         }
-        const std::string physical = statements.column_type(a);
-        const std::optional<generators::TypeKind> kind =
-            generators::type_kind(k_postgres, physical);
-        const bool whole = kind == generators::TypeKind::small_integer ||
-                           kind == generators::TypeKind::integer ||
-                           kind == generators::TypeKind::big_integer;
+        const std::string& physical = found.physical;
+        const bool whole = found.whole;
         if (c.generated) {
             skip(schema, &d.out, Kind::generated_column,
                  "column " + c.name + ": GENERATED ALWAYS AS (" + c.default_expression + ")");
@@ -794,12 +827,13 @@ ImportedSchema import_schema(const catalog::Schema& schema,
         indexes[i.table].push_back(&i);
 
     std::vector<std::pair<std::string, std::string>> primary_keys, foreign_keys, index_names;
+    LogicalTypes types(statements);
     for (Draft& d : drafts) {
         if (d.table->partitioned) {
             skip(out, &d.out, Kind::partitioned_table,
                  "partitioned by " + d.table->partition_key + ", written as one table");
         }
-        add_attributes(d, out, terms, statements);
+        add_attributes(d, out, terms, types);
     }
     for (Draft& d : drafts) {
         add_constraints(d, out, imported, statements);
