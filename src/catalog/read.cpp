@@ -276,11 +276,11 @@ Schema read_schema(Connection& connection, std::string_view schema_name) {
                     "; name one with --schema");
     }
     const std::string parameters[] = {text(found[0][0])};
-    // In the order of their cost on a schema of many tables, so that the connections share it:
-    // the columns alone take as long as the rest together.
+    // Query i runs on connection i % k_schema_connections: the costliest four first, then the
+    // others, the cheapest beside the columns, which take as long as any two of the rest.
     constexpr std::string_view queries[] = {
         k_columns_query,   k_indexes_query,  k_constraints_query, k_triggers_query,
-        k_relations_query, k_comments_query, k_functions_query,   k_types_query,
+        k_functions_query, k_comments_query, k_relations_query,   k_types_query,
     };
     const std::vector<Rows> results =
         connection.query_together(queries, parameters, k_schema_connections);
@@ -288,9 +288,9 @@ Schema read_schema(Connection& connection, std::string_view schema_name) {
     const Rows& indexes = results[1];
     const Rows& constraints = results[2];
     const Rows& triggers = results[3];
-    const Rows& relations = results[4];
+    const Rows& functions = results[4];
     const Rows& comments = results[5];
-    const Rows& functions = results[6];
+    const Rows& relations = results[6];
     const Rows& types = results[7];
     Schema schema;
     schema.name = schema_name;

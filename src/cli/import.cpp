@@ -54,7 +54,7 @@ void run_import(const std::string& connection, const stdfs::path& path_argument,
         throw Error("the schema " + schema_name + " of " + database.describe() +
                     " holds no tables; there is nothing to import");
     }
-    const importer::ImportedSchema imported = importer::import_schema(schema, types.postgres);
+    const importer::ImportedSchema imported = importer::import_schema(schema, types.postgres, jobs);
     confirm_unless_empty(path, question);
 
     // The schemas that editors check the files against, as init copies them.
