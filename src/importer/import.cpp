@@ -874,6 +874,7 @@ ImportedSchema import_schema(const catalog::Schema& schema,
     const generators::Terms terms(out.abbreviations);
 
     std::vector<Draft> drafts;
+    drafts.reserve(schema.tables.size());
     for (const catalog::Table& t : schema.tables) {
         if (!t.parent.empty())
             continue;
@@ -949,6 +950,7 @@ ImportedSchema import_schema(const catalog::Schema& schema,
         name_table(drafts[n], naming, out.naming.foreign_key);
     });
     // The schema's objects first, then each table's in the order of the tables.
+    out.tables.reserve(drafts.size());
     for (Draft& d : drafts) {
         for (std::size_t k = 0; k < d.kinds.size(); ++k)
             out.skipped.push_back({d.kinds[k], d.out.model.entity_name, d.out.skipped[k]});
