@@ -510,6 +510,10 @@ class LogicalTypes {
 
 // The attributes of a table's columns; a column whose name cannot come back is left out.
 void add_attributes(Draft& d, const generators::Terms& terms, const LogicalTypes& types) {
+    const std::size_t n = d.table->columns.size();
+    d.out.model.attributes.reserve(n);
+    d.out.database_types.reserve(n);
+    d.attribute_at.reserve(n);
     for (const Column& c : d.table->columns) {
         if (const std::string problem = name_problem(c.name, terms); !problem.empty()) {
             skip(d, Kind::column, "column " + c.name + ": " + problem);
