@@ -71,11 +71,15 @@ void run_import(const std::string& connection, const stdfs::path& path_argument,
     fs::write_text(path / "standards" / "naming.yml", importer::naming_text(imported.naming));
     if (!types.text.empty())
         fs::write_text(path / "standards" / "types.yml", types.text);
+    // The texts are made on the worker threads and written on this one: the files of one folder
+    // are made one at a time whatever the threads, which would only wait on each other.
     const stdfs::path models = path / "models";
-    parallel::for_each(imported.tables.size(), jobs, [&](std::size_t i) {
-        const importer::ImportedTable& t = imported.tables[i];
-        fs::write_text(models / t.file_name, importer::model_text(t));
-    });
+    parallel::for_each_ordered(
+        imported.tables.size(), jobs,
+        [&](std::size_t i) { return importer::model_text(imported.tables[i]); },
+        [&](std::size_t i, const std::string& text) {
+            fs::write_text(models / imported.tables[i].file_name, text);
+        });
     make_target_folder(path);
 
     const auto shown = [](std::string_view s) {
