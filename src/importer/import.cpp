@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "error.hpp"
 #include "generators/dialect.hpp"
 #include "generators/identifier.hpp"
 #include "generators/literal.hpp"
@@ -818,9 +819,14 @@ void add_roles(Draft& d, const generators::Naming& naming, const generators::Aff
     }
     if (!any)
         return;
-    const generators::TableNames names = naming.names(d.out.model);
+    // A role that the naming rules refuse, or whose names differ, is no role.
+    std::optional<generators::TableNames> names;
+    try {
+        names = naming.names(d.out.model);
+    } catch (const Error&) {
+    }
     for (std::size_t r = 0; r < relationships.size(); ++r) {
-        if (as_kept(names.foreign_keys[r].name) != d.out.foreign_key_names[r])
+        if (!names || as_kept(names->foreign_keys[r].name) != d.out.foreign_key_names[r])
             relationships[r].role = {};
     }
 }
@@ -830,22 +836,19 @@ void name_table(Draft& d, const generators::Naming& naming, const generators::Af
     add_roles(d, naming, affixes);
     ImportedTable& t = d.out;
     t.names = naming.names(t.model);
-    {
-        const auto compare = [&](const std::string& built, const std::string& kept,
-                                 std::string_view what) {
-            if (!kept.empty() && as_kept(built) != kept)
-                skip(d, Kind::name, std::string(what) + " " + kept + ": build names it " + built);
-        };
-        compare(t.names.primary_key_name, t.primary_key_name, "primary key");
-        for (std::size_t r = 0; r < t.model.relationships.size(); ++r) {
-            compare(t.names.foreign_keys[r].name, t.foreign_key_names[r], "foreign key");
-            compare(t.names.indexes[r].name, t.index_names[r], "index");
-            if (t.index_names[r].empty()) {
-                t.added.push_back("the index " + t.names.indexes[r].name + " on " +
-                                  joined(t.names.indexes[r].columns) +
-                                  ", for the relationship to " +
-                                  t.model.relationships[r].entity.scalar);
-            }
+    const auto compare = [&](const std::string& built, const std::string& kept,
+                             std::string_view what) {
+        if (!kept.empty() && as_kept(built) != kept)
+            skip(d, Kind::name, std::string(what) + " " + kept + ": build names it " + built);
+    };
+    compare(t.names.primary_key_name, t.primary_key_name, "primary key");
+    for (std::size_t r = 0; r < t.model.relationships.size(); ++r) {
+        compare(t.names.foreign_keys[r].name, t.foreign_key_names[r], "foreign key");
+        compare(t.names.indexes[r].name, t.index_names[r], "index");
+        if (t.index_names[r].empty()) {
+            t.added.push_back("the index " + t.names.indexes[r].name + " on " +
+                              joined(t.names.indexes[r].columns) + ", for the relationship to " +
+                              t.model.relationships[r].entity.scalar);
         }
     }
 }
