@@ -1,8 +1,10 @@
 #include "docs/physical.hpp"
 
 #include <array>
+#include <exception>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "docs/html.hpp"
@@ -16,6 +18,28 @@
 namespace morvane::docs {
 
 namespace {
+
+// Runs make(i) for every i in [0, count) on `jobs` threads and gives the results in the order of i;
+// when some fail, the error of the first of them in that order is rethrown, whatever the number
+// of threads. For many small steps whose results are all kept: each thread takes a run of them at
+// a time, where handing each result over on its own would cost more than the step.
+template <class Make>
+auto made_in_order(std::size_t count, unsigned jobs, const Make& make) {
+    std::vector<std::invoke_result_t<const Make&, std::size_t>> results(count);
+    std::vector<std::exception_ptr> errors(count);
+    parallel::for_each(count, jobs, [&](std::size_t i) {
+        try {
+            results[i] = make(i);
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
+    return results;
+}
 
 std::string joined(const std::vector<std::string>& columns) {
     std::string out;
@@ -147,55 +171,57 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
     // it.
     if (!input.dialects.empty()) {
         const generators::Naming naming(input.abbreviations, input.naming);
-        result.names.reserve(input.models.size());
-        parallel::for_each_ordered(
-            input.models.size(), jobs,
-            [&](std::size_t i) {
-                return in_file(input.models[i].source,
-                               [&] { return naming.names(input.models[i].model); });
-            },
-            [&](std::size_t, generators::TableNames names) {
-                result.names.push_back(std::move(names));
-            });
+        result.names = made_in_order(input.models.size(), jobs, [&](std::size_t i) {
+            return in_file(input.models[i].source,
+                           [&] { return naming.names(input.models[i].model); });
+        });
     }
+    std::vector<generators::Statements> statements;
+    statements.reserve(input.dialects.size());
+    for (const generators::Dialect* dialect : input.dialects)
+        statements.emplace_back(*dialect, input.types, input.targets.version(*dialect));
     // The sidebar item and the page of one model in one dialect; both empty when it has no
-    // script.
+    // script. Every page of every dialect is made in one loop over the threads.
     struct Page {
         std::string item;
         std::string page;
         bool stale = false;
     };
-    for (const generators::Dialect* selected : input.dialects) {
-        const generators::Dialect& dialect = *selected;
-        const generators::Statements statements(dialect, input.types,
-                                                input.targets.version(dialect));
-        const std::string key(dialect.key);
-        const std::string title(dialect.title);
-        result.navigation += "<div class=\"folder-sub\">";
-        append_html(result.navigation, title);
-        result.navigation += "</div>\n";
-        const auto render = [&](std::size_t i) {
+    const std::size_t count = input.models.size();
+    std::vector<Page> made =
+        made_in_order(input.dialects.size() * count, jobs, [&](std::size_t at) {
             Page out;
+            const std::size_t i = at % count;
             if (script_names[i].empty())
                 return out;
+            const generators::Statements& dialect = statements[at / count];
+            const std::string key(dialect.dialect().key);
             const std::optional<ScriptFile> script = read_script(key + '/' + script_names[i]);
             if (!script)
                 return out;
             const ModelEntry& entry = input.models[i];
             const std::string page_id = key + '-' + ids[i];
-            const generators::TableInfo table = statements.table(entry.model, result.names[i]);
+            const generators::TableInfo table = dialect.table(entry.model, result.names[i]);
             // The script as build would write it now.
-            out.stale = script->not_read.empty() && script->text != statements.script(table);
+            out.stale = script->not_read.empty() && script->text != dialect.script(table);
             const std::string path = out.stale ? "target/" + key + '/' + script_names[i] : "";
             append_link(out.item, "nav-item nav-indent", page_id, entry.model.entity_name);
-            append_page(out.page, table, entry.model, title, page_id, *script, path);
+            append_page(out.page, table, entry.model, dialect.dialect().title, page_id, *script,
+                        path);
             return out;
-        };
-        parallel::for_each_ordered(input.models.size(), jobs, render, [&](std::size_t, Page page) {
-            result.navigation += page.item;
-            result.pages += page.page;
-            result.stale_scripts += page.stale ? 1 : 0;
         });
+    for (std::size_t d = 0; d < input.dialects.size(); ++d) {
+        result.navigation += "<div class=\"folder-sub\">";
+        append_html(result.navigation, input.dialects[d]->title);
+        result.navigation += "</div>\n";
+        for (std::size_t i = 0; i < count; ++i) {
+            Page& page = made[d * count + i];
+            if (page.page.empty())
+                continue;
+            result.navigation += page.item;
+            result.pages.push_back(std::move(page.page));
+            result.stale_scripts += page.stale ? 1 : 0;
+        }
     }
     return result;
 }

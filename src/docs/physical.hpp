@@ -11,7 +11,9 @@ namespace morvane::docs {
 
 struct PhysicalPages {
     std::string navigation;  // the dialect headings and their items, for the sidebar
-    std::string pages;       // the content pages, dialect by dialect
+    // The content pages, dialect by dialect, each on its own: the page writes them out in turn
+    // rather than as one more copy of them all.
+    std::vector<std::string> pages;
     // The physical names of each model, in order, the same in every dialect; empty when no
     // dialect is selected.
     std::vector<generators::TableNames> names;
