@@ -9,6 +9,7 @@
 #include "docs/diagram.hpp"
 #include "docs/frame.hpp"
 #include "docs/html.hpp"
+#include "docs/made_in_order.hpp"
 #include "docs/physical.hpp"
 #include "docs/settings.hpp"
 #include "error.hpp"
@@ -490,10 +491,21 @@ std::size_t write_page(const PageInput& input, const ScriptReader& read_script,
     sink(physical.navigation);
     out += k_frame.before_content;
 
-    for (std::size_t i = 0; i < input.models.size(); ++i) {
-        append_logical_page(out, input.models[i].model, ids[i], keys_of(i), diagrams.of_model[i],
-                            areas_of[i], input.types != nullptr);
-        flush_if_full();
+    // The logical pages are made on the threads a block at a time, which bounds the memory they
+    // take to a block's, and written in order.
+    flush();
+    constexpr std::size_t k_block = 512;
+    for (std::size_t first = 0; first < input.models.size(); first += k_block) {
+        const std::vector<std::string> pages =
+            made_in_order(std::min(k_block, input.models.size() - first), jobs, [&](std::size_t j) {
+                const std::size_t i = first + j;
+                std::string page;
+                append_logical_page(page, input.models[i].model, ids[i], keys_of(i),
+                                    diagrams.of_model[i], areas_of[i], input.types != nullptr);
+                return page;
+            });
+        for (const std::string& page : pages)
+            sink(page);
     }
     out += "<div class=\"content-page\" id=\"erd\">\n<h2>Entity Relationship Diagram</h2>\n";
     append_diagram(out, diagrams.whole, k_whole_diagram);
