@@ -406,7 +406,7 @@ std::size_t write_page(const PageInput& input, const ScriptReader& read_script,
     // it, so they are made first, into their own text.
     const PhysicalPages physical = render_physical_pages(input, read_script, jobs);
     const KeyMarks marks = key_marks(input, physical.names);
-    const Diagrams diagrams = make_diagrams(input.models, marks.optional, marks.columns);
+    const Diagrams diagrams = make_diagrams(input.models, marks.optional, marks.columns, jobs);
 
     // The ids of the logical pages, each used by a sidebar item and a page, and the columns of
     // their relationships, as the scripts have them; without a selected dialect there are no
