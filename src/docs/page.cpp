@@ -403,8 +403,8 @@ std::size_t write_page(const PageInput& input, const ScriptReader& read_script,
                        const PageSink& sink, unsigned jobs) {
     check_shown_values(input.models);
     // The physical pages come last in the content but their items stand in the sidebar before
-    // it, so they are made first, into their own text.
-    const PhysicalPages physical = render_physical_pages(input, read_script, jobs);
+    // it, so their scripts are read first; the pages are made as they are written.
+    PhysicalScripts physical = read_physical_scripts(input, read_script, jobs);
     const KeyMarks marks = key_marks(input, physical.names);
     const Diagrams diagrams = make_diagrams(input.models, marks.optional, marks.columns, jobs);
 
@@ -520,15 +520,14 @@ std::size_t write_page(const PageInput& input, const ScriptReader& read_script,
     if (!input.glossary.empty())
         append_lexicon_page(out, "glossary", "Glossary", "Description", input.glossary);
     flush();
-    for (const std::string& page : physical.pages)
-        sink(page);
+    const std::size_t stale = write_physical_pages(input, physical, sink, jobs);
     out += k_frame.before_library;
     // In base64: the library holds control characters and noncharacters, which HTML does not
     // allow in a page, and the page's script decodes it back to the very bytes before it runs.
     append_base64(out, input.diagram_library);
     out += k_frame.end;
     flush();
-    return physical.stale_scripts;
+    return stale;
 }
 
 RenderedPage render_page(const PageInput& input, const ScriptReader& read_script, unsigned jobs) {

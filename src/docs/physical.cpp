@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "docs/html.hpp"
@@ -132,16 +133,15 @@ std::string dialect_title(std::string_view key) {
     return std::string(dialect != nullptr ? dialect->title : key);
 }
 
-PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script,
-                                    unsigned jobs) {
+PhysicalScripts read_physical_scripts(const PageInput& input, const ScriptReader& read_script,
+                                      unsigned jobs) {
+    PhysicalScripts result;
     // The ids and script names of the models, the same in every dialect.
-    const std::vector<std::string> ids = model_ids(input.models);
-    std::vector<std::string> script_names;  // empty for a name that cannot name a script
-    script_names.reserve(input.models.size());
+    result.ids = model_ids(input.models);
+    result.script_names.reserve(input.models.size());
     for (const ModelEntry& entry : input.models)
-        script_names.push_back(generators::script_file_name(entry.model.entity_name).name);
+        result.script_names.push_back(generators::script_file_name(entry.model.entity_name).name);
 
-    PhysicalPages result;
     // The names are the same in every dialect, so each model is named once. A model whose names
     // need quotes fails here even when an old script of it exists or none does, as build refuses
     // it.
@@ -152,53 +152,86 @@ PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& 
                            [&] { return naming.names(input.models[i].model); });
         });
     }
+    const std::size_t count = input.models.size();
+    result.scripts = made_in_order(
+        input.dialects.size() * count, jobs, [&](std::size_t at) -> std::optional<ScriptFile> {
+            const std::string& name = result.script_names[at % count];
+            if (name.empty())
+                return std::nullopt;
+            return read_script(std::string(input.dialects[at / count]->key) + '/' + name);
+        });
+    for (std::size_t d = 0; d < input.dialects.size(); ++d) {
+        const generators::Dialect& dialect = *input.dialects[d];
+        result.navigation += "<div class=\"folder-sub\">";
+        append_html(result.navigation, dialect.title);
+        result.navigation += "</div>\n";
+        for (std::size_t i = 0; i < count; ++i) {
+            if (result.scripts[d * count + i]) {
+                append_link(result.navigation, "nav-item nav-indent",
+                            std::string(dialect.key) + '-' + result.ids[i],
+                            input.models[i].model.entity_name);
+            }
+        }
+    }
+    return result;
+}
+
+std::size_t write_physical_pages(const PageInput& input, PhysicalScripts& scripts,
+                                 const PageSink& sink, unsigned jobs) {
     std::vector<generators::Statements> statements;
     statements.reserve(input.dialects.size());
     for (const generators::Dialect* dialect : input.dialects)
         statements.emplace_back(*dialect, input.types, input.targets.version(*dialect));
-    // The sidebar item and the page of one model in one dialect; both empty when it has no
-    // script. Every page of every dialect is made in one loop over the threads.
     struct Page {
-        std::string item;
-        std::string page;
+        std::string text;  // empty when the model has no script in the dialect
         bool stale = false;
     };
     const std::size_t count = input.models.size();
-    std::vector<Page> made =
-        made_in_order(input.dialects.size() * count, jobs, [&](std::size_t at) {
-            Page out;
-            const std::size_t i = at % count;
-            if (script_names[i].empty())
+    const std::size_t total = input.dialects.size() * count;
+    std::size_t stale = 0;
+    // A block at a time, so that the pages made and not yet written take little memory; each
+    // script is let go once its page is made.
+    constexpr std::size_t k_block = 2048;
+    for (std::size_t first = 0; first < total; first += k_block) {
+        const std::vector<Page> pages =
+            made_in_order(std::min(k_block, total - first), jobs, [&](std::size_t j) {
+                const std::size_t at = first + j;
+                Page out;
+                std::optional<ScriptFile> script = std::exchange(scripts.scripts[at], {});
+                if (!script)
+                    return out;
+                const std::size_t i = at % count;
+                const generators::Statements& dialect = statements[at / count];
+                const std::string key(dialect.dialect().key);
+                const ModelEntry& entry = input.models[i];
+                const generators::TableInfo table = dialect.table(entry.model, scripts.names[i]);
+                // The script as build would write it now.
+                out.stale = script->not_read.empty() && script->text != dialect.script(table);
+                const std::string path =
+                    out.stale ? "target/" + key + '/' + scripts.script_names[i] : "";
+                append_page(out.text, table, entry.model, dialect.dialect().title,
+                            key + '-' + scripts.ids[i], *script, path);
                 return out;
-            const generators::Statements& dialect = statements[at / count];
-            const std::string key(dialect.dialect().key);
-            const std::optional<ScriptFile> script = read_script(key + '/' + script_names[i]);
-            if (!script)
-                return out;
-            const ModelEntry& entry = input.models[i];
-            const std::string page_id = key + '-' + ids[i];
-            const generators::TableInfo table = dialect.table(entry.model, result.names[i]);
-            // The script as build would write it now.
-            out.stale = script->not_read.empty() && script->text != dialect.script(table);
-            const std::string path = out.stale ? "target/" + key + '/' + script_names[i] : "";
-            append_link(out.item, "nav-item nav-indent", page_id, entry.model.entity_name);
-            append_page(out.page, table, entry.model, dialect.dialect().title, page_id, *script,
-                        path);
-            return out;
-        });
-    for (std::size_t d = 0; d < input.dialects.size(); ++d) {
-        result.navigation += "<div class=\"folder-sub\">";
-        append_html(result.navigation, input.dialects[d]->title);
-        result.navigation += "</div>\n";
-        for (std::size_t i = 0; i < count; ++i) {
-            Page& page = made[d * count + i];
-            if (page.page.empty())
+            });
+        for (const Page& page : pages) {
+            if (page.text.empty())
                 continue;
-            result.navigation += page.item;
-            result.pages.push_back(std::move(page.page));
-            result.stale_scripts += page.stale ? 1 : 0;
+            sink(page.text);
+            stale += page.stale ? 1 : 0;
         }
     }
+    return stale;
+}
+
+PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script,
+                                    unsigned jobs) {
+    PhysicalScripts scripts = read_physical_scripts(input, read_script, jobs);
+    PhysicalPages result;
+    result.stale_scripts = write_physical_pages(
+        input, scripts, [&result](std::string_view page) { result.pages.emplace_back(page); },
+        jobs);
+    result.navigation = std::move(scripts.navigation);
+    result.names = std::move(scripts.names);
     return result;
 }
 
