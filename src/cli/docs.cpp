@@ -152,15 +152,15 @@ void run_docs(const stdfs::path& path, unsigned jobs) {
     // that an unchanged page keeps its file. The file is begun with the first piece, once every
     // script is read.
     std::optional<fs::AtomicFile> file;
+    const auto page_file = [&]() -> fs::AtomicFile& {
+        if (!file)
+            file.emplace(report, fs::AtomicFile::Compare::yes);
+        return *file;
+    };
     const std::size_t stale = docs::write_page(
         input, [&scripts](const std::string& relative) { return scripts.read(relative); },
-        [&](std::string_view piece) {
-            if (!file)
-                file.emplace(report, fs::AtomicFile::Compare::yes);
-            file->append(piece);
-        },
-        jobs);
-    file->commit();
+        [&](std::string_view piece) { page_file().append(piece); }, jobs);
+    page_file().commit();
     // The page shows the tables of the model beside scripts that may be older; it says so on each
     // such page, and here once.
     if (stale != 0) {

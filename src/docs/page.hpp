@@ -58,7 +58,7 @@ using PageSink = std::function<void(std::string_view piece)>;
 
 struct RenderedPage {
     std::string html;
-    // The physical pages whose script was built from an older model (see render_physical_pages).
+    // The physical pages whose script was built from an older model (see write_physical_pages).
     std::size_t stale_scripts = 0;
 };
 
