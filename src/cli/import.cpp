@@ -8,6 +8,7 @@
 #include "error.hpp"
 #include "fs/copy_tree.hpp"
 #include "fs/files.hpp"
+#include "fs/staging_folder.hpp"
 #include "generators/registry.hpp"
 #include "generators/type_standard.hpp"
 #include "importer/import.hpp"
@@ -71,15 +72,26 @@ void run_import(const std::string& connection, const stdfs::path& path_argument,
     fs::write_text(path / "standards" / "naming.yml", importer::naming_text(imported.naming));
     if (!types.text.empty())
         fs::write_text(path / "standards" / "types.yml", types.text);
-    // The texts are made on the worker threads and written on this one: the files of one folder
-    // are made one at a time whatever the threads, which would only wait on each other.
     const stdfs::path models = path / "models";
-    parallel::for_each_ordered(
-        imported.tables.size(), jobs,
-        [&](std::size_t i) { return importer::model_text(imported.tables[i]); },
-        [&](std::size_t i, const std::string& text) {
-            fs::write_text(models / imported.tables[i].file_name, text);
+    std::error_code ec;
+    if (stdfs::symlink_status(models, ec).type() == stdfs::file_type::not_found) {
+        // A new models folder is filled under a temporary name and put in place once whole: the
+        // models appear all together or not at all, and its files need no atomic write each.
+        fs::StagingFolder staging(models);
+        parallel::for_each(imported.tables.size(), jobs, [&](std::size_t i) {
+            staging.write(imported.tables[i].file_name, importer::model_text(imported.tables[i]));
         });
+        staging.commit();
+    } else {
+        // The texts are made on the worker threads and written on this one: the files of one
+        // folder are made one at a time whatever the threads, which would only wait on each other.
+        parallel::for_each_ordered(
+            imported.tables.size(), jobs,
+            [&](std::size_t i) { return importer::model_text(imported.tables[i]); },
+            [&](std::size_t i, const std::string& text) {
+                fs::write_text(models / imported.tables[i].file_name, text);
+            });
+    }
     make_target_folder(path);
 
     const auto shown = [](std::string_view s) {
