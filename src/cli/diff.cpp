@@ -69,8 +69,11 @@ Tables scan_revision(const ProjectSettings& settings, const TableMaker* first, K
             } catch (const Error& e) {
                 m.error = e;
             }
-            if (m.table && keep == Keep::no)
-                *m.table = generators::TableInfo{m.table->table_name, {}, {}, {}, {}};
+            if (m.table && keep == Keep::no) {
+                generators::TableInfo name;
+                name.table_name = std::move(m.table->table_name);
+                *m.table = std::move(name);
+            }
         };
     }
     throw_refusals(scan_project(settings, check::ProjectCheck::Keep::refusals, jobs, hook));
@@ -107,38 +110,58 @@ Tables scan_revision(const ProjectSettings& settings, const TableMaker* first, K
 }
 
 // Reads the tables of a revision that scan_revision read, again, in the dialect of `maker`,
-// handing each to `take` in the order of the model files.
-template <class Take>
-void read_tables(const ProjectSettings& settings, const TableMaker& maker, unsigned jobs,
-                 Take take) {
+// handing each to `take` in the order of the model files, after `shape` has had it on the thread
+// that made it.
+template <class Take, class Shape>
+void read_tables(const ProjectSettings& settings, const TableMaker& maker, unsigned jobs, Take take,
+                 Shape shape) {
     const std::vector<std::string>& files = settings.model_files;
     parallel::for_each_ordered(
         files.size(), jobs,
         [&](std::size_t i) {
             // A file that changed since it was checked can still fail here.
             const std::string text = fs::read_text(files[i]);
-            return in_file(files[i], [&] { return maker.table(parser::parse_text(text)); });
+            generators::TableInfo table =
+                in_file(files[i], [&] { return maker.table(parser::parse_text(text)); });
+            shape(table);
+            return table;
         },
         [&](std::size_t, generators::TableInfo table) { take(std::move(table)); });
 }
 
-// The deployed revision's tables in one dialect, read beside the project's, `project`: where a
+// The deployed revision's tables in one dialect, read beside the project's, `project`, whose
+// added tables are those that `deployed_names` (the deployed tables by name alone) lacks: where a
 // table is the same in both, or the project lacks it, the two hold only what the migration reads
 // of it, so that the whole of both need not fit in memory.
 Tables read_deployed(const ProjectSettings& deployed, const TableMaker& maker, unsigned jobs,
-                     Tables& project) {
+                     const Tables& deployed_names, Tables& project) {
     std::unordered_map<std::string, std::size_t> by_name;
     by_name.reserve(project.size());
     for (std::size_t i = 0; i < project.size(); ++i)
         by_name.try_emplace(project[i].table_name, i);
+    std::vector<const generators::TableInfo*> added =
+        migrate::added_tables(deployed_names, project);
+    // The index reads the added tables on every thread, so that none of them may change; only a
+    // file that changed since it was checked makes one of them a table of both.
+    std::vector<bool> indexed(project.size());
+    for (const generators::TableInfo* t : added)
+        indexed[static_cast<std::size_t>(t - project.data())] = true;
+    const migrate::RenameIndex renames(std::move(added));
     Tables tables;
     tables.reserve(deployed.model_files.size());
-    read_tables(deployed, maker, jobs, [&](generators::TableInfo table) {
-        const auto found = by_name.find(table.table_name);
-        migrate::keep_what_differs(table,
-                                   found == by_name.end() ? nullptr : &project[found->second]);
-        tables.push_back(std::move(table));
-    });
+    read_tables(
+        deployed, maker, jobs,
+        [&](generators::TableInfo table) {
+            const auto found = by_name.find(table.table_name);
+            if (found != by_name.end() && !indexed[found->second])
+                migrate::keep_what_differs(table, &project[found->second], renames);
+            tables.push_back(std::move(table));
+        },
+        // A table that the project lacks is made small where it is read, beside the others.
+        [&](generators::TableInfo& table) {
+            if (!by_name.contains(table.table_name))
+                migrate::keep_what_differs(table, nullptr, renames);
+        });
     return tables;
 }
 
@@ -209,7 +232,7 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path, uns
         return makers.empty() ? nullptr : &makers.front();
     };
     // The deployed revision's tables are read again for each dialect, beside the project's.
-    scan_revision(deployed, first(old_makers), Keep::no, jobs);
+    const Tables deployed_names = scan_revision(deployed, first(old_makers), Keep::no, jobs);
     Tables new_tables = scan_revision(settings, first(new_makers), Keep::yes, jobs);
 
     // The scripts are made one dialect at a time, each into its temporary file, and all put in
@@ -224,10 +247,13 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path, uns
         if (i > 0) {
             Tables().swap(new_tables);
             new_tables.reserve(settings.model_files.size());
-            read_tables(settings, new_makers[i], jobs,
-                        [&](generators::TableInfo t) { new_tables.push_back(std::move(t)); });
+            read_tables(
+                settings, new_makers[i], jobs,
+                [&](generators::TableInfo t) { new_tables.push_back(std::move(t)); },
+                [](generators::TableInfo&) {});
         }
-        const Tables old_tables = read_deployed(deployed, old_makers[i], jobs, new_tables);
+        const Tables old_tables =
+            read_deployed(deployed, old_makers[i], jobs, deployed_names, new_tables);
         fs::AtomicFile& script = scripts.emplace_back(
             folder / (std::string(dialects[i]->key) + ".sql"), fs::AtomicFile::Compare::yes);
         migrations.push_back(migrate::migration_script(

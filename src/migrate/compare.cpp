@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 
 namespace morvane::migrate {
 
@@ -75,20 +77,80 @@ bool differs(const TableChange& c) {
            !c.added_indexes.empty() || !c.dropped_indexes.empty() || c.comment_changed;
 }
 
+// Entries by name and type, against a column looked up.
+struct ColumnOrder {
+    template <class Entry>
+    bool operator()(const Entry& e, const ColumnInfo& c) const {
+        return std::tie(e.column->name, e.column->type) < std::tie(c.name, c.type);
+    }
+    template <class Entry>
+    bool operator()(const ColumnInfo& c, const Entry& e) const {
+        return std::tie(c.name, c.type) < std::tie(e.column->name, e.column->type);
+    }
+};
+
 }  // namespace
+
+std::vector<const TableInfo*> added_tables(std::span<const TableInfo> from,
+                                           std::span<const TableInfo> to) {
+    std::unordered_map<std::string_view, const TableInfo*> old_tables;
+    old_tables.reserve(from.size());
+    for (const TableInfo& t : from)
+        old_tables.try_emplace(t.table_name, &t);
+    std::unordered_map<std::string_view, const TableInfo*> new_tables;
+    new_tables.reserve(to.size());
+    std::vector<const TableInfo*> added;
+    for (const TableInfo& t : to) {
+        if (new_tables.try_emplace(t.table_name, &t).second && !old_tables.contains(t.table_name))
+            added.push_back(&t);
+    }
+    return added;
+}
+
+RenameIndex::RenameIndex(std::vector<const TableInfo*> added) : m_added(std::move(added)) {
+    for (std::size_t t = 0; t < m_added.size(); ++t) {
+        for (const ColumnInfo& c : m_added[t]->columns)
+            m_columns.push_back({&c, t});
+    }
+    std::sort(m_columns.begin(), m_columns.end(), [](const Entry& a, const Entry& b) {
+        return std::tie(a.column->name, a.column->type, a.table) <
+               std::tie(b.column->name, b.column->type, b.table);
+    });
+}
+
+const TableInfo* RenameIndex::likely_rename(const TableInfo& dropped) const {
+    // The position of an added table once for each pair of equal columns it shares.
+    std::vector<std::size_t> shared;
+    for (const ColumnInfo& d : dropped.columns) {
+        const auto same = std::equal_range(m_columns.begin(), m_columns.end(), d, ColumnOrder{});
+        for (auto e = same.first; e != same.second; ++e)
+            shared.push_back(e->table);
+    }
+    std::sort(shared.begin(), shared.end());
+    const TableInfo* best = nullptr;
+    std::size_t best_shared = 0;
+    for (auto run = shared.begin(); run != shared.end();) {
+        const auto end = std::upper_bound(run, shared.end(), *run);
+        if (static_cast<std::size_t>(end - run) > best_shared) {
+            best = m_added[*run];
+            best_shared = static_cast<std::size_t>(end - run);
+        }
+        run = end;
+    }
+    return best;
+}
 
 SchemaDiff compare(std::span<const TableInfo> from, std::span<const TableInfo> to) {
     SchemaDiff diff;
     const auto old_tables = by_name<TableInfo>(from, &TableInfo::table_name);
     const auto new_tables = by_name<TableInfo>(to, &TableInfo::table_name);
+    diff.added = added_tables(from, to);
     for (const TableInfo& t : to) {
         if (new_tables.at(t.table_name) != &t)
             continue;
         const auto found = old_tables.find(t.table_name);
-        if (found == old_tables.end()) {
-            diff.added.push_back(&t);
+        if (found == old_tables.end())
             continue;
-        }
         TableChange change = compare_table(*found->second, t);
         if (differs(change))
             diff.changed.push_back(std::move(change));
@@ -100,18 +162,29 @@ SchemaDiff compare(std::span<const TableInfo> from, std::span<const TableInfo> t
     return diff;
 }
 
-void keep_what_differs(TableInfo& deployed, TableInfo* project) {
+void keep_what_differs(TableInfo& deployed, TableInfo* project, const RenameIndex& renames) {
     if (project != nullptr && *project != deployed)
         return;
     TableInfo part;
     part.table_name = std::move(deployed.table_name);
     part.foreign_keys = std::move(deployed.foreign_keys);
     if (project == nullptr) {
-        part.columns.reserve(deployed.columns.size());
-        for (ColumnInfo& c : deployed.columns)
-            part.columns.push_back({std::move(c.name), std::move(c.type)});
+        // Every column that the likeliest table shares is kept, so it shares as many as before,
+        // and no other table shares more.
+        if (const TableInfo* renamed = renames.likely_rename(deployed)) {
+            for (ColumnInfo& c : deployed.columns) {
+                const auto same = [&](const ColumnInfo& a) {
+                    return a.name == c.name && a.type == c.type;
+                };
+                if (std::any_of(renamed->columns.begin(), renamed->columns.end(), same))
+                    part.columns.push_back({std::move(c.name), std::move(c.type)});
+            }
+        }
     } else {
-        *project = {project->table_name, {}, {}, project->foreign_keys, {}};
+        TableInfo names;
+        names.table_name = std::move(project->table_name);
+        names.foreign_keys = std::move(project->foreign_keys);
+        *project = std::move(names);
     }
     deployed = std::move(part);
 }
