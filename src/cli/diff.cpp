@@ -116,17 +116,28 @@ template <class Take, class Shape>
 void read_tables(const ProjectSettings& settings, const TableMaker& maker, unsigned jobs, Take take,
                  Shape shape) {
     const std::vector<std::string>& files = settings.model_files;
+    // A block of models at a time on each thread: handed over one by one, the threads spend more
+    // on waking each other than on a small model.
+    constexpr std::size_t k_block = 32;
     parallel::for_each_ordered(
-        files.size(), jobs,
-        [&](std::size_t i) {
-            // A file that changed since it was checked can still fail here.
-            const std::string text = fs::read_text(files[i]);
-            generators::TableInfo table =
-                in_file(files[i], [&] { return maker.table(parser::parse_text(text)); });
-            shape(table);
-            return table;
+        (files.size() + k_block - 1) / k_block, jobs,
+        [&](std::size_t block) {
+            std::vector<generators::TableInfo> tables;
+            const std::size_t end = std::min(files.size(), (block + 1) * k_block);
+            tables.reserve(end - block * k_block);
+            for (std::size_t i = block * k_block; i < end; ++i) {
+                // A file that changed since it was checked can still fail here.
+                const std::string text = fs::read_text(files[i]);
+                tables.push_back(
+                    in_file(files[i], [&] { return maker.table(parser::parse_text(text)); }));
+                shape(tables.back());
+            }
+            return tables;
         },
-        [&](std::size_t, generators::TableInfo table) { take(std::move(table)); });
+        [&](std::size_t, std::vector<generators::TableInfo> tables) {
+            for (generators::TableInfo& table : tables)
+                take(std::move(table));
+        });
 }
 
 // The deployed revision's tables in one dialect, read beside the project's, `project`, whose
