@@ -1,6 +1,8 @@
 #include "migrate/compare.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -77,17 +79,13 @@ bool differs(const TableChange& c) {
            !c.added_indexes.empty() || !c.dropped_indexes.empty() || c.comment_changed;
 }
 
-// Entries by name and type, against a column looked up.
-struct ColumnOrder {
-    template <class Entry>
-    bool operator()(const Entry& e, const ColumnInfo& c) const {
-        return std::tie(e.column->name, e.column->type) < std::tie(c.name, c.type);
-    }
-    template <class Entry>
-    bool operator()(const ColumnInfo& c, const Entry& e) const {
-        return std::tie(c.name, c.type) < std::tie(e.column->name, e.column->type);
-    }
-};
+// Of a column's name and type: the index sorts and finds numbers, which costs less than
+// comparing the texts.
+std::uint64_t column_hash(const ColumnInfo& c) {
+    const std::uint64_t name = std::hash<std::string_view>{}(c.name);
+    const std::uint64_t type = std::hash<std::string_view>{}(c.type);
+    return name ^ (type + 0x9e3779b97f4a7c15 + (name << 6) + (name >> 2));
+}
 
 }  // namespace
 
@@ -110,11 +108,10 @@ std::vector<const TableInfo*> added_tables(std::span<const TableInfo> from,
 RenameIndex::RenameIndex(std::vector<const TableInfo*> added) : m_added(std::move(added)) {
     for (std::size_t t = 0; t < m_added.size(); ++t) {
         for (const ColumnInfo& c : m_added[t]->columns)
-            m_columns.push_back({&c, t});
+            m_columns.push_back({column_hash(c), &c, t});
     }
     std::sort(m_columns.begin(), m_columns.end(), [](const Entry& a, const Entry& b) {
-        return std::tie(a.column->name, a.column->type, a.table) <
-               std::tie(b.column->name, b.column->type, b.table);
+        return std::tie(a.hash, a.table) < std::tie(b.hash, b.table);
     });
 }
 
@@ -122,9 +119,13 @@ const TableInfo* RenameIndex::likely_rename(const TableInfo& dropped) const {
     // The position of an added table once for each pair of equal columns it shares.
     std::vector<std::size_t> shared;
     for (const ColumnInfo& d : dropped.columns) {
-        const auto same = std::equal_range(m_columns.begin(), m_columns.end(), d, ColumnOrder{});
-        for (auto e = same.first; e != same.second; ++e)
-            shared.push_back(e->table);
+        const std::uint64_t hash = column_hash(d);
+        auto e = std::lower_bound(m_columns.begin(), m_columns.end(), hash,
+                                  [](const Entry& a, std::uint64_t h) { return a.hash < h; });
+        for (; e != m_columns.end() && e->hash == hash; ++e) {
+            if (e->column->name == d.name && e->column->type == d.type)
+                shared.push_back(e->table);
+        }
     }
     std::sort(shared.begin(), shared.end());
     const TableInfo* best = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -67,12 +68,13 @@ class RenameIndex {
 
   private:
     struct Entry {
+        std::uint64_t hash;  // of the column's name and type
         const generators::ColumnInfo* column;
         std::size_t table;  // its position in the added tables
     };
 
     std::vector<const generators::TableInfo*> m_added;
-    std::vector<Entry> m_columns;  // of every added table, by name and type
+    std::vector<Entry> m_columns;  // of every added table, by hash
 };
 
 // Compares two revisions' tables, each in the order of its model files. Tables are matched by
