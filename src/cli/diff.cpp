@@ -180,25 +180,41 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many) 
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-// Prints the warnings of each dialect's migration and the closing line, which names `deployed`
-// as the schema the scripts start from.
+// The warnings of one dialect's migration as the lines that `report` prints, taken from it: they
+// wait on disk past a mebibyte, since a large schema has one for every table dropped.
+std::unique_ptr<SpooledSection> warning_lines(const stdfs::path& folder,
+                                              const generators::Dialect& dialect,
+                                              migrate::Migration& migration) {
+    auto lines = std::make_unique<SpooledSection>(folder);
+    const std::string script = "target/migrations/" + std::string(dialect.key) + ".sql:";
+    std::string line;
+    for (const migrate::Warning& w : migration.warnings) {
+        line = script;
+        line += std::to_string(w.line);
+        line += ": warning: ";
+        line += text::escape_controls(w.message, text::Lines::one);
+        line += '\n';
+        lines->append(line);
+    }
+    std::vector<migrate::Warning>().swap(migration.warnings);
+    return lines;
+}
+
+// Prints the warnings of each dialect's migration, `warnings` as warning_lines made them, and the
+// closing line, which names `deployed` as the schema the scripts start from.
 void report(const ProjectSettings& settings,
             const std::vector<const generators::Dialect*>& dialects,
-            const std::vector<migrate::Migration>& migrations, const std::string& deployed) {
+            const std::vector<migrate::Migration>& migrations,
+            const std::vector<std::unique_ptr<SpooledSection>>& warnings,
+            const std::string& deployed) {
     // In the order of the scripts' names, as a compiler lists its files.
     std::vector<std::size_t> by_name(dialects.size());
     for (std::size_t i = 0; i < by_name.size(); ++i)
         by_name[i] = i;
     std::sort(by_name.begin(), by_name.end(),
               [&](std::size_t a, std::size_t b) { return dialects[a]->key < dialects[b]->key; });
-    for (std::size_t i : by_name) {
-        const std::string script = "target/migrations/" + std::string(dialects[i]->key) + ".sql:";
-        for (const migrate::Warning& w : migrations[i].warnings) {
-            std::cerr << script << w.line
-                      << ": warning: " << text::escape_controls(w.message, text::Lines::one)
-                      << '\n';
-        }
-    }
+    for (std::size_t i : by_name)
+        warnings[i]->drain([](std::string_view text) { std::cerr << text; });
     // Added and dropped tables are the same in every dialect; a change of type may be one in one
     // dialect and none in another.
     std::unordered_set<std::string> changed;
@@ -254,6 +270,7 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path, uns
     std::vector<fs::AtomicFile> scripts;
     scripts.reserve(dialects.size());
     std::vector<migrate::Migration> migrations;
+    std::vector<std::unique_ptr<SpooledSection>> warnings;
     for (std::size_t i = 0; i < dialects.size(); ++i) {
         if (i > 0) {
             Tables().swap(new_tables);
@@ -272,13 +289,14 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path, uns
             [&](std::string_view text) { script.append(text); },
             [&] { return std::make_unique<SpooledSection>(folder); }));
         script.close();
+        warnings.push_back(warning_lines(folder, *dialects[i], migrations.back()));
     }
     Tables().swap(new_tables);
     for (fs::AtomicFile& script : scripts)
         script.commit();
     fs::remove_stale_temporaries(folder, fs::Subfolders::no);
 
-    report(settings, dialects, migrations, deployed.path.string());
+    report(settings, dialects, migrations, warnings, deployed.path.string());
 }
 
 void run_diff_database(const std::string& connection, const std::string& schema_name,
@@ -303,14 +321,16 @@ void run_diff_database(const std::string& connection, const std::string& schema_
     const stdfs::path folder = settings.path / "target" / "migrations";
     fs::AtomicFile script(folder / (std::string(dialect.key) + ".sql"),
                           fs::AtomicFile::Compare::yes);
-    const std::vector<migrate::Migration> migrations = {migrate::migration_script(
+    std::vector<migrate::Migration> migrations = {migrate::migration_script(
         maker.statements, old_tables, new_tables, revisions,
         [&](std::string_view text) { script.append(text); },
         [&] { return std::make_unique<SpooledSection>(folder); })};
     script.close();
+    std::vector<std::unique_ptr<SpooledSection>> warnings;
+    warnings.push_back(warning_lines(folder, dialect, migrations.front()));
     script.commit();
     fs::remove_stale_temporaries(folder, fs::Subfolders::no);
-    report(settings, dialects, migrations,
+    report(settings, dialects, migrations, warnings,
            "the schema " + schema_name + " of " + database.describe());
 }
 
