@@ -1,6 +1,7 @@
 #include "cli/diff.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -48,65 +49,103 @@ struct TableMaker {
 // Reads and checks the model files of one revision, as build does: what build would refuse fails
 // here too, and so do two models of one table, which leave nothing to compare. The check's reading
 // of each model, on `jobs` threads, gives its table in the dialect of `first` along the way; they
-// are kept with Keep::yes.
+// are kept with Keep::yes. It runs in two steps, so that two revisions may be read at once and
+// still fail as if read one after the other: `read` reports nothing, `tables` fails on what the
+// reading found or gives the tables.
 enum class Keep { no, yes };
-Tables scan_revision(const ProjectSettings& settings, const TableMaker* first, Keep keep,
-                     unsigned jobs) {
-    const std::vector<std::string>& files = require_model_files(settings);
+class RevisionScan {
+  public:
+    RevisionScan(const ProjectSettings& settings, const TableMaker* first, Keep keep)
+        : m_settings(settings), m_first(first), m_keep(keep) {}
+
+    void read(unsigned jobs) {
+        try {
+            const std::vector<std::string>& files = require_model_files(m_settings);
+            m_made.resize(files.size());
+            ModelHook hook;
+            if (m_first != nullptr)
+                hook = [&](std::size_t i, const parser::LogicalModel& model) { make(i, model); };
+            m_scan = scan_project(m_settings, check::ProjectCheck::Keep::refusals, jobs, hook);
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+
+    Tables tables() {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        throw_refusals(m_scan);
+        Tables tables;
+        if (m_first == nullptr)
+            return tables;
+        const std::vector<std::string>& files = m_settings.model_files;
+        tables.reserve(files.size());
+        // Table names are the same in every dialect.
+        std::unordered_map<std::string_view, std::size_t> made_by;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            Made& m = m_made[i];
+            if (m.error)
+                throw *m.error;
+            if (!m.table) {
+                // A model that the check could not read, yet did not refuse, fails as it does
+                // here.
+                const std::string text = fs::read_text(files[i]);
+                in_file(files[i], [&] {
+                    const parser::LogicalModel model = parser::parse_text(text);
+                    m.entity = model.entity_mark;
+                    m.table = m_first->table(model);
+                });
+            }
+            tables.push_back(std::move(*m.table));
+            const auto [earlier, unique] = made_by.try_emplace(tables.back().table_name, i);
+            if (!unique) {
+                throw Error("the table " + tables.back().table_name + " is made by " +
+                                files[earlier->second] +
+                                " as well, and an install script cannot create it twice; rename "
+                                "one of the entities or give it an abbreviation",
+                            files[i], m.entity.line, m.entity.column);
+            }
+        }
+        std::vector<Made>().swap(m_made);
+        return tables;
+    }
+
+  private:
     struct Made {
         std::optional<generators::TableInfo> table;
         std::optional<Error> error;
         yaml::Mark entity;
     };
-    std::vector<Made> made(files.size());
-    ModelHook hook;
-    if (first != nullptr) {
-        hook = [&](std::size_t i, const parser::LogicalModel& model) {
-            Made& m = made[i];
-            m.entity = model.entity_mark;
-            try {
-                m.table = in_file(files[i], [&] { return first->table(model); });
-            } catch (const Error& e) {
-                m.error = e;
-            }
-            if (m.table && keep == Keep::no) {
-                generators::TableInfo name;
-                name.table_name = std::move(m.table->table_name);
-                *m.table = std::move(name);
-            }
-        };
-    }
-    throw_refusals(scan_project(settings, check::ProjectCheck::Keep::refusals, jobs, hook));
-    Tables tables;
-    if (first == nullptr)
-        return tables;
-    tables.reserve(files.size());
-    // Table names are the same in every dialect.
-    std::unordered_map<std::string_view, std::size_t> made_by;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        Made& m = made[i];
-        if (m.error)
-            throw *m.error;
-        if (!m.table) {
-            // A model that the check could not read, yet did not refuse, fails as it does here.
-            const std::string text = fs::read_text(files[i]);
-            in_file(files[i], [&] {
-                const parser::LogicalModel model = parser::parse_text(text);
-                m.entity = model.entity_mark;
-                m.table = first->table(model);
-            });
+
+    // On a worker thread, with each model that the check read.
+    void make(std::size_t i, const parser::LogicalModel& model) {
+        Made& m = m_made[i];
+        m.entity = model.entity_mark;
+        try {
+            m.table = in_file(m_settings.model_files[i], [&] { return m_first->table(model); });
+        } catch (const Error& e) {
+            m.error = e;
         }
-        tables.push_back(std::move(*m.table));
-        const auto [earlier, unique] = made_by.try_emplace(tables.back().table_name, i);
-        if (!unique) {
-            throw Error("the table " + tables.back().table_name + " is made by " +
-                            files[earlier->second] +
-                            " as well, and an install script cannot create it twice; rename one "
-                            "of the entities or give it an abbreviation",
-                        files[i], m.entity.line, m.entity.column);
+        if (m.table && m_keep == Keep::no) {
+            generators::TableInfo name;
+            name.table_name = std::move(m.table->table_name);
+            *m.table = std::move(name);
         }
     }
-    return tables;
+
+    const ProjectSettings& m_settings;
+    const TableMaker* m_first;
+    Keep m_keep;
+    std::vector<Made> m_made;
+    ProjectScan m_scan;
+    std::exception_ptr m_failure;
+};
+
+Tables scan_revision(const ProjectSettings& settings, const TableMaker* first, Keep keep,
+                     unsigned jobs) {
+    RevisionScan scan(settings, first, keep);
+    scan.read(jobs);
+    return scan.tables();
 }
 
 // Reads the tables of a revision that scan_revision read, again, in the dialect of `maker`,
@@ -258,9 +297,15 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path, uns
     const auto first = [](const std::vector<TableMaker>& makers) {
         return makers.empty() ? nullptr : &makers.front();
     };
-    // The deployed revision's tables are read again for each dialect, beside the project's.
-    const Tables deployed_names = scan_revision(deployed, first(old_makers), Keep::no, jobs);
-    Tables new_tables = scan_revision(settings, first(new_makers), Keep::yes, jobs);
+    // Both revisions are checked at once, each on `jobs` threads, since the check hands its
+    // models over to one thread in order; the deployed revision fails first. Its tables are read
+    // again for each dialect, beside the project's.
+    RevisionScan old_scan(deployed, first(old_makers), Keep::no);
+    RevisionScan new_scan(settings, first(new_makers), Keep::yes);
+    parallel::for_each(2, std::min(jobs, 2u),
+                       [&](std::size_t i) { (i == 0 ? old_scan : new_scan).read(jobs); });
+    const Tables deployed_names = old_scan.tables();
+    Tables new_tables = new_scan.tables();
 
     // The scripts are made one dialect at a time, each into its temporary file, and all put in
     // place once every one is made.
