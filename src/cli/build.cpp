@@ -98,6 +98,10 @@ struct Install {
 // record (facts, scripts, pieces) and the install scripts as that build wrote them.
 struct Reuse {
     std::vector<BuildRecord::Model*> models;  // by position; nullptr for a model to read
+    // By position: where the last build put the model of that file name in the install scripts,
+    // for a model that the record holds; nothing where it is new or the record's text is not
+    // whole.
+    std::vector<std::optional<InstallPieces>> pieces;
     std::vector<std::unique_ptr<fs::MappedFile>> installs;  // one per dialect
 };
 
@@ -201,14 +205,11 @@ Error unnamed_script(const parser::LogicalModel& model) {
 // `dialects` (the selected ones, each once), with the models read, parsed and turned into text on
 // `jobs` threads, in creation order, and written in that order here. A script whose text is on
 // disk already is left untouched.
-std::vector<Written> write_scripts(const ProjectSettings& settings,
-                                   const generators::Naming& naming,
-                                   const std::vector<generators::Statements>& dialects,
-                                   const std::vector<Target>& targets,
-                                   const std::vector<std::string>& files,
-                                   const std::vector<schema::TableNode>& tables,
-                                   const Earlier& earlier, const Reuse* reuse, unsigned jobs) {
-    const schema::CreationOrder order = schema::creation_order(tables);
+std::vector<Written> write_scripts(
+    const ProjectSettings& settings, const generators::Naming& naming,
+    const std::vector<generators::Statements>& dialects, const std::vector<Target>& targets,
+    const std::vector<std::string>& files, const std::vector<schema::TableNode>& tables,
+    const schema::CreationOrder& order, const Earlier& earlier, const Reuse* reuse, unsigned jobs) {
     const stdfs::path target = settings.path / "target";
     const std::string project = settings.path.filename().string();
     std::vector<std::unique_ptr<Install>> installs;
@@ -233,7 +234,7 @@ std::vector<Written> write_scripts(const ProjectSettings& settings,
             if (reuse->models[position] == nullptr)
                 return;
             const BuildRecord::Model& m = *reuse->models[position];
-            const std::optional<InstallPieces> pieces = read_pieces(m.pieces, dialects.size());
+            const std::optional<InstallPieces>& pieces = reuse->pieces[position];
             if (!pieces || pieces->keys != order.keys[position])
                 return;
             BuiltModel built{m.script, {}, {}, {}, {}};
@@ -388,8 +389,13 @@ std::optional<BuildRecord> read_record(const stdfs::path& project, Part part) {
 // How the project stands against the record of its last build.
 struct Comparison {
     bool nothing_changed = false;
-    // By model of the record: whether its file and its scripts are as the record holds them.
+    // By model of the record: whether its file and its scripts are as the record holds them, and
+    // the stamp of its file.
     std::vector<char> model_same;
+    std::vector<fs::FileStamp> model_stamps;
+    // Whether target/ holds no temporary file and each folder of scripts is as the record holds
+    // it, so that none holds one either: a file made in a folder changes its stamp.
+    bool no_temporaries = false;
 };
 
 // Compares the project with the record of its last build: the program, the settings files, the
@@ -405,26 +411,31 @@ Comparison compare(const BuildRecord& r, const stdfs::path& project, unsigned jo
     for (std::size_t d = 0; d < r.dialects.size(); ++d)
         same =
             same && unchanged(r, r.installs[d].stamp, fs::stamp(target / (r.dialects[d] + ".sql")));
+    bool folders_same = true;
     for (const BuildRecord::Input& f : r.folders)
-        same = same && unchanged(r, f.stamp, fs::stamp(target / f.path));
+        folders_same = folders_same && unchanged(r, f.stamp, fs::stamp(target / f.path));
     // A killed run's temporary file changes the stamp of the folder of the scripts; those of the
     // install scripts lie in target/ itself, which the record changes too.
     std::error_code ec;
+    bool temporaries = false;
     for (stdfs::directory_iterator it(target, ec); !ec && it != stdfs::directory_iterator();
          it.increment(ec)) {
         if (fs::is_temporary_name(it->path().filename().string()))
-            same = false;
+            temporaries = true;
     }
-    same = same && !ec;
+    c.no_temporaries = folders_same && !temporaries && !ec;
+    same = same && c.no_temporaries;
     const fs::StampedFolder models(r.models_dir);
     std::vector<fs::StampedFolder> folders;
     for (const std::string& d : r.dialects)
         folders.emplace_back(target / d);
     c.model_same.assign(r.models.size(), 0);
+    c.model_stamps.resize(r.models.size());
     std::atomic<bool> all{true};
     parallel::for_each(r.models.size(), jobs, [&](std::size_t i) {
         const BuildRecord::Model& m = r.models[i];
-        bool ok = unchanged(r, m.stamp, models.stamp(m.file));
+        c.model_stamps[i] = models.stamp(m.file);
+        bool ok = unchanged(r, m.stamp, c.model_stamps[i]);
         for (std::size_t d = 0; ok && d < folders.size(); ++d)
             ok = unchanged(r, m.scripts[d].stamp, folders[d].stamp(m.script));
         c.model_same[i] = ok;
@@ -477,7 +488,7 @@ std::optional<Reuse> plan_reuse(BuildRecord& r, const Comparison& c,
                                 const ProjectSettings& settings, const fs::FileStamp& program,
                                 const std::vector<generators::Statements>& dialects,
                                 const std::vector<std::string>& files,
-                                const std::vector<fs::FileStamp>& model_stamps) {
+                                const std::vector<fs::FileStamp>& model_stamps, unsigned jobs) {
     if (!settings_as_recorded(r, c, settings, program, dialects))
         return std::nullopt;
     Reuse reuse;
@@ -492,22 +503,68 @@ std::optional<Reuse> plan_reuse(BuildRecord& r, const Comparison& c,
     for (std::size_t m = 0; m < r.models.size(); ++m)
         by_file.try_emplace(r.models[m].file, m);
     reuse.models.assign(files.size(), nullptr);
-    std::size_t taken = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    reuse.pieces.resize(files.size());
+    std::atomic<std::size_t> taken{0};
+    parallel::for_each(files.size(), jobs, [&](std::size_t i) {
         const auto found = by_file.find(stdfs::path(files[i]).filename().string());
         if (found == by_file.end())
-            continue;
+            return;
         BuildRecord::Model& m = r.models[found->second];
+        std::optional<InstallPieces> pieces = read_pieces(m.pieces, dialects.size());
+        for (std::size_t d = 0; pieces && d < dialects.size(); ++d) {
+            if (!pieces_in(reuse.installs[d]->text(), pieces->spans[d]))
+                pieces.reset();
+        }
+        if (!pieces)
+            return;
+        reuse.pieces[i] = std::move(pieces);
         if (c.model_same[found->second] && unchanged(r, m.stamp, model_stamps[i]) &&
-            !m.facts.empty() && !m.pieces.empty()) {
+            !m.facts.empty()) {
             reuse.models[i] = &m;
             ++taken;
         }
-    }
+    });
     // What is read anyway waits in memory for its place in the install scripts.
     if (taken == 0 || taken < files.size() - files.size() / 4)
         return std::nullopt;
     return reuse;
+}
+
+// The creation order of the last build, as its install scripts hold it: the tables by the place
+// of their CREATE TABLE, each with its keys' places. Nothing when a model's pieces are unknown.
+std::optional<schema::CreationOrder> recorded_order(const Reuse& reuse) {
+    schema::CreationOrder order;
+    std::vector<std::pair<std::uint64_t, std::size_t>> at;  // offset, position
+    at.reserve(reuse.pieces.size());
+    for (std::size_t i = 0; i < reuse.pieces.size(); ++i) {
+        const std::optional<InstallPieces>& p = reuse.pieces[i];
+        if (!p || p->spans.empty() || p->spans[0].create_table.size == 0)
+            return std::nullopt;
+        at.emplace_back(p->spans[0].create_table.offset, i);
+        for (schema::KeyPlace k : p->keys) {
+            order.after_tables += k == schema::KeyPlace::after_tables ? 1 : 0;
+            order.outside_project += k == schema::KeyPlace::outside_project ? 1 : 0;
+        }
+        order.keys.push_back(p->keys);
+    }
+    std::sort(at.begin(), at.end());
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        if (k != 0 && at[k].first == at[k - 1].first)
+            return std::nullopt;
+        order.tables.push_back(at[k].second);
+    }
+    return order;
+}
+
+// Whether the project holds the model files of the record, in its order.
+bool same_files(const BuildRecord& r, const std::vector<std::string>& files) {
+    if (files.size() != r.models.size())
+        return false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (stdfs::path(files[i]).filename().string() != r.models[i].file)
+            return false;
+    }
+    return true;
 }
 
 // The folders below target/ that hold the scripts of the record: each dialect's, and those below
@@ -626,11 +683,18 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     const std::vector<std::string>& files = require_model_files(settings);
     // Each model's stamp is taken before it is read, so that a change while the build runs shows
     // in the next one.
+    // Those that the comparison with the record took serve.
     std::vector<fs::FileStamp> model_stamps(files.size());
     {
+        const bool compared = earlier && earlier->models_dir == settings.models_dir.string() &&
+                              comparison.model_stamps.size() == earlier->models.size();
         const fs::StampedFolder models(settings.models_dir);
         parallel::for_each(files.size(), jobs, [&](std::size_t i) {
-            model_stamps[i] = models.stamp(stdfs::path(files[i]).filename().string());
+            std::string name = stdfs::path(files[i]).filename().string();
+            if (compared && i < earlier->models.size() && earlier->models[i].file == name)
+                model_stamps[i] = comparison.model_stamps[i];
+            else
+                model_stamps[i] = models.stamp(name);
         });
     }
     std::vector<Planned> plan(files.size());
@@ -662,7 +726,32 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     if (whole && whole->written_ns == earlier->written_ns &&
         whole->models.size() == earlier->models.size()) {
         earlier = std::move(whole);
-        reuse = plan_reuse(*earlier, comparison, settings, program, dialects, files, model_stamps);
+        reuse = plan_reuse(*earlier, comparison, settings, program, dialects, files, model_stamps,
+                           jobs);
+    }
+    // When the project holds the model files of the last build and those read again give the
+    // check the same facts as then, with no finding of their own that stops the build, the check
+    // across models finds what it found then: the other models' facts are not even looked at, and
+    // the tables keep their creation order.
+    std::optional<schema::CreationOrder> order;
+    std::optional<ProjectScan> same_scan;
+    if (reuse && same_files(*earlier, files)) {
+        order = recorded_order(*reuse);
+        std::vector<std::size_t> changed;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (reuse->models[i] == nullptr)
+                changed.push_back(i);
+        }
+        std::optional<std::vector<check::ProjectCheck::Facts>> alone;
+        if (order)
+            alone = check_alone(settings, changed, jobs, plan_model);
+        bool same = alone.has_value();
+        for (std::size_t k = 0; same && k < changed.size(); ++k)
+            same = format_facts((*alone)[k]) == earlier->models[changed[k]].facts;
+        if (same)
+            same_scan = ProjectScan{{}, files.size(), earlier->errors, earlier->warnings, {}};
+        else
+            order.reset();
     }
     const auto kept = [&](std::size_t position) -> std::optional<check::ProjectCheck::Facts> {
         const BuildRecord::Model* m = reuse->models[position];
@@ -681,11 +770,14 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     const auto keep_facts = [&facts](std::size_t position, const check::ProjectCheck::Facts& f) {
         facts[position] = format_facts(f);
     };
+    const bool check_as_before = same_scan.has_value();
     const ProjectScan scan =
-        scan_project(settings,
-                     strict == Strict::yes ? check::ProjectCheck::Keep::all
-                                           : check::ProjectCheck::Keep::refusals,
-                     jobs, plan_model, keep_facts, reuse ? KeptFacts(kept) : KeptFacts());
+        same_scan
+            ? std::move(*same_scan)
+            : scan_project(settings,
+                           strict == Strict::yes ? check::ProjectCheck::Keep::all
+                                                 : check::ProjectCheck::Keep::refusals,
+                           jobs, plan_model, keep_facts, reuse ? KeptFacts(kept) : KeptFacts());
     if (strict == Strict::yes && (scan.errors != 0 || scan.warnings != 0)) {
         for (const check::Finding& f : scan.findings)
             std::cerr << text::escape_controls(check::format_finding(f), text::Lines::one) << '\n';
@@ -712,10 +804,13 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     if (!targets.empty() && !files.empty()) {
         std::vector<schema::TableNode> tables;
         tables.reserve(plan.size());
+        // Only the models read have their table here when the order is the last build's.
         for (Planned& planned : plan)
-            tables.push_back(std::move(*planned.node));
+            tables.push_back(planned.node ? std::move(*planned.node) : schema::TableNode{});
         plan = {};
-        written = write_scripts(settings, naming, dialects, targets, files, tables,
+        if (!order)
+            order = schema::creation_order(tables);
+        written = write_scripts(settings, naming, dialects, targets, files, tables, *order,
                                 Earlier(earlier ? &*earlier : nullptr, dialects),
                                 reuse ? &*reuse : nullptr, jobs);
         for (const generators::Statements& d : dialects)
@@ -728,21 +823,39 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
         m.stamp = model_stamps[i];
         m.script = std::move(written[i].script);
         BuildRecord::Model* before = reuse ? reuse->models[i] : nullptr;
-        m.facts = std::move(before != nullptr ? before->facts : facts[i]);
+        std::string& made = before != nullptr ? before->facts
+                            : check_as_before ? earlier->models[i].facts
+                                              : facts[i];
+        m.facts = std::move(made);
         m.pieces = format_pieces(written[i].pieces);
     }
     const std::size_t stale = earlier ? remove_stale(*earlier, settings.path, record) : 0;
     // What a killed earlier run left half-written; this run's own files are all in place by now.
+    // There is none when the comparison found none and this run writes only into folders that
+    // the record held.
     const stdfs::path target = settings.path / "target";
-    for (const Target& t : targets)
-        fs::remove_stale_temporaries(t.folder, fs::Subfolders::yes);
-    // The install scripts' temporary files lie in target/ itself.
-    fs::remove_stale_temporaries(target, fs::Subfolders::no);
+    const std::vector<std::string> folders = script_folders(record);
+    bool litter = !earlier || !comparison.no_temporaries;
+    if (!litter) {
+        std::unordered_set<std::string_view> recorded;
+        for (const BuildRecord::Input& f : earlier->folders)
+            recorded.insert(f.path);
+        for (const std::string& folder : folders)
+            litter = litter || !recorded.contains(folder);
+        for (const Target& t : targets)
+            litter = litter || !recorded.contains(t.folder.filename().string());
+    }
+    if (litter) {
+        for (const Target& t : targets)
+            fs::remove_stale_temporaries(t.folder, fs::Subfolders::yes);
+        // The install scripts' temporary files lie in target/ itself.
+        fs::remove_stale_temporaries(target, fs::Subfolders::no);
+    }
 
     // The scripts and their folders as they stand now, each stamped once it is in place.
     for (const std::string& d : record.dialects)
         record.installs.push_back({fs::stamp(target / (d + ".sql")), 0});
-    for (const std::string& folder : script_folders(record)) {
+    for (const std::string& folder : folders) {
         record.folders.push_back({folder, fs::stamp(target / folder)});
     }
     {
