@@ -360,30 +360,23 @@ void report_counts(std::size_t errors, std::size_t warnings) {
 // The running program, whose stamp changes when it is rebuilt or replaced.
 const char* const k_program = "/proc/self/exe";
 
-// Which part of the record a build reads.
-enum class Part { head, whole };
-
-// The record of the project's last build, or nothing when there is none that can be used.
-std::optional<BuildRecord> read_record(const stdfs::path& project, Part part) {
-    const stdfs::path file = record_file(project);
-    const fs::FileStamp stamp = fs::stamp(file);
-    if (stamp.kind != fs::FileStamp::Kind::present)
-        return std::nullopt;
+// The record of the project's last build, mapped, and its head; nothing when there is none that
+// can be used. The rest is parsed where it serves, from the same file.
+struct RecordFile {
+    std::unique_ptr<fs::MappedFile> file;
     std::optional<BuildRecord> record;
-    try {
-        std::size_t size = SIZE_MAX;
-        if (part == Part::head) {
-            size = record_head_size(fs::read_bytes(file, k_record_first_line));
-            if (size == 0)
-                return std::nullopt;
-        }
-        record = parse_record(fs::read_bytes(file, size));
-    } catch (const Error&) {
-        return std::nullopt;
-    }
-    if (record)
-        record->written_ns = stamp.modified_ns;
-    return record;
+};
+
+RecordFile read_record(const stdfs::path& project) {
+    RecordFile r{std::make_unique<fs::MappedFile>(record_file(project)), std::nullopt};
+    const std::string_view text = r.file->text();
+    const std::size_t size = record_head_size(text.substr(0, k_record_first_line));
+    if (size == 0 || size > text.size())
+        return r;
+    r.record = parse_record(text.substr(0, size));
+    if (r.record)
+        r.record->written_ns = r.file->stamp().modified_ns;
+    return r;
 }
 
 // How the project stands against the record of its last build.
@@ -589,6 +582,13 @@ std::vector<std::string> script_folders(const BuildRecord& record) {
 // a dialect that the project no longer has. Returns how many it removed.
 std::size_t remove_stale(const BuildRecord& earlier, const stdfs::path& project,
                          const BuildRecord& now) {
+    const auto same_script = [](const BuildRecord::Model& a, const BuildRecord::Model& b) {
+        return a.script == b.script;
+    };
+    if (earlier.dialects == now.dialects &&
+        std::equal(earlier.models.begin(), earlier.models.end(), now.models.begin(),
+                   now.models.end(), same_script))
+        return 0;
     std::unordered_set<std::string> kept;
     for (const BuildRecord::Model& m : now.models) {
         for (const std::string& d : now.dialects)
@@ -642,10 +642,13 @@ void write_record(const stdfs::path& project, const BuildRecord& record) {
 void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     const fs::FileStamp program = fs::stamp(k_program);
     std::optional<BuildRecord> earlier;
+    std::unique_ptr<fs::MappedFile> earlier_text;  // what the record's facts and pieces view
     Comparison comparison;
     try {
         const stdfs::path project = fs::resolve(path);
-        earlier = read_record(project, Part::head);
+        RecordFile file = read_record(project);
+        earlier = std::move(file.record);
+        earlier_text = std::move(file.file);
         if (earlier)
             comparison = compare(*earlier, project, jobs);
         // With --strict a finding makes the build list them all, which takes reading every model.
@@ -717,15 +720,10 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     // others by what it made of them then, so that it finds across models what it finds when it
     // reads them all.
     std::optional<Reuse> reuse;
-    std::optional<BuildRecord> whole;
-    // The rest of the record is read only where it can serve.
+    // The rest of the record is parsed only where it can serve.
     if (earlier && !dialects.empty() && strict == Strict::no &&
-        settings_as_recorded(*earlier, comparison, settings, program, dialects))
-        whole = read_record(settings.path, Part::whole);
-    // The whole record must be the one whose head was compared.
-    if (whole && whole->written_ns == earlier->written_ns &&
-        whole->models.size() == earlier->models.size()) {
-        earlier = std::move(whole);
+        settings_as_recorded(*earlier, comparison, settings, program, dialects) &&
+        parse_record_tail(*earlier, earlier_text->text())) {
         reuse = plan_reuse(*earlier, comparison, settings, program, dialects, files, model_stamps,
                            jobs);
     }
@@ -817,18 +815,22 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
             record.dialects.emplace_back(d.dialect().key);
     }
     record.models.resize(written.size());
+    std::vector<std::string> pieces(written.size());  // what the record's pieces view
     for (std::size_t i = 0; i < written.size(); ++i) {
         BuildRecord::Model& m = record.models[i];
         m.file = stdfs::path(files[i]).filename().string();
         m.stamp = model_stamps[i];
         m.script = std::move(written[i].script);
-        BuildRecord::Model* before = reuse ? reuse->models[i] : nullptr;
-        std::string& made = before != nullptr ? before->facts
-                            : check_as_before ? earlier->models[i].facts
-                                              : facts[i];
-        m.facts = std::move(made);
-        m.pieces = format_pieces(written[i].pieces);
+        const BuildRecord::Model* before = reuse ? reuse->models[i] : nullptr;
+        m.facts = before != nullptr ? before->facts
+                  : check_as_before ? earlier->models[i].facts
+                                    : std::string_view(facts[i]);
+        pieces[i] = format_pieces(written[i].pieces);
+        m.pieces = pieces[i];
     }
+    // Every model's facts are as the record held them.
+    if (check_as_before)
+        record.facts_text = earlier->facts_text;
     const std::size_t stale = earlier ? remove_stale(*earlier, settings.path, record) : 0;
     // What a killed earlier run left half-written; this run's own files are all in place by now.
     // There is none when the comparison found none and this run writes only into folders that

@@ -10,7 +10,7 @@ namespace morvane::cli {
 
 namespace {
 
-constexpr std::string_view k_first_line = "morvane build record 1";
+constexpr std::string_view k_first_line = "morvane build record 2";
 
 // A field of a line: tabs, line breaks, backslashes and other control characters escaped.
 void put_text(std::string& out, std::string_view s) {
@@ -124,6 +124,8 @@ class Reader {
 
     bool ok() const { return m_ok; }
     bool at_end() const { return m_at >= m_text.size(); }
+    // Where the next line begins.
+    std::size_t at() const { return m_at; }
 
     // The next line, which must begin with `tag` and a tab (or be `tag` alone).
     bool line(std::string_view tag) {
@@ -567,23 +569,31 @@ void write_record_text(const BuildRecord& r, const std::function<void(std::strin
     put_hash(head, head_hash);
     head += '\n';
     out(head);
-    // The facts and pieces, most of the record, go out as they are.
-    text::Hash64 tail;
-    const auto put = [&](std::string_view text) {
-        tail.add(text);
-        out(text);
+    // The facts and pieces, most of the record, go out as they are, each part ending in its own
+    // hash, so that facts that did not change go out as the record held them.
+    const auto put_lines = [&](std::string_view tag, std::string_view BuildRecord::Model::*field,
+                               std::string_view end_tag) {
+        text::Hash64 hash;
+        std::string tag_tab(tag);
+        tag_tab += '\t';
+        for (const BuildRecord::Model& m : r.models) {
+            for (std::string_view text :
+                 {std::string_view(tag_tab), m.*field, std::string_view("\n")}) {
+                hash.add(text);
+                out(text);
+            }
+        }
+        std::string end(end_tag);
+        end += '\t';
+        put_hash(end, hash.value());
+        end += '\n';
+        out(end);
     };
-    for (const BuildRecord::Model& m : r.models) {
-        put("facts\t");
-        put(m.facts);
-        put("\npieces\t");
-        put(m.pieces);
-        put("\n");
-    }
-    std::string end = "end\t";
-    put_hash(end, tail.value());
-    end += '\n';
-    out(end);
+    if (r.facts_text.empty())
+        put_lines("facts", &BuildRecord::Model::facts, "facts_end");
+    else
+        out(r.facts_text);
+    put_lines("pieces", &BuildRecord::Model::pieces, "end");
 }
 
 std::string format_record(const BuildRecord& r) {
@@ -671,22 +681,43 @@ std::optional<BuildRecord> parse_record(std::string_view text) {
     }
     if (!in.ok() || !in.at_end())
         return std::nullopt;
-    if (text.size() == head_size)
+    if (text.size() == head_size || parse_record_tail(r, text))
         return r;
-    Reader tail(text.substr(head_size));
-    for (BuildRecord::Model& m : r.models) {
-        tail.line("facts");
-        m.facts = tail.rest();
-        tail.line("pieces");
-        m.pieces = tail.rest();
+    return std::nullopt;
+}
+
+bool parse_record_tail(BuildRecord& record, std::string_view text) {
+    const std::size_t head_size = record_head_size(text);
+    if (head_size == 0 || head_size > text.size())
+        return false;
+    const std::string_view tail = text.substr(head_size);
+    Reader in(tail);
+    std::vector<std::string_view> facts(record.models.size());
+    std::vector<std::string_view> pieces(record.models.size());
+    // One part: a line of each model, then one of the hash of those lines.
+    const auto part = [&](std::string_view tag, std::vector<std::string_view>& lines,
+                          std::string_view end_tag) {
+        const std::size_t start = in.at();
+        for (std::string_view& line : lines) {
+            in.line(tag);
+            line = in.rest();
+        }
+        const std::size_t end = in.at();
+        in.line(end_tag);
+        const auto hash = in.number<std::uint64_t>(in.field(), 16);
+        return in.ok() && text::hash64(tail.substr(start, end - start)) == hash;
+    };
+    if (!part("facts", facts, "facts_end"))
+        return false;
+    const std::string_view facts_text = tail.substr(0, in.at());
+    if (!part("pieces", pieces, "end") || !in.at_end())
+        return false;
+    for (std::size_t m = 0; m < record.models.size(); ++m) {
+        record.models[m].facts = facts[m];
+        record.models[m].pieces = pieces[m];
     }
-    const std::size_t end = text.rfind("\nend\t");
-    tail.line("end");
-    const auto hash = tail.number<std::uint64_t>(tail.field(), 16);
-    if (!tail.ok() || !tail.at_end() || end == std::string_view::npos || end + 1 < head_size ||
-        text::hash64(text.substr(head_size, end + 1 - head_size)) != hash)
-        return std::nullopt;
-    return r;
+    record.facts_text = facts_text;
+    return true;
 }
 
 bool unchanged(const BuildRecord& record, const fs::FileStamp& recorded, const fs::FileStamp& now) {
