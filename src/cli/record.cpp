@@ -579,6 +579,9 @@ void write_record_text(const BuildRecord& r, const std::function<void(std::strin
         for (const BuildRecord::Model& m : r.models) {
             for (std::string_view text :
                  {std::string_view(tag_tab), m.*field, std::string_view("\n")}) {
+                // An empty view may have no bytes behind it at all.
+                if (text.empty())
+                    continue;
                 hash.add(text);
                 out(text);
             }
