@@ -333,15 +333,35 @@ std::vector<Written> write_scripts(
             for (std::size_t i = 0; i < installs.size(); ++i)
                 installs[i]->script->add(keys, std::move(built.pieces[i]));
         });
-    add_borrowed_before(order.tables.size());
-    for (const std::unique_ptr<Install>& install : installs) {
-        install->script->finish();
-        install->flush();
-        install->file.commit();
-        const std::vector<schema::PieceSpans>& spans = install->script->spans();
-        for (std::size_t k = 0; k < spans.size(); ++k)
-            written[order.tables[k]].pieces.spans.push_back(spans[k]);
+    // The tables taken from the record after the last one read go into each install script on a
+    // thread of its own in a rebuild, where most of their bytes are copied from the old scripts;
+    // the scripts are put in place in the order of the dialects.
+    const std::size_t rest = done;
+    for (std::size_t k = rest; k < order.tables.size(); ++k) {
+        if (borrowed.empty() || !borrowed[k])
+            continue;
+        const std::size_t position = order.tables[k];
+        written[position] = {
+            borrowed[k]->name, std::move(borrowed[k]->hashes), {order.keys[position], {}}};
     }
+    parallel::for_each_ordered(
+        installs.size(), reuse != nullptr ? jobs : 1,
+        [&](std::size_t i) {
+            Install& install = *installs[i];
+            for (std::size_t k = rest; k < order.tables.size(); ++k) {
+                if (!borrowed.empty() && borrowed[k])
+                    install.script->add(borrowed[k]->borrowed[i]);
+            }
+            install.script->finish();
+            install.flush();
+            return true;
+        },
+        [&](std::size_t i, bool) {
+            installs[i]->file.commit();
+            const std::vector<schema::PieceSpans>& spans = installs[i]->script->spans();
+            for (std::size_t k = 0; k < spans.size(); ++k)
+                written[order.tables[k]].pieces.spans.push_back(spans[k]);
+        });
     return written;
 }
 
