@@ -188,6 +188,12 @@ std::optional<schema::PieceTexts> pieces_in(std::string_view script,
     return texts;
 }
 
+// The name of a model file in its folder: the model files are listed as the folder's path and an
+// entry's name, which holds no "/".
+std::string_view file_name(std::string_view file) {
+    return file.substr(file.rfind('/') + 1);
+}
+
 // What the scan finds out about each model for the install scripts' creation order, or the
 // error that build would fail on for it.
 struct Planned {
@@ -519,7 +525,7 @@ std::optional<Reuse> plan_reuse(BuildRecord& r, const Comparison& c,
     reuse.pieces.resize(files.size());
     std::atomic<std::size_t> taken{0};
     parallel::for_each(files.size(), jobs, [&](std::size_t i) {
-        const auto found = by_file.find(stdfs::path(files[i]).filename().string());
+        const auto found = by_file.find(file_name(files[i]));
         if (found == by_file.end())
             return;
         BuildRecord::Model& m = r.models[found->second];
@@ -574,7 +580,7 @@ bool same_files(const BuildRecord& r, const std::vector<std::string>& files) {
     if (files.size() != r.models.size())
         return false;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (stdfs::path(files[i]).filename().string() != r.models[i].file)
+        if (file_name(files[i]) != r.models[i].file)
             return false;
     }
     return true;
@@ -633,7 +639,10 @@ std::size_t remove_stale(const BuildRecord& earlier, const stdfs::path& project,
 
 // Writes the record of this build once the clock of the file system has moved a step past the
 // last stamp it holds, so that no stamp in it is within a step of its own.
-void write_record(const stdfs::path& project, const BuildRecord& record) {
+// Large runs of the text of the record it replaces, `earlier` (the facts of a rebuild that found
+// them all as they were), are copied from that file.
+void write_record(const stdfs::path& project, const BuildRecord& record,
+                  const fs::MappedFile* earlier) {
     std::int64_t newest = record.program_stamp.modified_ns;
     const auto see = [&newest](const fs::FileStamp& s) {
         newest = std::max({newest, s.modified_ns, s.changed_ns});
@@ -653,7 +662,14 @@ void write_record(const stdfs::path& project, const BuildRecord& record) {
             std::this_thread::sleep_for(std::chrono::nanoseconds(record.step_ns / 4 + 1));
     }
     fs::AtomicFile file(record_file(project), fs::AtomicFile::Compare::yes);
-    write_record_text(record, [&file](std::string_view text) { file.append(text); });
+    const std::string_view old = earlier != nullptr ? earlier->text() : std::string_view{};
+    write_record_text(record, [&](std::string_view text) {
+        if (text.size() >= 1 << 16 && BorrowedSection::within(old, text))
+            file.append_from(earlier->fd(), static_cast<std::uint64_t>(text.data() - old.data()),
+                             text.size());
+        else
+            file.append(text);
+    });
     file.commit();
 }
 
@@ -713,11 +729,11 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
                               comparison.model_stamps.size() == earlier->models.size();
         const fs::StampedFolder models(settings.models_dir);
         parallel::for_each(files.size(), jobs, [&](std::size_t i) {
-            std::string name = stdfs::path(files[i]).filename().string();
+            const std::string_view name = file_name(files[i]);
             if (compared && i < earlier->models.size() && earlier->models[i].file == name)
                 model_stamps[i] = comparison.model_stamps[i];
             else
-                model_stamps[i] = models.stamp(name);
+                model_stamps[i] = models.stamp(std::string(name));
         });
     }
     std::vector<Planned> plan(files.size());
@@ -836,9 +852,9 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     }
     record.models.resize(written.size());
     std::vector<std::string> pieces(written.size());  // what the record's pieces view
-    for (std::size_t i = 0; i < written.size(); ++i) {
+    parallel::for_each(written.size(), jobs, [&](std::size_t i) {
         BuildRecord::Model& m = record.models[i];
-        m.file = stdfs::path(files[i]).filename().string();
+        m.file = file_name(files[i]);
         m.stamp = model_stamps[i];
         m.script = std::move(written[i].script);
         const BuildRecord::Model* before = reuse ? reuse->models[i] : nullptr;
@@ -847,7 +863,7 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
                                     : std::string_view(facts[i]);
         pieces[i] = format_pieces(written[i].pieces);
         m.pieces = pieces[i];
-    }
+    });
     // Every model's facts are as the record held them.
     if (check_as_before)
         record.facts_text = earlier->facts_text;
@@ -897,7 +913,7 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     }
     // A build that wrote nothing makes no target folder for its record.
     if (fs::exists(target))
-        write_record(settings.path, record);
+        write_record(settings.path, record, earlier_text.get());
     std::cout << "Build complete for "
               << text::escape_controls(settings.path.string(), text::Lines::one);
     if (stale != 0)
