@@ -393,13 +393,13 @@ struct RecordFile {
     std::optional<BuildRecord> record;
 };
 
-RecordFile read_record(const stdfs::path& project) {
+RecordFile read_record(const stdfs::path& project, unsigned jobs) {
     RecordFile r{std::make_unique<fs::MappedFile>(record_file(project)), std::nullopt};
     const std::string_view text = r.file->text();
     const std::size_t size = record_head_size(text.substr(0, k_record_first_line));
     if (size == 0 || size > text.size())
         return r;
-    r.record = parse_record(text.substr(0, size));
+    r.record = parse_record(text.substr(0, size), jobs);
     if (r.record)
         r.record->written_ns = r.file->stamp().modified_ns;
     return r;
@@ -642,7 +642,7 @@ std::size_t remove_stale(const BuildRecord& earlier, const stdfs::path& project,
 // Large runs of the text of the record it replaces, `earlier` (the facts of a rebuild that found
 // them all as they were), are copied from that file.
 void write_record(const stdfs::path& project, const BuildRecord& record,
-                  const fs::MappedFile* earlier) {
+                  const fs::MappedFile* earlier, unsigned jobs) {
     std::int64_t newest = record.program_stamp.modified_ns;
     const auto see = [&newest](const fs::FileStamp& s) {
         newest = std::max({newest, s.modified_ns, s.changed_ns});
@@ -663,13 +663,16 @@ void write_record(const stdfs::path& project, const BuildRecord& record,
     }
     fs::AtomicFile file(record_file(project), fs::AtomicFile::Compare::yes);
     const std::string_view old = earlier != nullptr ? earlier->text() : std::string_view{};
-    write_record_text(record, [&](std::string_view text) {
-        if (text.size() >= 1 << 16 && BorrowedSection::within(old, text))
-            file.append_from(earlier->fd(), static_cast<std::uint64_t>(text.data() - old.data()),
-                             text.size());
-        else
-            file.append(text);
-    });
+    write_record_text(
+        record,
+        [&](std::string_view text) {
+            if (text.size() >= 1 << 16 && BorrowedSection::within(old, text))
+                file.append_from(earlier->fd(),
+                                 static_cast<std::uint64_t>(text.data() - old.data()), text.size());
+            else
+                file.append(text);
+        },
+        jobs);
     file.commit();
 }
 
@@ -682,7 +685,7 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     Comparison comparison;
     try {
         const stdfs::path project = fs::resolve(path);
-        RecordFile file = read_record(project);
+        RecordFile file = read_record(project, jobs);
         earlier = std::move(file.record);
         earlier_text = std::move(file.file);
         if (earlier)
@@ -913,7 +916,7 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     }
     // A build that wrote nothing makes no target folder for its record.
     if (fs::exists(target))
-        write_record(settings.path, record, earlier_text.get());
+        write_record(settings.path, record, earlier_text.get(), jobs);
     std::cout << "Build complete for "
               << text::escape_controls(settings.path.string(), text::Lines::one);
     if (stale != 0)

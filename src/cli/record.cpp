@@ -4,6 +4,7 @@
 #include <charconv>
 #include <functional>
 
+#include "parallel/ordered.hpp"
 #include "text/hash.hpp"
 
 namespace morvane::cli {
@@ -510,7 +511,8 @@ void put_hash(std::string& out, std::uint64_t hash) {
 
 }  // namespace
 
-void write_record_text(const BuildRecord& r, const std::function<void(std::string_view)>& out) {
+void write_record_text(const BuildRecord& r, const std::function<void(std::string_view)>& out,
+                       unsigned jobs) {
     std::string head(k_first_line);
     head.reserve(k_record_first_line + 256 + r.models.size() * (64 + r.dialects.size() * 80));
     head += '\t';
@@ -548,16 +550,26 @@ void write_record_text(const BuildRecord& r, const std::function<void(std::strin
         head += '\t';
         put_text(head, f.path);
     }
-    for (const BuildRecord::Model& m : r.models) {
-        head += "\nmodel\t";
-        put_stamp(head, m.stamp);
-        head += '\t';
-        put_text(head, m.file);
-        head += '\t';
-        put_text(head, m.script);
-        for (const BuildRecord::Output& o : m.scripts)
-            put_output(head, o);
-    }
+    // The models' lines, most of the head, are made in runs on the threads.
+    constexpr std::size_t k_run = 512;
+    parallel::for_each_ordered((r.models.size() + k_run - 1) / k_run, jobs,
+                               [&](std::size_t run) {
+                                   std::string lines;
+                                   for (std::size_t i = run * k_run;
+                                        i < std::min(r.models.size(), (run + 1) * k_run); ++i) {
+                                       const BuildRecord::Model& m = r.models[i];
+                                       lines += "\nmodel\t";
+                                       put_stamp(lines, m.stamp);
+                                       lines += '\t';
+                                       put_text(lines, m.file);
+                                       lines += '\t';
+                                       put_text(lines, m.script);
+                                       for (const BuildRecord::Output& o : m.scripts)
+                                           put_output(lines, o);
+                                   }
+                                   return lines;
+                               },
+                               [&](std::size_t, std::string lines) { head += lines; });
     head += '\n';
     // The first line gives the size of the head, which is all that a build with nothing changed
     // reads; each part ends in the hash of what comes before it, since a record that parses but
@@ -618,7 +630,7 @@ std::size_t record_head_size(std::string_view start) {
     return size_at + k_size_digits + 1 + size;
 }
 
-std::optional<BuildRecord> parse_record(std::string_view text) {
+std::optional<BuildRecord> parse_record(std::string_view text, unsigned jobs) {
     const std::size_t head_size = record_head_size(text);
     if (head_size == 0 || head_size > text.size() || head_size < 22)
         return std::nullopt;
@@ -630,7 +642,8 @@ std::optional<BuildRecord> parse_record(std::string_view text) {
     if (!check.ok() || !check.at_end() || text::hash64(head.substr(0, head_size - 22)) != head_hash)
         return std::nullopt;
 
-    Reader in(head.substr(0, head_size - 22));
+    const std::string_view body = head.substr(0, head_size - 22);
+    Reader in(body);
     BuildRecord r;
     in.line(k_first_line);
     in.field();
@@ -669,20 +682,49 @@ std::optional<BuildRecord> parse_record(std::string_view text) {
             in.fail();
         r.folders.push_back(std::move(f));
     }
-    while (in.ok() && in.next_is("model")) {
-        in.line("model");
-        BuildRecord::Model m;
-        m.stamp = in.stamp();
-        m.file = in.text();
-        m.script = in.text();
-        m.scripts.reserve(r.dialects.size());
-        for (std::size_t d = 0; d < r.dialects.size(); ++d)
-            m.scripts.push_back(in.output());
-        if (!plain_name(m.file) || !relative_path(m.script))
-            in.fail();
-        r.models.push_back(std::move(m));
+    if (!in.ok())
+        return std::nullopt;
+    // The models' lines, most of the head, are read in runs on the threads, each run a whole
+    // number of lines.
+    const std::string_view lines = body.substr(in.at());
+    if (!lines.empty() && !in.line_done())
+        return std::nullopt;
+    std::vector<std::size_t> starts{0};
+    const std::size_t runs =
+        std::min<std::size_t>(std::max(1u, jobs) * 4, lines.size() / 65536 + 1);
+    for (std::size_t k = 1; k < runs; ++k) {
+        const std::size_t end = lines.find('\n', std::max(starts.back(), k * lines.size() / runs));
+        if (end == std::string_view::npos)
+            break;
+        starts.push_back(end + 1);
     }
-    if (!in.ok() || !in.at_end())
+    starts.push_back(lines.size());
+    bool whole = true;
+    parallel::for_each_ordered(
+        starts.size() - 1, jobs,
+        [&](std::size_t k) {
+            Reader run(lines.substr(starts[k], starts[k + 1] - starts[k]));
+            std::vector<BuildRecord::Model> models;
+            while (run.ok() && !run.at_end()) {
+                run.line("model");
+                BuildRecord::Model& m = models.emplace_back();
+                m.stamp = run.stamp();
+                m.file = run.text();
+                m.script = run.text();
+                m.scripts.reserve(r.dialects.size());
+                for (std::size_t d = 0; d < r.dialects.size(); ++d)
+                    m.scripts.push_back(run.output());
+                if (!plain_name(m.file) || !relative_path(m.script))
+                    run.fail();
+            }
+            return std::make_pair(run.ok() && run.line_done(), std::move(models));
+        },
+        [&](std::size_t, std::pair<bool, std::vector<BuildRecord::Model>> run) {
+            whole = whole && run.first;
+            r.models.insert(r.models.end(), std::make_move_iterator(run.second.begin()),
+                            std::make_move_iterator(run.second.end()));
+        });
+    if (!whole)
         return std::nullopt;
     if (text.size() == head_size || parse_record_tail(r, text))
         return r;

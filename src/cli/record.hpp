@@ -101,7 +101,9 @@ std::optional<InstallPieces> read_pieces(std::string_view text, std::size_t dial
 std::filesystem::path record_file(const std::filesystem::path& project);
 
 // The text of a record, which parse_record reads back: handed to `out` in pieces, or whole.
-void write_record_text(const BuildRecord& record, const std::function<void(std::string_view)>& out);
+// The lines of the models are made on `jobs` threads.
+void write_record_text(const BuildRecord& record, const std::function<void(std::string_view)>& out,
+                       unsigned jobs = 1);
 std::string format_record(const BuildRecord& record);
 
 // The size of the head of a record whose text begins with `start`, which holds at least its first
@@ -115,7 +117,8 @@ std::size_t record_head_size(std::string_view start);
 // the models' facts and pieces are empty. The facts and pieces are views of `text`. Names that
 // could lead out of their folder (an absolute path, a "." or ".." part, a separator in a model
 // file's name) make it no record either, since a build removes the scripts that it lists.
-std::optional<BuildRecord> parse_record(std::string_view text);
+// The lines of the models are read on `jobs` threads.
+std::optional<BuildRecord> parse_record(std::string_view text, unsigned jobs = 1);
 
 // Sets the models' facts and pieces of `record`, parsed from the head of the whole record's
 // text `text`, to views of their lines there. False, and `record` as it was, when the rest of

@@ -72,6 +72,34 @@ TEST(BuildRecord, ReadsBackWhatItWrites) {
     EXPECT_EQ(parse_record(format_record(BuildRecord{})), BuildRecord{});
 }
 
+// A record of many models is made and read in runs on several threads, as it is on one.
+TEST(BuildRecord, ManyModelsReadBackOnSeveralThreads) {
+    BuildRecord r = sample();
+    const BuildRecord::Model first = r.models[0];
+    r.models.clear();
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i)
+        names.push_back("m" + std::to_string(i));
+    for (const std::string& name : names) {
+        BuildRecord::Model m = first;
+        m.file = name + ".yaml";
+        m.script = name + ".sql";
+        m.stamp = at(1000 + static_cast<std::int64_t>(r.models.size()));
+        r.models.push_back(m);
+    }
+    std::string text;
+    write_record_text(
+        r, [&text](std::string_view piece) { text += piece; }, 4);
+    EXPECT_EQ(text, format_record(r));
+    EXPECT_EQ(parse_record(text, 4), r);
+    // A fault in the last run of lines is seen as in the first.
+    for (const std::string_view name : {"\tm0.sql", "\tm2999.sql"}) {
+        std::string changed = text;
+        changed.replace(changed.find(name), name.size(), "\t../m.sql");
+        EXPECT_EQ(parse_record(rehashed(changed), 4), std::nullopt) << name;
+    }
+}
+
 // A record that is not whole and of this form is none, so that the build does all its work.
 TEST(BuildRecord, WhatIsNotAWholeRecordIsNone) {
     const std::string text = format_record(sample());
