@@ -215,7 +215,7 @@ std::vector<Written> write_scripts(
     const ProjectSettings& settings, const generators::Naming& naming,
     const std::vector<generators::Statements>& dialects, const std::vector<Target>& targets,
     const std::vector<std::string>& files, const std::vector<schema::TableNode>& tables,
-    const schema::CreationOrder& order, const Earlier& earlier, const Reuse* reuse, unsigned jobs) {
+    const schema::CreationOrder& order, const Earlier& earlier, Reuse* reuse, unsigned jobs) {
     const stdfs::path target = settings.path / "target";
     const std::string project = settings.path.filename().string();
     std::vector<std::unique_ptr<Install>> installs;
@@ -340,8 +340,9 @@ std::vector<Written> write_scripts(
                 installs[i]->script->add(keys, std::move(built.pieces[i]));
         });
     // The tables taken from the record after the last one read go into each install script on a
-    // thread of its own in a rebuild, where most of their bytes are copied from the old scripts;
-    // the scripts are put in place in the order of the dialects.
+    // thread of its own in a rebuild, where most of their bytes are copied from the old scripts,
+    // and each is put in place there, its old script let go: the kernel frees the old pages as
+    // the last hold on them goes.
     const std::size_t rest = done;
     for (std::size_t k = rest; k < order.tables.size(); ++k) {
         if (borrowed.empty() || !borrowed[k])
@@ -360,10 +361,12 @@ std::vector<Written> write_scripts(
             }
             install.script->finish();
             install.flush();
+            install.file.commit();
+            if (reuse != nullptr)
+                reuse->installs[i].reset();
             return true;
         },
         [&](std::size_t i, bool) {
-            installs[i]->file.commit();
             const std::vector<schema::PieceSpans>& spans = installs[i]->script->spans();
             for (std::size_t k = 0; k < spans.size(); ++k)
                 written[order.tables[k]].pieces.spans.push_back(spans[k]);
