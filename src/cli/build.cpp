@@ -215,7 +215,7 @@ std::vector<Written> write_scripts(
     const ProjectSettings& settings, const generators::Naming& naming,
     const std::vector<generators::Statements>& dialects, const std::vector<Target>& targets,
     const std::vector<std::string>& files, const std::vector<schema::TableNode>& tables,
-    const schema::CreationOrder& order, const Earlier& earlier, Reuse* reuse, unsigned jobs) {
+    const schema::CreationOrder& order, const Earlier& earlier, const Reuse* reuse, unsigned jobs) {
     const stdfs::path target = settings.path / "target";
     const std::string project = settings.path.filename().string();
     std::vector<std::unique_ptr<Install>> installs;
@@ -341,8 +341,7 @@ std::vector<Written> write_scripts(
         });
     // The tables taken from the record after the last one read go into each install script on a
     // thread of its own in a rebuild, where most of their bytes are copied from the old scripts,
-    // and each is put in place there, its old script let go: the kernel frees the old pages as
-    // the last hold on them goes.
+    // and each is put in place there.
     const std::size_t rest = done;
     for (std::size_t k = rest; k < order.tables.size(); ++k) {
         if (borrowed.empty() || !borrowed[k])
@@ -362,8 +361,6 @@ std::vector<Written> write_scripts(
             install.script->finish();
             install.flush();
             install.file.commit();
-            if (reuse != nullptr)
-                reuse->installs[i].reset();
             return true;
         },
         [&](std::size_t i, bool) {
@@ -841,6 +838,7 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     for (const ProjectSettings::ReadFile& f : settings.read_files)
         record.inputs.push_back({f.path, f.stamp});
     std::vector<Written> written;
+    std::jthread let_go;
     if (!targets.empty() && !files.empty()) {
         std::vector<schema::TableNode> tables;
         tables.reserve(plan.size());
@@ -853,6 +851,11 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
         written = write_scripts(settings, naming, dialects, targets, files, tables, *order,
                                 Earlier(earlier ? &*earlier : nullptr, dialects),
                                 reuse ? &*reuse : nullptr, jobs);
+        // The kernel frees the pages of the old install scripts as the last hold on them goes,
+        // which takes a while at scale: a thread of its own lets go of them while the record is
+        // made.
+        if (reuse && jobs > 1)
+            let_go = std::jthread([old = std::move(reuse->installs)]() mutable { old.clear(); });
         for (const generators::Statements& d : dialects)
             record.dialects.emplace_back(d.dialect().key);
     }
