@@ -701,7 +701,27 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     } catch (const Error&) {
         // Loading the settings reports what stands in the way.
     }
-    const ProjectSettings settings = load_project_settings(path, Glossary::no);
+    // The model files are those of the record when the models folder stands as the record holds
+    // it: a file added, removed or renamed there changes the folder's stamp.
+    const auto known = [&earlier](
+                           const stdfs::path& models_dir,
+                           const fs::FileStamp& stamp) -> std::optional<std::vector<std::string>> {
+        if (!earlier || earlier->dialects.empty() || earlier->models_dir != models_dir.string())
+            return std::nullopt;
+        const auto recorded = std::find_if(
+            earlier->inputs.begin(), earlier->inputs.end(),
+            [&](const BuildRecord::Input& i) { return i.path == earlier->models_dir; });
+        if (recorded == earlier->inputs.end() ||
+            recorded->stamp.kind != fs::FileStamp::Kind::present ||
+            !unchanged(*earlier, recorded->stamp, stamp))
+            return std::nullopt;
+        std::vector<std::string> files;
+        files.reserve(earlier->models.size());
+        for (const BuildRecord::Model& m : earlier->models)
+            files.push_back((models_dir / m.file).string());
+        return files;
+    };
+    const ProjectSettings settings = load_project_settings(path, Glossary::no, known);
     if (earlier && earlier->project != settings.path.string())
         earlier.reset();
 
