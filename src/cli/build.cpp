@@ -277,14 +277,14 @@ std::vector<Written> write_scripts(const ProjectSettings& settings,
                 const stdfs::path path = t.folder / built.name;
                 try {
                     // The record spares reading the script back where it proves it unchanged.
-                    if (earlier.holds(built.name, t.dialect, path, built.hashes[t.dialect]) ||
-                        fs::holds_text(path, text))
+                    if (earlier.holds(built.name, t.dialect, path, built.hashes[t.dialect]))
                         continue;
+                    fs::ReadyFile ready = fs::AtomicFile::ready(path, text);
                     // Workers make no folder, so that only what the order reaches appears.
-                    if (!fs::exists(path.parent_path()))
+                    if (ready.state == fs::ReadyFile::State::no_folder)
                         script.text = std::move(text);
                     else
-                        script.file.emplace(path, text);
+                        script.file = std::move(ready.file);
                 } catch (const Error& e) {
                     script.error = e;
                     break;
