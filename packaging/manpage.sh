@@ -66,6 +66,12 @@ command_to_roff='
         done
 } >"$work/commands.h2m"
 
+# The page's date is the last commit's, not the build's, so that two builds of one commit give
+# the same page (help2man reads SOURCE_DATE_EPOCH); a tree without git history keeps the build's.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git -C "$(dirname "$prose")" log -1 --format=%ct 2>/dev/null || true)
+    [ -n "$SOURCE_DATE_EPOCH" ] && export SOURCE_DATE_EPOCH || unset SOURCE_DATE_EPOCH
+fi
 name="turn a logical data model into DDL scripts, migrations and documentation"
 "$help2man" --no-info --no-discard-stderr --name="$name" --include="$work/commands.h2m" \
     --include="$prose" --output="$work/morvane.1" "$morvane"

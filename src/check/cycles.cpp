@@ -1,7 +1,4 @@
-#include <algorithm>
-#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "check/index.hpp"
@@ -29,30 +26,7 @@ void ProjectCheck::State::check_cycles() {
     // cycle back to that table.
     for (const std::vector<std::size_t>& members : cyclic) {
         const std::size_t start = members.front();
-        const std::size_t which = components.of[start];
-        std::unordered_map<std::size_t, std::size_t> came_by;  // table -> edge into it
-        std::vector<std::size_t> queue = {start};
-        std::optional<std::size_t> closing;
-        for (std::size_t head = 0; head < queue.size() && !closing; ++head) {
-            for (const std::size_t e : g.edges_of(queue[head])) {
-                const std::size_t w = edges[e].to;
-                if (components.of[w] != which)
-                    continue;
-                if (w == start) {
-                    closing = e;
-                    break;
-                }
-                if (came_by.try_emplace(w, e).second)
-                    queue.push_back(w);
-            }
-        }
-        std::vector<std::size_t> path = {*closing};
-        for (std::size_t v = edges[*closing].from; v != start;) {
-            const std::size_t e = came_by.at(v);
-            path.push_back(e);
-            v = edges[e].from;
-        }
-        std::reverse(path.begin(), path.end());
+        const std::vector<std::size_t> path = graph::shortest_cycle(g, edges, components, start);
         std::string cycle = *entity_names[tables[start].entity];
         for (const std::size_t e : path)
             cycle += " \u2192 " + *entity_names[tables[edges[e].to].entity];

@@ -76,6 +76,7 @@ std::span<const Rule* const> rules() {
         &rule::identity_twice,
         &rule::key_type_refused,
         &rule::type_mismatch,
+        &rule::cascade_paths,
         &rule::foreign_key_cycle,
     };
     return k_rules;

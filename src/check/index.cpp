@@ -76,7 +76,8 @@ void ProjectCheck::State::add_table(std::uint32_t file, const Facts& facts) {
                          .targets = targets,
                          .entity_place = place,
                          .target_place = place_of(r.target_mark),
-                         .target_given = r.target_given});
+                         .target_given = r.target_given,
+                         .on_delete = fk.on_delete});
     }
     for (std::size_t i = info.foreign_keys.size(); i < info.indexes.size(); ++i) {
         names.push_back({keep_text(info.indexes[i].name), Kind::index, index,

@@ -100,6 +100,7 @@ struct Link {
     Place entity_place{};
     Place target_place{};
     bool target_given = false;
+    generators::DeleteRule on_delete = generators::DeleteRule::none;
 };
 
 // A name that must differ from others within the whole schema in some dialect.
@@ -294,6 +295,7 @@ struct ProjectCheck::State {
     void check_table_types(Collector& out, const parser::LogicalModel& model) const;
     void check_links();
     void check_cycles();
+    void check_cascade_paths();
     void check_schema_namespaces();
 };
 

@@ -92,6 +92,7 @@ ProjectCheck::Result ProjectCheck::finish() {
     }
     m->check_links();
     m->check_cycles();
+    m->check_cascade_paths();
     m->check_schema_namespaces();
     Result result{std::move(m->findings), m->errors, m->warnings};
     sort_findings(result.findings);

@@ -164,6 +164,11 @@ inline constexpr Rule type_mismatch{"type-mismatch",
                                     "A foreign-key column's type differs from the column it "
                                     "refers to.",
                                     Severity::warning};
+inline constexpr Rule cascade_paths{
+    "cascade-paths",
+    "Delete rules that act on other rows reach a table twice, or in a cycle, where the database "
+    "takes one path.",
+    Severity::error};
 inline constexpr Rule foreign_key_cycle{
     "foreign-key-cycle", "Foreign keys form a cycle, so the per-entity scripts have no order.",
     Severity::warning};

@@ -192,6 +192,9 @@ struct Dialect {
     // The delete rules that the database takes; a foreign key with another rule is written
     // without one, and the check reports it.
     std::span<const DeleteRuleForm> delete_rules = {};
+    // The delete rules that act on other rows (cascade, set null, set default) must reach each
+    // table by one path at most, without a cycle or a table that refers to itself.
+    bool one_cascade_path = false;
     // The shorter limit of the releases before `older_limit_until`; length 0 when there is none.
     IdentifierLimit older_limit{};
     std::string_view older_limit_until{};

@@ -168,6 +168,7 @@ constinit const Dialect k_sqlserver{
     .named_defaults = true,
     .default_changes = DefaultChangeForm::named_constraint,
     .delete_rules = k_delete_rules,
+    .one_cascade_path = true,
     .releases = k_releases,
     .default_release = "2017",
     .type_rules = k_rules,

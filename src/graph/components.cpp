@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 namespace morvane::graph {
 
@@ -87,6 +88,37 @@ std::vector<std::vector<std::size_t>> members(const Components& components) {
     for (std::size_t v = 0; v < components.of.size(); ++v)
         out[components.of[v]].push_back(v);
     return out;
+}
+
+std::vector<std::size_t> shortest_cycle(const Graph& graph, std::span<const Edge> edges,
+                                        const Components& components, std::size_t start) {
+    const std::size_t which = components.of[start];
+    std::unordered_map<std::size_t, std::size_t> came_by;  // node -> edge into it
+    std::vector<std::size_t> queue = {start};
+    std::size_t closing = k_none;
+    for (std::size_t head = 0; head < queue.size() && closing == k_none; ++head) {
+        for (const std::size_t e : graph.edges_of(queue[head])) {
+            const std::size_t w = edges[e].to;
+            if (components.of[w] != which)
+                continue;
+            if (w == start) {
+                closing = e;
+                break;
+            }
+            if (came_by.try_emplace(w, e).second)
+                queue.push_back(w);
+        }
+    }
+    if (closing == k_none)
+        return {};
+    std::vector<std::size_t> path = {closing};
+    for (std::size_t v = edges[closing].from; v != start;) {
+        const std::size_t e = came_by.at(v);
+        path.push_back(e);
+        v = edges[e].from;
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
 }
 
 }  // namespace morvane::graph

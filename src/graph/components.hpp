@@ -45,4 +45,9 @@ Components strongly_connected_components(const Graph& graph);
 // The nodes of each component, by component number, each in ascending order.
 std::vector<std::vector<std::size_t>> members(const Components& components);
 
+// A shortest cycle from `start` back to it within its component, as the indices (in the list
+// given) of its edges in order; empty when there is none.
+std::vector<std::size_t> shortest_cycle(const Graph& graph, std::span<const Edge> edges,
+                                        const Components& components, std::size_t start);
+
 }  // namespace morvane::graph

@@ -683,6 +683,81 @@ TEST(ProjectCheck, ForeignKeyCyclesAreFoundOncePerGroupOfTables) {
               "foreign keys after the tables [foreign-key-cycle]\n");
 }
 
+// SQL Server takes one path of delete rules that act on rows to each table; PostgreSQL takes any.
+TEST(ProjectCheck, FindsDeleteRulesThatReachATableTwice) {
+    const auto to = [](std::string_view target, std::string_view column, std::string_view rule) {
+        return "  - {entity: " + std::string(target) +
+               ", source_attribute: " + std::string(column) + ", on_delete: " + std::string(rule) +
+               "}\n";
+    };
+    const std::string columns =
+        "  - {name: x_id, type: identifier}\n"
+        "  - {name: y_id, type: identifier}\n";
+    struct Case {
+        const char* what;
+        std::vector<ModelFile> models;
+        std::string want;
+    };
+    const std::string remedy =
+        "; make one of these delete rules no action or restrict (Msg 1785) [sqlserver] "
+        "[cascade-paths]\n";
+    const Case cases[] = {
+        {"two keys to one table",
+         {model("models/p.yaml", entity("P")),
+          model("models/c.yaml",
+                entity("C", columns, to("P", "x_id", "cascade") + to("P", "y_id", "set null")))},
+         "models/c.yaml:8:14: error: a delete of a row of P reaches C by two paths of delete "
+         "rules, P \u2192 C and P \u2192 C, which the database refuses" +
+             remedy},
+        {"a diamond",
+         {model("models/a.yaml", entity("A")),
+          model("models/b.yaml", entity("B", columns, to("A", "x_id", "cascade"))),
+          model("models/c.yaml", entity("C", columns, to("A", "x_id", "cascade"))),
+          model("models/d.yaml",
+                entity("D", columns, to("B", "x_id", "cascade") + to("C", "y_id", "cascade")))},
+         "models/d.yaml:8:14: error: a delete of a row of A reaches D by two paths of delete "
+         "rules, A \u2192 B \u2192 D and A \u2192 C \u2192 D, which the database refuses" +
+             remedy},
+        {"a cycle",
+         {model("models/a.yaml", entity("A", columns, to("B", "x_id", "cascade"))),
+          model("models/b.yaml", entity("B", columns, to("A", "x_id", "set default")))},
+         "models/a.yaml:7:14: error: the delete rules of A \u2192 B \u2192 A act in a cycle, "
+         "which the database refuses" +
+             remedy},
+        {"a table that refers to itself",
+         {model("models/a.yaml", entity("A", columns, to("A", "x_id", "cascade")))},
+         "models/a.yaml:7:14: error: the delete rule of this relationship of A to itself acts on "
+         "the table whose row is deleted, which the database refuses" +
+             remedy},
+        {"two roots, no rule on one path, or restrict",
+         {model("models/a.yaml", entity("A")), model("models/b.yaml", entity("B")),
+          model("models/c.yaml",
+                entity("C", columns, to("A", "x_id", "cascade") + to("B", "y_id", "cascade"))),
+          model("models/d.yaml",
+                entity("D", columns, to("C", "x_id", "cascade") + to("A", "y_id", "restrict"))),
+          model("models/e.yaml",
+                entity("E", columns, to("C", "x_id", "no action") + to("A", "y_id", "cascade")))},
+         ""},
+    };
+    // The findings of this rule alone: a cycle is also one of foreign keys, and restrict is
+    // approximated.
+    const auto of_rule = [](const std::string& all) {
+        std::string out;
+        for (std::size_t at = 0, end; at < all.size(); at = end + 1) {
+            end = all.find('\n', at);
+            const std::string line = all.substr(at, end - at + 1);
+            if (line.find("[cascade-paths]") != std::string::npos)
+                out += line;
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(of_rule(report(selecting({"postgres", "sqlserver"}), c.models)), c.want)
+            << c.what;
+        EXPECT_EQ(of_rule(report(selecting({"postgres"}), c.models)), "") << c.what;
+    }
+}
+
 TEST(ProjectCheck, TheProjectItselfCanBeAtFault) {
     Settings none = selecting({});
     none.dialects_mark = {3, 11};
