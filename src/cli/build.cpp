@@ -1,8 +1,10 @@
 #include "cli/build.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -118,6 +120,69 @@ struct BuiltModel {
     std::vector<schema::TablePieces> pieces;
     // For a model taken from the record: its pieces in each dialect's earlier install script.
     std::vector<schema::PieceTexts> borrowed;
+};
+
+// The scripts whose turn has come, put in place by the workers before their next model rather
+// than by the thread that takes the models in order, where the renames of a build into an empty
+// folder would be most of its time. The turn is still the creation order: a model's scripts are
+// queued once it and every model before it are made.
+class Commits {
+  public:
+    // Queues the scripts of the model read from `file`.
+    void push(const std::string& file, std::vector<fs::AtomicFile> scripts) {
+        if (scripts.empty())
+            return;
+        const std::lock_guard lock(m_mutex);
+        m_queue.push_back({&file, std::move(scripts)});
+    }
+
+    // Puts in place what is queued. Throws the first failure, naming the model's file.
+    void run() {
+        std::vector<Entry> taken;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_queue.empty())
+                return;
+            taken.swap(m_queue);
+            ++m_busy;
+        }
+        const auto done = [this] {
+            {
+                const std::lock_guard lock(m_mutex);
+                --m_busy;
+            }
+            m_idle.notify_all();
+        };
+        try {
+            for (Entry& e : taken)
+                in_file(*e.file, [&] {
+                    for (fs::AtomicFile& script : e.scripts)
+                        script.commit();
+                });
+        } catch (...) {
+            done();
+            throw;
+        }
+        done();
+    }
+
+    // Puts in place what is queued and waits for what other threads are putting in place, so
+    // that every script queued so far is in place.
+    void finish() {
+        run();
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return m_busy == 0; });
+    }
+
+  private:
+    struct Entry {
+        const std::string* file;
+        std::vector<fs::AtomicFile> scripts;
+    };
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    std::vector<Entry> m_queue;
+    std::size_t m_busy = 0;  // threads putting taken scripts in place
 };
 
 // What the last build's record says of the scripts, looked up by file name.
@@ -253,7 +318,9 @@ std::vector<Written> write_scripts(const ProjectSettings& settings,
             made_here.push_back(k);
     }
 
+    Commits commits;
     const auto build = [&](std::size_t k) {
+        commits.run();
         const std::size_t position = order.tables[k];
         const std::string& file = files[position];
         // A file that changed since it was checked can still fail here.
@@ -318,20 +385,35 @@ std::vector<Written> write_scripts(const ProjectSettings& settings,
             const std::size_t position = order.tables[k];
             written[position] = {built.name, std::move(built.hashes), {order.keys[position], {}}};
             in_file(files[position], [&] {
+                std::vector<fs::AtomicFile> ready;
+                // What must happen here waits for everything before it to be in place, so that a
+                // failure leaves what a serial run leaves.
+                const auto put_in_place = [&] {
+                    commits.finish();
+                    for (fs::AtomicFile& f : ready)
+                        f.commit();
+                    ready.clear();
+                };
                 for (std::size_t t = 0; t < built.scripts.size(); ++t) {
                     BuiltModel::Script& script = built.scripts[t];
-                    if (script.error)
+                    if (script.error) {
+                        put_in_place();
                         throw *script.error;
-                    if (script.file)
-                        script.file->commit();
-                    else if (script.text)
+                    }
+                    if (script.file) {
+                        ready.push_back(std::move(*script.file));
+                    } else if (script.text) {
+                        put_in_place();
                         fs::write_text(targets[t].folder / built.name, *script.text);
+                    }
                 }
+                commits.push(files[position], std::move(ready));
             });
             const std::vector<schema::KeyPlace>& keys = order.keys[position];
             for (std::size_t i = 0; i < installs.size(); ++i)
                 installs[i]->script->add(keys, std::move(built.pieces[i]));
         });
+    commits.finish();
     add_borrowed_before(order.tables.size());
     for (const std::unique_ptr<Install>& install : installs) {
         install->script->finish();

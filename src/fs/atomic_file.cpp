@@ -261,6 +261,10 @@ ReadyFile AtomicFile::ready(stdfs::path path, std::string_view text) {
             kept = static_cast<mode_t>(info.st_mode & 07777);
         } else if (S_ISLNK(info.st_mode)) {
             kept = kept_mode(path);
+        } else if (S_ISDIR(info.st_mode)) {
+            // The rename would fail so; failing here, before anything is made, lets a caller that
+            // puts files in place later report it in their order.
+            fail_write(path, os_reason(EISDIR));
         }
     }
     AtomicFile file;

@@ -130,6 +130,16 @@ TEST(AtomicFile, ReadyMakesAFileOnlyWhereWritingChangesSomething) {
         {"another text", State::made},   {"a link to the same text", State::made},
         {"no folder", State::no_folder},
     };
+    {
+        // A folder at the name fails at once, as putting the file in place would.
+        TempDir dir;
+        stdfs::create_directories(dir.path() / "order.sql" / "inside");
+        EXPECT_THROW_MSG(
+            AtomicFile::ready(dir.path() / "order.sql", "text\n"), Error,
+            "Cannot write " + (dir.path() / "order.sql").string() + ": Is a directory");
+        EXPECT_EQ(list_tree(dir.path()),
+                  (std::vector<std::string>{"order.sql/", "order.sql/inside/"}));
+    }
     for (const Case& c : cases) {
         TempDir dir;
         const stdfs::path target = dir.path() / "postgres" / "order.sql";
