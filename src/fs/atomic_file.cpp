@@ -163,6 +163,23 @@ Descriptor open_temporary(const stdfs::path& folder, int flags, Hold hold, std::
     }
 }
 
+// Appends `text` to `buffer`, which never holds more than `most` bytes: its memory grows as a
+// string's does, doubling, but to `most` at the last step rather than to nearly twice that.
+void gather(std::string& buffer, std::string_view text, std::size_t most) {
+    const std::size_t wanted = buffer.size() + text.size();
+    if (wanted <= buffer.capacity()) {
+        buffer += text;
+        return;
+    }
+    std::size_t grown = std::max(wanted, 2 * buffer.capacity());
+    // A string grows at least twofold each time, so the step to `most` must come from at most
+    // half of it.
+    if (2 * grown > most)
+        grown = most;
+    buffer.reserve(grown);
+    buffer += text;
+}
+
 int write_all_to(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -358,7 +375,7 @@ void AtomicFile::append(std::string_view bytes) {
         write_all(bytes);
         return;
     }
-    m_gathered += bytes;
+    gather(m_gathered, bytes, k_gather);
 }
 
 void AtomicFile::append_from(int source, std::uint64_t offset, std::uint64_t size) {
@@ -462,7 +479,7 @@ void Spool::append(std::string_view text) {
             return;
         }
     }
-    m_memory += text;
+    gather(m_memory, text, m_limit);
 }
 
 void Spool::drain(const std::function<void(std::string_view)>& out) {
