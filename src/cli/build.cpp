@@ -716,20 +716,27 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
         });
     }
     std::vector<Planned> plan(files.size());
-    const auto plan_model = [&](std::size_t position, const parser::LogicalModel& model) {
+    enum class Names { make, from_facts };
+    const auto plan_model = [&](std::size_t position, const parser::LogicalModel& model,
+                                Names names) {
         Planned& planned = plan[position];
         try {
             in_file(files[position], [&] {
                 if (generators::script_file_name(model.entity_name).name.empty())
                     throw unnamed_script(model);
-                if (!dialects.empty()) {
-                    const generators::TableNames names = naming.names(model);
-                    planned.node = schema::table_node(names.table_name, names.foreign_keys);
+                if (!dialects.empty() && names == Names::make) {
+                    const generators::TableNames made = naming.names(model);
+                    planned.node = schema::table_node(made.table_name, made.foreign_keys);
                 }
             });
         } catch (const Error& e) {
             planned.error = e;
         }
+    };
+    // The check names each model's table as this build would: its node is made from them.
+    const auto node_from_facts = [&](std::size_t position, const check::ProjectCheck::Facts& f) {
+        if (!dialects.empty() && f.table && !plan[position].error)
+            plan[position].node = schema::table_node(f.table->table_name, f.table->foreign_keys);
     };
     // A rebuild reads only the models that changed since the last build; the check takes the
     // others by what it made of them then, so that it finds across models what it finds when it
@@ -760,14 +767,19 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
         return facts;
     };
     std::vector<std::string> facts(files.size());
-    const auto keep_facts = [&facts](std::size_t position, const check::ProjectCheck::Facts& f) {
+    const auto keep_facts = [&](std::size_t position, const check::ProjectCheck::Facts& f) {
+        node_from_facts(position, f);
         facts[position] = format_facts(f);
     };
-    const ProjectScan scan =
-        scan_project(settings,
-                     strict == Strict::yes ? check::ProjectCheck::Keep::all
-                                           : check::ProjectCheck::Keep::refusals,
-                     jobs, plan_model, keep_facts, reuse ? KeptFacts(kept) : KeptFacts());
+    const ProjectScan scan = scan_project(
+        settings,
+        strict == Strict::yes ? check::ProjectCheck::Keep::all
+                              : check::ProjectCheck::Keep::refusals,
+        jobs,
+        [&](std::size_t position, const parser::LogicalModel& model) {
+            plan_model(position, model, Names::from_facts);
+        },
+        keep_facts, reuse ? KeptFacts(kept) : KeptFacts());
     if (strict == Strict::yes && (scan.errors != 0 || scan.warnings != 0)) {
         for (const check::Finding& f : scan.findings)
             std::cerr << text::escape_controls(check::format_finding(f), text::Lines::one) << '\n';
@@ -776,6 +788,19 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     }
     throw_refusals(scan);
     report_counts(scan.errors, scan.warnings);
+    // A model whose names the check could not make is read again for why.
+    for (std::size_t position = 0; position < plan.size(); ++position) {
+        Planned& planned = plan[position];
+        if (dialects.empty() || planned.node || planned.error)
+            continue;
+        try {
+            const std::string text = fs::read_text(files[position]);
+            plan_model(position, in_file(files[position], [&] { return parser::parse_text(text); }),
+                       Names::make);
+        } catch (const Error& e) {
+            planned.error = e;
+        }
+    }
     for (const Planned& planned : plan) {
         if (planned.error)
             throw *planned.error;
