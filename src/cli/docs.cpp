@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -146,18 +147,26 @@ void run_docs(const stdfs::path& path, unsigned jobs) {
     fs::create_folders(folder);
 
     ScriptFolders scripts(settings.path);
-    const docs::RenderedPage page = docs::render_page(
-        input, [&scripts](const std::string& relative) { return scripts.read(relative); }, jobs);
-
     const stdfs::path report = folder / "index.html";
-    fs::write_text(report, page.html);
+    // The page goes to the file as it is made, and is compared on the way with the one there, so
+    // that an unchanged page keeps its file. The file is begun with the first piece, once every
+    // script is read.
+    std::optional<fs::AtomicFile> file;
+    const auto page_file = [&]() -> fs::AtomicFile& {
+        if (!file)
+            file.emplace(report, fs::AtomicFile::Compare::yes);
+        return *file;
+    };
+    const std::size_t stale = docs::write_page(
+        input, [&scripts](const std::string& relative) { return scripts.read(relative); },
+        [&](std::string_view piece) { page_file().append(piece); }, jobs);
+    page_file().commit();
     // The page shows the tables of the model beside scripts that may be older; it says so on each
     // such page, and here once.
-    if (page.stale_scripts != 0) {
-        std::cerr << "warning: " << page.stale_scripts
-                  << (page.stale_scripts == 1 ? " script was" : " scripts were")
+    if (stale != 0) {
+        std::cerr << "warning: " << stale << (stale == 1 ? " script was" : " scripts were")
                   << " built from an older model; run \"morvane build\" to bring "
-                  << (page.stale_scripts == 1 ? "it" : "them") << " up to date\n";
+                  << (stale == 1 ? "it" : "them") << " up to date\n";
     }
     // What a killed earlier run left half-written.
     fs::remove_stale_temporaries(folder, fs::Subfolders::no);

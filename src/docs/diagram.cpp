@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "docs/made_in_order.hpp"
 #include "parser/text_field.hpp"
 #include "text/ascii.hpp"
 #include "text/transliterate.hpp"
@@ -99,6 +101,39 @@ constexpr std::array<Relation, 4> k_relations = {{
 }};
 constexpr std::string_view k_default_symbol = "||--o{";
 
+// The entity block of model `m`, "    NAME {" and a row per attribute, each word written by
+// append_word(out, word).
+template <class AppendWord>
+std::string entity_block(const parser::LogicalModel& model, std::size_t m,
+                         const std::vector<std::vector<std::uint8_t>>& key_columns,
+                         const AppendWord& append_word) {
+    std::string out = "    ";
+    out += diagram_name(model.entity_name);
+    out += " {";
+    for (const parser::Attribute& attribute : model.attributes) {
+        out += "\n        ";
+        append_word(out, text_of(attribute.type));
+        out += ' ';
+        append_word(out, text_of(attribute.name));
+        // Mermaid's keys, as a list after the name.
+        const std::size_t a = static_cast<std::size_t>(&attribute - model.attributes.data());
+        const std::uint8_t marks =
+            m < key_columns.size() && a < key_columns[m].size() ? key_columns[m][a] : 0;
+        const char* separator = " ";
+        for (const auto& [marked, key] : {std::pair{attribute.primary_key, "PK"},
+                                          std::pair{(marks & k_foreign_key_column) != 0, "FK"},
+                                          std::pair{(marks & k_unique_key_column) != 0, "UK"}}) {
+            if (!marked)
+                continue;
+            out += separator;
+            out += key;
+            separator = ", ";
+        }
+    }
+    out += "\n    }";
+    return out;
+}
+
 }  // namespace
 
 std::string diagram_name(std::string_view name) {
@@ -177,52 +212,38 @@ std::string mermaid_options(std::string_view diagram) {
 
 Diagrams make_diagrams(const std::vector<ModelEntry>& models,
                        const std::vector<std::vector<bool>>& optional_keys,
-                       const std::vector<std::vector<std::uint8_t>>& key_columns) {
-    // Spelling a word in ASCII is slow, and models repeat their attribute names and types.
-    std::unordered_map<std::string, std::string> spelled;
-    auto append_word = [&spelled](std::string& out, std::string_view word) {
-        if (reads_as_bare_word(word)) {
-            out += word;
-            return;
-        }
-        const auto [it, added] = spelled.try_emplace(std::string(word));
-        if (added)
-            it->second = diagram_word(word);
-        out += it->second;
-    };
-
+                       const std::vector<std::vector<std::uint8_t>>& key_columns, unsigned jobs) {
     // Each block and line is written once and used by the whole diagram and the neighbourhoods.
+    // The blocks are made on the threads, a run of models at a time, each run with its own words:
+    // spelling a word in ASCII is slow, and models repeat their attribute names and types.
+    // The transliteration that spells a word is one object, which threads may not share.
+    constexpr std::size_t k_run = 16;
+    std::mutex spelling;
+    std::vector<std::vector<std::string>> runs =
+        made_in_order((models.size() + k_run - 1) / k_run, jobs, [&](std::size_t r) {
+            std::unordered_map<std::string, std::string> spelled;
+            const auto append_word = [&](std::string& out, std::string_view word) {
+                if (reads_as_bare_word(word)) {
+                    out += word;
+                    return;
+                }
+                const auto [it, added] = spelled.try_emplace(std::string(word));
+                if (added) {
+                    const std::lock_guard lock(spelling);
+                    it->second = diagram_word(word);
+                }
+                out += it->second;
+            };
+            std::vector<std::string> run;
+            for (std::size_t m = r * k_run; m < std::min(models.size(), (r + 1) * k_run); ++m)
+                run.push_back(entity_block(models[m].model, m, key_columns, append_word));
+            return run;
+        });
     std::vector<std::string> blocks;
     blocks.reserve(models.size());
-    for (const ModelEntry& entry : models) {
-        const parser::LogicalModel& model = entry.model;
-        std::string& out = blocks.emplace_back();
-        out += "    ";
-        out += diagram_name(model.entity_name);
-        out += " {";
-        const std::size_t m = blocks.size() - 1;
-        for (const parser::Attribute& attribute : model.attributes) {
-            out += "\n        ";
-            append_word(out, text_of(attribute.type));
-            out += ' ';
-            append_word(out, text_of(attribute.name));
-            // Mermaid's keys, as a list after the name.
-            const std::size_t a = static_cast<std::size_t>(&attribute - model.attributes.data());
-            const std::uint8_t marks =
-                m < key_columns.size() && a < key_columns[m].size() ? key_columns[m][a] : 0;
-            const char* separator = " ";
-            for (const auto& [marked, key] :
-                 {std::pair{attribute.primary_key, "PK"},
-                  std::pair{(marks & k_foreign_key_column) != 0, "FK"},
-                  std::pair{(marks & k_unique_key_column) != 0, "UK"}}) {
-                if (!marked)
-                    continue;
-                out += separator;
-                out += key;
-                separator = ", ";
-            }
-        }
-        out += "\n    }";
+    for (std::vector<std::string>& run : runs) {
+        for (std::string& block : run)
+            blocks.push_back(std::move(block));
     }
 
     struct Line {
@@ -242,13 +263,28 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models,
     };
     std::vector<Drawn> drawn;
     using Pair = std::pair<std::string_view, std::string_view>;
-    std::map<std::pair<Pair, std::string>, std::size_t> between;
+    using Labelled = std::pair<Pair, std::string>;
+    struct Hash {
+        std::size_t operator()(const Pair& pair) const {
+            const std::hash<std::string_view> hash;
+            return hash(pair.first) * 31 + hash(pair.second);
+        }
+        std::size_t operator()(const Labelled& labelled) const {
+            return (*this)(labelled.first) * 31 + std::hash<std::string>()(labelled.second);
+        }
+    };
+    std::unordered_map<Labelled, std::size_t, Hash> between;
+    // Models write a few relationship types many times over.
+    std::unordered_map<std::string_view, std::string> lowered;
     for (std::size_t m = 0; m < models.size(); ++m) {
         const parser::LogicalModel& model = models[m].model;
         for (std::size_t k = 0; k < model.relationships.size(); ++k) {
             const parser::Relationship& relationship = model.relationships[k];
             const std::string_view written = text_of(relationship.type);
-            const std::string type = text::to_lower(written.empty() ? "one-to-many" : written);
+            const auto [known, added] = lowered.try_emplace(written);
+            if (added)
+                known->second = text::to_lower(written.empty() ? "one-to-many" : written);
+            const std::string& type = known->second;
             const bool optional =
                 m < optional_keys.size() && k < optional_keys[m].size() && optional_keys[m][k];
             Drawn& line = drawn.emplace_back();
@@ -278,7 +314,7 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models,
             ++between[{std::minmax(line.left, line.right), line.label}];
         }
     }
-    std::map<Pair, std::vector<std::string>> labels;
+    std::unordered_map<Pair, std::vector<std::string>, Hash> labels;
     std::vector<Line> lines;
     lines.reserve(drawn.size());
     for (Drawn& d : drawn) {
@@ -293,18 +329,22 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models,
         for (int n = 2; std::find(used.begin(), used.end(), d.label) != used.end(); ++n)
             d.label = base + ' ' + std::to_string(n);
         used.push_back(d.label);
-        Line& line = lines.emplace_back();
-        line.left = d.left;
-        line.right = d.right;
-        line.text += "    ";
-        line.text += diagram_name(line.left);
-        line.text += ' ';
-        line.text += d.symbol;
-        line.text += ' ';
-        line.text += diagram_name(line.right);
-        line.text += " : ";
-        line.text += diagram_name(d.label);
+        lines.push_back({"", d.left, d.right});
     }
+    std::vector<std::string> texts = made_in_order(drawn.size(), jobs, [&](std::size_t i) {
+        const Drawn& d = drawn[i];
+        std::string text = "    ";
+        text += diagram_name(d.left);
+        text += ' ';
+        text += d.symbol;
+        text += ' ';
+        text += diagram_name(d.right);
+        text += " : ";
+        text += diagram_name(d.label);
+        return text;
+    });
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        lines[i].text = std::move(texts[i]);
 
     Diagrams result;
     Diagram& whole = result.whole;
@@ -325,13 +365,12 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models,
         if (lines[i].right != lines[i].left)
             touching[lines[i].right].push_back(i);
     }
-    result.of_model.reserve(models.size());
     const std::vector<std::size_t> none;
-    for (std::size_t m = 0; m < models.size(); ++m) {
+    result.of_model = made_in_order(models.size(), jobs, [&](std::size_t m) {
         const std::string_view name = models[m].model.entity_name;
         const auto found = touching.find(name);
         const std::vector<std::size_t>& own = found == touching.end() ? none : found->second;
-        Diagram& diagram = result.of_model.emplace_back();
+        Diagram diagram;
         diagram.text += "erDiagram\n";
         diagram.text += blocks[m];
         std::unordered_set<std::string_view> names = {name};
@@ -343,7 +382,8 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models,
         diagram.entities = names.size();
         diagram.attributes = models[m].model.attributes.size();
         diagram.relationships = own.size();
-    }
+        return diagram;
+    });
 
     // Each area by name, its models in model order.
     std::map<std::string_view, std::vector<std::size_t>> areas;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,9 +57,11 @@ struct Diagrams {
 // and UK after PK; a missing entry marks none.
 inline constexpr std::uint8_t k_foreign_key_column = 1;
 inline constexpr std::uint8_t k_unique_key_column = 2;
+// The diagrams are made on `jobs` threads, the same whatever their number.
 Diagrams make_diagrams(const std::vector<ModelEntry>& models,
                        const std::vector<std::vector<bool>>& optional_keys = {},
-                       const std::vector<std::vector<std::uint8_t>>& key_columns = {});
+                       const std::vector<std::vector<std::uint8_t>>& key_columns = {},
+                       unsigned jobs = 1);
 
 // Whether the page draws a diagram of this size as soon as it is shown: at most 600 entities,
 // attributes and relationships together. A larger one waits for the reader to ask, since the

@@ -9,6 +9,7 @@
 #include "docs/diagram.hpp"
 #include "docs/frame.hpp"
 #include "docs/html.hpp"
+#include "docs/made_in_order.hpp"
 #include "docs/physical.hpp"
 #include "docs/settings.hpp"
 #include "error.hpp"
@@ -380,39 +381,6 @@ KeyMarks key_marks(const PageInput& input, const std::vector<generators::TableNa
     return marks;
 }
 
-// Room for the page, so that it is built without moving: the escaping of a character takes at
-// most six, and each row or page brings a fixed share of markup. A page that grows instead holds
-// its old and its new text at once each time it moves, which lifts the peak memory of docs on a
-// large model past the bound that bench/run.sh checks.
-std::size_t estimated_size(const PageInput& input, const Diagrams& diagrams,
-                           const PhysicalPages& physical) {
-    std::size_t size = 16384 + input.diagram_library.size() + diagrams.whole.text.size() * 2 +
-                       physical.navigation.size() + physical.pages.size();
-    for (const Diagram& diagram : diagrams.of_model)
-        size += 300 + diagram.text.size() * 2;
-    for (const AreaDiagram& area : diagrams.of_area) {
-        size += 600 + area.name.size() * 12 + area.diagram.text.size() * 2;
-        for (std::size_t m : area.models)
-            size += 60 + input.models[m].model.entity_name.size() * 9;
-    }
-    for (const ModelEntry& entry : input.models) {
-        const parser::LogicalModel& model = entry.model;
-        size += 600 + model.entity_name.size() * 9 + shown(model.description).size() * 2;
-        for (const parser::Attribute& a : model.attributes) {
-            size += 120 +
-                    (shown(a.name).size() + shown(a.type).size() + shown(a.description).size()) * 2;
-        }
-        for (const parser::Relationship& r : model.relationships)
-            size += 160 + (shown(r.entity).size() + shown(r.type).size()) * 2;
-    }
-    for (const text::OrderedMap* map : {&input.abbreviations, &input.glossary}) {
-        size += 200;
-        for (const auto& [term, value] : map->entries())
-            size += 40 + (term.size() + value.size()) * 2;
-    }
-    return size;
-}
-
 }  // namespace
 
 std::vector<std::string> model_ids(const std::vector<ModelEntry>& models) {
@@ -431,13 +399,14 @@ void check_shown_values(const std::vector<ModelEntry>& models) {
     }
 }
 
-RenderedPage render_page(const PageInput& input, const ScriptReader& read_script, unsigned jobs) {
+std::size_t write_page(const PageInput& input, const ScriptReader& read_script,
+                       const PageSink& sink, unsigned jobs) {
     check_shown_values(input.models);
     // The physical pages come last in the content but their items stand in the sidebar before
-    // it, so they are made first, into their own text.
-    const PhysicalPages physical = render_physical_pages(input, read_script, jobs);
+    // it, so their scripts are read first; the pages are made as they are written.
+    PhysicalScripts physical = read_physical_scripts(input, read_script, jobs);
     const KeyMarks marks = key_marks(input, physical.names);
-    const Diagrams diagrams = make_diagrams(input.models, marks.optional, marks.columns);
+    const Diagrams diagrams = make_diagrams(input.models, marks.optional, marks.columns, jobs);
 
     // The ids of the logical pages, each used by a sidebar item and a page, and the columns of
     // their relationships, as the scripts have them; without a selected dialect there are no
@@ -469,10 +438,20 @@ RenderedPage render_page(const PageInput& input, const ScriptReader& read_script
                   });
     }
 
-    RenderedPage rendered;
-    rendered.stale_scripts = physical.stale_scripts;
-    std::string& out = rendered.html;
-    out.reserve(estimated_size(input, diagrams, physical));
+    // The text made so far, handed on in pieces of about a mebibyte: few calls of the sink, and
+    // never the whole page in memory.
+    constexpr std::size_t k_piece = 1 << 20;
+    std::string out;
+    out.reserve(2 * k_piece);
+    const auto flush = [&] {
+        if (!out.empty())
+            sink(out);
+        out.clear();
+    };
+    const auto flush_if_full = [&] {
+        if (out.size() >= k_piece)
+            flush();
+    };
     out += k_frame.head;
     // The page runs its own script and the diagram library, each only as built; nothing it shows
     // can run a script, and it loads nothing.
@@ -508,29 +487,53 @@ RenderedPage render_page(const PageInput& input, const ScriptReader& read_script
     for (std::size_t i = 0; i < input.models.size(); ++i)
         append_link(out, "nav-item", ids[i], input.models[i].model.entity_name);
     out += "<div class=\"folder\">Physical Entities</div>\n";
-    out += physical.navigation;
+    flush();
+    sink(physical.navigation);
     out += k_frame.before_content;
 
-    for (std::size_t i = 0; i < input.models.size(); ++i) {
-        append_logical_page(out, input.models[i].model, ids[i], keys_of(i), diagrams.of_model[i],
-                            areas_of[i], input.types != nullptr);
+    // The logical pages are made on the threads a block at a time, which bounds the memory they
+    // take to a block's, and written in order.
+    flush();
+    constexpr std::size_t k_block = 512;
+    for (std::size_t first = 0; first < input.models.size(); first += k_block) {
+        const std::vector<std::string> pages =
+            made_in_order(std::min(k_block, input.models.size() - first), jobs, [&](std::size_t j) {
+                const std::size_t i = first + j;
+                std::string page;
+                append_logical_page(page, input.models[i].model, ids[i], keys_of(i),
+                                    diagrams.of_model[i], areas_of[i], input.types != nullptr);
+                return page;
+            });
+        for (const std::string& page : pages)
+            sink(page);
     }
     out += "<div class=\"content-page\" id=\"erd\">\n<h2>Entity Relationship Diagram</h2>\n";
     append_diagram(out, diagrams.whole, k_whole_diagram);
     out += "</div>\n";
-    for (std::size_t a = 0; a < diagrams.of_area.size(); ++a)
+    for (std::size_t a = 0; a < diagrams.of_area.size(); ++a) {
         append_area_page(out, diagrams.of_area[a], area_ids[a], ids, input.models);
+        flush_if_full();
+    }
     if (!input.abbreviations.empty())
         append_lexicon_page(out, "abbreviations", "Abbreviations", "Abbreviation",
                             input.abbreviations);
     if (!input.glossary.empty())
         append_lexicon_page(out, "glossary", "Glossary", "Description", input.glossary);
-    out += physical.pages;
+    flush();
+    const std::size_t stale = write_physical_pages(input, physical, sink, jobs);
     out += k_frame.before_library;
     // In base64: the library holds control characters and noncharacters, which HTML does not
     // allow in a page, and the page's script decodes it back to the very bytes before it runs.
     append_base64(out, input.diagram_library);
     out += k_frame.end;
+    flush();
+    return stale;
+}
+
+RenderedPage render_page(const PageInput& input, const ScriptReader& read_script, unsigned jobs) {
+    RenderedPage rendered;
+    rendered.stale_scripts = write_page(
+        input, read_script, [&rendered](std::string_view piece) { rendered.html += piece; }, jobs);
     return rendered;
 }
 

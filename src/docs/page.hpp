@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -52,9 +53,12 @@ struct ScriptFile {
 // ("postgres/customer.sql"); nullopt when no file exists there. May throw Error.
 using ScriptReader = std::function<std::optional<ScriptFile>(const std::string& relative_path)>;
 
+// Takes the page piece by piece, in order; may throw.
+using PageSink = std::function<void(std::string_view piece)>;
+
 struct RenderedPage {
     std::string html;
-    // The physical pages whose script was built from an older model (see render_physical_pages).
+    // The physical pages whose script was built from an older model (see write_physical_pages).
     std::size_t stale_scripts = 0;
 };
 
@@ -68,6 +72,12 @@ struct RenderedPage {
 // same whatever their number.
 RenderedPage render_page(const PageInput& input, const ScriptReader& read_script,
                          unsigned jobs = 1);
+
+// The page of render_page handed to `sink` in pieces as it is made, so that a large one is never
+// held whole; returns its stale_scripts. Every script is read and every model named before the
+// first piece, so that when it throws those errors `sink` has had nothing.
+std::size_t write_page(const PageInput& input, const ScriptReader& read_script,
+                       const PageSink& sink, unsigned jobs = 1);
 
 // Throws the Error of render_page for the first value in `models` that the page shows and that is
 // not text: entity and attribute descriptions (null allowed), attribute names and types,

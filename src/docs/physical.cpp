@@ -3,14 +3,15 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "docs/html.hpp"
+#include "docs/made_in_order.hpp"
 #include "error.hpp"
 #include "generators/naming.hpp"
 #include "generators/registry.hpp"
 #include "generators/statements.hpp"
-#include "parallel/ordered.hpp"
 #include "text/unicode.hpp"
 
 namespace morvane::docs {
@@ -132,71 +133,105 @@ std::string dialect_title(std::string_view key) {
     return std::string(dialect != nullptr ? dialect->title : key);
 }
 
-PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script,
-                                    unsigned jobs) {
+PhysicalScripts read_physical_scripts(const PageInput& input, const ScriptReader& read_script,
+                                      unsigned jobs) {
+    PhysicalScripts result;
     // The ids and script names of the models, the same in every dialect.
-    const std::vector<std::string> ids = model_ids(input.models);
-    std::vector<std::string> script_names;  // empty for a name that cannot name a script
-    script_names.reserve(input.models.size());
+    result.ids = model_ids(input.models);
+    result.script_names.reserve(input.models.size());
     for (const ModelEntry& entry : input.models)
-        script_names.push_back(generators::script_file_name(entry.model.entity_name).name);
+        result.script_names.push_back(generators::script_file_name(entry.model.entity_name).name);
 
-    PhysicalPages result;
     // The names are the same in every dialect, so each model is named once. A model whose names
     // need quotes fails here even when an old script of it exists or none does, as build refuses
     // it.
     if (!input.dialects.empty()) {
         const generators::Naming naming(input.abbreviations, input.naming);
-        result.names.reserve(input.models.size());
-        parallel::for_each_ordered(
-            input.models.size(), jobs,
-            [&](std::size_t i) {
-                return in_file(input.models[i].source,
-                               [&] { return naming.names(input.models[i].model); });
-            },
-            [&](std::size_t, generators::TableNames names) {
-                result.names.push_back(std::move(names));
-            });
-    }
-    // The sidebar item and the page of one model in one dialect; both empty when it has no
-    // script.
-    struct Page {
-        std::string item;
-        std::string page;
-        bool stale = false;
-    };
-    for (const generators::Dialect* selected : input.dialects) {
-        const generators::Dialect& dialect = *selected;
-        const generators::Statements statements(dialect, input.types,
-                                                input.targets.version(dialect));
-        const std::string key(dialect.key);
-        const std::string title(dialect.title);
-        result.navigation += "<div class=\"folder-sub\">";
-        append_html(result.navigation, title);
-        result.navigation += "</div>\n";
-        const auto render = [&](std::size_t i) {
-            Page out;
-            if (script_names[i].empty())
-                return out;
-            const std::optional<ScriptFile> script = read_script(key + '/' + script_names[i]);
-            if (!script)
-                return out;
-            const ModelEntry& entry = input.models[i];
-            const std::string page_id = key + '-' + ids[i];
-            const generators::TableInfo table = statements.table(entry.model, result.names[i]);
-            // The script as build would write it now.
-            out.stale = script->not_read.empty() && script->text != statements.script(table);
-            const std::string path = out.stale ? "target/" + key + '/' + script_names[i] : "";
-            append_link(out.item, "nav-item nav-indent", page_id, entry.model.entity_name);
-            append_page(out.page, table, entry.model, title, page_id, *script, path);
-            return out;
-        };
-        parallel::for_each_ordered(input.models.size(), jobs, render, [&](std::size_t, Page page) {
-            result.navigation += page.item;
-            result.pages += page.page;
-            result.stale_scripts += page.stale ? 1 : 0;
+        result.names = made_in_order(input.models.size(), jobs, [&](std::size_t i) {
+            return in_file(input.models[i].source,
+                           [&] { return naming.names(input.models[i].model); });
         });
     }
+    const std::size_t count = input.models.size();
+    result.scripts = made_in_order(
+        input.dialects.size() * count, jobs, [&](std::size_t at) -> std::optional<ScriptFile> {
+            const std::string& name = result.script_names[at % count];
+            if (name.empty())
+                return std::nullopt;
+            return read_script(std::string(input.dialects[at / count]->key) + '/' + name);
+        });
+    for (std::size_t d = 0; d < input.dialects.size(); ++d) {
+        const generators::Dialect& dialect = *input.dialects[d];
+        result.navigation += "<div class=\"folder-sub\">";
+        append_html(result.navigation, dialect.title);
+        result.navigation += "</div>\n";
+        for (std::size_t i = 0; i < count; ++i) {
+            if (result.scripts[d * count + i]) {
+                append_link(result.navigation, "nav-item nav-indent",
+                            std::string(dialect.key) + '-' + result.ids[i],
+                            input.models[i].model.entity_name);
+            }
+        }
+    }
+    return result;
+}
+
+std::size_t write_physical_pages(const PageInput& input, PhysicalScripts& scripts,
+                                 const PageSink& sink, unsigned jobs) {
+    std::vector<generators::Statements> statements;
+    statements.reserve(input.dialects.size());
+    for (const generators::Dialect* dialect : input.dialects)
+        statements.emplace_back(*dialect, input.types, input.targets.version(*dialect));
+    struct Page {
+        std::string text;  // empty when the model has no script in the dialect
+        bool stale = false;
+    };
+    const std::size_t count = input.models.size();
+    const std::size_t total = input.dialects.size() * count;
+    std::size_t stale = 0;
+    // A block at a time, so that the pages made and not yet written take little memory; each
+    // script is let go once its page is made.
+    constexpr std::size_t k_block = 2048;
+    for (std::size_t first = 0; first < total; first += k_block) {
+        const std::vector<Page> pages =
+            made_in_order(std::min(k_block, total - first), jobs, [&](std::size_t j) {
+                const std::size_t at = first + j;
+                Page out;
+                std::optional<ScriptFile> script = std::exchange(scripts.scripts[at], {});
+                if (!script)
+                    return out;
+                const std::size_t i = at % count;
+                const generators::Statements& dialect = statements[at / count];
+                const std::string key(dialect.dialect().key);
+                const ModelEntry& entry = input.models[i];
+                const generators::TableInfo table = dialect.table(entry.model, scripts.names[i]);
+                // The script as build would write it now.
+                out.stale = script->not_read.empty() && script->text != dialect.script(table);
+                const std::string path =
+                    out.stale ? "target/" + key + '/' + scripts.script_names[i] : "";
+                append_page(out.text, table, entry.model, dialect.dialect().title,
+                            key + '-' + scripts.ids[i], *script, path);
+                return out;
+            });
+        for (const Page& page : pages) {
+            if (page.text.empty())
+                continue;
+            sink(page.text);
+            stale += page.stale ? 1 : 0;
+        }
+    }
+    return stale;
+}
+
+PhysicalPages render_physical_pages(const PageInput& input, const ScriptReader& read_script,
+                                    unsigned jobs) {
+    PhysicalScripts scripts = read_physical_scripts(input, read_script, jobs);
+    PhysicalPages result;
+    result.stale_scripts = write_physical_pages(
+        input, scripts, [&result](std::string_view page) { result.pages.emplace_back(page); },
+        jobs);
+    result.navigation = std::move(scripts.navigation);
+    result.names = std::move(scripts.names);
     return result;
 }
 

@@ -548,6 +548,66 @@ erDiagram
     }
 }
 
+// The page is made on threads in blocks of models; more models than a block, with words that
+// the diagrams spell in ASCII and relationships across blocks, give the same page on any number
+// of threads, and the pieces that write_page hands on are that page.
+TEST(RenderPage, IsTheSameWhateverTheNumberOfThreads) {
+    PageInput input;
+    input.dialects = dialects({"postgres", "oracle"});
+    for (std::size_t i = 0; i < 1100; ++i) {
+        input.models.push_back(
+            model("entity: Thing " + std::to_string(i) + "\nsubject_areas: [Area " +
+                  std::to_string(i % 3) +
+                  "]\nattributes:\n  - {name: id, type: integer, primary_key: true}\n"
+                  "  - {name: straße " +
+                  std::to_string(i % 7) + ", type: text}\nrelationships:\n  - {entity: Thing " +
+                  std::to_string((i * 7) % 1100) + ", source_attribute: id}\n"));
+    }
+    // Every other model has a script, in both dialects.
+    const ScriptReader some = [](const std::string& path) -> std::optional<ScriptFile> {
+        if (path.find_last_of("02468") != path.size() - 5)
+            return std::nullopt;
+        return ScriptFile("CREATE TABLE " + path + " ();\n");
+    };
+    const RenderedPage one = render_page(input, some, 1);
+    EXPECT_EQ(one.stale_scripts, 1100u);
+    const RenderedPage four = render_page(input, some, 4);
+    EXPECT_EQ(four.stale_scripts, one.stale_scripts);
+    EXPECT_TRUE(four.html == one.html);
+    EXPECT_NE(one.html.find("text strasse_0\n"), std::string::npos);
+
+    std::string pieces;
+    std::size_t count = 0;
+    EXPECT_EQ(write_page(
+                  input, some,
+                  [&](std::string_view piece) {
+                      pieces += piece;
+                      ++count;
+                  },
+                  4),
+              one.stale_scripts);
+    EXPECT_TRUE(pieces == one.html);
+    EXPECT_GT(count, 1u);
+}
+
+// A script that cannot be read fails the page before any of it is handed on, so that a command
+// that writes the pieces to a file as they come has begun none.
+TEST(WritePage, HandsOnNothingWhenAScriptFails) {
+    PageInput input;
+    input.dialects = dialects({"postgres"});
+    input.models = {model("entity: Customer\n"), model("entity: Order\n")};
+    const ScriptReader failing = [](const std::string& path) -> std::optional<ScriptFile> {
+        if (path == "postgres/order.sql")
+            throw Error("cannot read " + path);
+        return ScriptFile("x");
+    };
+    std::size_t pieces = 0;
+    EXPECT_THROW_MSG(write_page(
+                         input, failing, [&](std::string_view) { ++pieces; }, 2),
+                     Error, "cannot read postgres/order.sql");
+    EXPECT_EQ(pieces, 0u);
+}
+
 TEST(CheckShownValues, RefusesValuesThatAreNotTextNamingTheFileAndTheEntry) {
     struct Case {
         std::string_view model;

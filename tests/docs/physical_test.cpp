@@ -34,6 +34,14 @@ struct Scripts {
     }
 };
 
+// The content pages one after another, as the page writes them.
+std::string all_pages(const PhysicalPages& pages) {
+    std::string out;
+    for (const std::string& page : pages.pages)
+        out += page;
+    return out;
+}
+
 TEST(PhysicalPages, ShowTheTablesBesideTheScriptWithoutItsLeadingWhiteSpace) {
     PageInput input;
     input.dialects = dialects({"postgres"});
@@ -55,7 +63,7 @@ relationships:
 <a class="nav-item nav-indent" href="#postgres-order-line">Order Line</a>
 )x");
     EXPECT_EQ(
-        got.pages,
+        all_pages(got),
         R"x(<div class="content-page" id="postgres-order-line"><script type="text/html" class="deferred-page">
 <h2>Order Line (Postgres)</h2>
 <h3>Table</h3>
@@ -106,8 +114,9 @@ TEST(PhysicalPages, FollowTheSelectionAndShowOnlyModelsWhoseScriptExists) {
                                   "<div class=\"folder-sub\">Sqlserver</div>\n"
                                   "<div class=\"folder-sub\">Oracle</div>\n" +
                                   item);
-    const std::string page = got.pages.substr(0, got.pages.size() / 2);
-    EXPECT_EQ(got.pages, page + page);
+    ASSERT_EQ(got.pages.size(), 2u);
+    const std::string& page = got.pages[0];
+    EXPECT_EQ(got.pages[1], page);
     EXPECT_TRUE(
         page.starts_with("<div class=\"content-page\" id=\"oracle-customer\"><script "
                          "type=\"text/html\" class=\"deferred-page\">\n"
@@ -122,7 +131,7 @@ TEST(PhysicalPages, FollowTheSelectionAndShowOnlyModelsWhoseScriptExists) {
     scripts.asked.clear();
     const PhysicalPages none = render_physical_pages(input, scripts.reader());
     EXPECT_EQ(none.navigation, "");
-    EXPECT_EQ(none.pages, "");
+    EXPECT_TRUE(none.pages.empty());
     EXPECT_TRUE(scripts.asked.empty());
 }
 
@@ -149,11 +158,12 @@ TEST(PhysicalPages, SayWhichScriptsAnOlderModelBuilt) {
     // The postgres country page twice, as the selection repeats it, and oracle's.
     EXPECT_EQ(got.stale_scripts, 3u);
     const std::string notice = "<p class=\"stale-script\">target/";
+    const std::string pages = all_pages(got);
     std::vector<std::string> stale;
-    for (std::size_t at = got.pages.find(notice); at != std::string::npos;
-         at = got.pages.find(notice, at + 1)) {
+    for (std::size_t at = pages.find(notice); at != std::string::npos;
+         at = pages.find(notice, at + 1)) {
         const std::size_t start = at + notice.size() - 7;
-        stale.push_back(got.pages.substr(start, got.pages.find(' ', start) - start));
+        stale.push_back(pages.substr(start, pages.find(' ', start) - start));
     }
     EXPECT_EQ(stale,
               (std::vector<std::string>{"target/postgres/country.sql", "target/oracle/country.sql",
@@ -164,7 +174,7 @@ TEST(PhysicalPages, SayWhichScriptsAnOlderModelBuilt) {
     };
     got = render_physical_pages(input, refusing);
     EXPECT_EQ(got.stale_scripts, 0u);
-    EXPECT_EQ(got.pages.find("<p class=\"stale-script\">"), std::string::npos);
+    EXPECT_EQ(all_pages(got).find("<p class=\"stale-script\">"), std::string::npos);
 }
 
 // A file the reader would not read still gets its page, which says why in place of the script.
@@ -179,12 +189,13 @@ TEST(PhysicalPages, SayWhyAScriptWasNotRead) {
     EXPECT_TRUE(got.navigation.ends_with(
         "<a class=\"nav-item nav-indent\" href=\"#postgres-customer\">Customer</a>\n"))
         << got.navigation;
-    EXPECT_TRUE(got.pages.ends_with(
+    const std::string pages = all_pages(got);
+    EXPECT_TRUE(pages.ends_with(
         "<h3>DDL</h3>\n"
         "<p>The script was not read: target/postgres/customer.sql leads &lt;out&gt;.</p>\n"
         "</script></div>\n"))
-        << got.pages;
-    EXPECT_EQ(got.pages.find("<pre>"), std::string::npos);
+        << pages;
+    EXPECT_EQ(pages.find("<pre>"), std::string::npos);
 }
 
 // A name that would lead out of the dialect folder names no script, so none is looked for.
@@ -258,7 +269,7 @@ attributes:
     Scripts scripts;
     for (const char* path : {"sqlserver/ticket.sql", "postgres/ticket.sql", "sqlserver/plain.sql"})
         scripts.files[path] = "";
-    const std::string pages = render_physical_pages(input, scripts.reader()).pages;
+    const std::string pages = all_pages(render_physical_pages(input, scripts.reader()));
     const auto table_of = [&](std::string_view id) {
         const std::size_t page = pages.find(id);
         const std::size_t start = pages.find("<h3>Constraints</h3>", page);
