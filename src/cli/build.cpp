@@ -1,8 +1,10 @@
 #include "cli/build.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -122,6 +124,69 @@ struct BuiltModel {
     std::vector<schema::TablePieces> pieces;
     // For a model taken from the record: its pieces in each dialect's earlier install script.
     std::vector<schema::PieceTexts> borrowed;
+};
+
+// The scripts whose turn has come, put in place by the workers before their next model rather
+// than by the thread that takes the models in order, where the renames of a build into an empty
+// folder would be most of its time. The turn is still the creation order: a model's scripts are
+// queued once it and every model before it are made.
+class Commits {
+  public:
+    // Queues the scripts of the model read from `file`.
+    void push(const std::string& file, std::vector<fs::AtomicFile> scripts) {
+        if (scripts.empty())
+            return;
+        const std::lock_guard lock(m_mutex);
+        m_queue.push_back({&file, std::move(scripts)});
+    }
+
+    // Puts in place what is queued. Throws the first failure, naming the model's file.
+    void run() {
+        std::vector<Entry> taken;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_queue.empty())
+                return;
+            taken.swap(m_queue);
+            ++m_busy;
+        }
+        const auto done = [this] {
+            {
+                const std::lock_guard lock(m_mutex);
+                --m_busy;
+            }
+            m_idle.notify_all();
+        };
+        try {
+            for (Entry& e : taken)
+                in_file(*e.file, [&] {
+                    for (fs::AtomicFile& script : e.scripts)
+                        script.commit();
+                });
+        } catch (...) {
+            done();
+            throw;
+        }
+        done();
+    }
+
+    // Puts in place what is queued and waits for what other threads are putting in place, so
+    // that every script queued so far is in place.
+    void finish() {
+        run();
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return m_busy == 0; });
+    }
+
+  private:
+    struct Entry {
+        const std::string* file;
+        std::vector<fs::AtomicFile> scripts;
+    };
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    std::vector<Entry> m_queue;
+    std::size_t m_busy = 0;  // threads putting taken scripts in place
 };
 
 // What the last build's record says of the scripts, looked up by file name.
@@ -260,7 +325,9 @@ std::vector<Written> write_scripts(
             made_here.push_back(k);
     }
 
+    Commits commits;
     const auto build = [&](std::size_t k) {
+        commits.run();
         const std::size_t position = order.tables[k];
         const std::string& file = files[position];
         // A file that changed since it was checked can still fail here.
@@ -284,14 +351,14 @@ std::vector<Written> write_scripts(
                 const stdfs::path path = t.folder / built.name;
                 try {
                     // The record spares reading the script back where it proves it unchanged.
-                    if (earlier.holds(built.name, t.dialect, path, built.hashes[t.dialect]) ||
-                        fs::holds_text(path, text))
+                    if (earlier.holds(built.name, t.dialect, path, built.hashes[t.dialect]))
                         continue;
+                    fs::ReadyFile ready = fs::AtomicFile::ready(path, text);
                     // Workers make no folder, so that only what the order reaches appears.
-                    if (!fs::exists(path.parent_path()))
+                    if (ready.state == fs::ReadyFile::State::no_folder)
                         script.text = std::move(text);
                     else
-                        script.file.emplace(path, text);
+                        script.file = std::move(ready.file);
                 } catch (const Error& e) {
                     script.error = e;
                     break;
@@ -325,20 +392,35 @@ std::vector<Written> write_scripts(
             const std::size_t position = order.tables[k];
             written[position] = {built.name, std::move(built.hashes), {order.keys[position], {}}};
             in_file(files[position], [&] {
+                std::vector<fs::AtomicFile> ready;
+                // What must happen here waits for everything before it to be in place, so that a
+                // failure leaves what a serial run leaves.
+                const auto put_in_place = [&] {
+                    commits.finish();
+                    for (fs::AtomicFile& f : ready)
+                        f.commit();
+                    ready.clear();
+                };
                 for (std::size_t t = 0; t < built.scripts.size(); ++t) {
                     BuiltModel::Script& script = built.scripts[t];
-                    if (script.error)
+                    if (script.error) {
+                        put_in_place();
                         throw *script.error;
-                    if (script.file)
-                        script.file->commit();
-                    else if (script.text)
+                    }
+                    if (script.file) {
+                        ready.push_back(std::move(*script.file));
+                    } else if (script.text) {
+                        put_in_place();
                         fs::write_text(targets[t].folder / built.name, *script.text);
+                    }
                 }
+                commits.push(files[position], std::move(ready));
             });
             const std::vector<schema::KeyPlace>& keys = order.keys[position];
             for (std::size_t i = 0; i < installs.size(); ++i)
                 installs[i]->script->add(keys, std::move(built.pieces[i]));
         });
+    commits.finish();
     // The tables taken from the record after the last one read go into each install script on a
     // thread of its own in a rebuild, where most of their bytes are copied from the old scripts,
     // and each is put in place there.
@@ -760,20 +842,33 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
         });
     }
     std::vector<Planned> plan(files.size());
-    const auto plan_model = [&](std::size_t position, const parser::LogicalModel& model) {
+    enum class Names { make, from_facts };
+    const auto plan_model = [&](std::size_t position, const parser::LogicalModel& model,
+                                Names names) {
         Planned& planned = plan[position];
         try {
             in_file(files[position], [&] {
                 if (generators::script_file_name(model.entity_name).name.empty())
                     throw unnamed_script(model);
-                if (!dialects.empty()) {
-                    const generators::TableNames names = naming.names(model);
-                    planned.node = schema::table_node(names.table_name, names.foreign_keys);
+                if (!dialects.empty() && names == Names::make) {
+                    const generators::TableNames made = naming.names(model);
+                    planned.node = schema::table_node(made.table_name, made.foreign_keys);
                 }
             });
         } catch (const Error& e) {
             planned.error = e;
         }
+    };
+    // The check names each model's table as this build would: its node is made from them. By
+    // position, a model that the scan read and whose table the check could not name.
+    std::vector<char> unnamed(files.size(), 0);
+    const auto node_from_facts = [&](std::size_t position, const check::ProjectCheck::Facts& f) {
+        if (dialects.empty() || plan[position].error)
+            return;
+        if (f.table)
+            plan[position].node = schema::table_node(f.table->table_name, f.table->foreign_keys);
+        else
+            unnamed[position] = 1;
     };
     // A rebuild reads only the models that changed since the last build; the check takes the
     // others by what it made of them then, so that it finds across models what it finds when it
@@ -801,7 +896,10 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
         }
         std::optional<std::vector<check::ProjectCheck::Facts>> alone;
         if (order)
-            alone = check_alone(settings, changed, jobs, plan_model);
+            alone = check_alone(settings, changed, jobs,
+                                [&](std::size_t position, const parser::LogicalModel& model) {
+                                    plan_model(position, model, Names::make);
+                                });
         bool same = alone.has_value();
         for (std::size_t k = 0; same && k < changed.size(); ++k)
             same = format_facts((*alone)[k]) == earlier->models[changed[k]].facts;
@@ -824,17 +922,22 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
         return facts;
     };
     std::vector<std::string> facts(files.size());
-    const auto keep_facts = [&facts](std::size_t position, const check::ProjectCheck::Facts& f) {
+    const auto keep_facts = [&](std::size_t position, const check::ProjectCheck::Facts& f) {
+        node_from_facts(position, f);
         facts[position] = format_facts(f);
     };
     const bool check_as_before = same_scan.has_value();
     const ProjectScan scan =
-        same_scan
-            ? std::move(*same_scan)
-            : scan_project(settings,
-                           strict == Strict::yes ? check::ProjectCheck::Keep::all
-                                                 : check::ProjectCheck::Keep::refusals,
-                           jobs, plan_model, keep_facts, reuse ? KeptFacts(kept) : KeptFacts());
+        same_scan ? std::move(*same_scan)
+                  : scan_project(
+                        settings,
+                        strict == Strict::yes ? check::ProjectCheck::Keep::all
+                                              : check::ProjectCheck::Keep::refusals,
+                        jobs,
+                        [&](std::size_t position, const parser::LogicalModel& model) {
+                            plan_model(position, model, Names::from_facts);
+                        },
+                        keep_facts, reuse ? KeptFacts(kept) : KeptFacts());
     if (strict == Strict::yes && (scan.errors != 0 || scan.warnings != 0)) {
         for (const check::Finding& f : scan.findings)
             std::cerr << text::escape_controls(check::format_finding(f), text::Lines::one) << '\n';
@@ -843,6 +946,19 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     }
     throw_refusals(scan);
     report_counts(scan.errors, scan.warnings);
+    // A model whose names the check could not make is read again for why.
+    for (std::size_t position = 0; position < plan.size(); ++position) {
+        Planned& planned = plan[position];
+        if (!unnamed[position])
+            continue;
+        try {
+            const std::string text = fs::read_text(files[position]);
+            plan_model(position, in_file(files[position], [&] { return parser::parse_text(text); }),
+                       Names::make);
+        } catch (const Error& e) {
+            planned.error = e;
+        }
+    }
     for (const Planned& planned : plan) {
         if (planned.error)
             throw *planned.error;

@@ -61,7 +61,6 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
     const std::vector<std::string>& files = settings.model_files;
     // A model file as read on a worker thread: its model, or why it could not be loaded.
     struct Loaded {
-        std::optional<parser::LogicalModel> model;
         std::optional<Error> failure;  // about the file as build names it
         check::ProjectCheck::Prepared prepared;
         std::optional<check::ProjectCheck::Facts> kept;  // what `kept` gave in place of reading
@@ -69,18 +68,20 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
     const auto load = [&](std::size_t i) {
         const std::string& file = files[i];
         Loaded loaded;
+        // The model is freed on this thread, which took its memory: freed on the thread that
+        // adds the models in order, it kept that thread, which the others wait for, from its work.
+        std::optional<parser::LogicalModel> model;
         try {
             const std::string text = fs::read_text(file);
-            loaded.model = in_file(file, [&] { return parser::parse_text(text); });
-            loaded.prepared = in_file(file, [&] {
-                return project.prepare(project_relative(file, settings), *loaded.model);
-            });
+            model = in_file(file, [&] { return parser::parse_text(text); });
+            loaded.prepared = in_file(
+                file, [&] { return project.prepare(project_relative(file, settings), *model); });
         } catch (const Error& e) {
             loaded.failure = e;
             return loaded;
         }
         if (hook)
-            hook(i, *loaded.model);
+            hook(i, *model);
         if (facts_hook)
             facts_hook(i, loaded.prepared.facts);
         return loaded;

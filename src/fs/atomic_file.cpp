@@ -26,16 +26,6 @@ constexpr std::string_view k_temporary_prefix = ".morvane-tmp-";
     throw Error("Cannot write " + path.string() + ": " + reason);
 }
 
-// The permission bits a new file gets under the current umask.
-mode_t new_file_mode() {
-    static const mode_t mode = [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
-}
-
 // Why `folder`, which mkdir found taken, cannot hold files; empty when it is a folder.
 std::string not_a_folder(const stdfs::path& folder) {
     struct stat info {};
@@ -155,12 +145,14 @@ bool has_ended(const Owner& owner) {
     return *start != owner.start;
 }
 
-// Makes a new temporary file in `folder` and sets `name` to its path.
-Descriptor open_temporary(const stdfs::path& folder, int flags, Hold hold, std::string& name) {
+// Makes a new temporary file in `folder` with the permission bits `mode` (less the umask) and
+// sets `name` to its path.
+Descriptor open_temporary(const stdfs::path& folder, int flags, Hold hold, std::string& name,
+                          mode_t mode = 0600) {
     for (;;) {
         name = temporary_path(folder).native();
         Descriptor fd =
-            Descriptor::open(name.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, hold, 0600);
+            Descriptor::open(name.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, hold, mode);
         // A name taken already was left by a process of the same id and start time that ran in
         // another process namespace; the next number is free.
         if (fd.get() >= 0 || fd.error() != EEXIST) {
@@ -169,6 +161,23 @@ Descriptor open_temporary(const stdfs::path& folder, int flags, Hold hold, std::
             return fd;
         }
     }
+}
+
+// Appends `text` to `buffer`, which never holds more than `most` bytes: its memory grows as a
+// string's does, doubling, but to `most` at the last step rather than to nearly twice that.
+void gather(std::string& buffer, std::string_view text, std::size_t most) {
+    const std::size_t wanted = buffer.size() + text.size();
+    if (wanted <= buffer.capacity()) {
+        buffer += text;
+        return;
+    }
+    std::size_t grown = std::max(wanted, 2 * buffer.capacity());
+    // A string grows at least twofold each time, so the step to `most` must come from at most
+    // half of it.
+    if (2 * grown > most)
+        grown = most;
+    buffer.reserve(grown);
+    buffer += text;
 }
 
 int write_all_to(int fd, std::string_view bytes) {
@@ -193,15 +202,13 @@ class Comparison {
     // With `size`, a file of another size is different from the start, and is not read.
     Comparison(const stdfs::path& path, Hold hold, std::optional<std::uintmax_t> size = {}) {
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-            return;
-        if (size && static_cast<std::uintmax_t>(info.st_size) != *size)
-            return;
-        m_fd = Descriptor::open(path.c_str(),
-                                O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, hold);
-        m_size = static_cast<std::uintmax_t>(info.st_size);
-        m_dev = info.st_dev;
-        m_inode = info.st_ino;
+        if (::lstat(path.c_str(), &info) == 0)
+            start(path, info, hold, size);
+    }
+    // The same for a path whose lstat() is `info`.
+    Comparison(const stdfs::path& path, const struct stat& info, Hold hold,
+               std::optional<std::uintmax_t> size) {
+        start(path, info, hold, size);
     }
 
     // Compares the next bytes of the file with `bytes`.
@@ -256,6 +263,19 @@ class Comparison {
     bool matches_whole() const { return m_fd.get() >= 0 && m_compared == m_size; }
 
   private:
+    void start(const stdfs::path& path, const struct stat& info, Hold hold,
+               std::optional<std::uintmax_t> size) {
+        if (!S_ISREG(info.st_mode))
+            return;
+        if (size && static_cast<std::uintmax_t>(info.st_size) != *size)
+            return;
+        m_fd = Descriptor::open(path.c_str(),
+                                O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, hold);
+        m_size = static_cast<std::uintmax_t>(info.st_size);
+        m_dev = info.st_dev;
+        m_inode = info.st_ino;
+    }
+
     Descriptor m_fd;
     std::uintmax_t m_size = 0;
     std::uintmax_t m_compared = 0;
@@ -272,13 +292,47 @@ bool holds_text(const stdfs::path& path, std::string_view text) {
 AtomicFile::AtomicFile(stdfs::path path, Compare compare) : m_path(std::move(path)) {
     if (compare == Compare::yes)
         m_same = std::make_unique<Comparison>(m_path, Hold::lasting);
-    create(Hold::lasting);
+    create(Hold::lasting, Folders::make, kept_mode(m_path));
 }
 
 AtomicFile::AtomicFile(stdfs::path path, std::string_view text) : m_path(std::move(path)) {
-    create(Hold::brief);
+    create(Hold::brief, Folders::make, kept_mode(m_path));
     write_all(text);
     close();
+}
+
+ReadyFile AtomicFile::ready(stdfs::path path, std::string_view text) {
+    // One look at the path tells both whether it holds the text and which bits a new file keeps.
+    struct stat info {};
+    std::optional<mode_t> kept;
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (Comparison same(path, info, Hold::brief, text.size()); S_ISREG(info.st_mode)) {
+            same.feed(text);
+            if (same.matches_whole())
+                return {ReadyFile::State::same, std::nullopt};
+            kept = static_cast<mode_t>(info.st_mode & 07777);
+        } else if (S_ISLNK(info.st_mode)) {
+            kept = kept_mode(path);
+        } else if (S_ISDIR(info.st_mode)) {
+            // The rename would fail so; failing here, before anything is made, lets a caller that
+            // puts files in place later report it in their order.
+            fail_write(path, os_reason(EISDIR));
+        }
+    }
+    AtomicFile file;
+    file.m_path = std::move(path);
+    if (!file.create(Hold::brief, Folders::existing, kept))
+        return {ReadyFile::State::no_folder, std::nullopt};
+    file.write_all(text);
+    file.close();
+    return {ReadyFile::State::made, std::move(file)};
+}
+
+std::optional<mode_t> AtomicFile::kept_mode(const stdfs::path& path) {
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        return static_cast<mode_t>(existing.st_mode & 07777);
+    return std::nullopt;
 }
 
 AtomicFile::~AtomicFile() {
@@ -304,26 +358,26 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     return *this;
 }
 
-void AtomicFile::create(Hold hold) {
+bool AtomicFile::create(Hold hold, Folders folders, std::optional<mode_t> kept) {
     const stdfs::path folder = m_path.has_parent_path() ? m_path.parent_path() : ".";
-    m_fd = open_temporary(folder, O_WRONLY, hold, m_temp);
+    // A new file's bits come from the umask as the file is made; those of a file it replaces are
+    // set once it is, the temporary file being private until then.
+    const mode_t mode = kept ? 0600 : 0666;
+    m_fd = open_temporary(folder, O_WRONLY, hold, m_temp, mode);
     if (m_fd.get() < 0 && m_fd.error() == ENOENT) {
+        if (folders == Folders::existing)
+            return false;
         // The folder is made only when it is missing, which saves a look-up for every file of a
         // build that writes thousands into folders that exist.
         if (std::string why = make_folders(folder); !why.empty())
             fail_write(m_path, why);
-        m_fd = open_temporary(folder, O_WRONLY, hold, m_temp);
+        m_fd = open_temporary(folder, O_WRONLY, hold, m_temp, mode);
     }
     if (m_fd.get() < 0)
         fail(m_fd.error());
-    // The temporary file is private; give it the bits of the file it replaces, or those of a new
-    // file.
-    struct stat existing {};
-    const mode_t mode = ::stat(m_path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
-                            ? static_cast<mode_t>(existing.st_mode & 07777)
-                            : new_file_mode();
-    if (::fchmod(m_fd.get(), mode) != 0)
+    if (kept && ::fchmod(m_fd.get(), *kept) != 0)
         fail(errno);
+    return true;
 }
 
 void AtomicFile::fail(int error) {
@@ -359,7 +413,7 @@ void AtomicFile::append(std::string_view bytes) {
         write_all(bytes);
         return;
     }
-    m_gathered += bytes;
+    gather(m_gathered, bytes, k_gather);
 }
 
 void AtomicFile::append_from(int source, std::uint64_t offset, std::uint64_t size) {
@@ -461,7 +515,7 @@ void Spool::append(std::string_view text) {
             return;
         }
     }
-    m_memory += text;
+    gather(m_memory, text, m_limit);
 }
 
 void Spool::drain(const std::function<void(std::string_view)>& out) {
@@ -493,8 +547,10 @@ stdfs::path temporary_path(const stdfs::path& folder) {
     static std::atomic<std::uint64_t> count{0};
     // A hidden name of bounded length: it stays within the name limit whatever the target's
     // name, and no listing of model or script files picks it up.
-    return folder / (std::string(k_temporary_prefix) + std::to_string(::getpid()) + "-" +
-                     std::to_string(own_start_time()) + "-" + std::to_string(count++));
+    // The program starts no other process, so its id and start time are read once.
+    static const std::string owner = std::string(k_temporary_prefix) + std::to_string(::getpid()) +
+                                     "-" + std::to_string(own_start_time()) + "-";
+    return folder / (owner + std::to_string(count++));
 }
 
 bool is_temporary_name(std::string_view name) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 namespace morvane::fs {
 
 class Comparison;
+struct ReadyFile;
 
 // Whether the regular file at `path` (a link there counts as no file) holds exactly `text`, so
 // that writing it would change nothing. A file that cannot be read counts as different.
@@ -34,6 +36,9 @@ class AtomicFile {
     // A file of a text given whole: written and closed before this returns, so that it holds no
     // descriptor while it waits for commit().
     AtomicFile(std::filesystem::path path, std::string_view text);
+    // A text given whole, written as the constructor above writes it unless the file holds it
+    // already, with one look at the path for both; for many files into folders that exist.
+    static ReadyFile ready(std::filesystem::path path, std::string_view text);
     ~AtomicFile();
     AtomicFile(AtomicFile&&) noexcept;
     AtomicFile& operator=(AtomicFile&&) noexcept;
@@ -52,7 +57,14 @@ class AtomicFile {
     void commit();
 
   private:
-    void create(Hold hold);
+    enum class Folders { make, existing };
+
+    AtomicFile() = default;
+    // Opens the temporary file with the bits `kept` of the file it replaces, or a new file's;
+    // false, with nothing made, for a missing folder with Folders::existing.
+    bool create(Hold hold, Folders folders, std::optional<mode_t> kept);
+    // The bits of the regular file that `path` leads to, if there is one.
+    static std::optional<mode_t> kept_mode(const std::filesystem::path& path);
     void write_all(std::string_view bytes);
     [[noreturn]] void fail(int error);
     void remove_temporary();
@@ -62,6 +74,17 @@ class AtomicFile {
     Descriptor m_fd;
     std::unique_ptr<Comparison> m_same;  // with Compare::yes
     std::string m_gathered;
+};
+
+// What AtomicFile::ready made of a text for a path.
+struct ReadyFile {
+    enum class State {
+        same,       // the regular file there holds the text already (see holds_text)
+        no_folder,  // the path's folder is missing, and was not made
+        made,       // the text is in `file`, to be committed
+    };
+    State state;
+    std::optional<AtomicFile> file;
 };
 
 // Makes `folder` and its missing parents. Throws Error naming the folder when one cannot be

@@ -50,17 +50,25 @@ class Budget {
         long& held = hold == Hold::brief ? m_brief : m_lasting;
         if (hold == Hold::lasting && m_lasting + 1 >= m_size)
             return EMFILE;
-        m_freed.wait(lock, [this] { return m_brief + m_lasting < m_size; });
+        if (m_brief + m_lasting >= m_size) {
+            ++m_waiting;
+            m_freed.wait(lock, [this] { return m_brief + m_lasting < m_size; });
+            --m_waiting;
+        }
         ++held;
         return 0;
     }
 
     void give(Hold hold) {
+        bool waited_for = false;
         {
             const std::lock_guard lock(m_mutex);
             --(hold == Hold::brief ? m_brief : m_lasting);
+            waited_for = m_waiting != 0;
         }
-        m_freed.notify_one();
+        // Most descriptors are given back with nobody waiting, which spares the wake-up call.
+        if (waited_for)
+            m_freed.notify_one();
     }
 
   private:
@@ -79,6 +87,7 @@ class Budget {
     long m_size = 1;
     long m_brief = 0;
     long m_lasting = 0;
+    long m_waiting = 0;  // threads waiting in take()
 };
 
 }  // namespace

@@ -165,12 +165,17 @@ TEST(Jobs, FailuresAreTheSameWhateverTheNumberOfThreads) {
         "is never closed; end it with the same quote mark\n"
         "Error: Cannot read <project>/models/zz.yaml: Is a directory\n");
 
-    // A failure while writing leaves the scripts written before it, in the same order.
-    Project::Files blocked = models(120);
-    blocked.push_back({"target/postgres", "a file in the way"});
-    const Outcome one = expect_same_whatever_the_jobs(blocked, "build");
-    EXPECT_EQ(one.result.status, 1);
-    EXPECT_GT(one.target.size(), 1u);
+    // A failure while writing leaves the scripts written before it, in the same order: a file
+    // where a dialect's folder would be, or a folder where a script would be, past the first
+    // models, whose scripts are written by the time its turn comes.
+    for (const std::string_view in_the_way :
+         {"target/postgres", "target/postgres/thing 90.sql/x"}) {
+        Project::Files blocked = models(120);
+        blocked.push_back({std::string(in_the_way), "a file in the way"});
+        const Outcome one = expect_same_whatever_the_jobs(blocked, "build");
+        EXPECT_EQ(one.result.status, 1) << in_the_way;
+        EXPECT_GT(one.target.size(), 1u) << in_the_way;
+    }
 }
 
 // Each thread holds a descriptor only briefly and waits for one when they run short, so that a

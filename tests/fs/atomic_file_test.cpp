@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -114,6 +115,59 @@ TEST(AtomicFile, AMovedFileIsPutInPlaceOnceAndRemovedOnce) {
     ready.reset();
     EXPECT_EQ(read_file(target), "new\n");
     EXPECT_EQ(list_tree(dir.path()), std::vector<std::string>{"order.sql"});
+}
+
+// One look at the path decides: nothing is made for a file that holds the text already or for a
+// missing folder; otherwise the committed file holds the text, with the bits of the one replaced.
+TEST(AtomicFile, ReadyMakesAFileOnlyWhereWritingChangesSomething) {
+    using State = ReadyFile::State;
+    struct Case {
+        std::string_view there;
+        State want;
+    };
+    const Case cases[] = {
+        {"nothing", State::made},        {"the same text", State::same},
+        {"another text", State::made},   {"a link to the same text", State::made},
+        {"no folder", State::no_folder},
+    };
+    {
+        // A folder at the name fails at once, as putting the file in place would.
+        TempDir dir;
+        stdfs::create_directories(dir.path() / "order.sql" / "inside");
+        EXPECT_THROW_MSG(
+            AtomicFile::ready(dir.path() / "order.sql", "text\n"), Error,
+            "Cannot write " + (dir.path() / "order.sql").string() + ": Is a directory");
+        EXPECT_EQ(list_tree(dir.path()),
+                  (std::vector<std::string>{"order.sql/", "order.sql/inside/"}));
+    }
+    for (const Case& c : cases) {
+        TempDir dir;
+        const stdfs::path target = dir.path() / "postgres" / "order.sql";
+        if (c.there != "no folder")
+            stdfs::create_directory(target.parent_path());
+        if (c.there == "the same text" || c.there == "another text") {
+            std::ofstream(target) << (c.there == "the same text" ? "text\n" : "other\n");
+            stdfs::permissions(target, stdfs::perms(0640));
+        } else if (c.there == "a link to the same text") {
+            std::ofstream(dir.path() / "elsewhere.sql") << "text\n";
+            stdfs::create_symlink(dir.path() / "elsewhere.sql", target);
+        }
+        ReadyFile ready = AtomicFile::ready(target, "text\n");
+        EXPECT_EQ(ready.state, c.want) << c.there;
+        EXPECT_EQ(ready.file.has_value(), c.want == State::made) << c.there;
+        if (ready.file)
+            ready.file->commit();
+        if (c.want == State::no_folder) {
+            EXPECT_FALSE(stdfs::exists(target.parent_path())) << c.there;
+            continue;
+        }
+        EXPECT_EQ(list_tree(target.parent_path()), std::vector<std::string>{"order.sql"})
+            << c.there;
+        EXPECT_FALSE(stdfs::is_symlink(target)) << c.there;
+        EXPECT_EQ(read_file(target), "text\n") << c.there;
+        const bool replaced = c.there == "the same text" || c.there == "another text";
+        EXPECT_EQ(mode_of(target), replaced ? 0640u : new_file_mode()) << c.there;
+    }
 }
 
 TEST(AtomicFile, PutsANewFileInPlaceWholeWhateverTookTheNameMeanwhile) {
