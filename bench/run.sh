@@ -251,6 +251,8 @@ for round in $(seq 1 "$runs"); do
     # The floors write fake bytes in place of the scripts and the page, so each runs before the
     # real command that writes the same files: docs always reads real scripts.
     measure "$size" floorpg "$floor" build "$dir/project" "$dir/sizes.txt" --dialects postgres
+    # Into an empty target, as import writes every model file anew.
+    clean "$dir/project-pg"
     measure "$size" buildpg "$morvane" build "$dir/project-pg"
     rm -rf "$dir/imported"
     mkdir "$dir/imported"
@@ -387,7 +389,7 @@ commas() { printf "%'d" "$1" 2>/dev/null || printf '%d' "$1"; }
       row "diff -j $j, another project" "diff4.$j"
     done
     row "floor, postgres" floorpg
-    row "morvane build, postgres" buildpg
+    row "morvane build, postgres, scripts absent" buildpg
     row "morvane import of those tables" importpg
     row "floor, docs (models, scripts, page)" floordocs
     for j in "${threads[@]}"; do

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "error.hpp"
 
@@ -260,11 +261,19 @@ std::vector<long> array_numbers(std::string_view text) {
     return out;
 }
 
-// A table as read so far, with its columns by position and their collations.
+// A table as read so far; by column number, the column's place in the table's columns and its
+// collation (a cell of the columns' rows).
 struct TableRows {
+    static constexpr std::size_t k_none = static_cast<std::size_t>(-1);
     std::size_t at = 0;  // in Schema::tables
-    std::unordered_map<long, std::size_t> column_at;
-    std::unordered_map<long, std::string> collation;
+    std::vector<std::size_t> column_at{};
+    std::vector<std::string_view> collation{};
+
+    std::size_t column(long number) const {
+        return number > 0 && static_cast<std::size_t>(number) < column_at.size()
+                   ? column_at[static_cast<std::size_t>(number)]
+                   : k_none;
+    }
 };
 
 }  // namespace
@@ -276,11 +285,11 @@ Schema read_schema(Connection& connection, std::string_view schema_name) {
                     "; name one with --schema");
     }
     const std::string parameters[] = {text(found[0][0])};
-    // In the order of their cost on a schema of many tables, so that the connections share it:
-    // the columns alone take as long as the rest together.
+    // Query i runs on connection i % k_schema_connections: the costliest four first, then the
+    // others, the cheapest beside the columns, which take as long as any two of the rest.
     constexpr std::string_view queries[] = {
         k_columns_query,   k_indexes_query,  k_constraints_query, k_triggers_query,
-        k_relations_query, k_comments_query, k_functions_query,   k_types_query,
+        k_functions_query, k_comments_query, k_relations_query,   k_types_query,
     };
     const std::vector<Rows> results =
         connection.query_together(queries, parameters, k_schema_connections);
@@ -288,20 +297,22 @@ Schema read_schema(Connection& connection, std::string_view schema_name) {
     const Rows& indexes = results[1];
     const Rows& constraints = results[2];
     const Rows& triggers = results[3];
-    const Rows& relations = results[4];
+    const Rows& functions = results[4];
     const Rows& comments = results[5];
-    const Rows& functions = results[6];
+    const Rows& relations = results[6];
     const Rows& types = results[7];
     Schema schema;
     schema.name = schema_name;
 
-    std::unordered_map<std::string, TableRows> by_oid;
+    // By oid, as the cells of the relations' rows hold it.
+    std::unordered_map<std::string_view, TableRows> by_oid;
+    by_oid.reserve(relations.size());
     for (const auto& row : relations) {
         const char kind = row[2].empty() ? 'r' : row[2][0];
         switch (kind) {
             case 'r':
             case 'p':
-                by_oid[text(row[0])].at = schema.tables.size();
+                by_oid[row[0]].at = schema.tables.size();
                 schema.tables.push_back({.name = text(row[1]),
                                          .partitioned = kind == 'p',
                                          .partition_key = text(row[3]),
@@ -327,17 +338,17 @@ Schema read_schema(Connection& connection, std::string_view schema_name) {
         }
     }
     // Rows of a table that the relations query did not see (made in between) are passed over.
-    const auto rows_of = [&](const std::string& oid) -> TableRows* {
+    const auto rows_of = [&](std::string_view oid) -> TableRows* {
         const auto found_table = by_oid.find(oid);
         return found_table == by_oid.end() ? nullptr : &found_table->second;
     };
     const auto column_name = [&](const TableRows& t, long number) -> std::string {
-        const auto c = t.column_at.find(number);
-        return c == t.column_at.end() ? std::string() : schema.tables[t.at].columns[c->second].name;
+        const std::size_t c = t.column(number);
+        return c == TableRows::k_none ? std::string() : schema.tables[t.at].columns[c].name;
     };
 
     for (const auto& row : columns) {
-        TableRows* t = rows_of(text(row[0]));
+        TableRows* t = rows_of(row[0]);
         if (t == nullptr)
             continue;
         Column c{.name = text(row[2]),
@@ -355,21 +366,29 @@ Schema read_schema(Connection& connection, std::string_view schema_name) {
                                           : Identity::none;
         c.generated = !row[13].empty();
         std::vector<Column>& columns = schema.tables[t->at].columns;
-        t->column_at.emplace(number(row[1]), columns.size());
-        t->collation.emplace(number(row[1]), text(row[14]));
+        const int n = number(row[1]);
+        if (n <= 0)
+            continue;
+        const std::size_t at = static_cast<std::size_t>(n);
+        if (t->column_at.size() <= at) {
+            t->column_at.resize(at + 1, TableRows::k_none);
+            t->collation.resize(at + 1);
+        }
+        t->column_at[at] = columns.size();
+        t->collation[at] = row[14];
         columns.push_back(std::move(c));
     }
 
     for (const auto& row : comments) {
-        TableRows* t = rows_of(text(row[0]));
+        TableRows* t = rows_of(row[0]);
         if (t == nullptr)
             continue;
         Table& table = schema.tables[t->at];
         const long position = number(row[1]);
         if (position == 0) {
             table.comment = text(row[2]);
-        } else if (const auto c = t->column_at.find(position); c != t->column_at.end()) {
-            table.columns[c->second].comment = text(row[2]);
+        } else if (const std::size_t c = t->column(position); c != TableRows::k_none) {
+            table.columns[c].comment = text(row[2]);
         }
     }
 
@@ -377,7 +396,7 @@ Schema read_schema(Connection& connection, std::string_view schema_name) {
     for (const auto& [oid, rows] : by_oid)
         by_name.emplace(schema.tables[rows.at].name, &rows);
     for (const auto& row : constraints) {
-        TableRows* t = rows_of(text(row[0]));
+        TableRows* t = rows_of(row[0]);
         if (t == nullptr)
             continue;
         Constraint k{.name = text(row[1]),
@@ -404,7 +423,7 @@ Schema read_schema(Connection& connection, std::string_view schema_name) {
     }
 
     for (const auto& row : indexes) {
-        const TableRows* t = rows_of(text(row[0]));
+        const TableRows* t = rows_of(row[0]);
         if (t == nullptr)
             continue;
         Index i{.name = text(row[1]),
@@ -419,9 +438,8 @@ Schema read_schema(Connection& connection, std::string_view schema_name) {
         for (std::size_t k = 0; k < keys.size() && k < key_count; ++k) {
             i.columns.push_back(keys[k] == 0 ? std::string() : column_name(*t, keys[k]));
             // An index whose collation is not its column's orders otherwise.
-            const auto collation = t->collation.find(keys[k]);
-            if (keys[k] == 0 || k >= collations.size() || collation == t->collation.end() ||
-                std::to_string(collations[k]) != collation->second)
+            if (keys[k] <= 0 || k >= collations.size() || t->column(keys[k]) == TableRows::k_none ||
+                std::to_string(collations[k]) != t->collation[static_cast<std::size_t>(keys[k])])
                 i.plain = false;
         }
         schema.indexes.push_back(std::move(i));

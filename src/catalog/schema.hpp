@@ -18,9 +18,9 @@ struct Column {
     // "public.mood".
     std::string type;
     // The type's own name in pg_type (int8, varchar, numeric, ...); for a domain its base type's.
-    std::string type_name;
-    std::string type_schema;  // the schema of the type (pg_catalog for the built-in ones)
-    char type_kind = 'b';     // pg_type.typtype of the column's type: b, e (enum), d (domain), ...
+    std::string type_name{};
+    std::string type_schema{};  // the schema of the type (pg_catalog for the built-in ones)
+    char type_kind = 'b';  // pg_type.typtype of the column's type: b, e (enum), d (domain), ...
     std::string domain{};  // the domain's name when the type is one; then type_name is the base's
     bool array = false;
     // From the type modifier: the length of character types, the precision and scale of numeric,

@@ -123,9 +123,11 @@ std::unique_ptr<CLI::App> make_app() {
     import_command
         ->add_flag("-y,--yes", *import_yes, "Go on in a folder that is not empty without asking.")
         ->disable_flag_override();
+    auto import_jobs = std::make_shared<unsigned>();
+    add_jobs_option(*import_command, *import_jobs);
     import_command->callback([=] {
         run_import(*connection, std::filesystem::path(*import_path), *schema,
-                   *import_yes ? Question::answered_yes : Question::ask);
+                   *import_yes ? Question::answered_yes : Question::ask, *import_jobs);
     });
     auto format = std::make_shared<std::string>("text");
     auto strict_check = std::make_shared<bool>(false);

@@ -11,6 +11,7 @@
 #include "generators/registry.hpp"
 #include "generators/type_standard.hpp"
 #include "importer/import.hpp"
+#include "parallel/ordered.hpp"
 #include "text/terminal.hpp"
 
 namespace morvane::cli {
@@ -44,7 +45,7 @@ ShippedTypes shipped_types() {
 }  // namespace
 
 void run_import(const std::string& connection, const stdfs::path& path_argument,
-                const std::string& schema_name, Question question) {
+                const std::string& schema_name, Question question, unsigned jobs) {
     const stdfs::path path = existing_project_folder(path_argument);
     const ShippedTypes types = shipped_types();
     catalog::Connection database(connection);
@@ -53,7 +54,7 @@ void run_import(const std::string& connection, const stdfs::path& path_argument,
         throw Error("the schema " + schema_name + " of " + database.describe() +
                     " holds no tables; there is nothing to import");
     }
-    const importer::ImportedSchema imported = importer::import_schema(schema, types.postgres);
+    const importer::ImportedSchema imported = importer::import_schema(schema, types.postgres, jobs);
     confirm_unless_empty(path, question);
 
     // The schemas that editors check the files against, as init copies them.
@@ -70,8 +71,15 @@ void run_import(const std::string& connection, const stdfs::path& path_argument,
     fs::write_text(path / "standards" / "naming.yml", importer::naming_text(imported.naming));
     if (!types.text.empty())
         fs::write_text(path / "standards" / "types.yml", types.text);
-    for (const importer::ImportedTable& t : imported.tables)
-        fs::write_text(path / "models" / t.file_name, importer::model_text(t));
+    // The texts are made on the worker threads and written on this one: the files of one folder
+    // are made one at a time whatever the threads, which would only wait on each other.
+    const stdfs::path models = path / "models";
+    parallel::for_each_ordered(
+        imported.tables.size(), jobs,
+        [&](std::size_t i) { return importer::model_text(imported.tables[i]); },
+        [&](std::size_t i, const std::string& text) {
+            fs::write_text(models / imported.tables[i].file_name, text);
+        });
     make_target_folder(path);
 
     const auto shown = [](std::string_view s) {

@@ -13,7 +13,8 @@ namespace morvane::cli {
 // selecting postgres, the standards, one model file per table. Prints what it imported and the
 // summary of what it skipped. Throws UsageError when PATH does not exist and Error when the
 // connection fails, the schema does not exist or holds no table, all before anything is written.
+// The model files are made and written on `jobs` threads.
 void run_import(const std::string& connection, const std::filesystem::path& path,
-                const std::string& schema, Question question);
+                const std::string& schema, Question question, unsigned jobs);
 
 }  // namespace morvane::cli

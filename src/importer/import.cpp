@@ -4,15 +4,19 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "error.hpp"
 #include "generators/dialect.hpp"
 #include "generators/identifier.hpp"
 #include "generators/literal.hpp"
 #include "generators/naming.hpp"
 #include "generators/postgres.hpp"
+#include "generators/types.hpp"
 #include "importer/types.hpp"
+#include "parallel/ordered.hpp"
 #include "text/ascii.hpp"
 #include "text/terminal.hpp"
 #include "yaml/scalar_types.hpp"
@@ -325,10 +329,13 @@ std::optional<yaml::Value> model_value(const Constant& c, const std::string& phy
     const std::optional<TypeKind> kind = generators::type_kind(k_postgres, physical);
     std::optional<yaml::Value> value;
     const std::string word = text::ascii_upper(c.text);
-    if (!c.quoted && use == generators::ValueUse::default_value && word == "CURRENT_DATE") {
+    // The keywords of the day and the moment of the insert: build writes current_timestamp as
+    // LOCALTIMESTAMP in a column without a time zone and as CURRENT_TIMESTAMP in one with, so
+    // only that one comes back (the check below compares).
+    const bool keyword = !c.quoted && use == generators::ValueUse::default_value;
+    if (keyword && word == "CURRENT_DATE") {
         value = yaml::Value::make_text("current_date");
-    } else if (!c.quoted && use == generators::ValueUse::default_value &&
-               (word == "LOCALTIMESTAMP" || word == "CURRENT_TIMESTAMP")) {
+    } else if (keyword && (word == "LOCALTIMESTAMP" || word == "CURRENT_TIMESTAMP")) {
         value = yaml::Value::make_text("current_timestamp");
     } else if (kind == TypeKind::boolean) {
         if (word == "TRUE" || word == "FALSE")
@@ -353,8 +360,12 @@ std::optional<yaml::Value> model_value(const Constant& c, const std::string& phy
         value = yaml::Value::make_text(c.text);
     }
     // Only a value that the scripts write back as the database holds it.
-    if (value && !generators::column_literal(k_postgres, physical, *value, use).problem.empty())
-        return std::nullopt;
+    if (value) {
+        const generators::Literal literal =
+            generators::column_literal(k_postgres, physical, *value, use);
+        if (!literal.problem.empty() || (value->is_text() && !c.quoted && literal.text != word))
+            return std::nullopt;
+    }
     return value;
 }
 
@@ -411,28 +422,33 @@ struct Draft {
     // For the naming standard: the base of each relationship's names, the table and the
     // referenced table joined, numbered from the second relationship to the same table.
     std::vector<std::string> bases;
+    // The kind of each of out.skipped, for the schema's summary.
+    std::vector<Kind> kinds;
 };
 
-// Lists `what` in the schema's summary and, when it belongs to a table, in its model file.
-void skip(ImportedSchema& schema, ImportedTable* table, Kind kind, std::string what) {
-    if (table != nullptr)
-        table->skipped.push_back(what);
-    schema.skipped.push_back(
-        {kind, table != nullptr ? table->model.entity_name : std::string(), std::move(what)});
+// Lists `what`, which belongs to the schema, in its summary.
+void skip(ImportedSchema& schema, Kind kind, std::string what) {
+    schema.skipped.push_back({kind, std::string(), std::move(what)});
+}
+
+// Lists `what` in the table's model file and, once the tables are done, in the schema's summary.
+void skip(Draft& d, Kind kind, std::string what) {
+    d.kinds.push_back(kind);
+    d.out.skipped.push_back(std::move(what));
 }
 
 void add_schema_objects(const catalog::Schema& schema, ImportedSchema& out) {
     const auto add = [&](const std::vector<catalog::Named>& items, Kind kind,
                          std::string_view label) {
         for (const catalog::Named& item : items) {
-            skip(out, nullptr, kind,
+            skip(out, kind,
                  std::string(label) + " " + item.name +
                      (item.table.empty() ? "" : " (owned by " + item.table + ")"));
         }
     };
     for (const catalog::Table& t : schema.tables) {
         if (!t.parent.empty())
-            skip(out, nullptr, Kind::partition, "partition " + t.name + " of " + t.parent);
+            skip(out, Kind::partition, "partition " + t.name + " of " + t.parent);
     }
     add(schema.views, Kind::view, "view");
     add(schema.materialized_views, Kind::materialized_view, "materialized view");
@@ -440,7 +456,7 @@ void add_schema_objects(const catalog::Schema& schema, ImportedSchema& out) {
     add(schema.functions, Kind::function, "function");
     add(schema.sequences, Kind::sequence, "sequence");
     for (const catalog::EnumType& e : schema.enums) {
-        skip(out, nullptr, Kind::enum_type,
+        skip(out, Kind::enum_type,
              "enum type " + e.name + " (" + quoted_labels(e.labels) +
                  "), columns of it written as text");
     }
@@ -448,43 +464,97 @@ void add_schema_objects(const catalog::Schema& schema, ImportedSchema& out) {
         std::string what = "domain " + d.name + " over " + d.base_type;
         for (const std::string& check : d.checks)
             what += " " + check;
-        skip(out, nullptr, Kind::domain, what + ", columns of it written as " + d.base_type);
+        skip(out, Kind::domain, what + ", columns of it written as " + d.base_type);
     }
     add(schema.other_types, Kind::other_type, "type");
 }
 
+// The logical type of each kind of column of a schema, found once: finding one tries every
+// logical type of the standard, and a schema of many tables has few kinds of columns.
+class LogicalTypes {
+  public:
+    struct Found {
+        LogicalType type;
+        std::string physical{};  // the column type that build writes for it
+        bool whole = false;      // of whole numbers, which an identity may be
+    };
+
+    LogicalTypes(const generators::Statements& statements, const catalog::Schema& schema) {
+        for (const catalog::Table& t : schema.tables) {
+            for (const Column& c : t.columns) {
+                if (m_found.contains(key(c)))
+                    continue;
+                Found f{.type = logical_type(statements, c)};
+                f.physical = statements.column_type(f.type.attribute);
+                const std::optional<generators::TypeKind> kind =
+                    generators::type_kind(k_postgres, f.physical);
+                f.whole = kind == generators::TypeKind::small_integer ||
+                          kind == generators::TypeKind::integer ||
+                          kind == generators::TypeKind::big_integer;
+                m_found.emplace(key(c), std::move(f));
+            }
+        }
+    }
+
+    // Of a column of the schema.
+    const Found& of(const Column& c) const { return m_found.at(key(c)); }
+
+  private:
+    // What logical_type reads of a column, which outlives this.
+    using Key = std::tuple<std::string_view, char, bool, std::optional<int>, std::optional<int>,
+                           std::optional<int>>;
+    static Key key(const Column& c) {
+        return {c.type_name, c.type_kind, c.array, c.length, c.precision, c.scale};
+    }
+    std::map<Key, Found> m_found;
+};
+
 // The attributes of a table's columns; a column whose name cannot come back is left out.
-void add_attributes(Draft& d, ImportedSchema& schema, const generators::Terms& terms,
-                    const generators::Statements& statements) {
+void add_attributes(Draft& d, const generators::Terms& terms, const LogicalTypes& types) {
+    const std::size_t n = d.table->columns.size();
+    d.out.model.attributes.reserve(n);
+    d.out.database_types.reserve(n);
+    d.attribute_at.reserve(n);
     for (const Column& c : d.table->columns) {
         if (const std::string problem = name_problem(c.name, terms); !problem.empty()) {
-            skip(schema, &d.out, Kind::column, "column " + c.name + ": " + problem);
+            skip(d, Kind::column, "column " + c.name + ": " + problem);
             continue;
         }
-        const LogicalType type = logical_type(statements, c);
+        const LogicalTypes::Found& found = types.of(c);
+        const LogicalType& type = found.type;
         parser::Attribute a = type.attribute;
         a.name = yaml::Value::make_text(c.name);
         a.required = c.not_null;
         if (!c.comment.empty())
             a.description = yaml::Value::make_text(c.comment);
         if (!type.exact) {
-            skip(schema, &d.out, Kind::column_type,
-                 "column " + c.name + ": " + c.type + ", written as " + a.type.scalar +
-                     ", which is " + statements.column_type(a));
+            std::string what = "column " + c.name + ": " + c.type + ", written as " +
+                               a.type.scalar + ", which builds as " + found.physical;
+            // A time without a precision keeps six fractional digits: only the catalog's
+            // modifier differs.
+            const std::optional<generators::TypeShape> shape =
+                generators::type_shape(k_postgres, found.physical);
+            if (c.type_kind == 'b' && !c.array && !c.precision && shape && shape->sized &&
+                shape->size == 6 && catalog_type_name(shape->name) == c.type_name &&
+                c.type_name.starts_with("time"))
+                what += ": the same values, with the precision written out";
+            skip(d, Kind::column_type, std::move(what));
         }
-        const std::string physical = statements.column_type(a);
-        const std::optional<generators::TypeKind> kind =
-            generators::type_kind(k_postgres, physical);
-        const bool whole = kind == generators::TypeKind::small_integer ||
-                           kind == generators::TypeKind::integer ||
-                           kind == generators::TypeKind::big_integer;
+        const std::string& physical = found.physical;
+        const bool whole = found.whole;
         if (c.generated) {
-            skip(schema, &d.out, Kind::generated_column,
+            skip(d, Kind::generated_column,
                  "column " + c.name + ": GENERATED ALWAYS AS (" + c.default_expression + ")");
-        } else if (c.identity == catalog::Identity::by_default && whole) {
+        } else if (c.identity != catalog::Identity::none && whole) {
             a.identity = true;
+            if (c.identity == catalog::Identity::always) {
+                skip(d, Kind::identity,
+                     "column " + c.name +
+                         ": GENERATED ALWAYS AS IDENTITY, written as identity, which builds "
+                         "GENERATED BY DEFAULT AS IDENTITY");
+            }
         } else if (c.identity != catalog::Identity::none) {
-            skip(schema, &d.out, Kind::identity,
+            skip(d, Kind::identity,
                  "column " + c.name + ": GENERATED " +
                      (c.identity == catalog::Identity::always ? "ALWAYS" : "BY DEFAULT") +
                      " AS IDENTITY");
@@ -496,8 +566,19 @@ void add_attributes(Draft& d, ImportedSchema& schema, const generators::Terms& t
             if (value) {
                 a.default_value = std::move(*value);
             } else {
-                skip(schema, &d.out, Kind::default_value,
-                     "column " + c.name + ": DEFAULT " + c.default_expression);
+                std::string what = "column " + c.name + ": DEFAULT " + c.default_expression;
+                // The other keyword of the moment than the one that build writes for the column.
+                const std::string word = constant && !constant->quoted
+                                             ? text::ascii_upper(constant->text)
+                                             : std::string();
+                if (word == "CURRENT_TIMESTAMP" || word == "LOCALTIMESTAMP") {
+                    const generators::Literal moment = generators::column_literal(
+                        k_postgres, physical, yaml::Value::make_text("current_timestamp"),
+                        generators::ValueUse::default_value);
+                    if (moment.problem.empty())
+                        what += ", where the model's current_timestamp builds " + moment.text;
+                }
+                skip(d, Kind::default_value, std::move(what));
             }
         }
         d.attribute_at.emplace(c.name, d.out.model.attributes.size());
@@ -506,7 +587,7 @@ void add_attributes(Draft& d, ImportedSchema& schema, const generators::Terms& t
     }
 }
 
-void add_constraints(Draft& d, ImportedSchema& schema,
+void add_constraints(Draft& d, const std::string& schema_name,
                      const std::unordered_map<std::string, const Draft*>& imported,
                      const generators::Statements& statements) {
     const auto has_all = [&](const std::vector<std::string>& columns) {
@@ -519,7 +600,7 @@ void add_constraints(Draft& d, ImportedSchema& schema,
         switch (k.kind) {
             case 'p': {
                 if (!has_all(k.columns)) {
-                    skip(schema, &d.out, Kind::primary_key,
+                    skip(d, Kind::primary_key,
                          "primary key " + named(k) + ", on a column left out");
                     break;
                 }
@@ -532,7 +613,7 @@ void add_constraints(Draft& d, ImportedSchema& schema,
                               return d.attribute_at.at(a) < d.attribute_at.at(b);
                           });
                 if (in_table_order != k.columns) {
-                    skip(schema, &d.out, Kind::primary_key,
+                    skip(d, Kind::primary_key,
                          "primary key " + named(k) + ", written in the order of the columns, (" +
                              joined(in_table_order) + ")");
                 }
@@ -540,7 +621,7 @@ void add_constraints(Draft& d, ImportedSchema& schema,
             }
             case 'u': {
                 if (!has_all(k.columns)) {
-                    skip(schema, &d.out, Kind::unique_constraint,
+                    skip(d, Kind::unique_constraint,
                          "unique constraint " + named(k) + ", on a column left out");
                     break;
                 }
@@ -584,12 +665,11 @@ void add_constraints(Draft& d, ImportedSchema& schema,
                     }
                 }
                 if (!values)
-                    skip(schema, &d.out, Kind::check_constraint, "check constraint " + named(k));
+                    skip(d, Kind::check_constraint, "check constraint " + named(k));
                 break;
             }
             case 'x':
-                skip(schema, &d.out, Kind::exclusion_constraint,
-                     "exclusion constraint " + named(k));
+                skip(d, Kind::exclusion_constraint, "exclusion constraint " + named(k));
                 break;
             case 'f':
                 foreign_keys.push_back(&k);
@@ -611,7 +691,7 @@ void add_constraints(Draft& d, ImportedSchema& schema,
     std::unordered_map<std::string, std::size_t> to_table;
     for (const Constraint* k : foreign_keys) {
         std::string problem;
-        if (k->reference_schema != schema.schema) {
+        if (k->reference_schema != schema_name) {
             problem = "it references the schema " + k->reference_schema;
         } else if (!imported.contains(k->reference_table)) {
             problem = "it references a table left out";
@@ -624,7 +704,7 @@ void add_constraints(Draft& d, ImportedSchema& schema,
             problem = "on a column left out";
         }
         if (!problem.empty()) {
-            skip(schema, &d.out, Kind::foreign_key, "foreign key " + named(*k) + ", " + problem);
+            skip(d, Kind::foreign_key, "foreign key " + named(*k) + ", " + problem);
             continue;
         }
         // One column as a name, several as the list of them.
@@ -650,17 +730,17 @@ void add_constraints(Draft& d, ImportedSchema& schema,
                           (n > 1 ? "_" + std::to_string(n) : ""));
         if (k->on_update != catalog::Action::no_action) {
             skip(
-                schema, &d.out, Kind::update_rule,
+                d, Kind::update_rule,
                 "foreign key " + k->name + ": ON UPDATE " + std::string(action_text(k->on_update)));
         }
         if (k->deferrable)
-            skip(schema, &d.out, Kind::deferrable_key, "foreign key " + k->name + ": DEFERRABLE");
+            skip(d, Kind::deferrable_key, "foreign key " + k->name + ": DEFERRABLE");
     }
 }
 
 // The relationship indexes among the table's indexes, and the model's own: each other plain index
 // of columns; the others, but those that back a key, are listed.
-void add_indexes(Draft& d, ImportedSchema& schema,
+void add_indexes(Draft& d, const std::string& schema_name,
                  const std::vector<const catalog::Index*>& indexes) {
     d.out.index_names.assign(d.out.model.relationships.size(), {});
     const auto columns_of = [](const yaml::Value& names) {
@@ -705,35 +785,70 @@ void add_indexes(Draft& d, ImportedSchema& schema,
             taken = true;
         }
         if (!taken)
-            skip(schema, &d.out, Kind::index,
-                 "index " + i->name + ": " + definition(*i, schema.schema));
+            skip(d, Kind::index, "index " + i->name + ": " + definition(*i, schema_name));
     }
     if (!own.empty())
         d.out.model.indexes = yaml::Value::make_sequence(std::move(own));
 }
 
-// The names that build gives each model with `schema`'s standards, and what differs from the
-// database's.
-void name_tables(ImportedSchema& schema) {
-    const generators::Naming naming(schema.abbreviations, schema.naming);
-    for (ImportedTable& t : schema.tables) {
-        t.names = naming.names(t.model);
-        const auto compare = [&](const std::string& built, const std::string& kept,
-                                 std::string_view what) {
-            if (!kept.empty() && as_kept(built) != kept)
-                skip(schema, &t, Kind::name,
-                     std::string(what) + " " + kept + ": build names it " + built);
-        };
-        compare(t.names.primary_key_name, t.primary_key_name, "primary key");
-        for (std::size_t r = 0; r < t.model.relationships.size(); ++r) {
-            compare(t.names.foreign_keys[r].name, t.foreign_key_names[r], "foreign key");
-            compare(t.names.indexes[r].name, t.index_names[r], "index");
-            if (t.index_names[r].empty()) {
-                t.added.push_back("the index " + t.names.indexes[r].name + " on " +
-                                  joined(t.names.indexes[r].columns) +
-                                  ", for the relationship to " +
-                                  t.model.relationships[r].entity.scalar);
-            }
+// The role of each relationship whose foreign key build names with one: the word between the
+// names of the two tables and the suffix, where the name gives it back. A number there tells
+// relationships to one table apart and is no role.
+void add_roles(Draft& d, const generators::Naming& naming, const generators::Affixes& affixes) {
+    std::vector<parser::Relationship>& relationships = d.out.model.relationships;
+    const std::string prefix = text::ascii_lower(affixes.prefix);
+    const std::string suffix = text::ascii_lower(affixes.suffix);
+    const auto word = [](const std::string& s) {
+        return !s.empty() && s.front() >= 'a' && s.front() <= 'z' &&
+               s.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos;
+    };
+    bool any = false;
+    for (std::size_t r = 0; r < relationships.size(); ++r) {
+        const std::string& kept = d.out.foreign_key_names[r];
+        const std::string start =
+            prefix + d.table->name + "_" + relationships[r].entity.scalar + "_";
+        if (kept.size() <= start.size() + suffix.size() || !kept.starts_with(start) ||
+            !kept.ends_with(suffix))
+            continue;
+        const std::string role =
+            kept.substr(start.size(), kept.size() - start.size() - suffix.size());
+        if (word(role)) {
+            relationships[r].role = yaml::Value::make_text(role);
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    // A role that the naming rules refuse, or whose names differ, is no role.
+    std::optional<generators::TableNames> names;
+    try {
+        names = naming.names(d.out.model);
+    } catch (const Error&) {
+    }
+    for (std::size_t r = 0; r < relationships.size(); ++r) {
+        if (!names || as_kept(names->foreign_keys[r].name) != d.out.foreign_key_names[r])
+            relationships[r].role = {};
+    }
+}
+
+// The names that build gives the model with `naming`, and what differs from the database's.
+void name_table(Draft& d, const generators::Naming& naming, const generators::Affixes& affixes) {
+    add_roles(d, naming, affixes);
+    ImportedTable& t = d.out;
+    t.names = naming.names(t.model);
+    const auto compare = [&](const std::string& built, const std::string& kept,
+                             std::string_view what) {
+        if (!kept.empty() && as_kept(built) != kept)
+            skip(d, Kind::name, std::string(what) + " " + kept + ": build names it " + built);
+    };
+    compare(t.names.primary_key_name, t.primary_key_name, "primary key");
+    for (std::size_t r = 0; r < t.model.relationships.size(); ++r) {
+        compare(t.names.foreign_keys[r].name, t.foreign_key_names[r], "foreign key");
+        compare(t.names.indexes[r].name, t.index_names[r], "index");
+        if (t.index_names[r].empty()) {
+            t.added.push_back("the index " + t.names.indexes[r].name + " on " +
+                              joined(t.names.indexes[r].columns) + ", for the relationship to " +
+                              t.model.relationships[r].entity.scalar);
         }
     }
 }
@@ -741,7 +856,7 @@ void name_tables(ImportedSchema& schema) {
 }  // namespace
 
 ImportedSchema import_schema(const catalog::Schema& schema,
-                             const generators::Statements& statements) {
+                             const generators::Statements& statements, unsigned jobs) {
     ImportedSchema out;
     out.schema = schema.name;
     add_schema_objects(schema, out);
@@ -766,13 +881,14 @@ ImportedSchema import_schema(const catalog::Schema& schema,
     const generators::Terms terms(out.abbreviations);
 
     std::vector<Draft> drafts;
+    drafts.reserve(schema.tables.size());
     for (const catalog::Table& t : schema.tables) {
         if (!t.parent.empty())
             continue;
         Draft d;
         d.table = &t;
         if (const std::string problem = name_problem(t.name, terms); !problem.empty()) {
-            skip(out, nullptr, Kind::table, "table " + t.name + ": " + problem);
+            skip(out, Kind::table, "table " + t.name + ": " + problem);
             continue;
         }
         d.out.file_name = t.name + ".yaml";
@@ -787,27 +903,42 @@ ImportedSchema import_schema(const catalog::Schema& schema,
     // A table's triggers are listed with the table; those of a table left out, with the schema.
     for (const catalog::Named& trigger : schema.triggers) {
         if (!imported.contains(trigger.table))
-            skip(out, nullptr, Kind::trigger, "trigger " + trigger.name + " on " + trigger.table);
+            skip(out, Kind::trigger, "trigger " + trigger.name + " on " + trigger.table);
     }
     std::unordered_map<std::string, std::vector<const catalog::Index*>> indexes;
     for (const catalog::Index& i : schema.indexes)
         indexes[i.table].push_back(&i);
 
-    std::vector<std::pair<std::string, std::string>> primary_keys, foreign_keys, index_names;
-    for (Draft& d : drafts) {
+    std::unordered_map<std::string, std::vector<const catalog::Named*>> triggers;
+    for (const catalog::Named& trigger : schema.triggers)
+        triggers[trigger.table].push_back(&trigger);
+
+    // Each table's model on its own but for the relationships, which read the attributes of the
+    // tables they reference: those first for every table.
+    const LogicalTypes types(statements, schema);
+    parallel::for_each(drafts.size(), jobs, [&](std::size_t n) {
+        Draft& d = drafts[n];
         if (d.table->partitioned) {
-            skip(out, &d.out, Kind::partitioned_table,
+            skip(d, Kind::partitioned_table,
                  "partitioned by " + d.table->partition_key + ", written as one table");
         }
-        add_attributes(d, out, terms, statements);
-    }
-    for (Draft& d : drafts) {
-        add_constraints(d, out, imported, statements);
-        add_indexes(d, out, indexes[d.table->name]);
-        for (const catalog::Named& trigger : schema.triggers) {
-            if (trigger.table == d.table->name)
-                skip(out, &d.out, Kind::trigger, "trigger " + trigger.name);
-        }
+        add_attributes(d, terms, types);
+    });
+    const std::vector<const catalog::Index*> no_indexes;
+    const std::vector<const catalog::Named*> no_triggers;
+    const auto of_table = [](const auto& by_table, const std::string& table, const auto& none) {
+        const auto found = by_table.find(table);
+        return found == by_table.end() ? &none : &found->second;
+    };
+    parallel::for_each(drafts.size(), jobs, [&](std::size_t n) {
+        Draft& d = drafts[n];
+        add_constraints(d, out.schema, imported, statements);
+        add_indexes(d, out.schema, *of_table(indexes, d.table->name, no_indexes));
+        for (const catalog::Named* trigger : *of_table(triggers, d.table->name, no_triggers))
+            skip(d, Kind::trigger, "trigger " + trigger->name);
+    });
+    std::vector<std::pair<std::string, std::string>> primary_keys, foreign_keys, index_names;
+    for (const Draft& d : drafts) {
         if (!d.out.primary_key_name.empty())
             primary_keys.emplace_back(d.table->name, d.out.primary_key_name);
         for (std::size_t r = 0; r < d.bases.size(); ++r) {
@@ -821,13 +952,17 @@ ImportedSchema import_schema(const catalog::Schema& schema,
     out.naming.foreign_key = infer_affixes(foreign_keys, defaults.foreign_key);
     out.naming.index = infer_affixes(index_names, defaults.index);
 
-    for (Draft& d : drafts)
-        out.tables.push_back(std::move(d.out));
-    name_tables(out);
+    const generators::Naming naming(out.abbreviations, out.naming);
+    parallel::for_each(drafts.size(), jobs, [&](std::size_t n) {
+        name_table(drafts[n], naming, out.naming.foreign_key);
+    });
     // The schema's objects first, then each table's in the order of the tables.
-    std::stable_sort(
-        out.skipped.begin(), out.skipped.end(),
-        [](const Skipped& a, const Skipped& b) { return a.table.empty() && !b.table.empty(); });
+    out.tables.reserve(drafts.size());
+    for (Draft& d : drafts) {
+        for (std::size_t k = 0; k < d.kinds.size(); ++k)
+            out.skipped.push_back({d.kinds[k], d.out.model.entity_name, d.out.skipped[k]});
+        out.tables.push_back(std::move(d.out));
+    }
     return out;
 }
 
@@ -956,6 +1091,8 @@ std::string model_text(const ImportedTable& table) {
     for (const parser::Relationship& r : m.relationships) {
         out += "  - entity: " + yaml::scalar_text(r.entity.scalar) + "\n";
         out += "    type: " + yaml::scalar_text(r.type.scalar) + "\n";
+        if (r.role.is_text())
+            out += "    role: " + yaml::scalar_text(r.role.scalar) + "\n";
         out += "    source_attribute: " + value_text(r.source_attribute) + "\n";
         out += "    target_attribute: " + value_text(r.target_attribute) + "\n";
         if (r.on_delete.is_text())

@@ -83,16 +83,16 @@ struct ImportedSchema {
     // The prefixes and suffixes that most of the database's constraint and index names follow.
     generators::NamingStandard naming;
     std::vector<ImportedTable> tables;  // by name
-    std::vector<Skipped> skipped;       // the schema's first, then each table's
+    std::vector<Skipped> skipped;       // the schema's first, then each table's in table order
 };
 
 // The project of `schema`: one model per table, whose build gives back its table, column and
 // constraint names, types, nullability, keys, relationships and comments as far as the model
 // holds them; everything else listed in `skipped`. The logical types are those that give the
 // columns' types back through the column types of `statements`, PostgreSQL's with the type
-// standard that the project will hold, or with none.
+// standard that the project will hold, or with none. The tables are mapped on `jobs` threads.
 ImportedSchema import_schema(const catalog::Schema& schema,
-                             const generators::Statements& statements);
+                             const generators::Statements& statements, unsigned jobs = 1);
 
 // The tables of the live schema as a migration from it compares them, in the dialect of
 // `statements` (PostgreSQL's): each imported model's table, with the database's own names of its

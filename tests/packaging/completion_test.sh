@@ -45,7 +45,7 @@ d|diff docs
 -|--help --version -h
 --version |build check diff docs import init validate
 init -|--help --yes -h -y
-import -|--help --schema --yes -h -y
+import -|--help --jobs --schema --yes -h -j -y
 import --schema |
 build --|--help --jobs --strict
 check --|--format --help --jobs --strict

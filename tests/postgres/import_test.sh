@@ -5,7 +5,8 @@
 # database must give model files that build into the same scripts byte for byte. The schemas: the
 # template's, a generated project of 300 entities, and import/shop.sql, written by hand with what
 # the model holds and what it does not, whose catalog differs where import/shop.lost (rows of the
-# loaded schema missing after the round trip) and import/shop.added (rows it gained) say. Last,
+# loaded schema missing after the round trip) and import/shop.added (rows it gained) say; and the
+# project of keys/, which uses every key of a model. Last,
 # the failures: a wrong password, an unknown host, a missing schema, a database without tables.
 #   usage: import_test.sh path/to/morvane path/to/morvane_benchgen path/to/templates/project
 set -euo pipefail
@@ -107,6 +108,28 @@ comm -13 "$work/shop-loaded.txt" "$work/shop-rebuilt.txt" | diff -u "$here/impor
     fail "shop: the round trip added other rows"
 expect_idempotent "$work/shop-imported/shop" "$work/shop-again/shop"
 
+echo "== every key of a model"
+# The project of tests/postgres/keys with the shipped type standard, whose types import writes:
+# the rebuilt catalog is the loaded one, and every table's script is the original's but for the
+# original's explicit ON DELETE NO ACTION, which the catalog holds as no rule at all.
+mkdir -p "$work/keys"
+cp -R "$here/keys" "$work/keys/shop"
+cp "$template/standards/types.yml" "$work/keys/shop/standards/"
+printf 'dialects: [postgres]\n' >"$work/keys/shop/morvane.yml"
+install "$work/keys/shop"
+loaded=$db
+import_into "$loaded" "$work/keys-imported/shop"
+[ "$(tail -n 1 "$work/keys-imported/shop.out")" = "nothing skipped" ] ||
+    fail "keys: import printed: $(cat "$work/keys-imported/shop.out")"
+install "$work/keys-imported/shop"
+diff -u <(catalog "$loaded") <(catalog "$db") || fail "keys: the catalogs differ (- loaded, + imported)"
+for script in "$work"/keys/shop/target/postgres/*.sql; do
+    table=$(sed -n 's/^CREATE TABLE \([^ ]*\) (/\1/p' "$script" | tr 'A-Z' 'a-z')
+    diff -u <(sed 's/ ON DELETE NO ACTION$//' "$script") "$work/keys-imported/shop/target/postgres/$table.sql" ||
+        fail "keys: the script of $table differs from the original's"
+done
+expect_idempotent "$work/keys-imported/shop" "$work/keys-again/shop"
+
 echo "== a folder that is not empty"
 mkdir "$work/busy"
 echo "notes" >"$work/busy/notes.txt"
@@ -179,4 +202,4 @@ if grep -rq "horse" "$work/kept"; then
     fail "the password reached a file of the project"
 fi
 
-echo "Imported and rebuilt the template, 300 generated entities and a hand-written schema; the failures each gave one message."
+echo "Imported and rebuilt the template, 300 generated entities, a hand-written schema and every key; the failures each gave one message."
