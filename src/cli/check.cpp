@@ -116,7 +116,10 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
         // of its own while the threads read the next block: handing each model over on its own
         // costs a wake-up and a sleep per model, and the adding, which only one thread may do,
         // would leave the others idle. What waits is two blocks of findings and facts, never
-        // their models.
+        // their models. Where a build gives kept facts, taking them is little work and the
+        // adding frees much of what the threads allocated, which contends with their allocating:
+        // a block is added on this thread, between the blocks.
+        const bool overlap = !kept;
         const std::size_t block_size = std::max<std::size_t>(1024, std::size_t{jobs} * 256);
         std::vector<Loaded> reading;
         std::vector<Loaded> adding;
@@ -135,14 +138,21 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
                 if (add_error)
                     std::rethrow_exception(add_error);
                 std::swap(reading, adding);
-                adder = std::thread([&, start] {
+                const auto add_block = [&, start] {
                     try {
                         for (std::size_t j = 0; j < adding.size(); ++j)
                             add(start + j, adding[j]);
                     } catch (...) {
                         add_error = std::current_exception();
                     }
-                });
+                };
+                if (overlap) {
+                    adder = std::thread(add_block);
+                } else {
+                    add_block();
+                    if (add_error)
+                        std::rethrow_exception(add_error);
+                }
             }
         } catch (...) {
             join_adder();
