@@ -98,6 +98,10 @@ struct Install {
 // record (facts, scripts, pieces) and the install scripts as that build wrote them.
 struct Reuse {
     std::vector<BuildRecord::Model*> models;  // by position; nullptr for a model to read
+    // By position: where the last build put the model of that file name in the install scripts,
+    // for a model that the record holds; nothing where it is new or the record's text is not
+    // whole.
+    std::vector<std::optional<InstallPieces>> pieces;
     std::vector<std::unique_ptr<fs::MappedFile>> installs;  // one per dialect
 };
 
@@ -184,6 +188,12 @@ std::optional<schema::PieceTexts> pieces_in(std::string_view script,
     return texts;
 }
 
+// The name of a model file in its folder: the model files are listed as the folder's path and an
+// entry's name, which holds no "/".
+std::string_view file_name(std::string_view file) {
+    return file.substr(file.rfind('/') + 1);
+}
+
 // What the scan finds out about each model for the install scripts' creation order, or the
 // error that build would fail on for it.
 struct Planned {
@@ -201,14 +211,11 @@ Error unnamed_script(const parser::LogicalModel& model) {
 // `dialects` (the selected ones, each once), with the models read, parsed and turned into text on
 // `jobs` threads, in creation order, and written in that order here. A script whose text is on
 // disk already is left untouched.
-std::vector<Written> write_scripts(const ProjectSettings& settings,
-                                   const generators::Naming& naming,
-                                   const std::vector<generators::Statements>& dialects,
-                                   const std::vector<Target>& targets,
-                                   const std::vector<std::string>& files,
-                                   const std::vector<schema::TableNode>& tables,
-                                   const Earlier& earlier, const Reuse* reuse, unsigned jobs) {
-    const schema::CreationOrder order = schema::creation_order(tables);
+std::vector<Written> write_scripts(
+    const ProjectSettings& settings, const generators::Naming& naming,
+    const std::vector<generators::Statements>& dialects, const std::vector<Target>& targets,
+    const std::vector<std::string>& files, const std::vector<schema::TableNode>& tables,
+    const schema::CreationOrder& order, const Earlier& earlier, const Reuse* reuse, unsigned jobs) {
     const stdfs::path target = settings.path / "target";
     const std::string project = settings.path.filename().string();
     std::vector<std::unique_ptr<Install>> installs;
@@ -233,7 +240,7 @@ std::vector<Written> write_scripts(const ProjectSettings& settings,
             if (reuse->models[position] == nullptr)
                 return;
             const BuildRecord::Model& m = *reuse->models[position];
-            const std::optional<InstallPieces> pieces = read_pieces(m.pieces, dialects.size());
+            const std::optional<InstallPieces>& pieces = reuse->pieces[position];
             if (!pieces || pieces->keys != order.keys[position])
                 return;
             BuiltModel built{m.script, {}, {}, {}, {}};
@@ -332,15 +339,35 @@ std::vector<Written> write_scripts(const ProjectSettings& settings,
             for (std::size_t i = 0; i < installs.size(); ++i)
                 installs[i]->script->add(keys, std::move(built.pieces[i]));
         });
-    add_borrowed_before(order.tables.size());
-    for (const std::unique_ptr<Install>& install : installs) {
-        install->script->finish();
-        install->flush();
-        install->file.commit();
-        const std::vector<schema::PieceSpans>& spans = install->script->spans();
-        for (std::size_t k = 0; k < spans.size(); ++k)
-            written[order.tables[k]].pieces.spans.push_back(spans[k]);
+    // The tables taken from the record after the last one read go into each install script on a
+    // thread of its own in a rebuild, where most of their bytes are copied from the old scripts,
+    // and each is put in place there.
+    const std::size_t rest = done;
+    for (std::size_t k = rest; k < order.tables.size(); ++k) {
+        if (borrowed.empty() || !borrowed[k])
+            continue;
+        const std::size_t position = order.tables[k];
+        written[position] = {
+            borrowed[k]->name, std::move(borrowed[k]->hashes), {order.keys[position], {}}};
     }
+    parallel::for_each_ordered(
+        installs.size(), reuse != nullptr ? jobs : 1,
+        [&](std::size_t i) {
+            Install& install = *installs[i];
+            for (std::size_t k = rest; k < order.tables.size(); ++k) {
+                if (!borrowed.empty() && borrowed[k])
+                    install.script->add(borrowed[k]->borrowed[i]);
+            }
+            install.script->finish();
+            install.flush();
+            install.file.commit();
+            return true;
+        },
+        [&](std::size_t i, bool) {
+            const std::vector<schema::PieceSpans>& spans = installs[i]->script->spans();
+            for (std::size_t k = 0; k < spans.size(); ++k)
+                written[order.tables[k]].pieces.spans.push_back(spans[k]);
+        });
     return written;
 }
 
@@ -359,37 +386,35 @@ void report_counts(std::size_t errors, std::size_t warnings) {
 // The running program, whose stamp changes when it is rebuilt or replaced.
 const char* const k_program = "/proc/self/exe";
 
-// Which part of the record a build reads.
-enum class Part { head, whole };
-
-// The record of the project's last build, or nothing when there is none that can be used.
-std::optional<BuildRecord> read_record(const stdfs::path& project, Part part) {
-    const stdfs::path file = record_file(project);
-    const fs::FileStamp stamp = fs::stamp(file);
-    if (stamp.kind != fs::FileStamp::Kind::present)
-        return std::nullopt;
+// The record of the project's last build, mapped, and its head; nothing when there is none that
+// can be used. The rest is parsed where it serves, from the same file.
+struct RecordFile {
+    std::unique_ptr<fs::MappedFile> file;
     std::optional<BuildRecord> record;
-    try {
-        std::size_t size = SIZE_MAX;
-        if (part == Part::head) {
-            size = record_head_size(fs::read_bytes(file, k_record_first_line));
-            if (size == 0)
-                return std::nullopt;
-        }
-        record = parse_record(fs::read_bytes(file, size));
-    } catch (const Error&) {
-        return std::nullopt;
-    }
-    if (record)
-        record->written_ns = stamp.modified_ns;
-    return record;
+};
+
+RecordFile read_record(const stdfs::path& project, unsigned jobs) {
+    RecordFile r{std::make_unique<fs::MappedFile>(record_file(project)), std::nullopt};
+    const std::string_view text = r.file->text();
+    const std::size_t size = record_head_size(text.substr(0, k_record_first_line));
+    if (size == 0 || size > text.size())
+        return r;
+    r.record = parse_record(text.substr(0, size), jobs);
+    if (r.record)
+        r.record->written_ns = r.file->stamp().modified_ns;
+    return r;
 }
 
 // How the project stands against the record of its last build.
 struct Comparison {
     bool nothing_changed = false;
-    // By model of the record: whether its file and its scripts are as the record holds them.
+    // By model of the record: whether its file and its scripts are as the record holds them, and
+    // the stamp of its file.
     std::vector<char> model_same;
+    std::vector<fs::FileStamp> model_stamps;
+    // Whether target/ holds no temporary file and each folder of scripts is as the record holds
+    // it, so that none holds one either: a file made in a folder changes its stamp.
+    bool no_temporaries = false;
 };
 
 // Compares the project with the record of its last build: the program, the settings files, the
@@ -405,26 +430,31 @@ Comparison compare(const BuildRecord& r, const stdfs::path& project, unsigned jo
     for (std::size_t d = 0; d < r.dialects.size(); ++d)
         same =
             same && unchanged(r, r.installs[d].stamp, fs::stamp(target / (r.dialects[d] + ".sql")));
+    bool folders_same = true;
     for (const BuildRecord::Input& f : r.folders)
-        same = same && unchanged(r, f.stamp, fs::stamp(target / f.path));
+        folders_same = folders_same && unchanged(r, f.stamp, fs::stamp(target / f.path));
     // A killed run's temporary file changes the stamp of the folder of the scripts; those of the
     // install scripts lie in target/ itself, which the record changes too.
     std::error_code ec;
+    bool temporaries = false;
     for (stdfs::directory_iterator it(target, ec); !ec && it != stdfs::directory_iterator();
          it.increment(ec)) {
         if (fs::is_temporary_name(it->path().filename().string()))
-            same = false;
+            temporaries = true;
     }
-    same = same && !ec;
+    c.no_temporaries = folders_same && !temporaries && !ec;
+    same = same && c.no_temporaries;
     const fs::StampedFolder models(r.models_dir);
     std::vector<fs::StampedFolder> folders;
     for (const std::string& d : r.dialects)
         folders.emplace_back(target / d);
     c.model_same.assign(r.models.size(), 0);
+    c.model_stamps.resize(r.models.size());
     std::atomic<bool> all{true};
     parallel::for_each(r.models.size(), jobs, [&](std::size_t i) {
         const BuildRecord::Model& m = r.models[i];
-        bool ok = unchanged(r, m.stamp, models.stamp(m.file));
+        c.model_stamps[i] = models.stamp(m.file);
+        bool ok = unchanged(r, m.stamp, c.model_stamps[i]);
         for (std::size_t d = 0; ok && d < folders.size(); ++d)
             ok = unchanged(r, m.scripts[d].stamp, folders[d].stamp(m.script));
         c.model_same[i] = ok;
@@ -477,7 +507,7 @@ std::optional<Reuse> plan_reuse(BuildRecord& r, const Comparison& c,
                                 const ProjectSettings& settings, const fs::FileStamp& program,
                                 const std::vector<generators::Statements>& dialects,
                                 const std::vector<std::string>& files,
-                                const std::vector<fs::FileStamp>& model_stamps) {
+                                const std::vector<fs::FileStamp>& model_stamps, unsigned jobs) {
     if (!settings_as_recorded(r, c, settings, program, dialects))
         return std::nullopt;
     Reuse reuse;
@@ -492,22 +522,68 @@ std::optional<Reuse> plan_reuse(BuildRecord& r, const Comparison& c,
     for (std::size_t m = 0; m < r.models.size(); ++m)
         by_file.try_emplace(r.models[m].file, m);
     reuse.models.assign(files.size(), nullptr);
-    std::size_t taken = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const auto found = by_file.find(stdfs::path(files[i]).filename().string());
+    reuse.pieces.resize(files.size());
+    std::atomic<std::size_t> taken{0};
+    parallel::for_each(files.size(), jobs, [&](std::size_t i) {
+        const auto found = by_file.find(file_name(files[i]));
         if (found == by_file.end())
-            continue;
+            return;
         BuildRecord::Model& m = r.models[found->second];
+        std::optional<InstallPieces> pieces = read_pieces(m.pieces, dialects.size());
+        for (std::size_t d = 0; pieces && d < dialects.size(); ++d) {
+            if (!pieces_in(reuse.installs[d]->text(), pieces->spans[d]))
+                pieces.reset();
+        }
+        if (!pieces)
+            return;
+        reuse.pieces[i] = std::move(pieces);
         if (c.model_same[found->second] && unchanged(r, m.stamp, model_stamps[i]) &&
-            !m.facts.empty() && !m.pieces.empty()) {
+            !m.facts.empty()) {
             reuse.models[i] = &m;
             ++taken;
         }
-    }
+    });
     // What is read anyway waits in memory for its place in the install scripts.
     if (taken == 0 || taken < files.size() - files.size() / 4)
         return std::nullopt;
     return reuse;
+}
+
+// The creation order of the last build, as its install scripts hold it: the tables by the place
+// of their CREATE TABLE, each with its keys' places. Nothing when a model's pieces are unknown.
+std::optional<schema::CreationOrder> recorded_order(const Reuse& reuse) {
+    schema::CreationOrder order;
+    std::vector<std::pair<std::uint64_t, std::size_t>> at;  // offset, position
+    at.reserve(reuse.pieces.size());
+    for (std::size_t i = 0; i < reuse.pieces.size(); ++i) {
+        const std::optional<InstallPieces>& p = reuse.pieces[i];
+        if (!p || p->spans.empty() || p->spans[0].create_table.size == 0)
+            return std::nullopt;
+        at.emplace_back(p->spans[0].create_table.offset, i);
+        for (schema::KeyPlace k : p->keys) {
+            order.after_tables += k == schema::KeyPlace::after_tables ? 1 : 0;
+            order.outside_project += k == schema::KeyPlace::outside_project ? 1 : 0;
+        }
+        order.keys.push_back(p->keys);
+    }
+    std::sort(at.begin(), at.end());
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        if (k != 0 && at[k].first == at[k - 1].first)
+            return std::nullopt;
+        order.tables.push_back(at[k].second);
+    }
+    return order;
+}
+
+// Whether the project holds the model files of the record, in its order.
+bool same_files(const BuildRecord& r, const std::vector<std::string>& files) {
+    if (files.size() != r.models.size())
+        return false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (file_name(files[i]) != r.models[i].file)
+            return false;
+    }
+    return true;
 }
 
 // The folders below target/ that hold the scripts of the record: each dialect's, and those below
@@ -532,6 +608,13 @@ std::vector<std::string> script_folders(const BuildRecord& record) {
 // a dialect that the project no longer has. Returns how many it removed.
 std::size_t remove_stale(const BuildRecord& earlier, const stdfs::path& project,
                          const BuildRecord& now) {
+    const auto same_script = [](const BuildRecord::Model& a, const BuildRecord::Model& b) {
+        return a.script == b.script;
+    };
+    if (earlier.dialects == now.dialects &&
+        std::equal(earlier.models.begin(), earlier.models.end(), now.models.begin(),
+                   now.models.end(), same_script))
+        return 0;
     std::unordered_set<std::string> kept;
     for (const BuildRecord::Model& m : now.models) {
         for (const std::string& d : now.dialects)
@@ -556,7 +639,10 @@ std::size_t remove_stale(const BuildRecord& earlier, const stdfs::path& project,
 
 // Writes the record of this build once the clock of the file system has moved a step past the
 // last stamp it holds, so that no stamp in it is within a step of its own.
-void write_record(const stdfs::path& project, const BuildRecord& record) {
+// Large runs of the text of the record it replaces, `earlier` (the facts of a rebuild that found
+// them all as they were), are copied from that file.
+void write_record(const stdfs::path& project, const BuildRecord& record,
+                  const fs::MappedFile* earlier, unsigned jobs) {
     std::int64_t newest = record.program_stamp.modified_ns;
     const auto see = [&newest](const fs::FileStamp& s) {
         newest = std::max({newest, s.modified_ns, s.changed_ns});
@@ -576,7 +662,17 @@ void write_record(const stdfs::path& project, const BuildRecord& record) {
             std::this_thread::sleep_for(std::chrono::nanoseconds(record.step_ns / 4 + 1));
     }
     fs::AtomicFile file(record_file(project), fs::AtomicFile::Compare::yes);
-    write_record_text(record, [&file](std::string_view text) { file.append(text); });
+    const std::string_view old = earlier != nullptr ? earlier->text() : std::string_view{};
+    write_record_text(
+        record,
+        [&](std::string_view text) {
+            if (text.size() >= 1 << 16 && BorrowedSection::within(old, text))
+                file.append_from(earlier->fd(),
+                                 static_cast<std::uint64_t>(text.data() - old.data()), text.size());
+            else
+                file.append(text);
+        },
+        jobs);
     file.commit();
 }
 
@@ -585,10 +681,13 @@ void write_record(const stdfs::path& project, const BuildRecord& record) {
 void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     const fs::FileStamp program = fs::stamp(k_program);
     std::optional<BuildRecord> earlier;
+    std::unique_ptr<fs::MappedFile> earlier_text;  // what the record's facts and pieces view
     Comparison comparison;
     try {
         const stdfs::path project = fs::resolve(path);
-        earlier = read_record(project, Part::head);
+        RecordFile file = read_record(project, jobs);
+        earlier = std::move(file.record);
+        earlier_text = std::move(file.file);
         if (earlier)
             comparison = compare(*earlier, project, jobs);
         // With --strict a finding makes the build list them all, which takes reading every model.
@@ -602,7 +701,27 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     } catch (const Error&) {
         // Loading the settings reports what stands in the way.
     }
-    const ProjectSettings settings = load_project_settings(path, Glossary::no);
+    // The model files are those of the record when the models folder stands as the record holds
+    // it: a file added, removed or renamed there changes the folder's stamp.
+    const auto known = [&earlier](
+                           const stdfs::path& models_dir,
+                           const fs::FileStamp& stamp) -> std::optional<std::vector<std::string>> {
+        if (!earlier || earlier->dialects.empty() || earlier->models_dir != models_dir.string())
+            return std::nullopt;
+        const auto recorded = std::find_if(
+            earlier->inputs.begin(), earlier->inputs.end(),
+            [&](const BuildRecord::Input& i) { return i.path == earlier->models_dir; });
+        if (recorded == earlier->inputs.end() ||
+            recorded->stamp.kind != fs::FileStamp::Kind::present ||
+            !unchanged(*earlier, recorded->stamp, stamp))
+            return std::nullopt;
+        std::vector<std::string> files;
+        files.reserve(earlier->models.size());
+        for (const BuildRecord::Model& m : earlier->models)
+            files.push_back((models_dir / m.file).string());
+        return files;
+    };
+    const ProjectSettings settings = load_project_settings(path, Glossary::no, known);
     if (earlier && earlier->project != settings.path.string())
         earlier.reset();
 
@@ -626,11 +745,18 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     const std::vector<std::string>& files = require_model_files(settings);
     // Each model's stamp is taken before it is read, so that a change while the build runs shows
     // in the next one.
+    // Those that the comparison with the record took serve.
     std::vector<fs::FileStamp> model_stamps(files.size());
     {
+        const bool compared = earlier && earlier->models_dir == settings.models_dir.string() &&
+                              comparison.model_stamps.size() == earlier->models.size();
         const fs::StampedFolder models(settings.models_dir);
         parallel::for_each(files.size(), jobs, [&](std::size_t i) {
-            model_stamps[i] = models.stamp(stdfs::path(files[i]).filename().string());
+            const std::string_view name = file_name(files[i]);
+            if (compared && i < earlier->models.size() && earlier->models[i].file == name)
+                model_stamps[i] = comparison.model_stamps[i];
+            else
+                model_stamps[i] = models.stamp(std::string(name));
         });
     }
     std::vector<Planned> plan(files.size());
@@ -653,16 +779,36 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     // others by what it made of them then, so that it finds across models what it finds when it
     // reads them all.
     std::optional<Reuse> reuse;
-    std::optional<BuildRecord> whole;
-    // The rest of the record is read only where it can serve.
+    // The rest of the record is parsed only where it can serve.
     if (earlier && !dialects.empty() && strict == Strict::no &&
-        settings_as_recorded(*earlier, comparison, settings, program, dialects))
-        whole = read_record(settings.path, Part::whole);
-    // The whole record must be the one whose head was compared.
-    if (whole && whole->written_ns == earlier->written_ns &&
-        whole->models.size() == earlier->models.size()) {
-        earlier = std::move(whole);
-        reuse = plan_reuse(*earlier, comparison, settings, program, dialects, files, model_stamps);
+        settings_as_recorded(*earlier, comparison, settings, program, dialects) &&
+        parse_record_tail(*earlier, earlier_text->text())) {
+        reuse = plan_reuse(*earlier, comparison, settings, program, dialects, files, model_stamps,
+                           jobs);
+    }
+    // When the project holds the model files of the last build and those read again give the
+    // check the same facts as then, with no finding of their own that stops the build, the check
+    // across models finds what it found then: the other models' facts are not even looked at, and
+    // the tables keep their creation order.
+    std::optional<schema::CreationOrder> order;
+    std::optional<ProjectScan> same_scan;
+    if (reuse && same_files(*earlier, files)) {
+        order = recorded_order(*reuse);
+        std::vector<std::size_t> changed;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (reuse->models[i] == nullptr)
+                changed.push_back(i);
+        }
+        std::optional<std::vector<check::ProjectCheck::Facts>> alone;
+        if (order)
+            alone = check_alone(settings, changed, jobs, plan_model);
+        bool same = alone.has_value();
+        for (std::size_t k = 0; same && k < changed.size(); ++k)
+            same = format_facts((*alone)[k]) == earlier->models[changed[k]].facts;
+        if (same)
+            same_scan = ProjectScan{{}, files.size(), earlier->errors, earlier->warnings, {}};
+        else
+            order.reset();
     }
     const auto kept = [&](std::size_t position) -> std::optional<check::ProjectCheck::Facts> {
         const BuildRecord::Model* m = reuse->models[position];
@@ -681,11 +827,14 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     const auto keep_facts = [&facts](std::size_t position, const check::ProjectCheck::Facts& f) {
         facts[position] = format_facts(f);
     };
+    const bool check_as_before = same_scan.has_value();
     const ProjectScan scan =
-        scan_project(settings,
-                     strict == Strict::yes ? check::ProjectCheck::Keep::all
-                                           : check::ProjectCheck::Keep::refusals,
-                     jobs, plan_model, keep_facts, reuse ? KeptFacts(kept) : KeptFacts());
+        same_scan
+            ? std::move(*same_scan)
+            : scan_project(settings,
+                           strict == Strict::yes ? check::ProjectCheck::Keep::all
+                                                 : check::ProjectCheck::Keep::refusals,
+                           jobs, plan_model, keep_facts, reuse ? KeptFacts(kept) : KeptFacts());
     if (strict == Strict::yes && (scan.errors != 0 || scan.warnings != 0)) {
         for (const check::Finding& f : scan.findings)
             std::cerr << text::escape_controls(check::format_finding(f), text::Lines::one) << '\n';
@@ -709,40 +858,71 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     for (const ProjectSettings::ReadFile& f : settings.read_files)
         record.inputs.push_back({f.path, f.stamp});
     std::vector<Written> written;
+    std::jthread let_go;
     if (!targets.empty() && !files.empty()) {
         std::vector<schema::TableNode> tables;
         tables.reserve(plan.size());
+        // Only the models read have their table here when the order is the last build's.
         for (Planned& planned : plan)
-            tables.push_back(std::move(*planned.node));
+            tables.push_back(planned.node ? std::move(*planned.node) : schema::TableNode{});
         plan = {};
-        written = write_scripts(settings, naming, dialects, targets, files, tables,
+        if (!order)
+            order = schema::creation_order(tables);
+        written = write_scripts(settings, naming, dialects, targets, files, tables, *order,
                                 Earlier(earlier ? &*earlier : nullptr, dialects),
                                 reuse ? &*reuse : nullptr, jobs);
+        // The kernel frees the pages of the old install scripts as the last hold on them goes,
+        // which takes a while at scale: a thread of its own lets go of them while the record is
+        // made.
+        if (reuse && jobs > 1)
+            let_go = std::jthread([old = std::move(reuse->installs)]() mutable { old.clear(); });
         for (const generators::Statements& d : dialects)
             record.dialects.emplace_back(d.dialect().key);
     }
     record.models.resize(written.size());
-    for (std::size_t i = 0; i < written.size(); ++i) {
+    std::vector<std::string> pieces(written.size());  // what the record's pieces view
+    parallel::for_each(written.size(), jobs, [&](std::size_t i) {
         BuildRecord::Model& m = record.models[i];
-        m.file = stdfs::path(files[i]).filename().string();
+        m.file = file_name(files[i]);
         m.stamp = model_stamps[i];
         m.script = std::move(written[i].script);
-        BuildRecord::Model* before = reuse ? reuse->models[i] : nullptr;
-        m.facts = std::move(before != nullptr ? before->facts : facts[i]);
-        m.pieces = format_pieces(written[i].pieces);
-    }
+        const BuildRecord::Model* before = reuse ? reuse->models[i] : nullptr;
+        m.facts = before != nullptr ? before->facts
+                  : check_as_before ? earlier->models[i].facts
+                                    : std::string_view(facts[i]);
+        pieces[i] = format_pieces(written[i].pieces);
+        m.pieces = pieces[i];
+    });
+    // Every model's facts are as the record held them.
+    if (check_as_before)
+        record.facts_text = earlier->facts_text;
     const std::size_t stale = earlier ? remove_stale(*earlier, settings.path, record) : 0;
     // What a killed earlier run left half-written; this run's own files are all in place by now.
+    // There is none when the comparison found none and this run writes only into folders that
+    // the record held.
     const stdfs::path target = settings.path / "target";
-    for (const Target& t : targets)
-        fs::remove_stale_temporaries(t.folder, fs::Subfolders::yes);
-    // The install scripts' temporary files lie in target/ itself.
-    fs::remove_stale_temporaries(target, fs::Subfolders::no);
+    const std::vector<std::string> folders = script_folders(record);
+    bool litter = !earlier || !comparison.no_temporaries;
+    if (!litter) {
+        std::unordered_set<std::string_view> recorded;
+        for (const BuildRecord::Input& f : earlier->folders)
+            recorded.insert(f.path);
+        for (const std::string& folder : folders)
+            litter = litter || !recorded.contains(folder);
+        for (const Target& t : targets)
+            litter = litter || !recorded.contains(t.folder.filename().string());
+    }
+    if (litter) {
+        for (const Target& t : targets)
+            fs::remove_stale_temporaries(t.folder, fs::Subfolders::yes);
+        // The install scripts' temporary files lie in target/ itself.
+        fs::remove_stale_temporaries(target, fs::Subfolders::no);
+    }
 
     // The scripts and their folders as they stand now, each stamped once it is in place.
     for (const std::string& d : record.dialects)
         record.installs.push_back({fs::stamp(target / (d + ".sql")), 0});
-    for (const std::string& folder : script_folders(record)) {
+    for (const std::string& folder : folders) {
         record.folders.push_back({folder, fs::stamp(target / folder)});
     }
     {
@@ -762,7 +942,7 @@ void run_build(const stdfs::path& path, unsigned jobs, Strict strict) {
     }
     // A build that wrote nothing makes no target folder for its record.
     if (fs::exists(target))
-        write_record(settings.path, record);
+        write_record(settings.path, record, earlier_text.get(), jobs);
     std::cout << "Build complete for "
               << text::escape_controls(settings.path.string(), text::Lines::one);
     if (stale != 0)

@@ -1,6 +1,7 @@
 #include "cli/check.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -175,6 +176,34 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
                 : Error(f.message, (settings.path / f.file).string(), f.mark.line, f.mark.column));
     }
     return scan;
+}
+
+std::optional<std::vector<check::ProjectCheck::Facts>> check_alone(
+    const ProjectSettings& settings, const std::vector<std::size_t>& positions, unsigned jobs,
+    const ModelHook& hook) {
+    const check::ProjectCheck project(check_settings(settings),
+                                      check::ProjectCheck::Keep::refusals);
+    std::vector<check::ProjectCheck::Facts> facts(positions.size());
+    std::atomic<bool> whole{true};
+    parallel::for_each(positions.size(), jobs, [&](std::size_t k) {
+        const std::string& file = settings.model_files[positions[k]];
+        try {
+            const std::string text = fs::read_text(file);
+            const parser::LogicalModel model = parser::parse_text(text);
+            check::ProjectCheck::Prepared prepared =
+                project.prepare(project_relative(file, settings), model);
+            if (!prepared.findings.empty())
+                whole = false;
+            if (hook)
+                hook(positions[k], model);
+            facts[k] = std::move(prepared.facts);
+        } catch (const Error&) {
+            whole = false;
+        }
+    });
+    if (!whole)
+        return std::nullopt;
+    return facts;
 }
 
 void throw_refusals(const ProjectScan& scan) {

@@ -70,6 +70,14 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
                          unsigned jobs = 1, const ModelHook& hook = {},
                          const FactsHook& facts_hook = {}, const KeptFacts& kept = {});
 
+// Reads the model files at `positions` of the loaded project and checks each on its own, on
+// `jobs` threads, `hook` seeing each model there: what the check across models takes of each, in
+// the order of `positions`, or nothing when one cannot be read or has a finding for which build
+// writes nothing.
+std::optional<std::vector<check::ProjectCheck::Facts>> check_alone(
+    const ProjectSettings& settings, const std::vector<std::size_t>& positions, unsigned jobs,
+    const ModelHook& hook);
+
 // Throws Error with the last of the scan's refusals, when it holds any, after printing the
 // others in the form of failures on standard error: main prints the last like any other.
 void throw_refusals(const ProjectScan& scan);

@@ -1,6 +1,7 @@
 #include "cli/diff.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -48,97 +49,169 @@ struct TableMaker {
 // Reads and checks the model files of one revision, as build does: what build would refuse fails
 // here too, and so do two models of one table, which leave nothing to compare. The check's reading
 // of each model, on `jobs` threads, gives its table in the dialect of `first` along the way; they
-// are kept with Keep::yes.
+// are kept with Keep::yes. It runs in two steps, so that two revisions may be read at once and
+// still fail as if read one after the other: `read` reports nothing, `tables` fails on what the
+// reading found or gives the tables.
 enum class Keep { no, yes };
-Tables scan_revision(const ProjectSettings& settings, const TableMaker* first, Keep keep,
-                     unsigned jobs) {
-    const std::vector<std::string>& files = require_model_files(settings);
+class RevisionScan {
+  public:
+    RevisionScan(const ProjectSettings& settings, const TableMaker* first, Keep keep)
+        : m_settings(settings), m_first(first), m_keep(keep) {}
+
+    void read(unsigned jobs) {
+        try {
+            const std::vector<std::string>& files = require_model_files(m_settings);
+            m_made.resize(files.size());
+            ModelHook hook;
+            if (m_first != nullptr)
+                hook = [&](std::size_t i, const parser::LogicalModel& model) { make(i, model); };
+            m_scan = scan_project(m_settings, check::ProjectCheck::Keep::refusals, jobs, hook);
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+
+    Tables tables() {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        throw_refusals(m_scan);
+        Tables tables;
+        if (m_first == nullptr)
+            return tables;
+        const std::vector<std::string>& files = m_settings.model_files;
+        tables.reserve(files.size());
+        // Table names are the same in every dialect.
+        std::unordered_map<std::string_view, std::size_t> made_by;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            Made& m = m_made[i];
+            if (m.error)
+                throw *m.error;
+            if (!m.table) {
+                // A model that the check could not read, yet did not refuse, fails as it does
+                // here.
+                const std::string text = fs::read_text(files[i]);
+                in_file(files[i], [&] {
+                    const parser::LogicalModel model = parser::parse_text(text);
+                    m.entity = model.entity_mark;
+                    m.table = m_first->table(model);
+                });
+            }
+            tables.push_back(std::move(*m.table));
+            const auto [earlier, unique] = made_by.try_emplace(tables.back().table_name, i);
+            if (!unique) {
+                throw Error("the table " + tables.back().table_name + " is made by " +
+                                files[earlier->second] +
+                                " as well, and an install script cannot create it twice; rename "
+                                "one of the entities or give it an abbreviation",
+                            files[i], m.entity.line, m.entity.column);
+            }
+        }
+        std::vector<Made>().swap(m_made);
+        return tables;
+    }
+
+  private:
     struct Made {
         std::optional<generators::TableInfo> table;
         std::optional<Error> error;
         yaml::Mark entity;
     };
-    std::vector<Made> made(files.size());
-    ModelHook hook;
-    if (first != nullptr) {
-        hook = [&](std::size_t i, const parser::LogicalModel& model) {
-            Made& m = made[i];
-            m.entity = model.entity_mark;
-            try {
-                m.table = in_file(files[i], [&] { return first->table(model); });
-            } catch (const Error& e) {
-                m.error = e;
-            }
-            if (m.table && keep == Keep::no)
-                *m.table = generators::TableInfo{m.table->table_name, {}, {}, {}, {}};
-        };
-    }
-    throw_refusals(scan_project(settings, check::ProjectCheck::Keep::refusals, jobs, hook));
-    Tables tables;
-    if (first == nullptr)
-        return tables;
-    tables.reserve(files.size());
-    // Table names are the same in every dialect.
-    std::unordered_map<std::string_view, std::size_t> made_by;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        Made& m = made[i];
-        if (m.error)
-            throw *m.error;
-        if (!m.table) {
-            // A model that the check could not read, yet did not refuse, fails as it does here.
-            const std::string text = fs::read_text(files[i]);
-            in_file(files[i], [&] {
-                const parser::LogicalModel model = parser::parse_text(text);
-                m.entity = model.entity_mark;
-                m.table = first->table(model);
-            });
+
+    // On a worker thread, with each model that the check read.
+    void make(std::size_t i, const parser::LogicalModel& model) {
+        Made& m = m_made[i];
+        m.entity = model.entity_mark;
+        try {
+            m.table = in_file(m_settings.model_files[i], [&] { return m_first->table(model); });
+        } catch (const Error& e) {
+            m.error = e;
         }
-        tables.push_back(std::move(*m.table));
-        const auto [earlier, unique] = made_by.try_emplace(tables.back().table_name, i);
-        if (!unique) {
-            throw Error("the table " + tables.back().table_name + " is made by " +
-                            files[earlier->second] +
-                            " as well, and an install script cannot create it twice; rename one "
-                            "of the entities or give it an abbreviation",
-                        files[i], m.entity.line, m.entity.column);
+        if (m.table && m_keep == Keep::no) {
+            generators::TableInfo name;
+            name.table_name = std::move(m.table->table_name);
+            *m.table = std::move(name);
         }
     }
-    return tables;
+
+    const ProjectSettings& m_settings;
+    const TableMaker* m_first;
+    Keep m_keep;
+    std::vector<Made> m_made;
+    ProjectScan m_scan;
+    std::exception_ptr m_failure;
+};
+
+Tables scan_revision(const ProjectSettings& settings, const TableMaker* first, Keep keep,
+                     unsigned jobs) {
+    RevisionScan scan(settings, first, keep);
+    scan.read(jobs);
+    return scan.tables();
 }
 
 // Reads the tables of a revision that scan_revision read, again, in the dialect of `maker`,
-// handing each to `take` in the order of the model files.
-template <class Take>
-void read_tables(const ProjectSettings& settings, const TableMaker& maker, unsigned jobs,
-                 Take take) {
+// handing each to `take` in the order of the model files, after `shape` has had it on the thread
+// that made it.
+template <class Take, class Shape>
+void read_tables(const ProjectSettings& settings, const TableMaker& maker, unsigned jobs, Take take,
+                 Shape shape) {
     const std::vector<std::string>& files = settings.model_files;
+    // A block of models at a time on each thread: handed over one by one, the threads spend more
+    // on waking each other than on a small model.
+    constexpr std::size_t k_block = 32;
     parallel::for_each_ordered(
-        files.size(), jobs,
-        [&](std::size_t i) {
-            // A file that changed since it was checked can still fail here.
-            const std::string text = fs::read_text(files[i]);
-            return in_file(files[i], [&] { return maker.table(parser::parse_text(text)); });
+        (files.size() + k_block - 1) / k_block, jobs,
+        [&](std::size_t block) {
+            std::vector<generators::TableInfo> tables;
+            const std::size_t end = std::min(files.size(), (block + 1) * k_block);
+            tables.reserve(end - block * k_block);
+            for (std::size_t i = block * k_block; i < end; ++i) {
+                // A file that changed since it was checked can still fail here.
+                const std::string text = fs::read_text(files[i]);
+                tables.push_back(
+                    in_file(files[i], [&] { return maker.table(parser::parse_text(text)); }));
+                shape(tables.back());
+            }
+            return tables;
         },
-        [&](std::size_t, generators::TableInfo table) { take(std::move(table)); });
+        [&](std::size_t, std::vector<generators::TableInfo> tables) {
+            for (generators::TableInfo& table : tables)
+                take(std::move(table));
+        });
 }
 
-// The deployed revision's tables in one dialect, read beside the project's, `project`: where a
+// The deployed revision's tables in one dialect, read beside the project's, `project`, whose
+// added tables are those that `deployed_names` (the deployed tables by name alone) lacks: where a
 // table is the same in both, or the project lacks it, the two hold only what the migration reads
 // of it, so that the whole of both need not fit in memory.
 Tables read_deployed(const ProjectSettings& deployed, const TableMaker& maker, unsigned jobs,
-                     Tables& project) {
+                     const Tables& deployed_names, Tables& project) {
     std::unordered_map<std::string, std::size_t> by_name;
     by_name.reserve(project.size());
     for (std::size_t i = 0; i < project.size(); ++i)
         by_name.try_emplace(project[i].table_name, i);
+    std::vector<const generators::TableInfo*> added =
+        migrate::added_tables(deployed_names, project);
+    // The index reads the added tables on every thread, so that none of them may change; only a
+    // file that changed since it was checked makes one of them a table of both.
+    std::vector<bool> indexed(project.size());
+    for (const generators::TableInfo* t : added)
+        indexed[static_cast<std::size_t>(t - project.data())] = true;
+    const migrate::RenameIndex renames(std::move(added));
     Tables tables;
     tables.reserve(deployed.model_files.size());
-    read_tables(deployed, maker, jobs, [&](generators::TableInfo table) {
-        const auto found = by_name.find(table.table_name);
-        migrate::keep_what_differs(table,
-                                   found == by_name.end() ? nullptr : &project[found->second]);
-        tables.push_back(std::move(table));
-    });
+    read_tables(
+        deployed, maker, jobs,
+        [&](generators::TableInfo table) {
+            const auto found = by_name.find(table.table_name);
+            if (found != by_name.end() && !indexed[found->second])
+                migrate::keep_what_differs(table, &project[found->second], renames);
+            tables.push_back(std::move(table));
+        },
+        // A table that the project lacks is made small where it is read, beside the others.
+        [&](generators::TableInfo& table) {
+            if (!by_name.contains(table.table_name))
+                migrate::keep_what_differs(table, nullptr, renames);
+        });
     return tables;
 }
 
@@ -146,25 +219,41 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many) 
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-// Prints the warnings of each dialect's migration and the closing line, which names `deployed`
-// as the schema the scripts start from.
+// The warnings of one dialect's migration as the lines that `report` prints, taken from it: they
+// wait on disk past a mebibyte, since a large schema has one for every table dropped.
+std::unique_ptr<SpooledSection> warning_lines(const stdfs::path& folder,
+                                              const generators::Dialect& dialect,
+                                              migrate::Migration& migration) {
+    auto lines = std::make_unique<SpooledSection>(folder);
+    const std::string script = "target/migrations/" + std::string(dialect.key) + ".sql:";
+    std::string line;
+    for (const migrate::Warning& w : migration.warnings) {
+        line = script;
+        line += std::to_string(w.line);
+        line += ": warning: ";
+        line += text::escape_controls(w.message, text::Lines::one);
+        line += '\n';
+        lines->append(line);
+    }
+    std::vector<migrate::Warning>().swap(migration.warnings);
+    return lines;
+}
+
+// Prints the warnings of each dialect's migration, `warnings` as warning_lines made them, and the
+// closing line, which names `deployed` as the schema the scripts start from.
 void report(const ProjectSettings& settings,
             const std::vector<const generators::Dialect*>& dialects,
-            const std::vector<migrate::Migration>& migrations, const std::string& deployed) {
+            const std::vector<migrate::Migration>& migrations,
+            const std::vector<std::unique_ptr<SpooledSection>>& warnings,
+            const std::string& deployed) {
     // In the order of the scripts' names, as a compiler lists its files.
     std::vector<std::size_t> by_name(dialects.size());
     for (std::size_t i = 0; i < by_name.size(); ++i)
         by_name[i] = i;
     std::sort(by_name.begin(), by_name.end(),
               [&](std::size_t a, std::size_t b) { return dialects[a]->key < dialects[b]->key; });
-    for (std::size_t i : by_name) {
-        const std::string script = "target/migrations/" + std::string(dialects[i]->key) + ".sql:";
-        for (const migrate::Warning& w : migrations[i].warnings) {
-            std::cerr << script << w.line
-                      << ": warning: " << text::escape_controls(w.message, text::Lines::one)
-                      << '\n';
-        }
-    }
+    for (std::size_t i : by_name)
+        warnings[i]->drain([](std::string_view text) { std::cerr << text; });
     // Added and dropped tables are the same in every dialect; a change of type may be one in one
     // dialect and none in another.
     std::unordered_set<std::string> changed;
@@ -208,9 +297,15 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path, uns
     const auto first = [](const std::vector<TableMaker>& makers) {
         return makers.empty() ? nullptr : &makers.front();
     };
-    // The deployed revision's tables are read again for each dialect, beside the project's.
-    scan_revision(deployed, first(old_makers), Keep::no, jobs);
-    Tables new_tables = scan_revision(settings, first(new_makers), Keep::yes, jobs);
+    // Both revisions are checked at once, each on `jobs` threads, since the check hands its
+    // models over to one thread in order; the deployed revision fails first. Its tables are read
+    // again for each dialect, beside the project's.
+    RevisionScan old_scan(deployed, first(old_makers), Keep::no);
+    RevisionScan new_scan(settings, first(new_makers), Keep::yes);
+    parallel::for_each(2, std::min(jobs, 2u),
+                       [&](std::size_t i) { (i == 0 ? old_scan : new_scan).read(jobs); });
+    const Tables deployed_names = old_scan.tables();
+    Tables new_tables = new_scan.tables();
 
     // The scripts are made one dialect at a time, each into its temporary file, and all put in
     // place once every one is made.
@@ -220,14 +315,18 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path, uns
     std::vector<fs::AtomicFile> scripts;
     scripts.reserve(dialects.size());
     std::vector<migrate::Migration> migrations;
+    std::vector<std::unique_ptr<SpooledSection>> warnings;
     for (std::size_t i = 0; i < dialects.size(); ++i) {
         if (i > 0) {
             Tables().swap(new_tables);
             new_tables.reserve(settings.model_files.size());
-            read_tables(settings, new_makers[i], jobs,
-                        [&](generators::TableInfo t) { new_tables.push_back(std::move(t)); });
+            read_tables(
+                settings, new_makers[i], jobs,
+                [&](generators::TableInfo t) { new_tables.push_back(std::move(t)); },
+                [](generators::TableInfo&) {});
         }
-        const Tables old_tables = read_deployed(deployed, old_makers[i], jobs, new_tables);
+        const Tables old_tables =
+            read_deployed(deployed, old_makers[i], jobs, deployed_names, new_tables);
         fs::AtomicFile& script = scripts.emplace_back(
             folder / (std::string(dialects[i]->key) + ".sql"), fs::AtomicFile::Compare::yes);
         migrations.push_back(migrate::migration_script(
@@ -235,13 +334,14 @@ void run_diff(const stdfs::path& deployed_argument, const stdfs::path& path, uns
             [&](std::string_view text) { script.append(text); },
             [&] { return std::make_unique<SpooledSection>(folder); }));
         script.close();
+        warnings.push_back(warning_lines(folder, *dialects[i], migrations.back()));
     }
     Tables().swap(new_tables);
     for (fs::AtomicFile& script : scripts)
         script.commit();
     fs::remove_stale_temporaries(folder, fs::Subfolders::no);
 
-    report(settings, dialects, migrations, deployed.path.string());
+    report(settings, dialects, migrations, warnings, deployed.path.string());
 }
 
 void run_diff_database(const std::string& connection, const std::string& schema_name,
@@ -266,14 +366,16 @@ void run_diff_database(const std::string& connection, const std::string& schema_
     const stdfs::path folder = settings.path / "target" / "migrations";
     fs::AtomicFile script(folder / (std::string(dialect.key) + ".sql"),
                           fs::AtomicFile::Compare::yes);
-    const std::vector<migrate::Migration> migrations = {migrate::migration_script(
+    std::vector<migrate::Migration> migrations = {migrate::migration_script(
         maker.statements, old_tables, new_tables, revisions,
         [&](std::string_view text) { script.append(text); },
         [&] { return std::make_unique<SpooledSection>(folder); })};
     script.close();
+    std::vector<std::unique_ptr<SpooledSection>> warnings;
+    warnings.push_back(warning_lines(folder, dialect, migrations.front()));
     script.commit();
     fs::remove_stale_temporaries(folder, fs::Subfolders::no);
-    report(settings, dialects, migrations,
+    report(settings, dialects, migrations, warnings,
            "the schema " + schema_name + " of " + database.describe());
 }
 

@@ -351,7 +351,8 @@ std::vector<check::Ignore> resolve_ignored(const yaml::Value& config,
 
 // Every step of the loading but the selection, which `dialects` gives when it is not null.
 ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
-                     const std::vector<const generators::Dialect*>* dialects) {
+                     const std::vector<const generators::Dialect*>* dialects,
+                     const KnownModelFiles& known = {}) {
     ProjectSettings settings;
     settings.path = fs::resolve(path_argument);
     if (!fs::present(settings.path)) {
@@ -402,8 +403,12 @@ ProjectSettings load(const stdfs::path& path_argument, Glossary glossary,
     }
     look(settings.models_dir);
     settings.models_dir_problem = models_dir_problem(settings.models_dir);
-    if (settings.models_dir_problem.empty())
-        settings.model_files = list_model_files(settings.models_dir);
+    if (settings.models_dir_problem.empty()) {
+        std::optional<std::vector<std::string>> files;
+        if (known)
+            files = known(settings.models_dir, settings.read_files.back().stamp);
+        settings.model_files = files ? std::move(*files) : list_model_files(settings.models_dir);
+    }
     return settings;
 }
 
@@ -421,8 +426,9 @@ stdfs::path config_file(const stdfs::path& project) {
     return project / k_config_name;
 }
 
-ProjectSettings load_project_settings(const stdfs::path& path_argument, Glossary glossary) {
-    return load(path_argument, glossary, nullptr);
+ProjectSettings load_project_settings(const stdfs::path& path_argument, Glossary glossary,
+                                      const KnownModelFiles& known) {
+    return load(path_argument, glossary, nullptr, known);
 }
 
 ProjectSettings load_revision(const stdfs::path& path_argument,

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,8 +87,14 @@ std::filesystem::path config_file(const std::filesystem::path& project);
 // `ignore` is a list whose items are a rule id, or a mapping {rule: ID, files: [PATTERN, ...]};
 // Error names the item that is not, or that names no rule or one that build stops on.
 // Nothing is written.
-ProjectSettings load_project_settings(const std::filesystem::path& path_argument,
-                                      Glossary glossary);
+//
+// `known`, when given, is asked for the model files with the models folder and its stamp, taken
+// before its entries would be listed: what it gives is taken as the listing, which is then not
+// made (a build whose record proves the folder unchanged since knows them); nothing means list.
+using KnownModelFiles = std::function<std::optional<std::vector<std::string>>(
+    const std::filesystem::path& models_dir, const fs::FileStamp& stamp)>;
+ProjectSettings load_project_settings(const std::filesystem::path& path_argument, Glossary glossary,
+                                      const KnownModelFiles& known = {});
 
 // A revision that diff compares: loaded as by load_project_settings without the glossary, but for
 // `dialects`, those of the other revision; its own selection is not read.

@@ -4,13 +4,14 @@
 #include <charconv>
 #include <functional>
 
+#include "parallel/ordered.hpp"
 #include "text/hash.hpp"
 
 namespace morvane::cli {
 
 namespace {
 
-constexpr std::string_view k_first_line = "morvane build record 1";
+constexpr std::string_view k_first_line = "morvane build record 2";
 
 // A field of a line: tabs, line breaks, backslashes and other control characters escaped.
 void put_text(std::string& out, std::string_view s) {
@@ -124,6 +125,8 @@ class Reader {
 
     bool ok() const { return m_ok; }
     bool at_end() const { return m_at >= m_text.size(); }
+    // Where the next line begins.
+    std::size_t at() const { return m_at; }
 
     // The next line, which must begin with `tag` and a tab (or be `tag` alone).
     bool line(std::string_view tag) {
@@ -508,7 +511,8 @@ void put_hash(std::string& out, std::uint64_t hash) {
 
 }  // namespace
 
-void write_record_text(const BuildRecord& r, const std::function<void(std::string_view)>& out) {
+void write_record_text(const BuildRecord& r, const std::function<void(std::string_view)>& out,
+                       unsigned jobs) {
     std::string head(k_first_line);
     head.reserve(k_record_first_line + 256 + r.models.size() * (64 + r.dialects.size() * 80));
     head += '\t';
@@ -546,16 +550,26 @@ void write_record_text(const BuildRecord& r, const std::function<void(std::strin
         head += '\t';
         put_text(head, f.path);
     }
-    for (const BuildRecord::Model& m : r.models) {
-        head += "\nmodel\t";
-        put_stamp(head, m.stamp);
-        head += '\t';
-        put_text(head, m.file);
-        head += '\t';
-        put_text(head, m.script);
-        for (const BuildRecord::Output& o : m.scripts)
-            put_output(head, o);
-    }
+    // The models' lines, most of the head, are made in runs on the threads.
+    constexpr std::size_t k_run = 512;
+    parallel::for_each_ordered((r.models.size() + k_run - 1) / k_run, jobs,
+                               [&](std::size_t run) {
+                                   std::string lines;
+                                   for (std::size_t i = run * k_run;
+                                        i < std::min(r.models.size(), (run + 1) * k_run); ++i) {
+                                       const BuildRecord::Model& m = r.models[i];
+                                       lines += "\nmodel\t";
+                                       put_stamp(lines, m.stamp);
+                                       lines += '\t';
+                                       put_text(lines, m.file);
+                                       lines += '\t';
+                                       put_text(lines, m.script);
+                                       for (const BuildRecord::Output& o : m.scripts)
+                                           put_output(lines, o);
+                                   }
+                                   return lines;
+                               },
+                               [&](std::size_t, std::string lines) { head += lines; });
     head += '\n';
     // The first line gives the size of the head, which is all that a build with nothing changed
     // reads; each part ends in the hash of what comes before it, since a record that parses but
@@ -567,23 +581,34 @@ void write_record_text(const BuildRecord& r, const std::function<void(std::strin
     put_hash(head, head_hash);
     head += '\n';
     out(head);
-    // The facts and pieces, most of the record, go out as they are.
-    text::Hash64 tail;
-    const auto put = [&](std::string_view text) {
-        tail.add(text);
-        out(text);
+    // The facts and pieces, most of the record, go out as they are, each part ending in its own
+    // hash, so that facts that did not change go out as the record held them.
+    const auto put_lines = [&](std::string_view tag, std::string_view BuildRecord::Model::*field,
+                               std::string_view end_tag) {
+        text::Hash64 hash;
+        std::string tag_tab(tag);
+        tag_tab += '\t';
+        for (const BuildRecord::Model& m : r.models) {
+            for (std::string_view text :
+                 {std::string_view(tag_tab), m.*field, std::string_view("\n")}) {
+                // An empty view may have no bytes behind it at all.
+                if (text.empty())
+                    continue;
+                hash.add(text);
+                out(text);
+            }
+        }
+        std::string end(end_tag);
+        end += '\t';
+        put_hash(end, hash.value());
+        end += '\n';
+        out(end);
     };
-    for (const BuildRecord::Model& m : r.models) {
-        put("facts\t");
-        put(m.facts);
-        put("\npieces\t");
-        put(m.pieces);
-        put("\n");
-    }
-    std::string end = "end\t";
-    put_hash(end, tail.value());
-    end += '\n';
-    out(end);
+    if (r.facts_text.empty())
+        put_lines("facts", &BuildRecord::Model::facts, "facts_end");
+    else
+        out(r.facts_text);
+    put_lines("pieces", &BuildRecord::Model::pieces, "end");
 }
 
 std::string format_record(const BuildRecord& r) {
@@ -605,7 +630,7 @@ std::size_t record_head_size(std::string_view start) {
     return size_at + k_size_digits + 1 + size;
 }
 
-std::optional<BuildRecord> parse_record(std::string_view text) {
+std::optional<BuildRecord> parse_record(std::string_view text, unsigned jobs) {
     const std::size_t head_size = record_head_size(text);
     if (head_size == 0 || head_size > text.size() || head_size < 22)
         return std::nullopt;
@@ -617,7 +642,8 @@ std::optional<BuildRecord> parse_record(std::string_view text) {
     if (!check.ok() || !check.at_end() || text::hash64(head.substr(0, head_size - 22)) != head_hash)
         return std::nullopt;
 
-    Reader in(head.substr(0, head_size - 22));
+    const std::string_view body = head.substr(0, head_size - 22);
+    Reader in(body);
     BuildRecord r;
     in.line(k_first_line);
     in.field();
@@ -656,37 +682,87 @@ std::optional<BuildRecord> parse_record(std::string_view text) {
             in.fail();
         r.folders.push_back(std::move(f));
     }
-    while (in.ok() && in.next_is("model")) {
-        in.line("model");
-        BuildRecord::Model m;
-        m.stamp = in.stamp();
-        m.file = in.text();
-        m.script = in.text();
-        m.scripts.reserve(r.dialects.size());
-        for (std::size_t d = 0; d < r.dialects.size(); ++d)
-            m.scripts.push_back(in.output());
-        if (!plain_name(m.file) || !relative_path(m.script))
-            in.fail();
-        r.models.push_back(std::move(m));
-    }
-    if (!in.ok() || !in.at_end())
+    if (!in.ok())
         return std::nullopt;
-    if (text.size() == head_size)
+    // The models' lines, most of the head, are read in runs on the threads, each run a whole
+    // number of lines.
+    const std::string_view lines = body.substr(in.at());
+    if (!lines.empty() && !in.line_done())
+        return std::nullopt;
+    std::vector<std::size_t> starts{0};
+    const std::size_t runs =
+        std::min<std::size_t>(std::max(1u, jobs) * 4, lines.size() / 65536 + 1);
+    for (std::size_t k = 1; k < runs; ++k) {
+        const std::size_t end = lines.find('\n', std::max(starts.back(), k * lines.size() / runs));
+        if (end == std::string_view::npos)
+            break;
+        starts.push_back(end + 1);
+    }
+    starts.push_back(lines.size());
+    bool whole = true;
+    parallel::for_each_ordered(
+        starts.size() - 1, jobs,
+        [&](std::size_t k) {
+            Reader run(lines.substr(starts[k], starts[k + 1] - starts[k]));
+            std::vector<BuildRecord::Model> models;
+            while (run.ok() && !run.at_end()) {
+                run.line("model");
+                BuildRecord::Model& m = models.emplace_back();
+                m.stamp = run.stamp();
+                m.file = run.text();
+                m.script = run.text();
+                m.scripts.reserve(r.dialects.size());
+                for (std::size_t d = 0; d < r.dialects.size(); ++d)
+                    m.scripts.push_back(run.output());
+                if (!plain_name(m.file) || !relative_path(m.script))
+                    run.fail();
+            }
+            return std::make_pair(run.ok() && run.line_done(), std::move(models));
+        },
+        [&](std::size_t, std::pair<bool, std::vector<BuildRecord::Model>> run) {
+            whole = whole && run.first;
+            r.models.insert(r.models.end(), std::make_move_iterator(run.second.begin()),
+                            std::make_move_iterator(run.second.end()));
+        });
+    if (!whole)
+        return std::nullopt;
+    if (text.size() == head_size || parse_record_tail(r, text))
         return r;
-    Reader tail(text.substr(head_size));
-    for (BuildRecord::Model& m : r.models) {
-        tail.line("facts");
-        m.facts = tail.rest();
-        tail.line("pieces");
-        m.pieces = tail.rest();
+    return std::nullopt;
+}
+
+bool parse_record_tail(BuildRecord& record, std::string_view text) {
+    const std::size_t head_size = record_head_size(text);
+    if (head_size == 0 || head_size > text.size())
+        return false;
+    const std::string_view tail = text.substr(head_size);
+    Reader in(tail);
+    std::vector<std::string_view> facts(record.models.size());
+    std::vector<std::string_view> pieces(record.models.size());
+    // One part: a line of each model, then one of the hash of those lines.
+    const auto part = [&](std::string_view tag, std::vector<std::string_view>& lines,
+                          std::string_view end_tag) {
+        const std::size_t start = in.at();
+        for (std::string_view& line : lines) {
+            in.line(tag);
+            line = in.rest();
+        }
+        const std::size_t end = in.at();
+        in.line(end_tag);
+        const auto hash = in.number<std::uint64_t>(in.field(), 16);
+        return in.ok() && text::hash64(tail.substr(start, end - start)) == hash;
+    };
+    if (!part("facts", facts, "facts_end"))
+        return false;
+    const std::string_view facts_text = tail.substr(0, in.at());
+    if (!part("pieces", pieces, "end") || !in.at_end())
+        return false;
+    for (std::size_t m = 0; m < record.models.size(); ++m) {
+        record.models[m].facts = facts[m];
+        record.models[m].pieces = pieces[m];
     }
-    const std::size_t end = text.rfind("\nend\t");
-    tail.line("end");
-    const auto hash = tail.number<std::uint64_t>(tail.field(), 16);
-    if (!tail.ok() || !tail.at_end() || end == std::string_view::npos || end + 1 < head_size ||
-        text::hash64(text.substr(head_size, end + 1 - head_size)) != hash)
-        return std::nullopt;
-    return r;
+    record.facts_text = facts_text;
+    return true;
 }
 
 bool unchanged(const BuildRecord& record, const fs::FileStamp& recorded, const fs::FileStamp& now) {

@@ -40,9 +40,10 @@ struct BuildRecord {
         std::vector<Output> scripts;  // one per dialect
         // What the check across models takes of it, and where its pieces lie in each install
         // script, as their lines in the record hold them: read with read_facts and read_pieces
-        // only when a rebuild takes the model from the record.
-        std::string facts{};
-        std::string pieces{};
+        // only when a rebuild takes the model from the record. Views of text held elsewhere: of
+        // the record's text as it was parsed, or of what a build made.
+        std::string_view facts{};
+        std::string_view pieces{};
 
         bool operator==(const Model&) const = default;
     };
@@ -61,11 +62,23 @@ struct BuildRecord {
     // file changes the stamp of its folder.
     std::vector<Input> folders{};
     std::vector<Model> models{};  // in the order of the model files
+    // The lines of every model's facts with the hash that ends them, as the record's text holds
+    // them (a view of it). When not empty, the record is written with them in place of the
+    // models' facts, which a rebuild that found each model's facts as they were sets to spare
+    // writing them anew; otherwise, and in what compares records, it plays no part.
+    std::string_view facts_text{};
 
     // The modification time of the record's own file; read from the file, not kept in it.
     std::int64_t written_ns = 0;
 
-    bool operator==(const BuildRecord&) const = default;
+    bool operator==(const BuildRecord& other) const {
+        return program == other.program && program_stamp == other.program_stamp &&
+               project == other.project && step_ns == other.step_ns && errors == other.errors &&
+               warnings == other.warnings && inputs == other.inputs &&
+               models_dir == other.models_dir && dialects == other.dialects &&
+               installs == other.installs && folders == other.folders && models == other.models &&
+               written_ns == other.written_ns;
+    }
 };
 
 // Where a model's table lies in the install scripts: the place of each of its foreign keys in
@@ -88,7 +101,9 @@ std::optional<InstallPieces> read_pieces(std::string_view text, std::size_t dial
 std::filesystem::path record_file(const std::filesystem::path& project);
 
 // The text of a record, which parse_record reads back: handed to `out` in pieces, or whole.
-void write_record_text(const BuildRecord& record, const std::function<void(std::string_view)>& out);
+// The lines of the models are made on `jobs` threads.
+void write_record_text(const BuildRecord& record, const std::function<void(std::string_view)>& out,
+                       unsigned jobs = 1);
 std::string format_record(const BuildRecord& record);
 
 // The size of the head of a record whose text begins with `start`, which holds at least its first
@@ -99,10 +114,16 @@ std::size_t record_head_size(std::string_view start);
 
 // The record in `text`, or nothing when it is not a whole record of this form: cut short,
 // corrupted, or written by a program that keeps another form. `text` may be the head alone; then
-// the models' facts and pieces are empty. Names that could lead out of their
-// folder (an absolute path, a "." or ".." part, a separator in a model file's name) make it no
-// record either, since a build removes the scripts that it lists.
-std::optional<BuildRecord> parse_record(std::string_view text);
+// the models' facts and pieces are empty. The facts and pieces are views of `text`. Names that
+// could lead out of their folder (an absolute path, a "." or ".." part, a separator in a model
+// file's name) make it no record either, since a build removes the scripts that it lists.
+// The lines of the models are read on `jobs` threads.
+std::optional<BuildRecord> parse_record(std::string_view text, unsigned jobs = 1);
+
+// Sets the models' facts and pieces of `record`, parsed from the head of the whole record's
+// text `text`, to views of their lines there. False, and `record` as it was, when the rest of
+// the text is not whole or does not fit the head.
+bool parse_record_tail(BuildRecord& record, std::string_view text);
 
 // Whether `now`, a stamp taken now of a file that the record holds as `recorded`, proves its
 // content unchanged: the same stamp, and not within one step of the file system's clock before

@@ -200,6 +200,8 @@ class Comparison {
         m_fd = Descriptor::open(path.c_str(),
                                 O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, hold);
         m_size = static_cast<std::uintmax_t>(info.st_size);
+        m_dev = info.st_dev;
+        m_inode = info.st_ino;
     }
 
     // Compares the next bytes of the file with `bytes`.
@@ -207,7 +209,7 @@ class Comparison {
         char buffer[65536];
         while (m_fd.get() >= 0 && !bytes.empty()) {
             const std::size_t wanted = std::min(bytes.size(), sizeof buffer);
-            const ssize_t n = ::read(m_fd.get(), buffer, wanted);
+            const ssize_t n = ::pread(m_fd.get(), buffer, wanted, static_cast<off_t>(m_compared));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0 || std::memcmp(buffer, bytes.data(), static_cast<std::size_t>(n)) != 0) {
@@ -219,6 +221,37 @@ class Comparison {
         }
     }
 
+    // Compares the next bytes of the file with `size` bytes of the open file `source` from
+    // `offset` on. Bytes that lie at the same place of the same file are equal unread, which
+    // makes a rebuild that copies most of an install script from itself cheap to compare.
+    void feed_from(int source, std::uint64_t offset, std::uint64_t size) {
+        if (m_fd.get() < 0 || size == 0)
+            return;
+        struct stat info {};
+        if (offset == m_compared && ::fstat(source, &info) == 0 && info.st_dev == m_dev &&
+            info.st_ino == m_inode && size <= m_size - m_compared) {
+            m_compared += size;
+            return;
+        }
+        char buffer[65536];
+        while (m_fd.get() >= 0 && size > 0) {
+            const std::size_t wanted = std::min<std::uint64_t>(size, sizeof buffer);
+            const ssize_t n = ::pread(source, buffer, wanted, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_fd.close();
+                return;
+            }
+            feed({buffer, static_cast<std::size_t>(n)});
+            offset += static_cast<std::uint64_t>(n);
+            size -= static_cast<std::uint64_t>(n);
+        }
+    }
+
+    // Whether the bytes fed so far differ from the file's already.
+    bool differs() const { return m_fd.get() < 0; }
+
     // Whether the bytes fed so far are the whole file.
     bool matches_whole() const { return m_fd.get() >= 0 && m_compared == m_size; }
 
@@ -226,6 +259,8 @@ class Comparison {
     Descriptor m_fd;
     std::uintmax_t m_size = 0;
     std::uintmax_t m_compared = 0;
+    dev_t m_dev = 0;
+    ino_t m_inode = 0;
 };
 
 bool holds_text(const stdfs::path& path, std::string_view text) {
@@ -304,8 +339,11 @@ void AtomicFile::remove_temporary() {
 }
 
 void AtomicFile::write_all(std::string_view bytes) {
-    if (m_same)
+    if (m_same) {
         m_same->feed(bytes);
+        if (m_same->differs())
+            m_same.reset();
+    }
     if (const int error = write_all_to(m_fd.get(), bytes))
         fail(error);
 }
@@ -325,18 +363,14 @@ void AtomicFile::append(std::string_view bytes) {
 }
 
 void AtomicFile::append_from(int source, std::uint64_t offset, std::uint64_t size) {
-    if (m_same) {
-        // The comparison needs the bytes themselves.
-        std::string bytes(size, '\0');
-        const ssize_t n = ::pread(source, bytes.data(), size, static_cast<off_t>(offset));
-        if (n != static_cast<ssize_t>(size))
-            fail(n < 0 ? errno : EIO);
-        append(bytes);
-        return;
-    }
     if (!m_gathered.empty()) {
         write_all(m_gathered);
         m_gathered.clear();
+    }
+    if (m_same) {
+        m_same->feed_from(source, offset, size);
+        if (m_same->differs())
+            m_same.reset();
     }
     // The kernel copies from file to file without the bytes passing through this process; where
     // it cannot between these two files, they are read and written.
@@ -356,7 +390,9 @@ void AtomicFile::append_from(int source, std::uint64_t offset, std::uint64_t siz
         if (got <= 0)
             fail(got < 0 ? errno : EIO);
         chunk.resize(static_cast<std::size_t>(got));
-        write_all(chunk);
+        // Compared above already.
+        if (const int error = write_all_to(m_fd.get(), chunk))
+            fail(error);
         from += got;
         size -= static_cast<std::uint64_t>(got);
     }

@@ -1,8 +1,12 @@
 #include "migrate/compare.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 
 namespace morvane::migrate {
 
@@ -75,20 +79,79 @@ bool differs(const TableChange& c) {
            !c.added_indexes.empty() || !c.dropped_indexes.empty() || c.comment_changed;
 }
 
+// Of a column's name and type: the index sorts and finds numbers, which costs less than
+// comparing the texts.
+std::uint64_t column_hash(const ColumnInfo& c) {
+    const std::uint64_t name = std::hash<std::string_view>{}(c.name);
+    const std::uint64_t type = std::hash<std::string_view>{}(c.type);
+    return name ^ (type + 0x9e3779b97f4a7c15 + (name << 6) + (name >> 2));
+}
+
 }  // namespace
+
+std::vector<const TableInfo*> added_tables(std::span<const TableInfo> from,
+                                           std::span<const TableInfo> to) {
+    std::unordered_map<std::string_view, const TableInfo*> old_tables;
+    old_tables.reserve(from.size());
+    for (const TableInfo& t : from)
+        old_tables.try_emplace(t.table_name, &t);
+    std::unordered_map<std::string_view, const TableInfo*> new_tables;
+    new_tables.reserve(to.size());
+    std::vector<const TableInfo*> added;
+    for (const TableInfo& t : to) {
+        if (new_tables.try_emplace(t.table_name, &t).second && !old_tables.contains(t.table_name))
+            added.push_back(&t);
+    }
+    return added;
+}
+
+RenameIndex::RenameIndex(std::vector<const TableInfo*> added) : m_added(std::move(added)) {
+    for (std::size_t t = 0; t < m_added.size(); ++t) {
+        for (const ColumnInfo& c : m_added[t]->columns)
+            m_columns.push_back({column_hash(c), &c, t});
+    }
+    std::sort(m_columns.begin(), m_columns.end(), [](const Entry& a, const Entry& b) {
+        return std::tie(a.hash, a.table) < std::tie(b.hash, b.table);
+    });
+}
+
+const TableInfo* RenameIndex::likely_rename(const TableInfo& dropped) const {
+    // The position of an added table once for each pair of equal columns it shares.
+    std::vector<std::size_t> shared;
+    for (const ColumnInfo& d : dropped.columns) {
+        const std::uint64_t hash = column_hash(d);
+        auto e = std::lower_bound(m_columns.begin(), m_columns.end(), hash,
+                                  [](const Entry& a, std::uint64_t h) { return a.hash < h; });
+        for (; e != m_columns.end() && e->hash == hash; ++e) {
+            if (e->column->name == d.name && e->column->type == d.type)
+                shared.push_back(e->table);
+        }
+    }
+    std::sort(shared.begin(), shared.end());
+    const TableInfo* best = nullptr;
+    std::size_t best_shared = 0;
+    for (auto run = shared.begin(); run != shared.end();) {
+        const auto end = std::upper_bound(run, shared.end(), *run);
+        if (static_cast<std::size_t>(end - run) > best_shared) {
+            best = m_added[*run];
+            best_shared = static_cast<std::size_t>(end - run);
+        }
+        run = end;
+    }
+    return best;
+}
 
 SchemaDiff compare(std::span<const TableInfo> from, std::span<const TableInfo> to) {
     SchemaDiff diff;
     const auto old_tables = by_name<TableInfo>(from, &TableInfo::table_name);
     const auto new_tables = by_name<TableInfo>(to, &TableInfo::table_name);
+    diff.added = added_tables(from, to);
     for (const TableInfo& t : to) {
         if (new_tables.at(t.table_name) != &t)
             continue;
         const auto found = old_tables.find(t.table_name);
-        if (found == old_tables.end()) {
-            diff.added.push_back(&t);
+        if (found == old_tables.end())
             continue;
-        }
         TableChange change = compare_table(*found->second, t);
         if (differs(change))
             diff.changed.push_back(std::move(change));
@@ -100,18 +163,29 @@ SchemaDiff compare(std::span<const TableInfo> from, std::span<const TableInfo> t
     return diff;
 }
 
-void keep_what_differs(TableInfo& deployed, TableInfo* project) {
+void keep_what_differs(TableInfo& deployed, TableInfo* project, const RenameIndex& renames) {
     if (project != nullptr && *project != deployed)
         return;
     TableInfo part;
     part.table_name = std::move(deployed.table_name);
     part.foreign_keys = std::move(deployed.foreign_keys);
     if (project == nullptr) {
-        part.columns.reserve(deployed.columns.size());
-        for (ColumnInfo& c : deployed.columns)
-            part.columns.push_back({std::move(c.name), std::move(c.type)});
+        // Every column that the likeliest table shares is kept, so it shares as many as before,
+        // and no other table shares more.
+        if (const TableInfo* renamed = renames.likely_rename(deployed)) {
+            for (ColumnInfo& c : deployed.columns) {
+                const auto same = [&](const ColumnInfo& a) {
+                    return a.name == c.name && a.type == c.type;
+                };
+                if (std::any_of(renamed->columns.begin(), renamed->columns.end(), same))
+                    part.columns.push_back({std::move(c.name), std::move(c.type)});
+            }
+        }
     } else {
-        *project = {project->table_name, {}, {}, project->foreign_keys, {}};
+        TableInfo names;
+        names.table_name = std::move(project->table_name);
+        names.foreign_keys = std::move(project->foreign_keys);
+        *project = std::move(names);
     }
     deployed = std::move(part);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -48,6 +50,33 @@ struct SchemaDiff {
     bool operator==(const SchemaDiff&) const = default;
 };
 
+// The tables of `to` that `from` lacks by name, the first of each name, in the order of `to`: the
+// added tables of compare(from, to).
+std::vector<const generators::TableInfo*> added_tables(std::span<const generators::TableInfo> from,
+                                                       std::span<const generators::TableInfo> to);
+
+// The added tables indexed by their columns, to find the one that a dropped table most likely
+// became without comparing every dropped table with every added one. It points into the tables
+// it is given; several threads may look up at once.
+class RenameIndex {
+  public:
+    explicit RenameIndex(std::vector<const generators::TableInfo*> added);
+
+    // The added table that shares the most columns with `dropped`, by name and type, counting
+    // each pair of equal columns, the first of the best; nullptr when none shares any.
+    const generators::TableInfo* likely_rename(const generators::TableInfo& dropped) const;
+
+  private:
+    struct Entry {
+        std::uint64_t hash;  // of the column's name and type
+        const generators::ColumnInfo* column;
+        std::size_t table;  // its position in the added tables
+    };
+
+    std::vector<const generators::TableInfo*> m_added;
+    std::vector<Entry> m_columns;  // of every added table, by hash
+};
+
 // Compares two revisions' tables, each in the order of its model files. Tables are matched by
 // name, so a renamed table is one dropped and one added. Within a revision, table names and the
 // column names of a table are meant to be unique; of repeated ones the first counts. The result
@@ -58,9 +87,12 @@ SchemaDiff compare(std::span<const generators::TableInfo> from,
 // Puts in place of a table of the deployed revision, and of the project's table of the same
 // name (nullptr when the project lacks it), only what the migration reads of them: their names
 // and foreign keys where the two are the same, since such a key goes where what it references
-// changes; the names, foreign keys and columns' names and types of a table that the project
-// lacks; all of both where they differ. The script stays the same, and a caller that holds a
-// large schema may do this as it reads the deployed revision.
-void keep_what_differs(generators::TableInfo& deployed, generators::TableInfo* project);
+// changes; of a table that the project lacks, its name, its foreign keys and the names and types
+// of those of its columns that the added table it most likely became, by `renames` (over the
+// project's added tables), shares, which still make that table the likeliest; all of both where
+// they differ. The script stays the same, and a caller that holds a large schema may do this as
+// it reads the deployed revision, for a table that the project lacks on any thread.
+void keep_what_differs(generators::TableInfo& deployed, generators::TableInfo* project,
+                       const RenameIndex& renames);
 
 }  // namespace morvane::migrate

@@ -173,66 +173,6 @@ std::string spare_column_name(const TableChange& change) {
     return name;
 }
 
-// The added tables indexed by their columns, to find the one that a dropped table most likely
-// became without comparing every dropped table with every added one.
-class RenameIndex {
-  public:
-    explicit RenameIndex(const std::vector<const TableInfo*>& added)
-        : m_added(added), m_shared(added.size()) {
-        for (std::size_t t = 0; t < added.size(); ++t) {
-            for (const ColumnInfo& c : added[t]->columns)
-                m_columns.push_back({&c, t});
-        }
-        std::sort(m_columns.begin(), m_columns.end(), [](const Entry& a, const Entry& b) {
-            return std::tie(a.column->name, a.column->type, a.table) <
-                   std::tie(b.column->name, b.column->type, b.table);
-        });
-    }
-
-    // The added table that shares the most columns with `dropped`, by name and type, counting
-    // each pair of equal columns, the first of the best; nullptr when none shares any.
-    const TableInfo* likely_rename(const TableInfo& dropped) {
-        for (const ColumnInfo& d : dropped.columns) {
-            const auto same = std::equal_range(m_columns.begin(), m_columns.end(), d, Order{});
-            for (auto e = same.first; e != same.second; ++e) {
-                if (m_shared[e->table]++ == 0)
-                    m_touched.push_back(e->table);
-            }
-        }
-        std::size_t best = m_added.size();
-        std::size_t best_shared = 0;
-        for (std::size_t t : m_touched) {
-            const std::size_t shared = std::exchange(m_shared[t], 0);
-            if (shared > best_shared || (shared == best_shared && t < best)) {
-                best = t;
-                best_shared = shared;
-            }
-        }
-        m_touched.clear();
-        return best == m_added.size() ? nullptr : m_added[best];
-    }
-
-  private:
-    struct Entry {
-        const ColumnInfo* column;
-        std::size_t table;  // its position in the added tables
-    };
-    // Entries by name and type, against a column looked up.
-    struct Order {
-        bool operator()(const Entry& e, const ColumnInfo& c) const {
-            return std::tie(e.column->name, e.column->type) < std::tie(c.name, c.type);
-        }
-        bool operator()(const ColumnInfo& c, const Entry& e) const {
-            return std::tie(c.name, c.type) < std::tie(e.column->name, e.column->type);
-        }
-    };
-
-    const std::vector<const TableInfo*>& m_added;
-    std::vector<Entry> m_columns;        // of every added table, by name and type
-    std::vector<std::size_t> m_shared;   // by added table, nonzero only for those in m_touched
-    std::vector<std::size_t> m_touched;  // tables that share a column with the dropped one
-};
-
 // The added column that a dropped one most likely became: the first of its type, or nullptr.
 const ColumnInfo* likely_rename(const ColumnInfo& dropped, const std::vector<ColumnInfo>& added) {
     for (const ColumnInfo& a : added) {
@@ -428,7 +368,7 @@ class Planner {
     }
 
     void drop_tables() {
-        RenameIndex added(m_diff.added);
+        const RenameIndex added(m_diff.added);
         for (const TableInfo* t : m_diff.dropped) {
             const TableInfo* renamed = added.likely_rename(*t);
             m_tables.warn("dropping the table " + t->table_name + " destroys every row in it" +

@@ -39,7 +39,7 @@ BuildRecord sample() {
     return r;
 }
 
-// The text with the head's size and the hashes that end its two parts made anew, as if the
+// The text with the head's size and the hashes that end its three parts made anew, as if the
 // program had written it so.
 std::string rehashed(std::string text) {
     const auto hex = [](std::uint64_t hash) {
@@ -53,9 +53,14 @@ std::string rehashed(std::string text) {
     std::string size = std::to_string(tail - k_record_first_line);
     text.replace(23, 12, std::string(12 - size.size(), '0') + size);
     text.replace(head_line + 5, 16, hex(text::hash64(std::string_view(text).substr(0, head_line))));
-    const std::size_t end_line = text.rfind("\nend\t") + 1;
-    text.replace(end_line + 4, 16,
-                 hex(text::hash64(std::string_view(text).substr(tail, end_line - tail))));
+    // Each part's hash is that of the lines between the line before it and its own.
+    const auto rehash = [&](std::size_t start, std::string_view tag) {
+        const std::size_t line = text.find(tag, start) + 1;
+        text.replace(line + tag.size() - 1, 16,
+                     hex(text::hash64(std::string_view(text).substr(start, line - start))));
+        return text.find('\n', line) + 1;
+    };
+    rehash(rehash(tail, "\nfacts_end\t"), "\nend\t");
     return text;
 }
 
@@ -65,6 +70,34 @@ TEST(BuildRecord, ReadsBackWhatItWrites) {
     EXPECT_EQ(parse_record(text), r);
     EXPECT_EQ(rehashed(text), text);
     EXPECT_EQ(parse_record(format_record(BuildRecord{})), BuildRecord{});
+}
+
+// A record of many models is made and read in runs on several threads, as it is on one.
+TEST(BuildRecord, ManyModelsReadBackOnSeveralThreads) {
+    BuildRecord r = sample();
+    const BuildRecord::Model first = r.models[0];
+    r.models.clear();
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i)
+        names.push_back("m" + std::to_string(i));
+    for (const std::string& name : names) {
+        BuildRecord::Model m = first;
+        m.file = name + ".yaml";
+        m.script = name + ".sql";
+        m.stamp = at(1000 + static_cast<std::int64_t>(r.models.size()));
+        r.models.push_back(m);
+    }
+    std::string text;
+    write_record_text(
+        r, [&text](std::string_view piece) { text += piece; }, 4);
+    EXPECT_EQ(text, format_record(r));
+    EXPECT_EQ(parse_record(text, 4), r);
+    // A fault in the last run of lines is seen as in the first.
+    for (const std::string_view name : {"\tm0.sql", "\tm2999.sql"}) {
+        std::string changed = text;
+        changed.replace(changed.find(name), name.size(), "\t../m.sql");
+        EXPECT_EQ(parse_record(rehashed(changed), 4), std::nullopt) << name;
+    }
 }
 
 // A record that is not whole and of this form is none, so that the build does all its work.
@@ -94,10 +127,12 @@ TEST(BuildRecord, WhatIsNotAWholeRecordIsNone) {
         std::string text;
     };
     const Case cases[] = {
-        {"another form", with("morvane build record 1", "morvane build record 2")},
+        {"another form", with("morvane build record 2", "morvane build record 3")},
         {"text after the end", text + "model\t-\ta.yaml\ta.sql\t-\t0\t-\t0\n"},
         {"a byte changed since it was written",
          std::string(text).replace(text.find("customer.sql"), 1, "k")},
+        {"a byte of the facts changed", std::string(text).replace(text.find("Customer"), 1, "K")},
+        {"a byte of the pieces changed", std::string(text).replace(text.find("ia\t0"), 1, "a")},
         {"a field too many", with("counts\t2\t31", "counts\t2\t31\t4")},
         {"a number that is none", with("counts\t2\t31", "counts\t2\tmany")},
         {"a stamp cut short", with("\t10,500,500,7\tfeed", "\t10,500,500\tfeed")},

@@ -225,6 +225,9 @@ TEST(DiffCommand, AModelThatFailsToLoadNamesItsRevisionsFile) {
         std::string_view file;
         std::string_view text;
         std::string_view error;  // after the file's path
+        // The other revision fails too, which the two revisions read at once must not show: the
+        // deployed revision fails first.
+        bool shop_fails_too = false;
     };
     const Case cases[] = {
         {"v1", "models/broken.yaml", "entity: [unclosed\n",
@@ -241,6 +244,10 @@ TEST(DiffCommand, AModelThatFailsToLoadNamesItsRevisionsFile) {
          ":1:9: the table CUSTOMER is made by {v1}/models/customer.yaml as well, and an install "
          "script cannot create it twice; rename one of the entities or give it an "
          "abbreviation"},
+        {"v1", "models/broken.yaml", "entity: [unclosed\n",
+         ":2:1: did not find expected ',' or ']' (while parsing a flow sequence "
+         "starting at line 1, column 9)",
+         true},
     };
     for (const Case& c : cases) {
         Revisions r;
@@ -251,6 +258,8 @@ TEST(DiffCommand, AModelThatFailsToLoadNamesItsRevisionsFile) {
         r.write(r.shop / "target/migrations/postgres.sql", "kept\n");
         const stdfs::path file = r.root / c.revision / c.file;
         r.write(file, c.text);
+        if (c.shop_fails_too)
+            r.write(r.shop / "models/other.yaml", "attributes: []\n");
         std::string error(c.error);
         if (const std::size_t at = error.find("{v1}"); at != std::string::npos)
             error.replace(at, 4, r.v1.string());

@@ -121,6 +121,14 @@ TEST(BuildRecord, ARebuildAfterAnyChangeWritesWhatAFullBuildWrites) {
              stdfs::last_write_time(file, time);
          },
          none},
+        // The check finds what it found, from the facts as they were; the table gains comments.
+        {"a description added after the attributes, which keeps their places",
+         [](const Project& p) {
+             p.write("models/country.yaml",
+                     "entity: Country\nattributes:\n  - {name: country code, primary_key: true}\n"
+                     "description: Where things are\n");
+         },
+         none},
         {"a model added", [](const Project& p) { p.write("models/thing99.yaml", thing(99)); },
          none},
         {"a model removed", [](const Project& p) { remove(p, "models/thing5.yaml"); }, none, 2},

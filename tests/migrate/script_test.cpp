@@ -35,11 +35,12 @@ Migration migrate(std::string_view dialect, const std::vector<TableInfo>& from,
     Migration m = migration_script(g, from, to, {"v1", "shop"});
     std::vector<TableInfo> lean_from = from;
     std::vector<TableInfo> lean_to = to;
+    const RenameIndex renames(added_tables(from, lean_to));
     for (TableInfo& t : lean_from) {
         const auto same = std::find_if(lean_to.begin(), lean_to.end(), [&](const TableInfo& n) {
             return n.table_name == t.table_name;
         });
-        keep_what_differs(t, same == lean_to.end() ? nullptr : &*same);
+        keep_what_differs(t, same == lean_to.end() ? nullptr : &*same, renames);
     }
     std::string streamed;
     const Migration lean = migration_script(
