@@ -1,13 +1,16 @@
 #include "cli/import.hpp"
 
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "catalog/connection.hpp"
 #include "catalog/read.hpp"
 #include "error.hpp"
 #include "fs/copy_tree.hpp"
 #include "fs/files.hpp"
+#include "fs/staging_folder.hpp"
 #include "generators/registry.hpp"
 #include "generators/type_standard.hpp"
 #include "importer/import.hpp"
@@ -54,8 +57,22 @@ void run_import(const std::string& connection, const stdfs::path& path_argument,
         throw Error("the schema " + schema_name + " of " + database.describe() +
                     " holds no tables; there is nothing to import");
     }
-    const importer::ImportedSchema imported = importer::import_schema(schema, types.postgres, jobs);
     confirm_unless_empty(path, question);
+
+    // A new models folder is filled under a temporary name, each file as soon as its table is
+    // mapped, and put in place once whole: the models appear all together or not at all, and its
+    // files need no atomic write each.
+    const stdfs::path models = path / "models";
+    std::error_code ec;
+    std::optional<fs::StagingFolder> staging;
+    if (stdfs::symlink_status(models, ec).type() == stdfs::file_type::not_found)
+        staging.emplace(models);
+    const auto write_model = [&](const importer::ImportedTable& table) {
+        staging->write(table.file_name, importer::model_text(table));
+    };
+    const importer::ImportedSchema imported = importer::import_schema(
+        schema, types.postgres, jobs,
+        staging ? std::function<void(const importer::ImportedTable&)>(write_model) : nullptr);
 
     // The schemas that editors check the files against, as init copies them.
     const stdfs::path schemas = get_template_dir() / ".morvane";
@@ -71,15 +88,18 @@ void run_import(const std::string& connection, const stdfs::path& path_argument,
     fs::write_text(path / "standards" / "naming.yml", importer::naming_text(imported.naming));
     if (!types.text.empty())
         fs::write_text(path / "standards" / "types.yml", types.text);
-    // The texts are made on the worker threads and written on this one: the files of one folder
-    // are made one at a time whatever the threads, which would only wait on each other.
-    const stdfs::path models = path / "models";
-    parallel::for_each_ordered(
-        imported.tables.size(), jobs,
-        [&](std::size_t i) { return importer::model_text(imported.tables[i]); },
-        [&](std::size_t i, const std::string& text) {
-            fs::write_text(models / imported.tables[i].file_name, text);
-        });
+    if (staging) {
+        staging->commit();
+    } else {
+        // The texts are made on the worker threads and written on this one: the files of one
+        // folder are made one at a time whatever the threads, which would only wait on each other.
+        parallel::for_each_ordered(
+            imported.tables.size(), jobs,
+            [&](std::size_t i) { return importer::model_text(imported.tables[i]); },
+            [&](std::size_t i, const std::string& text) {
+                fs::write_text(models / imported.tables[i].file_name, text);
+            });
+    }
     make_target_folder(path);
 
     const auto shown = [](std::string_view s) {

@@ -856,7 +856,8 @@ void name_table(Draft& d, const generators::Naming& naming, const generators::Af
 }  // namespace
 
 ImportedSchema import_schema(const catalog::Schema& schema,
-                             const generators::Statements& statements, unsigned jobs) {
+                             const generators::Statements& statements, unsigned jobs,
+                             const std::function<void(const ImportedTable&)>& on_table) {
     ImportedSchema out;
     out.schema = schema.name;
     add_schema_objects(schema, out);
@@ -955,6 +956,8 @@ ImportedSchema import_schema(const catalog::Schema& schema,
     const generators::Naming naming(out.abbreviations, out.naming);
     parallel::for_each(drafts.size(), jobs, [&](std::size_t n) {
         name_table(drafts[n], naming, out.naming.foreign_key);
+        if (on_table)
+            on_table(drafts[n].out);
     });
     // The schema's objects first, then each table's in the order of the tables.
     out.tables.reserve(drafts.size());

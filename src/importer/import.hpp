@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -90,9 +91,13 @@ struct ImportedSchema {
 // constraint names, types, nullability, keys, relationships and comments as far as the model
 // holds them; everything else listed in `skipped`. The logical types are those that give the
 // columns' types back through the column types of `statements`, PostgreSQL's with the type
-// standard that the project will hold, or with none. The tables are mapped on `jobs` threads.
+// standard that the project will hold, or with none. The tables are mapped on `jobs` threads;
+// with `on_table`, each table is handed to it as soon as it is whole, on the thread that made it
+// and in no set order, so that what is done with it (writing its file) overlaps the making of the
+// others.
 ImportedSchema import_schema(const catalog::Schema& schema,
-                             const generators::Statements& statements, unsigned jobs = 1);
+                             const generators::Statements& statements, unsigned jobs = 1,
+                             const std::function<void(const ImportedTable&)>& on_table = {});
 
 // The tables of the live schema as a migration from it compares them, in the dialect of
 // `statements` (PostgreSQL's): each imported model's table, with the database's own names of its

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "error.hpp"
 #include "generators/registry.hpp"
 #include "generators/type_standard.hpp"
@@ -322,8 +327,8 @@ TEST(Import, RelationshipsComeInTheOrderOfTheirColumns) {
     EXPECT_EQ(summary(schema.skipped), "nothing skipped");
 }
 
-TEST(Import, RolesComeFromTheForeignKeyNames) {
-    // Two relationships to a told apart by roles, and two to b by a number, which is no role.
+// Two relationships to a told apart by roles, and two to b by a number, which is no role.
+catalog::Schema roles_schema() {
     catalog::Schema s{.name = "public"};
     s.tables.push_back({.name = "a", .columns = {column("id", "int8", true)}});
     s.tables.push_back({.name = "b", .columns = {column("id", "int8", true)}});
@@ -336,7 +341,11 @@ TEST(Import, RolesComeFromTheForeignKeyNames) {
                                         foreign_key("fk_c_b_2", "b2", "b", "id")}});
     s.indexes = {index_on("ix_c_a_home", "c", "home"), index_on("ix_c_a_work", "c", "work"),
                  index_on("ix_c_b", "c", "b1"), index_on("ix_c_b_2", "c", "b2")};
-    const ImportedSchema schema = import_schema(s, k_type_map, 4);
+    return s;
+}
+
+TEST(Import, RolesComeFromTheForeignKeyNames) {
+    const ImportedSchema schema = import_schema(roles_schema(), k_type_map, 4);
     const ImportedTable& c = table_named(schema, "c");
     std::vector<std::string> roles;
     for (const parser::Relationship& r : c.model.relationships)
@@ -346,6 +355,24 @@ TEST(Import, RolesComeFromTheForeignKeyNames) {
     EXPECT_EQ(c.names.indexes[1].name, "IX_C_A_WORK");
     EXPECT_EQ(summary(schema.skipped), "nothing skipped");
     EXPECT_NE(model_text(c).find("    type: many-to-one\n    role: work\n"), std::string::npos);
+}
+
+// What is handed over while the others are mapped is each table once and whole: its roles and
+// what building adds come last.
+TEST(Import, HandsEachTableOverWhole) {
+    for (const unsigned jobs : {1u, 4u}) {
+        std::mutex mutex;
+        std::map<std::string, std::vector<std::string>> handed;
+        const ImportedSchema schema =
+            import_schema(roles_schema(), k_type_map, jobs, [&](const ImportedTable& t) {
+                const std::string text = model_text(t);
+                const std::lock_guard lock(mutex);
+                handed[t.file_name].push_back(text);
+            });
+        ASSERT_EQ(handed.size(), schema.tables.size()) << jobs;
+        for (const ImportedTable& t : schema.tables)
+            EXPECT_EQ(handed[t.file_name], std::vector<std::string>{model_text(t)}) << jobs;
+    }
 }
 
 TEST(Import, DefaultsAndIdentitiesComeBackOnlyAsBuildWritesThem) {

@@ -142,6 +142,14 @@ fi
 "$morvane" import --yes "$(connection "$loaded")" "$work/busy" </dev/null >/dev/null
 [ -f "$work/busy/models/customer.yaml" ] && [ "$(cat "$work/busy/notes.txt")" = notes ] ||
     fail "import --yes: $(ls -AR "$work/busy")"
+# A models folder that is there already takes the new files beside its own, each written whole.
+printf 'entity: customer\n' >"$work/busy/models/customer.yaml"
+echo "notes" >"$work/busy/models/notes.txt"
+"$morvane" import --yes "$(connection "$loaded")" "$work/busy" </dev/null >/dev/null
+cmp "$work/busy/models/customer.yaml" "$work/keys-imported/shop/models/customer.yaml" &&
+    [ "$(cat "$work/busy/models/notes.txt")" = notes ] &&
+    [ "$(LC_ALL=C ls -A "$work/busy/models")" = "$( (ls -A "$work/keys-imported/shop/models"; echo notes.txt) | LC_ALL=C sort)" ] ||
+    fail "import --yes into models: $(ls -AR "$work/busy")"
 
 echo "== failures"
 # Each gives one line on standard error and status 1, and writes nothing into the empty folder.
