@@ -193,6 +193,7 @@ struct ProjectCheck::State {
     std::vector<const Dialect*> dialects;  // those selected, each once, in selection order
     generators::Naming naming;             // the names are the same in every dialect
     std::vector<generators::Statements> statements;  // of each dialect, with the column types
+    std::vector<generators::Version> versions;       // the target release of each dialect
     std::uint32_t types_file = k_none;               // the file of the type standard, when any
     std::uint32_t first_model_file = 1;              // files before it are the project's own
 

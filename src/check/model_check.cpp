@@ -155,11 +155,12 @@ void check_values(Collector& out, const parser::LogicalModel& model, bool standa
 
 void check_identifier(const Dialect& dialect, generators::Version target, Kind kind,
                       std::string_view name, Gather& out) {
-    const std::string what = the_name(kind, name);
+    // Most names pass every test: their words are only made for a finding.
+    const auto what = [&] { return the_name(kind, name); };
     const std::string_view fix = advice_for(kind);
     if (generators::is_reserved_word(dialect, name)) {
         out.add(dialect.key, rule::reserved_word,
-                what + " is a reserved word; " + std::string(fix));
+                what() + " is a reserved word; " + std::string(fix));
     }
     const auto unit = [](const generators::IdentifierLimit& limit) {
         switch (limit.unit) {
@@ -182,7 +183,7 @@ void check_identifier(const Dialect& dialect, generators::Version target, Kind k
                      std::string(dialect.older_limit_until);
             }
             out.add(dialect.key, rule::name_too_long,
-                    what + " is " + std::to_string(length) + unit(limit) +
+                    what() + " is " + std::to_string(length) + unit(limit) +
                         " long, over the limit of " + std::to_string(limit.length) + unit(limit) +
                         of + "; " + std::string(fix));
         }
@@ -190,13 +191,13 @@ void check_identifier(const Dialect& dialect, generators::Version target, Kind k
     if (!text::is_ascii(name)) {
         if (dialect.other_letters == generators::OtherLetters::refused) {
             out.add(dialect.key, rule::name_letters,
-                    what +
+                    what() +
                         " holds letters outside A-Z, which a name without quotes cannot hold "
                         "here; " +
                         std::string(fix));
         } else if (dialect.other_letters == generators::OtherLetters::not_folded) {
             out.add(dialect.key, rule::unfolded_letters,
-                    what +
+                    what() +
                         " holds letters outside A-Z, which the database does not fold to lower "
                         "case: a query must write them exactly as the script does");
         }
@@ -205,7 +206,7 @@ void check_identifier(const Dialect& dialect, generators::Version target, Kind k
             const std::vector<std::string> marks = combining_marks(name);
             if (!marks.empty()) {
                 out.add(dialect.key, rule::combining_mark,
-                        what + " holds " +
+                        what() + " holds " +
                             (marks.size() == 1 ? "the combining mark " : "the combining marks ") +
                             listed(std::vector<std::string_view>(marks.begin(), marks.end())) +
                             ", which the database's rule for names without quotes leaves out: it "
@@ -216,7 +217,7 @@ void check_identifier(const Dialect& dialect, generators::Version target, Kind k
     }
     if (dialect.letter_first && !name.empty() && name.front() == '_') {
         out.add(dialect.key, rule::leading_underscore,
-                what +
+                what() +
                     " begins with an underscore, but a name without quotes must begin with a "
                     "letter; " +
                     std::string(fix));
@@ -622,8 +623,7 @@ void ProjectCheck::State::check_table_alone(Collector& out, const parser::Logica
         Gather found;
         for (std::size_t d = 0; d < dialects.size(); ++d) {
             if (!left_out(n, d))
-                check_identifier(*dialects[d], settings.targets.version(*dialects[d]), n.kind,
-                                 n.text, found);
+                check_identifier(*dialects[d], versions[d], n.kind, n.text, found);
         }
         out.add(n.place, found);
     }

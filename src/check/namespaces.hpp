@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "check/index.hpp"
 #include "generators/dialect.hpp"
@@ -34,10 +36,30 @@ void collide(const Dialect& dialect, std::size_t d, std::span<const Entry> names
              bool cut_only, TextOf text_of, Describe where, LeftOutOf left_out,
              std::map<std::size_t, Gather>& out) {
     const std::size_t bytes = cut_bytes(dialect);
+    // The names of one table are few: looked through in a list, they cost no allocation each,
+    // as a hash table's nodes would. The first to take a key keeps it either way.
+    const bool few = names.size() <= 64;
+    std::vector<std::pair<std::string_view, std::size_t>> listed;
+    std::unordered_map<std::string_view, std::size_t> taken;
+    const auto take = [&](std::string_view key, std::size_t i) -> std::pair<std::size_t, bool> {
+        if (!few) {
+            const auto [it, inserted] = taken.try_emplace(key, i);
+            return {it->second, inserted};
+        }
+        for (const auto& [k, at] : listed) {
+            if (k == key)
+                return {at, false};
+        }
+        listed.emplace_back(key, i);
+        return {i, true};
+    };
+    if (few)
+        listed.reserve(names.size());
     for (const generators::Namespace& ns : dialect.namespaces) {
         if (ns.per_table != per_table)
             continue;
-        std::unordered_map<std::string_view, std::size_t> taken;
+        listed.clear();
+        taken.clear();
         for (std::size_t i = 0; i < names.size(); ++i) {
             const Entry& n = names[i];
             if ((ns.kinds & static_cast<std::uint8_t>(n.kind)) == 0)
@@ -46,10 +68,10 @@ void collide(const Dialect& dialect, std::size_t d, std::span<const Entry> names
                 continue;
             const std::string_view name = text_of(n);
             const std::string_view key = cut(name, bytes);
-            const auto [it, inserted] = taken.try_emplace(key, i);
+            const auto [at, inserted] = take(key, i);
             if (inserted)
                 continue;
-            const Entry& first = names[it->second];
+            const Entry& first = names[at];
             const std::string_view first_name = text_of(first);
             // Two tables or two columns of one name collide in every dialect alike; they are
             // reported once for all of them.

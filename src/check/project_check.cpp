@@ -19,8 +19,10 @@ ProjectCheck::ProjectCheck(const Settings& settings, Keep keep) : m(std::make_un
     }
     m->absent.dialects = m->dialects.size();
     m->naming = generators::Naming(settings.abbreviations, settings.naming);
-    for (const Dialect* d : m->dialects)
-        m->statements.emplace_back(*d, settings.types, settings.targets.version(*d));
+    for (const Dialect* d : m->dialects) {
+        m->versions.push_back(settings.targets.version(*d));
+        m->statements.emplace_back(*d, settings.types, m->versions.back());
+    }
     if (settings.types) {
         m->types_file = static_cast<std::uint32_t>(m->files.size());
         m->files.push_back(settings.types_file);

@@ -1,8 +1,11 @@
 #include "cli/check.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <exception>
 #include <iostream>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 
 #include "check/report.hpp"
@@ -59,17 +62,21 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
                          const KeptFacts& kept) {
     check::ProjectCheck project(check_settings(settings), keep);
     const std::vector<std::string>& files = settings.model_files;
-    // A model file as read on a worker thread: its model, or why it could not be loaded.
+    // A model file as read on a worker thread: what the check made of it, or why it could not be
+    // loaded. The model itself is left there, once the hooks have seen it.
     struct Loaded {
         std::optional<Error> failure;  // about the file as build names it
         check::ProjectCheck::Prepared prepared;
         std::optional<check::ProjectCheck::Facts> kept;  // what `kept` gave in place of reading
     };
-    const auto load = [&](std::size_t i) {
+    const auto load = [&](std::size_t i, Loaded& loaded) {
         const std::string& file = files[i];
-        Loaded loaded;
-        // The model is freed on this thread, which took its memory: freed on the thread that
-        // adds the models in order, it kept that thread, which the others wait for, from its work.
+        if (kept) {
+            if (std::optional<check::ProjectCheck::Facts> facts = kept(i)) {
+                loaded.kept = std::move(facts);
+                return;
+            }
+        }
         std::optional<parser::LogicalModel> model;
         try {
             const std::string text = fs::read_text(file);
@@ -78,16 +85,15 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
                 file, [&] { return project.prepare(project_relative(file, settings), *model); });
         } catch (const Error& e) {
             loaded.failure = e;
-            return loaded;
+            return;
         }
         if (hook)
             hook(i, *model);
         if (facts_hook)
             facts_hook(i, loaded.prepared.facts);
-        return loaded;
     };
     std::unordered_map<std::string, Error> failures;
-    const auto add = [&](std::size_t i, Loaded loaded) {
+    const auto add = [&](std::size_t i, Loaded& loaded) {
         if (loaded.kept) {
             project.add_facts(project_relative(files[i], settings), std::move(*loaded.kept));
             return;
@@ -100,25 +106,62 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
         project.add_failure(shown, *loaded.failure);
         failures.emplace(std::move(shown), std::move(*loaded.failure));
     };
-    if (!kept) {
-        parallel::for_each_ordered(files.size(), jobs, load, add);
-    } else {
-        // Most models are taken by their facts, each a small step: a block of them at a time on
-        // the threads, then added in order, costs less than handing each over on its own, and
-        // holds no more than a block's facts.
-        constexpr std::size_t k_block = 512;
-        std::vector<Loaded> block;
-        for (std::size_t start = 0; start < files.size(); start += k_block) {
-            block.assign(std::min(k_block, files.size() - start), Loaded{});
-            parallel::for_each(block.size(), jobs, [&](std::size_t j) {
-                if (std::optional<check::ProjectCheck::Facts> facts = kept(start + j))
-                    block[j].kept = std::move(facts);
-                else
-                    block[j] = load(start + j);
-            });
-            for (std::size_t j = 0; j < block.size(); ++j)
-                add(start + j, std::move(block[j]));
+    if (jobs <= 1) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            Loaded loaded;
+            load(i, loaded);
+            add(i, loaded);
         }
+    } else {
+        // A block of models at a time is read on the threads, then added in order on one thread
+        // of its own while the threads read the next block: handing each model over on its own
+        // costs a wake-up and a sleep per model, and the adding, which only one thread may do,
+        // would leave the others idle. What waits is two blocks of findings and facts, never
+        // their models. Where a build gives kept facts, taking them is little work and the
+        // adding frees much of what the threads allocated, which contends with their allocating:
+        // a block is added on this thread, between the blocks.
+        const bool overlap = !kept;
+        const std::size_t block_size = std::max<std::size_t>(1024, std::size_t{jobs} * 256);
+        std::vector<Loaded> reading;
+        std::vector<Loaded> adding;
+        std::thread adder;
+        std::exception_ptr add_error;
+        const auto join_adder = [&] {
+            if (adder.joinable())
+                adder.join();
+        };
+        try {
+            for (std::size_t start = 0; start < files.size(); start += block_size) {
+                reading.assign(std::min(block_size, files.size() - start), Loaded{});
+                parallel::for_each(reading.size(), jobs,
+                                   [&](std::size_t j) { load(start + j, reading[j]); });
+                join_adder();
+                if (add_error)
+                    std::rethrow_exception(add_error);
+                std::swap(reading, adding);
+                const auto add_block = [&, start] {
+                    try {
+                        for (std::size_t j = 0; j < adding.size(); ++j)
+                            add(start + j, adding[j]);
+                    } catch (...) {
+                        add_error = std::current_exception();
+                    }
+                };
+                if (overlap) {
+                    adder = std::thread(add_block);
+                } else {
+                    add_block();
+                    if (add_error)
+                        std::rethrow_exception(add_error);
+                }
+            }
+        } catch (...) {
+            join_adder();
+            throw;
+        }
+        join_adder();
+        if (add_error)
+            std::rethrow_exception(add_error);
     }
 
     check::ProjectCheck::Result result = project.finish();

@@ -57,18 +57,21 @@ void check_readable(const stdfs::path& path, const struct stat& info) {
         fail_too_large(path);
 }
 
-// Opens `path` for reading after `check` has accepted what stands there, and checks again what was
-// opened, in case the entry was replaced in between. A FIFO put there meanwhile does not make the
-// open wait, thanks to O_NONBLOCK, which a regular file ignores.
+// Opens `path` for reading and has `check` look at what was opened before a byte is read: one
+// look, at the open file, so that what is read is what was looked at. The open itself neither
+// waits nor acts on a terminal: O_NONBLOCK lets a FIFO without a writer open at once (a regular
+// file ignores it), O_NOCTTY keeps a terminal from becoming the process's own.
 Descriptor open_checked(const stdfs::path& path, struct stat& info,
                         void (*check)(const stdfs::path&, const struct stat&)) {
-    if (::stat(path.c_str(), &info) != 0)
-        fail_read(path, errno);
-    check(path, info);
     Descriptor fd =
         Descriptor::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, Hold::brief);
-    if (fd.get() < 0)
-        fail_read(path, fd.error());
+    if (fd.get() < 0) {
+        // A socket, for one, cannot be opened at all: say what stands there rather than why.
+        const int error = fd.error();
+        if (::stat(path.c_str(), &info) == 0)
+            check(path, info);
+        fail_read(path, error);
+    }
     if (::fstat(fd.get(), &info) != 0)
         fail_read(path, errno);
     check(path, info);
@@ -97,7 +100,6 @@ std::string read_bytes(const stdfs::path& path, std::size_t limit) {
 }
 
 std::string read_text(const stdfs::path& path) {
-    // Looked at before opening, since opening a device can act on it.
     struct stat info {};
     Descriptor fd = open_checked(path, info, check_readable);
 

@@ -8,8 +8,17 @@
 namespace morvane::generators {
 
 bool is_reserved_word(const Dialect& dialect, std::string_view identifier) {
+    // The words are upper case; the name is compared as if it were, without making a copy of it,
+    // since the check asks this of every name in every dialect.
+    const auto less = [](std::string_view a, std::string_view b) {
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                return static_cast<unsigned char>(text::ascii_upper(x)) <
+                       static_cast<unsigned char>(text::ascii_upper(y));
+            });
+    };
     return std::binary_search(dialect.reserved_words.begin(), dialect.reserved_words.end(),
-                              text::ascii_upper(identifier));
+                              identifier, less);
 }
 
 std::size_t identifier_length(const IdentifierLimit& limit, std::string_view identifier) {

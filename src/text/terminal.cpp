@@ -21,9 +21,19 @@ std::string escape_controls(std::string_view text, Lines lines) {
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            // A run of printable ASCII, most of any text, goes over as it is, in one piece.
+            std::size_t end = pos + 1;
+            while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x20 &&
+                   static_cast<unsigned char>(text[end]) < 0x7F)
+                ++end;
+            out.append(text, pos, end - pos);
+            pos = end;
+            continue;
+        }
         if (byte < 0x80) {
             const bool kept = (byte == '\n' || byte == '\t') && lines == Lines::many;
-            if ((byte < 0x20 || byte == 0x7F) && !kept) {
+            if (!kept) {
                 append_escape(out, "\\x%02x", byte);
             } else {
                 out += static_cast<char>(byte);

@@ -178,6 +178,28 @@ TEST(Jobs, FailuresAreTheSameWhateverTheNumberOfThreads) {
     }
 }
 
+TEST(Jobs, ModelsBeyondOneBlockAreCheckedAsOnOneThread) {
+    // More models than eight threads read in one block, so that the check adds one block while
+    // the next is read: a clash with a model of the first block, found from the last, and
+    // refusals in both come out as on one thread. The file names sort thing999 last.
+    Project::Files project = models(2100);
+    project[5].second = "entity: [not, a, name]\n";
+    project[998].second = "entity: \"unclosed\n";
+    project[999].second = "entity: Thing 40\n";
+    for (const std::string command : {"build", "check", "docs"}) {
+        const Outcome one = expect_same_whatever_the_jobs(project, command);
+        EXPECT_EQ(one.result.status, 1) << command;
+        // check lists its findings on standard output, build and docs their refusals on error.
+        const std::string shown = one.result.out + one.result.err;
+        for (const std::string file :
+             {"thing5.yaml:1:9:", "thing998.yaml:1:9:", "thing999.yaml:1:9:"})
+            EXPECT_NE(shown.find(file), std::string::npos) << command << ": " << file;
+        EXPECT_NE(shown.find("as the entity \"Thing 40\" at models/thing40.yaml:1:9 does"),
+                  std::string::npos)
+            << command;
+    }
+}
+
 // Each thread holds a descriptor only briefly and waits for one when they run short, so that a
 // limit that one thread works within works for eight, and one too low for one fails alike.
 TEST(Jobs, ALowDescriptorLimitDoesNotDependOnTheNumberOfThreads) {
