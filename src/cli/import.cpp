@@ -8,6 +8,7 @@
 #include "catalog/connection.hpp"
 #include "catalog/read.hpp"
 #include "error.hpp"
+#include "fs/atomic_file.hpp"
 #include "fs/copy_tree.hpp"
 #include "fs/files.hpp"
 #include "fs/staging_folder.hpp"
@@ -57,6 +58,8 @@ void run_import(const std::string& connection, const stdfs::path& path_argument,
         throw Error("the schema " + schema_name + " of " + database.describe() +
                     " holds no tables; there is nothing to import");
     }
+    // What a killed import left, a staging folder of models, is no reason to ask.
+    fs::remove_stale_temporaries(path, fs::Subfolders::no);
     confirm_unless_empty(path, question);
 
     // A new models folder is filled under a temporary name, each file as soon as its table is

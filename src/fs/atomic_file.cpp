@@ -559,20 +559,31 @@ bool is_temporary_name(std::string_view name) {
 
 void remove_stale_temporaries(const stdfs::path& folder, Subfolders subfolders) {
     std::error_code ec;
+    // A temporary file, or a staging folder with what it holds; true when a folder went.
     auto remove_if_stale = [](const stdfs::directory_entry& entry) {
         const std::optional<Owner> owner = owner_of(entry.path().filename().native());
         if (!owner)
-            return;
+            return false;
         std::error_code ec;
-        if (stdfs::is_regular_file(entry.symlink_status(ec)) && has_ended(*owner))
+        const stdfs::file_status status = entry.symlink_status(ec);
+        if (ec || !has_ended(*owner))
+            return false;
+        if (stdfs::is_regular_file(status)) {
             stdfs::remove(entry.path(), ec);
+        } else if (stdfs::is_directory(status)) {
+            stdfs::remove_all(entry.path(), ec);
+            return true;
+        }
+        return false;
     };
     // Neither iterator follows a link to a folder unless asked to.
     if (subfolders == Subfolders::yes) {
         for (stdfs::recursive_directory_iterator it(
                  folder, stdfs::directory_options::skip_permission_denied, ec);
-             !ec && it != stdfs::recursive_directory_iterator(); it.increment(ec))
-            remove_if_stale(*it);
+             !ec && it != stdfs::recursive_directory_iterator(); it.increment(ec)) {
+            if (remove_if_stale(*it))
+                it.disable_recursion_pending();
+        }
     } else {
         for (stdfs::directory_iterator it(folder, ec); !ec && it != stdfs::directory_iterator();
              it.increment(ec))

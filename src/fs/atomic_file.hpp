@@ -126,8 +126,8 @@ bool is_temporary_name(std::string_view name);
 enum class Subfolders { no, yes };
 
 // Removes what interrupted runs left in `folder`, and with Subfolders::yes in the folders below
-// it (links are not followed into): regular files whose name is_temporary_name and whose process
-// no longer runs, which /proc tells by the process id and start time in the name. A file whose
+// it (links are not followed into): regular files, and staging folders with what they hold, whose
+// name is_temporary_name and whose process no longer runs, which /proc tells by the process id and start time in the name. A file whose
 // process runs, or whose process cannot be looked up (no /proc), stays: it may be another run's,
 // not yet put in place. Nothing else is touched. A folder that is missing or cannot be listed and
 // a file that cannot be removed are passed over: the litter is harmless, and the run's own writes

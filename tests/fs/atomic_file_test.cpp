@@ -340,7 +340,7 @@ struct Processes {
     }
 };
 
-TEST(RemoveStaleTemporaries, RemovesOnlyFilesWhoseProcessHasEnded) {
+TEST(RemoveStaleTemporaries, RemovesOnlyWhatARunThatHasEndedLeft) {
     TempDir dir;
     const stdfs::path folder = dir.path() / "postgres";
     const Processes p;
@@ -361,9 +361,13 @@ TEST(RemoveStaleTemporaries, RemovesOnlyFilesWhoseProcessHasEnded) {
     make("order/" + ended);
     make(".morvane-tmp-Old111");  // not a name that the program gives
     make("customer.sql");
-    // A folder and a link of such a name are not the program's files; nor is what a link to a
-    // folder outside leads to.
-    stdfs::create_directories(folder / temporary_name_of(p.ended, p.ended_start, 8));
+    // A staging folder goes with what it holds once its run has ended; a link of such a name is
+    // not the program's, nor is what a link to a folder outside leads to.
+    const std::string staged = temporary_name_of(p.ended, p.ended_start, 8);
+    make(staged + "/customer.yaml");
+    make("order/" + temporary_name_of(p.ended, p.ended_start, 11) + "/line.yaml");
+    const std::string staging = temporary_name_of(p.running, p.running_start, 10);
+    make(staging + "/customer.yaml");
     const stdfs::path outside = dir.write("outside/" + ended, "theirs");
     stdfs::create_symlink(outside, folder / temporary_name_of(p.ended, p.ended_start, 9));
     stdfs::create_directory_symlink(dir.path() / "outside", folder / "elsewhere");
@@ -373,7 +377,8 @@ TEST(RemoveStaleTemporaries, RemovesOnlyFilesWhoseProcessHasEnded) {
         running,
         ".morvane-tmp-Old111",
         "customer.sql",
-        temporary_name_of(p.ended, p.ended_start, 8) + "/",
+        staging + "/",
+        staging + "/customer.yaml",
         temporary_name_of(p.ended, p.ended_start, 9),
         "elsewhere",
         "order/",
@@ -381,6 +386,8 @@ TEST(RemoveStaleTemporaries, RemovesOnlyFilesWhoseProcessHasEnded) {
     std::sort(kept.begin(), kept.end());
     std::vector<std::string> top_only = kept;
     top_only.push_back("order/" + ended);
+    top_only.push_back("order/" + temporary_name_of(p.ended, p.ended_start, 11) + "/");
+    top_only.push_back("order/" + temporary_name_of(p.ended, p.ended_start, 11) + "/line.yaml");
     std::sort(top_only.begin(), top_only.end());
 
     remove_stale_temporaries(folder, Subfolders::no);
