@@ -41,8 +41,8 @@ Braces read_braces(std::string_view type) {
         const std::string_view name = type.substr(i + 1, close - i - 1);
         if (std::find(std::begin(k_placeholders), std::end(k_placeholders), name) ==
             std::end(k_placeholders)) {
-            out.fault = "{" + std::string(name) + "} is not a placeholder; the placeholders are " +
-                        "{length}, {precision} and {scale}";
+            out.fault = std::string("{").append(name).append(
+                "} is not a placeholder; the placeholders are {length}, {precision} and {scale}");
             return out;
         }
         out.names.push_back(name);

@@ -79,7 +79,7 @@ TEST(BuildRecord, ManyModelsReadBackOnSeveralThreads) {
     r.models.clear();
     std::vector<std::string> names;
     for (int i = 0; i < 3000; ++i)
-        names.push_back("m" + std::to_string(i));
+        names.push_back(std::to_string(i).insert(0, 1, 'm'));
     for (const std::string& name : names) {
         BuildRecord::Model m = first;
         m.file = name + ".yaml";

@@ -19,7 +19,7 @@ std::vector<TableNode> tables_of(std::string_view layout) {
         std::string_view table = layout.substr(0, end);
         layout.remove_prefix(std::min(end + 1, layout.size()));
         const std::size_t colon = std::min(table.find(':'), table.size());
-        TableNode node{std::string(table.substr(0, colon)), {}};
+        TableNode node{std::string(table, 0, colon), {}};
         for (std::string_view refs = table.substr(std::min(colon + 1, table.size()));
              !refs.empty();) {
             const std::size_t comma = std::min(refs.find(','), refs.size());
