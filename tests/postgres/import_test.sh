@@ -55,6 +55,18 @@ expect_idempotent() {
         fail "$folder: the install script of the second import differs from the first's"
 }
 
+# Each table's script of the project ORIGINAL, with the sed EDIT applied, is the script of its
+# table in the project IMPORTED: the models are other files, named after the tables, so the
+# install scripts take the tables in another order.
+expect_same_scripts() {
+    local label=$1 original=$2 imported=$3 edit=$4 script table
+    for script in "$original"/target/postgres/*.sql; do
+        table=$(sed -n 's/^CREATE TABLE \([^ ]*\) (/\1/p' "$script" | tr 'A-Z' 'a-z')
+        diff -u <(sed "$edit" "$script") "$imported/target/postgres/$table.sql" ||
+            fail "$label: the script of $table differs from the original's"
+    done
+}
+
 echo "== the template"
 mkdir -p "$work/template"
 cp -R "$template" "$work/template/shop"
@@ -83,13 +95,7 @@ import_into "$loaded" "$work/generated-imported/shop"
     fail "generated: import printed: $(cat "$work/generated-imported/shop.out")"
 install "$work/generated-imported/shop"
 diff -u <(catalog "$loaded") <(catalog "$db") || fail "generated: the catalogs differ (- loaded, + imported)"
-# The models are other files, named after the tables, so the install script takes the tables in
-# another order; the script of each table is the same.
-for script in "$work"/generated/shop/target/postgres/*.sql; do
-    table=$(sed -n 's/^CREATE TABLE \([^ ]*\) (/\1/p' "$script" | tr 'A-Z' 'a-z')
-    cmp "$script" "$work/generated-imported/shop/target/postgres/$table.sql" ||
-        fail "generated: the script of $table differs from the generated one's"
-done
+expect_same_scripts generated "$work/generated/shop" "$work/generated-imported/shop" ''
 expect_idempotent "$work/generated-imported/shop" "$work/generated-again/shop"
 
 echo "== a hand-written schema"
@@ -123,11 +129,7 @@ import_into "$loaded" "$work/keys-imported/shop"
     fail "keys: import printed: $(cat "$work/keys-imported/shop.out")"
 install "$work/keys-imported/shop"
 diff -u <(catalog "$loaded") <(catalog "$db") || fail "keys: the catalogs differ (- loaded, + imported)"
-for script in "$work"/keys/shop/target/postgres/*.sql; do
-    table=$(sed -n 's/^CREATE TABLE \([^ ]*\) (/\1/p' "$script" | tr 'A-Z' 'a-z')
-    diff -u <(sed 's/ ON DELETE NO ACTION$//' "$script") "$work/keys-imported/shop/target/postgres/$table.sql" ||
-        fail "keys: the script of $table differs from the original's"
-done
+expect_same_scripts keys "$work/keys/shop" "$work/keys-imported/shop" 's/ ON DELETE NO ACTION$//'
 expect_idempotent "$work/keys-imported/shop" "$work/keys-again/shop"
 
 echo "== a folder that is not empty"
