@@ -121,7 +121,7 @@ ProjectScan scan_project(const ProjectSettings& settings, check::ProjectCheck::K
         // adding frees much of what the threads allocated, which contends with their allocating:
         // a block is added on this thread, between the blocks.
         const bool overlap = !kept;
-        const std::size_t block_size = std::max<std::size_t>(1024, std::size_t{jobs} * 256);
+        const std::size_t block_size = std::max<std::size_t>(512, std::size_t{jobs} * 64);
         std::vector<Loaded> reading;
         std::vector<Loaded> adding;
         std::thread adder;
