@@ -1,5 +1,6 @@
 #include "cli/app.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -44,9 +45,11 @@ CLI::App* add_command(CLI::App& app, const std::string& name, const std::string&
 }
 
 // The option -j N / --jobs N of a command that works on several threads, into `jobs`, by default
-// as many as the process may use.
-void add_jobs_option(CLI::App& command, unsigned& jobs) {
+// as many as the process may use, or `most` where more threads only contend.
+void add_jobs_option(CLI::App& command, unsigned& jobs, unsigned most = 0) {
     jobs = parallel::available_cores();
+    if (most != 0)
+        jobs = std::min(jobs, most);
     // The library's own range check would print its range as a 300-digit number.
     const CLI::Validator threads(
         [](const std::string& value) -> std::string {
@@ -57,7 +60,11 @@ void add_jobs_option(CLI::App& command, unsigned& jobs) {
             return "'" + value + "' is not a number of threads: give a whole number from 1 to 1024";
         },
         "1-1024");
-    command.add_option("-j,--jobs", jobs, "Threads to work on; default: the cores it may use.")
+    command
+        .add_option("-j,--jobs", jobs,
+                    most == 0 ? std::string("Threads to work on; default: the cores it may use.")
+                              : "Threads to work on; default: the cores it may use, at most " +
+                                    std::to_string(most) + ".")
         ->check(threads);
 }
 
@@ -124,7 +131,9 @@ std::unique_ptr<CLI::App> make_app() {
         ->add_flag("-y,--yes", *import_yes, "Go on in a folder that is not empty without asking.")
         ->disable_flag_override();
     auto import_jobs = std::make_shared<unsigned>();
-    add_jobs_option(*import_command, *import_jobs);
+    // Past 8 threads the tables' mapping and files only contend in the kernel (the memory of
+    // each thread, one folder's lock): 1,000 tables took 103 ms on 15, 89 ms on 8.
+    add_jobs_option(*import_command, *import_jobs, 8);
     import_command->callback([=] {
         run_import(*connection, std::filesystem::path(*import_path), *schema,
                    *import_yes ? Question::answered_yes : Question::ask, *import_jobs);
