@@ -131,8 +131,8 @@ std::unique_ptr<CLI::App> make_app() {
         ->add_flag("-y,--yes", *import_yes, "Go on in a folder that is not empty without asking.")
         ->disable_flag_override();
     auto import_jobs = std::make_shared<unsigned>();
-    // Past 8 threads the tables' mapping and files only contend in the kernel (the memory of
-    // each thread, one folder's lock): 1,000 tables took 103 ms on 15, 89 ms on 8.
+    // Past 8 threads the tables' mapping and files only contend in the kernel, for the threads'
+    // memory and the models folder's lock.
     add_jobs_option(*import_command, *import_jobs, 8);
     import_command->callback([=] {
         run_import(*connection, std::filesystem::path(*import_path), *schema,
