@@ -67,6 +67,26 @@ expect_same_scripts() {
     done
 }
 
+# The project PROJECT (in a folder named shop) that uses only what a model holds: its install
+# script loaded, imported with nothing skipped, the import's install script loaded into a fresh
+# database gives the same catalog, each table's script is the original's (with the sed EDIT
+# applied to the original), and a second import builds the same scripts. `loaded` is left naming
+# the database that the original made.
+expect_round_trip() {
+    local label=$1 project=$2 edit=$3
+    local imported=${project%/shop}-imported/shop
+    install "$project"
+    loaded=$db
+    import_into "$loaded" "$imported"
+    [ "$(tail -n 1 "$imported.out")" = "nothing skipped" ] ||
+        fail "$label: import printed: $(cat "$imported.out")"
+    install "$imported"
+    diff -u <(catalog "$loaded") <(catalog "$db") ||
+        fail "$label: the catalogs differ (- loaded, + imported)"
+    expect_same_scripts "$label" "$project" "$imported" "$edit"
+    expect_idempotent "$imported" "${project%/shop}-again/shop"
+}
+
 echo "== the template"
 mkdir -p "$work/template"
 cp -R "$template" "$work/template/shop"
@@ -88,15 +108,7 @@ echo "== a generated project of 300 entities"
 # Every logical type of the shipped type standard, which import writes too.
 "$benchgen" --out "$work/generated/shop" --entities 300 --dialects postgres \
     --types "$template/standards/types.yml" >/dev/null
-install "$work/generated/shop"
-loaded=$db
-import_into "$loaded" "$work/generated-imported/shop"
-[ "$(tail -n 1 "$work/generated-imported/shop.out")" = "nothing skipped" ] ||
-    fail "generated: import printed: $(cat "$work/generated-imported/shop.out")"
-install "$work/generated-imported/shop"
-diff -u <(catalog "$loaded") <(catalog "$db") || fail "generated: the catalogs differ (- loaded, + imported)"
-expect_same_scripts generated "$work/generated/shop" "$work/generated-imported/shop" ''
-expect_idempotent "$work/generated-imported/shop" "$work/generated-again/shop"
+expect_round_trip generated "$work/generated/shop" ''
 
 echo "== a hand-written schema"
 fresh_database
@@ -122,15 +134,7 @@ mkdir -p "$work/keys"
 cp -R "$here/keys" "$work/keys/shop"
 cp "$template/standards/types.yml" "$work/keys/shop/standards/"
 printf 'dialects: [postgres]\n' >"$work/keys/shop/morvane.yml"
-install "$work/keys/shop"
-loaded=$db
-import_into "$loaded" "$work/keys-imported/shop"
-[ "$(tail -n 1 "$work/keys-imported/shop.out")" = "nothing skipped" ] ||
-    fail "keys: import printed: $(cat "$work/keys-imported/shop.out")"
-install "$work/keys-imported/shop"
-diff -u <(catalog "$loaded") <(catalog "$db") || fail "keys: the catalogs differ (- loaded, + imported)"
-expect_same_scripts keys "$work/keys/shop" "$work/keys-imported/shop" 's/ ON DELETE NO ACTION$//'
-expect_idempotent "$work/keys-imported/shop" "$work/keys-again/shop"
+expect_round_trip keys "$work/keys/shop" 's/ ON DELETE NO ACTION$//'
 
 echo "== a folder that is not empty"
 mkdir "$work/busy"
