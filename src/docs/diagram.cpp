@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "docs/made_in_order.hpp"
+#include "parallel/ordered.hpp"
 #include "parser/text_field.hpp"
 #include "text/ascii.hpp"
 #include "text/transliterate.hpp"
@@ -220,7 +220,7 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models,
     constexpr std::size_t k_run = 16;
     std::mutex spelling;
     std::vector<std::vector<std::string>> runs =
-        made_in_order((models.size() + k_run - 1) / k_run, jobs, [&](std::size_t r) {
+        parallel::made_in_order((models.size() + k_run - 1) / k_run, jobs, [&](std::size_t r) {
             std::unordered_map<std::string, std::string> spelled;
             const auto append_word = [&](std::string& out, std::string_view word) {
                 if (reads_as_bare_word(word)) {
@@ -331,18 +331,19 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models,
         used.push_back(d.label);
         lines.push_back({"", d.left, d.right});
     }
-    std::vector<std::string> texts = made_in_order(drawn.size(), jobs, [&](std::size_t i) {
-        const Drawn& d = drawn[i];
-        std::string text = "    ";
-        text += diagram_name(d.left);
-        text += ' ';
-        text += d.symbol;
-        text += ' ';
-        text += diagram_name(d.right);
-        text += " : ";
-        text += diagram_name(d.label);
-        return text;
-    });
+    std::vector<std::string> texts =
+        parallel::made_in_order(drawn.size(), jobs, [&](std::size_t i) {
+            const Drawn& d = drawn[i];
+            std::string text = "    ";
+            text += diagram_name(d.left);
+            text += ' ';
+            text += d.symbol;
+            text += ' ';
+            text += diagram_name(d.right);
+            text += " : ";
+            text += diagram_name(d.label);
+            return text;
+        });
     for (std::size_t i = 0; i < lines.size(); ++i)
         lines[i].text = std::move(texts[i]);
 
@@ -366,7 +367,7 @@ Diagrams make_diagrams(const std::vector<ModelEntry>& models,
             touching[lines[i].right].push_back(i);
     }
     const std::vector<std::size_t> none;
-    result.of_model = made_in_order(models.size(), jobs, [&](std::size_t m) {
+    result.of_model = parallel::made_in_order(models.size(), jobs, [&](std::size_t m) {
         const std::string_view name = models[m].model.entity_name;
         const auto found = touching.find(name);
         const std::vector<std::size_t>& own = found == touching.end() ? none : found->second;

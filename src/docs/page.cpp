@@ -9,12 +9,12 @@
 #include "docs/diagram.hpp"
 #include "docs/frame.hpp"
 #include "docs/html.hpp"
-#include "docs/made_in_order.hpp"
 #include "docs/physical.hpp"
 #include "docs/settings.hpp"
 #include "error.hpp"
 #include "generators/naming.hpp"
 #include "generators/table.hpp"
+#include "parallel/ordered.hpp"
 #include "parser/text_field.hpp"
 #include "text/unicode.hpp"
 
@@ -496,8 +496,8 @@ std::size_t write_page(const PageInput& input, const ScriptReader& read_script,
     flush();
     constexpr std::size_t k_block = 512;
     for (std::size_t first = 0; first < input.models.size(); first += k_block) {
-        const std::vector<std::string> pages =
-            made_in_order(std::min(k_block, input.models.size() - first), jobs, [&](std::size_t j) {
+        const std::vector<std::string> pages = parallel::made_in_order(
+            std::min(k_block, input.models.size() - first), jobs, [&](std::size_t j) {
                 const std::size_t i = first + j;
                 std::string page;
                 append_logical_page(page, input.models[i].model, ids[i], keys_of(i),

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "docs/html.hpp"
-#include "docs/made_in_order.hpp"
 #include "error.hpp"
 #include "generators/naming.hpp"
 #include "generators/registry.hpp"
 #include "generators/statements.hpp"
+#include "parallel/ordered.hpp"
 #include "text/unicode.hpp"
 
 namespace morvane::docs {
@@ -147,13 +147,13 @@ PhysicalScripts read_physical_scripts(const PageInput& input, const ScriptReader
     // it.
     if (!input.dialects.empty()) {
         const generators::Naming naming(input.abbreviations, input.naming);
-        result.names = made_in_order(input.models.size(), jobs, [&](std::size_t i) {
+        result.names = parallel::made_in_order(input.models.size(), jobs, [&](std::size_t i) {
             return in_file(input.models[i].source,
                            [&] { return naming.names(input.models[i].model); });
         });
     }
     const std::size_t count = input.models.size();
-    result.scripts = made_in_order(
+    result.scripts = parallel::made_in_order(
         input.dialects.size() * count, jobs, [&](std::size_t at) -> std::optional<ScriptFile> {
             const std::string& name = result.script_names[at % count];
             if (name.empty())
@@ -194,7 +194,7 @@ std::size_t write_physical_pages(const PageInput& input, PhysicalScripts& script
     constexpr std::size_t k_block = 2048;
     for (std::size_t first = 0; first < total; first += k_block) {
         const std::vector<Page> pages =
-            made_in_order(std::min(k_block, total - first), jobs, [&](std::size_t j) {
+            parallel::made_in_order(std::min(k_block, total - first), jobs, [&](std::size_t j) {
                 const std::size_t at = first + j;
                 Page out;
                 std::optional<ScriptFile> script = std::exchange(scripts.scripts[at], {});

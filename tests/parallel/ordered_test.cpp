@@ -93,6 +93,33 @@ TEST(ForEachOrdered, AFailingConsumerStopsTheRun) {
     }
 }
 
+// Every item runs; of several failures, the first in input order is the one rethrown, whichever
+// thread met it first.
+TEST(MadeInOrder, GivesResultsInInputOrderAndTheFirstFailureOfThatOrder) {
+    for (const unsigned jobs : {1u, 3u, 16u}) {
+        const std::vector<std::size_t> made = made_in_order(300, jobs, [](std::size_t i) {
+            uneven_delay(i);
+            return i * 2;
+        });
+        ASSERT_EQ(made.size(), 300u);
+        for (std::size_t i = 0; i < made.size(); ++i)
+            EXPECT_EQ(made[i], i * 2) << jobs << " jobs";
+        EXPECT_THROW_MSG(
+            made_in_order(300, jobs,
+                          [](std::size_t i) {
+                              // The later failure comes at once, the earlier late.
+                              if (i == 250)
+                                  throw std::runtime_error("item 250");
+                              if (i == 40) {
+                                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                  throw std::runtime_error("item 40");
+                              }
+                              return i;
+                          }),
+            std::runtime_error, "item 40");
+    }
+}
+
 TEST(AvailableCores, IsAtLeastOne) {
     EXPECT_GE(available_cores(), 1u);
 }
